@@ -1,0 +1,38 @@
+# Every library comes from Debian; see scripts/install-deps.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS thread filesystem system)
+
+pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(GLEW REQUIRED IMPORTED_TARGET glew)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
+  libavformat libavcodec libavutil libswscale libswresample)
+
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
+pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(IMAGES REQUIRED IMPORTED_TARGET libjpeg libpng libtiff-4 libwebp)
+find_library(GIF_LIBRARY gif REQUIRED)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
+pkg_check_modules(OPENGL REQUIRED IMPORTED_TARGET gl)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(MSPACK REQUIRED IMPORTED_TARGET libmspack)
+
+# The system's own dependencies.
+add_library(tesvara_deps INTERFACE)
+target_link_libraries(tesvara_deps INTERFACE
+  Boost::boost Boost::thread Boost::filesystem Boost::system
+  PkgConfig::CRYPTOPP PkgConfig::SQLITE3 PkgConfig::ZLIB PkgConfig::GLEW
+  PkgConfig::FREETYPE PkgConfig::FFMPEG Threads::Threads ${CMAKE_DL_LIBS})
+target_compile_definitions(tesvara_deps INTERFACE
+  BOOST_BIND_GLOBAL_PLACEHOLDERS BOOST_FILESYSTEM_NO_DEPRECATED)
+
+# The stand-in layer's libraries.
+add_library(tesvara_shim_deps INTERFACE)
+target_link_libraries(tesvara_shim_deps INTERFACE
+  PkgConfig::CURL PkgConfig::GUMBO PkgConfig::LIBXML2 PkgConfig::IMAGES ${GIF_LIBRARY}
+  PkgConfig::X11 PkgConfig::OPENGL PkgConfig::SDL2 PkgConfig::MSPACK
+  Threads::Threads ${CMAKE_DL_LIBS})

@@ -1,33 +1,35 @@
 #include "core/utils/Base64.h"
 
-#include <array>
-
 namespace tesvara {
 
 namespace {
 
-const std::string base64Alphabet =
+constexpr char base64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Marks a byte that carries no sextet; pad characters are such bytes too.
 constexpr unsigned char noSextet = 65;
 
-std::array<unsigned char, 256> makeReverseTable()
+// Constant-initialised, so coding works during other files' start-up too.
+struct ReverseTable
 {
-    std::array<unsigned char, 256> table;
-    table.fill(noSextet);
-    for (size_t i = 0; i < base64Alphabet.size(); ++i)
-        table[static_cast<unsigned char>(base64Alphabet[i])] = static_cast<unsigned char>(i);
-    return table;
-}
+    constexpr ReverseTable() : sextet()
+    {
+        for (int i = 0; i < 256; ++i)
+            sextet[i] = noSextet;
+        for (int i = 0; i < 64; ++i)
+            sextet[static_cast<unsigned char>(base64Alphabet[i])] = static_cast<unsigned char>(i);
+    }
+    unsigned char sextet[256];
+};
 
-const std::array<unsigned char, 256> reverseTable = makeReverseTable();
+constexpr ReverseTable reverseTable;
 
 // Advances past bytes outside the alphabet; false when the text ends first.
 bool nextSextet(const std::string& text, size_t& pos, unsigned& sextet)
 {
     while (pos < text.size()) {
-        unsigned char value = reverseTable[static_cast<unsigned char>(text[pos++])];
+        unsigned char value = reverseTable.sextet[static_cast<unsigned char>(text[pos++])];
         if (value != noSextet) {
             sextet = value;
             return true;

@@ -5,6 +5,7 @@
 
 #include "core/utils/ThreadQueue.h"
 
+#include <array>
 #include <string>
 
 namespace tesvara {
@@ -25,6 +26,9 @@ bool createDirectory(const std::wstring& path);
 // The "file:" URL of an absolute path; empty when the path is not absolute or
 // the URL would exceed 2084 characters.
 std::wstring pathToUrl(const std::wstring& path);
+
+// The 16 bytes of a new random GUID, in its in-memory order.
+std::array<unsigned char, 16> createGuid();
 
 // Replaces the clipboard's text; an empty text empties the clipboard and
 // answers false. False also when the clipboard is held elsewhere.

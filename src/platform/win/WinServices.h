@@ -6,7 +6,6 @@
 
 #include "core/utils/PlatformServices.h"
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,6 @@ bool isProtectedModeProcess();
 int getIeMajorVersion();
 // The file name (without folders) of the running program.
 bool getProcessImageName(std::wstring& name);
-// The 16 bytes of a new random GUID, in its in-memory order.
-std::array<unsigned char, 16> createGuid();
 
 // The loaded module holding this code, and its file path (empty when unknown).
 void* getModuleInstance();

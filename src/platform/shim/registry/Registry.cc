@@ -292,15 +292,8 @@ public:
     LONG getValue(int64_t keyId, const std::wstring& name, Value* value)
     {
         Statement query(db_, "SELECT name, type, data FROM RegValues WHERE keyId = ? AND fold = ?");
-        int result = query.bind(1, keyId).bindText(2, foldName(name)).step();
-        if (result == SQLITE_DONE)
-            return ERROR_FILE_NOT_FOUND;
-        if (result != SQLITE_ROW)
-            return ERROR_REGISTRY_IO_FAILED;
-        value->name = query.text(0);
-        value->type = static_cast<DWORD>(query.integer(1));
-        value->data = query.bytes(2);
-        return ERROR_SUCCESS;
+        query.bind(1, keyId).bindText(2, foldName(name));
+        return readValue(query, ERROR_FILE_NOT_FOUND, value);
     }
 
     LONG subkeyName(int64_t keyId, DWORD index, std::wstring* name)
@@ -325,9 +318,17 @@ public:
     LONG valueAt(int64_t keyId, DWORD index, Value* value)
     {
         Statement query(db_, "SELECT name, type, data FROM RegValues WHERE keyId = ? ORDER BY id LIMIT 1 OFFSET ?");
-        int result = query.bind(1, keyId).bind(2, index).step();
+        query.bind(1, keyId).bind(2, index);
+        return readValue(query, ERROR_NO_MORE_ITEMS, value);
+    }
+
+private:
+    // Steps a query of name, type and data; `missing` when it has no row.
+    static LONG readValue(Statement& query, LONG missing, Value* value)
+    {
+        int result = query.step();
         if (result == SQLITE_DONE)
-            return ERROR_NO_MORE_ITEMS;
+            return missing;
         if (result != SQLITE_ROW)
             return ERROR_REGISTRY_IO_FAILED;
         value->name = query.text(0);
@@ -336,7 +337,6 @@ public:
         return ERROR_SUCCESS;
     }
 
-private:
     RegistryStore() = default;
 
     bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }

@@ -65,11 +65,11 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         if (!started_ || std::this_thread::get_id() == thread_)
             return;
-        int64_t target = timerTicks();
-        ++wantedPass_;
-        uint64_t wanted = wantedPass_;
+        // A pass that starts after this request sees the new time (which may
+        // also lie before the old one, when a test sets the clock again).
+        uint64_t wanted = ++wantedPass_;
         changed_.notify_all();
-        changed_.wait(lock, [&] { return donePass_ >= wanted || processedThrough_ >= target; });
+        changed_.wait(lock, [&] { return donePass_ >= wanted; });
     }
 
 private:
@@ -123,7 +123,6 @@ private:
                 changed_.notify_all();
                 continue;
             }
-            processedThrough_ = now;
             donePass_ = pass;
             changed_.notify_all();
             if (wantedPass_ != pass)
@@ -144,7 +143,6 @@ private:
     UINT firing_ = 0;
     bool started_ = false;
     std::thread::id thread_;
-    int64_t processedThrough_ = 0;
     uint64_t wantedPass_ = 0;
     uint64_t donePass_ = 0;
 };

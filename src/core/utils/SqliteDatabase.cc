@@ -1,5 +1,6 @@
 #include "core/utils/SqliteDatabase.h"
 
+#include "core/utils/AppData.h"
 #include "core/utils/TextUtils.h"
 
 #include <sqlite3.h>
@@ -40,6 +41,16 @@ std::wstring sqliteWrapperVersion()
 SqliteDatabase::~SqliteDatabase()
 {
     close();
+}
+
+bool SqliteDatabase::existsReadOnly(const std::wstring& name)
+{
+    return existsReadOnlyAtPath(AppData::getInstance()->getFilePath(name));
+}
+
+bool SqliteDatabase::open(const std::wstring& name)
+{
+    return openAtPath(AppData::getInstance()->getFilePath(name));
 }
 
 bool SqliteDatabase::existsReadOnlyAtPath(const std::wstring& path)

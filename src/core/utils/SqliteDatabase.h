@@ -25,8 +25,13 @@ public:
     // Closes the connection.
     ~SqliteDatabase();
 
-    // Whether the file at `path` opens read-only, that is whether it exists;
-    // never creates it. An empty path is refused: SQLite would open a
+    // Whether the data file `name` (in the data folder) opens read-only,
+    // that is whether it exists; never creates it.
+    static bool existsReadOnly(const std::wstring& name);
+    // Opens or creates the data file `name` in the data folder.
+    bool open(const std::wstring& name);
+
+    // The same on a full path. An empty path is refused: SQLite would open a
     // private temporary database that vanishes at close.
     static bool existsReadOnlyAtPath(const std::wstring& path);
     // Opens or creates the file at `path`, with a busy time-out of 5 s.

@@ -1,7 +1,8 @@
 // test-labels: core-prefs
 #include "core/utils/SqliteBuffer.h"
 #include "core/utils/SqliteDatabase.h"
-#include "support/TempDir.h"
+#include "core/utils/TextUtils.h"
+#include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ class SqliteDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(db.openAtPath(dir.wideFile("test.sqlite")));
+        ASSERT_TRUE(db.openAtPath(fromUtf8(dir.file("test.sqlite"))));
         ASSERT_TRUE(db.exec("CREATE TABLE t (a TEXT, b INTEGER)"));
     }
 
@@ -136,7 +137,7 @@ TEST_F(SqliteDatabaseTest, FailedFirstStepGivesNoCursor)
 TEST(SqliteDatabase, ExistsReadOnlyNeverCreatesTheFile)
 {
     TempDir dir;
-    const std::wstring path = dir.wideFile("probe.sqlite");
+    const std::wstring path = fromUtf8(dir.file("probe.sqlite"));
     EXPECT_FALSE(SqliteDatabase::existsReadOnlyAtPath(path));
     EXPECT_FALSE(boost::filesystem::exists(path));
 
@@ -177,7 +178,7 @@ TEST(SqliteDatabase, FailedOpenKeepsAHandleOnWhichStatementsFail)
     boost::filesystem::create_directory(path);
 
     SqliteDatabase db;
-    EXPECT_FALSE(db.openAtPath(dir.wideFile("folder.sqlite")));
+    EXPECT_FALSE(db.openAtPath(fromUtf8(dir.file("folder.sqlite"))));
     EXPECT_EQ(db.lastResultName(), L"SQLITE_CANTOPEN");
     EXPECT_TRUE(db.isOpen());
     EXPECT_FALSE(db.exec("CREATE TABLE t (a)"));

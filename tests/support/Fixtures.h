@@ -10,4 +10,17 @@ inline std::string fixturePath(const std::string& name)
     return std::string(TESVARA_FIXTURES_DIR) + "/" + name;
 }
 
+// Absolute path of a committed installed file under data/.
+inline std::string dataPath(const std::string& name)
+{
+    return std::string(TESVARA_DATA_DIR) + "/" + name;
+}
+
+// Absolute path of a file the build installs in its output folder, beside the
+// module.
+inline std::string outputPath(const std::string& name)
+{
+    return std::string(TESVARA_OUTPUT_DIR) + "/" + name;
+}
+
 } // namespace tesvara::test

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/shim/raster/FrameBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tesvara::test {
+
+// Compares a frame, as the window shows it (colour only, alpha ignored),
+// exactly with the golden PNG tests/fixtures/<name>. With the environment
+// variable TESVARA_UPDATE_GOLDENS set, writes the golden instead. On a
+// mismatch the frame is written to the working directory as
+// <name with '/' turned into '_'>.actual.png for a person to compare.
+::testing::AssertionResult matchesGolden(const shim::FrameBuffer& frame, const std::string& name);
+
+} // namespace tesvara::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace tesvara {
@@ -12,8 +13,9 @@ public:
     virtual wchar_t getPathSeparator() = 0;
 
     // Full path of a data file. The folder is created by the first call of
-    // the process. An empty base folder gives an empty path, never a file at
-    // the root of the file system.
+    // the process (once, whatever the result). An empty base folder gives an
+    // empty path, never a file at the root of the file system: callers treat
+    // an empty path as a failure and open nothing.
     std::wstring getFilePath(const std::wstring& name);
 
     // The process-wide data folder (provided by the platform).
@@ -24,7 +26,7 @@ protected:
     ~AppData() {}
 
 private:
-    bool folderCreated_ = false;
+    std::atomic<bool> folderCreated_{false};
 };
 
 } // namespace tesvara

@@ -1,11 +1,16 @@
 #include "core/utils/ThreadQueue.h"
 
+#include <exception>
+#include <iostream>
+
 namespace tesvara {
 
 ThreadQueue::~ThreadQueue() = default;
 
 void ThreadQueue::post(const Job& job)
 {
+    if (job.empty())
+        return;
     bool wasEmpty;
     {
         boost::mutex::scoped_lock lock(mutex_);
@@ -24,7 +29,20 @@ void ThreadQueue::runPending()
         batch.swap(jobs_);
     }
     for (Job& job : batch)
+        runJob(job);
+}
+
+void ThreadQueue::runJob(const Job& job)
+{
+    // One failing job must not take the program's thread or the rest of its
+    // batch down with it.
+    try {
         job();
+    } catch (const std::exception& e) {
+        std::cerr << "ThreadQueue: a job failed: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "ThreadQueue: a job failed with an unknown exception" << std::endl;
+    }
 }
 
 } // namespace tesvara

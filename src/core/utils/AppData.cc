@@ -1,0 +1,21 @@
+#include "core/utils/AppData.h"
+
+#include "core/utils/BrowserStorage.h"
+#include "core/utils/PlatformServices.h"
+
+namespace tesvara {
+
+std::wstring AppData::getFilePath(const std::wstring& name)
+{
+    std::wstring base = getBaseFolder();
+    if (base.empty())
+        return std::wstring();
+    wchar_t separator = getPathSeparator();
+    std::wstring folder = base + separator + L"Halvoran" + separator
+        + BrowserStorage::getInstance()->instanceUuid() + separator;
+    if (!folderCreated_.exchange(true))
+        createDirectory(folder);
+    return folder + name;
+}
+
+} // namespace tesvara

@@ -1,0 +1,47 @@
+#pragma once
+
+// The small services of the platform layer beside the portable ones of
+// PlatformServices.h: system and browser tests, GUIDs, the module, files and
+// the date texts of the mail views.
+
+#include "core/utils/PlatformServices.h"
+
+#include <string>
+#include <vector>
+
+namespace tesvara {
+
+// This platform reports a system newer than both.
+bool isVistaOrLater();
+bool isXpSp2OrLater();
+// The rule of isXpSp2OrLater for a system version: above 5 yes; 5 when the
+// service pack is neither empty nor "Service Pack 1" (any case); below 5 no.
+bool isXpSp2OrLaterVersion(unsigned majorVersion, const std::wstring& servicePack);
+// Whether the browser runs this process in protected mode; cached for the
+// process after the first answer.
+bool isProtectedModeProcess();
+// 6 or 7 from the first character of the browser's "Version" value
+// (HKEY_LOCAL_MACHINE "SOFTWARE\Microsoft\Internet Explorer"), else 0.
+int getIeMajorVersion();
+// The file name (without folders) of the running program.
+bool getProcessImageName(std::wstring& name);
+
+// The loaded module holding this code, and its file path (empty when unknown).
+void* getModuleInstance();
+std::wstring getModuleFileName();
+
+bool fileExists(const std::wstring& path);
+// Appends folder + "/" + name for every entry, "." and ".." included, in name
+// order. False when the folder cannot be listed or its path is too long; the
+// entries found before an error stay.
+bool listDirectory(const std::wstring& folder, std::vector<std::wstring>& paths);
+// The path of a "file:" URL on this machine (host empty or "localhost"),
+// percent-decoded; empty for anything else.
+std::wstring urlToPath(const std::wstring& url);
+
+// Local time in the fixed 24-character layout "Wed Aug 04 21:05:00 2027".
+std::wstring formatLocalTime(double seconds);
+// "Aug 04  9:05pm", or "  9:05pm" for a time of today.
+std::wstring formatMessageDate(double seconds);
+
+} // namespace tesvara

@@ -1,0 +1,144 @@
+#include "support/PlatformTesting.h"
+
+#include <boost/filesystem.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace tesvara::test {
+
+namespace {
+
+const char* const kChildVariable = "TESVARA_TEST_CHILD";
+
+std::map<std::string, int (*)()>& childMains()
+{
+    static std::map<std::string, int (*)()> mains;
+    return mains;
+}
+
+} // namespace
+
+TempDir::TempDir()
+{
+    std::string pattern = (boost::filesystem::temp_directory_path() / "tesvara-test-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    path_ = buffer.data();
+}
+
+TempDir::~TempDir()
+{
+    boost::system::error_code ignored;
+    boost::filesystem::remove_all(path_, ignored);
+}
+
+ScopedEnv::ScopedEnv(const std::string& name, const char* value) : name_(name)
+{
+    const char* old = std::getenv(name.c_str());
+    hadValue_ = old != nullptr;
+    if (old)
+        oldValue_ = old;
+    if (value)
+        ::setenv(name.c_str(), value, 1);
+    else
+        ::unsetenv(name.c_str());
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (hadValue_)
+        ::setenv(name_.c_str(), oldValue_.c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void registerChildMain(const std::string& name, int (*main)())
+{
+    childMains()[name] = main;
+}
+
+bool runChildMainIfAsked(int* exitCode)
+{
+    const char* name = std::getenv(kChildVariable);
+    if (!name)
+        return false;
+    auto it = childMains().find(name);
+    *exitCode = it == childMains().end() ? 125 : it->second();
+    return true;
+}
+
+int runChild(const std::string& name, const std::map<std::string, std::string>& environment,
+             std::string* output)
+{
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text(*entry);
+        size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& entry : environment)
+        variables[entry.first] = entry.second;
+    variables[kChildVariable] = name;
+    std::vector<std::string> texts;
+    for (const auto& entry : variables)
+        texts.push_back(entry.first + "=" + entry.second);
+    std::vector<char*> envp;
+    for (std::string& text : texts)
+        envp.push_back(&text[0]);
+    envp.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::string program = "/proc/self/exe";
+    char* argv[] = {&program[0], nullptr};
+    pid_t pid;
+    int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string text;
+    if (spawned == 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    if (output)
+        *output = text;
+    return WEXITSTATUS(status);
+}
+
+} // namespace tesvara::test

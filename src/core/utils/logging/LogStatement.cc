@@ -1,9 +1,10 @@
 #include "core/utils/logging/LogStatement.h"
 
+#include "core/utils/PlatformServices.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 
 namespace tesvara {
@@ -33,7 +34,7 @@ LogStatement::LogStatement(const char* word, const char* file, int line, const c
     message_.fileLine += ' ';
     message_.function = function;
     message_.thread = static_cast<unsigned long>(syscall(SYS_gettid));
-    message_.time = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    message_.time = currentTimeSeconds();
     stream_ << '[' << word << "] ";
 }
 

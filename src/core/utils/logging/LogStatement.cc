@@ -11,16 +11,15 @@ namespace tesvara {
 
 namespace {
 
-// The path from the source tree's top ("src/...") when the compiler gave a
-// longer one.
+// The path from the source tree's top ("src/..." or "tests/...") when the
+// compiler gave a longer one.
 const char* treeRelativePath(const char* file)
 {
     const char* best = nullptr;
-    for (const char* p = std::strstr(file, "/src/"); p; p = std::strstr(p + 1, "/src/"))
-        best = p + 1;
-    if (!best)
-        for (const char* p = std::strstr(file, "/tests/"); p; p = std::strstr(p + 1, "/tests/"))
-            best = p + 1;
+    for (const char* top : {"/src/", "/tests/"})
+        for (const char* p = std::strstr(file, top); p; p = std::strstr(p + 1, top))
+            if (!best || p + 1 > best)
+                best = p + 1;
     return best ? best : file;
 }
 

@@ -20,6 +20,8 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
 pkg_check_modules(OPENGL REQUIRED IMPORTED_TARGET gl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(MSPACK REQUIRED IMPORTED_TARGET libmspack)
+# Loopback servers of the tests and benchmarks only.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # The system's own dependencies.
 add_library(tesvara_deps INTERFACE)

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tesvara {
+
+class DomDocument;
+
+// One asynchronous HTTP request ("GET", "POST" or "PUT"), made, started, read
+// and released on the program's thread; its listener is called there too.
+//
+// Calling order: create, setListener, any number of addHeader, exactly one
+// of start, post and postText, then the listener's calls, and finally
+// release (usually from stateChanged once the state is Complete).
+class HttpRequest {
+public:
+    enum State { Created = 0, HeadersReceived = 1, Receiving = 2, Complete = 3 };
+
+    class Listener {
+    public:
+        virtual ~Listener() {}
+        // More body bytes arrived (at most 16,384 per call).
+        virtual void progress(HttpRequest* request) { (void)request; }
+        // The state was just set; it may be the same state again.
+        virtual void stateChanged(HttpRequest* request) = 0;
+    };
+
+    // A new request, not started; null when the URL cannot be requested.
+    // "file://" URLs are read from the local disk only when allowLocalFile
+    // is set, which only callers reading installed or local documents do; a
+    // URL taken from a document fetched over the network must never be read
+    // locally.
+    static HttpRequest* create(const std::wstring& method, const std::wstring& url,
+                               bool allowLocalFile = false);
+
+    // Detaches the listener, cancels, and deletes the request later on the
+    // program's thread; the caller must not use it afterwards.
+    virtual void release() = 0;
+    // Adds "name: value" to the extra request headers; false when the header
+    // cannot be added (a name or value holding a line break is refused).
+    virtual bool addHeader(const std::wstring& name, const std::wstring& value) = 0;
+    // Sends the bytes as the body and starts.
+    virtual bool post(const char* data, size_t size) = 0;
+    // Sends the UTF-8 form of the text as the body and starts.
+    virtual bool postText(const std::wstring& text) = 0;
+    // False when the transfer cannot begin; the caller then releases it.
+    virtual bool start() = 0;
+    // Detaches the listener and aborts the transfer.
+    virtual void cancel() = 0;
+    // Body bytes transferred so far.
+    virtual uint32_t bytesReceived() = 0;
+    // The response's Content-Length; -1 when none was given.
+    virtual int32_t contentLength() = 0;
+    virtual int state() = 0;
+    // Null detaches.
+    virtual void setListener(Listener* listener) = 0;
+    // Always true. 0 before a response, the HTTP status of the response, 200
+    // for a completely read local file, 404 after a failed transfer.
+    virtual bool statusCode(int32_t& code) = 0;
+    virtual bool responseHeaders(std::wstring& headers) = 0;
+    // One header's value; false when absent.
+    virtual bool responseHeader(const std::wstring& name, std::wstring& value) = 0;
+    virtual bool responseText(std::wstring& text) = 0;
+    virtual std::vector<char>& responseBody() = 0;
+    virtual bool copyResponseBody(std::vector<char>& body) = 0;
+    virtual const std::vector<char>& responseBody() const = 0;
+    virtual bool wasRedirected() = 0;
+    virtual bool url(std::wstring& url) = 0;
+    // The last redirect target when redirected, else the requested URL.
+    virtual bool finalUrl(std::wstring& url) = 0;
+    // The body parsed once and kept; empty when it does not parse.
+    virtual boost::shared_ptr<DomDocument> responseDocument(bool html) = 0;
+
+protected:
+    virtual ~HttpRequest() {}
+};
+
+} // namespace tesvara

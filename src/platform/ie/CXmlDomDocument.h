@@ -1,0 +1,33 @@
+#pragma once
+
+#include "feeds/DomDocument.h"
+#include "platform/shim/xml/XmlDocument.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <vector>
+
+namespace tesvara {
+
+// A parsed XML document served through DomDocument.
+class CXmlDomDocument : public DomDocument {
+public:
+    // Empty when the body is empty or not well-formed. A leading UTF-8
+    // byte-order mark is skipped; the bytes are read as UTF-8 whatever the
+    // document declares.
+    static boost::shared_ptr<DomDocument> parse(const std::vector<char>& body);
+
+    explicit CXmlDomDocument(const shim::XmlNode& root);
+
+    boost::shared_ptr<DomNode> documentElement() override;
+    // XML documents have no ids: always empty.
+    boost::shared_ptr<DomNode> getElementById(const std::wstring& id) override;
+    // Descendants of the root element of that name (never the root itself).
+    std::vector<boost::shared_ptr<DomNode>> getElementsByTagName(const std::wstring& name) override;
+    std::wstring markup() override;
+
+private:
+    shim::XmlNode root_;
+};
+
+} // namespace tesvara

@@ -1,0 +1,84 @@
+#include "platform/ie/CXmlDomNode.h"
+
+#include "core/utils/TextUtils.h"
+
+namespace tesvara {
+
+CXmlDomNode::CXmlDomNode(const shim::XmlNode& node) : node_(node) {}
+
+boost::shared_ptr<DomNode> CXmlDomNode::wrap(const shim::XmlNode& node)
+{
+    if (node.isNull())
+        return boost::shared_ptr<DomNode>();
+    return boost::shared_ptr<DomNode>(new CXmlDomNode(node));
+}
+
+std::vector<boost::shared_ptr<DomNode>> CXmlDomNode::wrapAll(const std::vector<shim::XmlNode>& nodes)
+{
+    std::vector<boost::shared_ptr<DomNode>> wrapped;
+    wrapped.reserve(nodes.size());
+    for (const shim::XmlNode& node : nodes)
+        wrapped.push_back(wrap(node));
+    return wrapped;
+}
+
+bool CXmlDomNode::hasAttribute(const std::wstring& name)
+{
+    return !getAttribute(name).empty();
+}
+
+std::wstring CXmlDomNode::getAttribute(const std::wstring& name)
+{
+    const std::string wanted = toUtf8(name);
+    for (const auto& attribute : node_.attributes())
+        if (attribute.first == wanted)
+            return fromUtf8(attribute.second);
+    return std::wstring();
+}
+
+void CXmlDomNode::setAttribute(const std::wstring&, const std::wstring&)
+{
+}
+
+std::wstring CXmlDomNode::tagName()
+{
+    return fromUtf8(node_.tagName());
+}
+
+std::wstring CXmlDomNode::namespaceURI()
+{
+    return fromUtf8(node_.namespaceUri());
+}
+
+std::wstring CXmlDomNode::text()
+{
+    return fromUtf8(node_.text());
+}
+
+boost::shared_ptr<DomNode> CXmlDomNode::parent()
+{
+    return wrap(node_.parent());
+}
+
+std::vector<boost::shared_ptr<DomNode>> CXmlDomNode::children()
+{
+    return wrapAll(node_.childNodes());
+}
+
+boost::shared_ptr<DomNode> CXmlDomNode::firstChildByTag(const std::wstring& name)
+{
+    const std::string wanted = toUtf8(name);
+    for (const shim::XmlNode& child : node_.childNodes())
+        if (child.tagName() == wanted)
+            return wrap(child);
+    return boost::shared_ptr<DomNode>();
+}
+
+std::vector<boost::shared_ptr<DomNode>> CXmlDomNode::getElementsByTagName(const std::wstring& name)
+{
+    if (node_.kind() != shim::XmlNode::Element)
+        return std::vector<boost::shared_ptr<DomNode>>();
+    return wrapAll(node_.getElementsByTagName(toUtf8(name)));
+}
+
+} // namespace tesvara

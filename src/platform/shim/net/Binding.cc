@@ -1,0 +1,146 @@
+#include "platform/shim/net/Binding.h"
+
+#include "platform/shim/net/NetSession.h"
+
+#include <boost/bind/bind.hpp>
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tesvara::shim {
+
+DataStream::ReadResult DataStream::read(char* buffer, size_t wanted, size_t& got)
+{
+    got = std::min(wanted, bytes_.size() - offset_);
+    if (got != 0)
+        std::memcpy(buffer, bytes_.data() + offset_, got);
+    offset_ += got;
+    if (offset_ == bytes_.size()) {
+        bytes_.clear();
+        offset_ = 0;
+    }
+    if (got == wanted && wanted != 0)
+        return ReadOk;
+    return ended_ ? ReadEnd : ReadPending;
+}
+
+void DataStream::append(std::vector<char>&& bytes, bool last)
+{
+    if (bytes_.empty())
+        bytes_.swap(bytes);
+    else
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    if (last)
+        ended_ = true;
+}
+
+Binding::Binding(const boost::shared_ptr<BindStatusCallback>& callback, const Poster& poster,
+                 Request request)
+    : poster_(poster), request_(std::move(request)), callback_(callback)
+{
+}
+
+void Binding::abort()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    NetSession::instance().cancel(shared_from_this());
+    post(boost::bind(&Binding::finish, shared_from_this(), true));
+}
+
+void Binding::post(const boost::function<void()>& job)
+{
+    poster_(job);
+}
+
+void Binding::postRedirect(const std::string& target)
+{
+    post(boost::bind(&Binding::deliverRedirect, shared_from_this(), target));
+}
+
+void Binding::postResponse(int statusCode, const std::string& headers)
+{
+    post(boost::bind(&Binding::deliverResponse, shared_from_this(), statusCode, headers));
+}
+
+void Binding::postData(std::vector<char>&& bytes, uint64_t total, unsigned flags)
+{
+    inFlight_ += bytes.size();
+    const auto shared = boost::make_shared<std::vector<char>>(std::move(bytes));
+    post(boost::bind(&Binding::deliverData, shared_from_this(), shared, total, flags));
+}
+
+void Binding::postStop(bool failed)
+{
+    post(boost::bind(&Binding::deliverStop, shared_from_this(), failed));
+}
+
+void Binding::deliverRedirect(const std::string& target)
+{
+    if (finished_)
+        return;
+    const BindReply reply = callback_->onProgress(0, 0, BINDSTATUS_REDIRECTING, target);
+    if (finished_)
+        return;
+    if (reply == BindAbort)
+        abort();
+    else
+        NetSession::instance().followRedirect(shared_from_this());
+}
+
+void Binding::deliverResponse(int statusCode, const std::string& headers)
+{
+    if (finished_)
+        return;
+    const BindReply reply = callback_->onResponse(statusCode, headers);
+    if (!finished_ && reply == BindAbort)
+        abort();
+}
+
+void Binding::deliverData(const boost::shared_ptr<std::vector<char>>& bytes, uint64_t total, unsigned flags)
+{
+    const size_t left = inFlight_ -= bytes->size();
+    if (left < NetSession::kResumeBelowBytes && waitingForReader_.exchange(false))
+        NetSession::instance().resume(shared_from_this());
+    if (finished_)
+        return;
+
+    BindStatus status = BINDSTATUS_DOWNLOADINGDATA;
+    if (flags & BSCF_FIRSTDATANOTIFICATION)
+        status = BINDSTATUS_BEGINDOWNLOADDATA;
+    else if (flags & BSCF_LASTDATANOTIFICATION)
+        status = BINDSTATUS_ENDDOWNLOADDATA;
+    BindReply reply = callback_->onProgress(total, 0, status, std::string());
+    if (finished_)
+        return;
+    if (reply == BindAbort) {
+        abort();
+        return;
+    }
+    stream_.append(std::move(*bytes), (flags & BSCF_LASTDATANOTIFICATION) != 0);
+    reply = callback_->onDataAvailable(flags, stream_);
+    if (!finished_ && reply == BindAbort)
+        abort();
+}
+
+void Binding::deliverStop(bool failed)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    finish(failed);
+}
+
+void Binding::finish(bool failed)
+{
+    // The callback goes first: it may hold this binding, and the binding must
+    // not keep it alive once it has ended.
+    const boost::shared_ptr<BindStatusCallback> callback = callback_;
+    callback_.reset();
+    if (callback)
+        callback->onStopBinding(failed);
+}
+
+} // namespace tesvara::shim

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/mutex.hpp>
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tesvara::shim {
+
+class Binding;
+
+// The one network thread: every transfer runs on libcurl's multi interface
+// there, and reports through its Binding. Redirects are followed one at a
+// time (http and https only, at most kMaxRedirects): each target is reported
+// and waits for the callback's consent before it is fetched. TLS peers and
+// host names are verified. Local files are read on the same thread.
+class NetSession {
+public:
+    static const int kMaxRedirects = 10;
+    // A transfer pauses while this much has been posted and not yet handed
+    // to its callback, and resumes once it falls below kResumeBelowBytes.
+    static const size_t kPauseAtBytes = 4u << 20;
+    static const size_t kResumeBelowBytes = 1u << 20;
+    // Local files larger than this are not read.
+    static const size_t kMaxLocalFileBytes = 64u << 20;
+
+    // Created with its thread on first use; lives until the process ends.
+    static NetSession& instance();
+
+    // Any thread.
+    void start(const boost::shared_ptr<Binding>& binding);
+    void cancel(const boost::shared_ptr<Binding>& binding);
+    void followRedirect(const boost::shared_ptr<Binding>& binding);
+    void resume(const boost::shared_ptr<Binding>& binding);
+
+    struct Transfer;
+
+private:
+    enum CommandKind { Start, Cancel, FollowRedirect, Resume };
+    struct Command {
+        CommandKind kind;
+        boost::shared_ptr<Binding> binding;
+    };
+
+    NetSession();
+    void command(CommandKind kind, const boost::shared_ptr<Binding>& binding);
+    void run();
+    void runCommand(const Command& command);
+    void begin(const boost::shared_ptr<Binding>& binding);
+    void readLocalFile(const boost::shared_ptr<Binding>& binding);
+    void finishTransfer(Transfer* transfer, int curlResult);
+    void flushPending(Transfer* transfer, bool last);
+    void removeTransfer(Transfer* transfer);
+    Transfer* find(Binding* binding);
+
+    void* multi_;
+    boost::mutex mutex_;
+    std::vector<Command> commands_;
+    // Network thread only.
+    std::map<Binding*, std::unique_ptr<Transfer>> transfers_;
+};
+
+} // namespace tesvara::shim

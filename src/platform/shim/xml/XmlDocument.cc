@@ -1,0 +1,324 @@
+#include "platform/shim/xml/XmlDocument.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace tesvara::shim {
+
+namespace {
+
+// No DTD, entity or XInclude is ever read from anywhere.
+xmlParserInputPtr refuseExternalLoad(const char*, const char*, xmlParserCtxtPtr)
+{
+    return nullptr;
+}
+
+void initialiseLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuseExternalLoad);
+    });
+}
+
+// A declared entity ends the parse: expanding one can read files, reach the
+// network or blow up exponentially, and nothing the system reads needs one.
+void refuseEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*,
+                             const xmlChar*, xmlChar*)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    parser->_private = parser; // marks the refusal
+    xmlStopParser(parser);
+}
+
+void refuseUnparsedEntity(void* context, const xmlChar* name, const xmlChar* publicId,
+                          const xmlChar* systemId, const xmlChar*)
+{
+    refuseEntityDeclaration(context, name, 0, publicId, systemId, nullptr);
+}
+
+inline const char* chars(const xmlChar* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isBlank(const xmlChar* text)
+{
+    if (!text)
+        return true;
+    for (const xmlChar* p = text; *p; ++p)
+        if (!isXmlSpace(static_cast<char>(*p)))
+            return false;
+    return true;
+}
+
+std::string trimXmlSpace(const std::string& text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && isXmlSpace(text[begin]))
+        ++begin;
+    while (end > begin && isXmlSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+bool isIgnoredChild(const xmlNode* node)
+{
+    return node->type == XML_TEXT_NODE && isBlank(node->content);
+}
+
+std::string qualifiedName(const xmlNode* node)
+{
+    std::string name;
+    if (node->ns && node->ns->prefix) {
+        name = chars(node->ns->prefix);
+        name += ':';
+    }
+    if (node->name)
+        name += chars(node->name);
+    return name;
+}
+
+// Text and CDATA below the node in document order. Entity references are
+// skipped, never followed.
+void appendText(const xmlNode* top, std::string& out)
+{
+    const xmlNode* node = top->children;
+    while (node) {
+        if (node->type == XML_TEXT_NODE) {
+            if (!isBlank(node->content))
+                out += chars(node->content);
+        } else if (node->type == XML_CDATA_SECTION_NODE) {
+            if (node->content)
+                out += chars(node->content);
+        } else if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next) {
+            node = node->parent;
+            if (node == top)
+                return;
+        }
+        if (node)
+            node = node->next;
+    }
+}
+
+std::string attributeValue(const xmlAttr* attribute)
+{
+    std::string value;
+    for (const xmlNode* part = attribute->children; part; part = part->next)
+        if (part->type == XML_TEXT_NODE && part->content)
+            value += chars(part->content);
+    return value;
+}
+
+} // namespace
+
+boost::shared_ptr<XmlDocument> XmlDocument::load(const std::string& utf8)
+{
+    if (utf8.empty() || utf8.size() > static_cast<size_t>(INT32_MAX))
+        return boost::shared_ptr<XmlDocument>();
+    initialiseLibrary();
+
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser)
+        return boost::shared_ptr<XmlDocument>();
+    parser->sax->entityDecl = refuseEntityDeclaration;
+    parser->sax->unparsedEntityDecl = refuseUnparsedEntity;
+    parser->_private = nullptr;
+
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING
+                        | XML_PARSE_IGNORE_ENC;
+    xmlDocPtr doc = xmlCtxtReadMemory(parser, utf8.data(), static_cast<int>(utf8.size()),
+                                      nullptr, "UTF-8", options);
+    const bool refused = parser->_private != nullptr;
+    const bool wellFormed = parser->wellFormed != 0;
+    xmlFreeParserCtxt(parser);
+
+    if (doc && (refused || !wellFormed)) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    if (!doc)
+        return boost::shared_ptr<XmlDocument>();
+    return boost::shared_ptr<XmlDocument>(new XmlDocument(doc));
+}
+
+XmlDocument::XmlDocument(_xmlDoc* doc) : doc_(doc) {}
+
+XmlDocument::~XmlDocument()
+{
+    xmlFreeDoc(doc_);
+}
+
+XmlNode XmlDocument::documentNode()
+{
+    return XmlNode(shared_from_this(), reinterpret_cast<xmlNodePtr>(doc_));
+}
+
+XmlNode XmlDocument::documentElement()
+{
+    xmlNodePtr root = xmlDocGetRootElement(doc_);
+    return root ? XmlNode(shared_from_this(), root) : XmlNode();
+}
+
+XmlNode::XmlNode(const boost::shared_ptr<XmlDocument>& owner, _xmlNode* node)
+    : owner_(owner), node_(node)
+{
+}
+
+XmlNode::Kind XmlNode::kind() const
+{
+    if (!node_)
+        return Null;
+    switch (node_->type) {
+    case XML_ELEMENT_NODE: return Element;
+    case XML_ATTRIBUTE_NODE: return Attribute;
+    case XML_TEXT_NODE: return Text;
+    case XML_CDATA_SECTION_NODE: return CData;
+    case XML_COMMENT_NODE: return Comment;
+    case XML_PI_NODE: return ProcessingInstruction;
+    case XML_DOCUMENT_NODE: return Document;
+    default: return Other;
+    }
+}
+
+std::string XmlNode::tagName() const
+{
+    if (!node_ || node_->type != XML_ELEMENT_NODE)
+        return std::string();
+    return qualifiedName(node_);
+}
+
+std::string XmlNode::namespaceUri() const
+{
+    if (!node_ || (node_->type != XML_ELEMENT_NODE && node_->type != XML_ATTRIBUTE_NODE))
+        return std::string();
+    if (!node_->ns || !node_->ns->href)
+        return std::string();
+    return chars(node_->ns->href);
+}
+
+std::string XmlNode::text() const
+{
+    if (!node_)
+        return std::string();
+    std::string text;
+    switch (node_->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+        if (node_->content)
+            text = chars(node_->content);
+        break;
+    case XML_ATTRIBUTE_NODE:
+        return attributeValue(reinterpret_cast<const xmlAttr*>(node_));
+    case XML_ELEMENT_NODE:
+    case XML_DOCUMENT_NODE:
+        appendText(node_, text);
+        break;
+    default:
+        break;
+    }
+    return trimXmlSpace(text);
+}
+
+XmlNode XmlNode::parent() const
+{
+    if (!node_ || !node_->parent)
+        return XmlNode();
+    return XmlNode(owner_, node_->parent);
+}
+
+std::vector<XmlNode> XmlNode::childNodes() const
+{
+    std::vector<XmlNode> children;
+    if (!node_ || node_->type == XML_ATTRIBUTE_NODE)
+        return children;
+    for (xmlNodePtr child = node_->children; child; child = child->next)
+        if (!isIgnoredChild(child))
+            children.push_back(XmlNode(owner_, child));
+    return children;
+}
+
+std::vector<std::pair<std::string, std::string>> XmlNode::attributes() const
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    if (!node_ || node_->type != XML_ELEMENT_NODE)
+        return result;
+    for (const xmlNs* ns = node_->nsDef; ns; ns = ns->next) {
+        std::string name = "xmlns";
+        if (ns->prefix) {
+            name += ':';
+            name += chars(ns->prefix);
+        }
+        result.emplace_back(name, ns->href ? chars(ns->href) : "");
+    }
+    for (const xmlAttr* attribute = node_->properties; attribute; attribute = attribute->next) {
+        std::string name;
+        if (attribute->ns && attribute->ns->prefix) {
+            name = chars(attribute->ns->prefix);
+            name += ':';
+        }
+        name += chars(attribute->name);
+        result.emplace_back(name, attributeValue(attribute));
+    }
+    return result;
+}
+
+std::vector<XmlNode> XmlNode::getElementsByTagName(const std::string& name) const
+{
+    std::vector<XmlNode> found;
+    if (!node_ || (node_->type != XML_ELEMENT_NODE && node_->type != XML_DOCUMENT_NODE))
+        return found;
+    const bool any = name == "*";
+    xmlNodePtr node = node_->children;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE) {
+            if (any || qualifiedName(node) == name)
+                found.push_back(XmlNode(owner_, node));
+            if (node->children) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node && !node->next) {
+            node = node->parent;
+            if (node == node_)
+                return found;
+        }
+        if (node)
+            node = node->next;
+    }
+    return found;
+}
+
+std::string XmlNode::xml() const
+{
+    if (!node_)
+        return std::string();
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer)
+        return std::string();
+    std::string text;
+    if (xmlNodeDump(buffer, node_->doc, node_, 0, 0) >= 0)
+        text.assign(chars(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return text;
+}
+
+} // namespace tesvara::shim

@@ -1,0 +1,81 @@
+#pragma once
+
+// A read-only XML document over libxml2, shaped like the DOM the platform's
+// XML classes read: qualified names, namespace URIs, attribute maps, child
+// lists and element text.
+//
+// The parser never touches the network or the disk: no DTD is loaded, no
+// external entity is resolved, and a document that declares an entity is
+// refused, so no entity is ever expanded. All text is UTF-8.
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace tesvara::shim {
+
+class XmlNode;
+
+class XmlDocument : public boost::enable_shared_from_this<XmlDocument> {
+public:
+    // The parsed document, or empty when the text is not well-formed, declares
+    // an entity, or is empty. The encoding named in the text is ignored: the
+    // text is UTF-8.
+    static boost::shared_ptr<XmlDocument> load(const std::string& utf8);
+
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    // The document node itself (whose parent is empty).
+    XmlNode documentNode();
+    // The root element; a null node when there is none.
+    XmlNode documentElement();
+
+private:
+    explicit XmlDocument(_xmlDoc* doc);
+    _xmlDoc* doc_;
+};
+
+// One node of a document. Copies share the document, which lives as long as
+// any of its nodes.
+class XmlNode {
+public:
+    enum Kind { Null, Element, Attribute, Text, CData, Comment, ProcessingInstruction, Document, Other };
+
+    XmlNode() : node_(nullptr) {}
+    XmlNode(const boost::shared_ptr<XmlDocument>& owner, _xmlNode* node);
+
+    bool isNull() const { return node_ == nullptr; }
+    Kind kind() const;
+    // Elements: the name as written, prefix included. Empty for other kinds.
+    std::string tagName() const;
+    std::string namespaceUri() const;
+    // The text of the node and its descendants joined, without white-space
+    // only text nodes, comments or entity references, trimmed at both ends.
+    std::string text() const;
+    XmlNode parent() const;
+    // Child nodes in document order; text nodes holding only white space are
+    // not children.
+    std::vector<XmlNode> childNodes() const;
+    // Attributes by qualified name, namespace declarations included
+    // ("xmlns", "xmlns:prefix").
+    std::vector<std::pair<std::string, std::string>> attributes() const;
+    // Descendant elements (not the node itself) whose qualified name equals
+    // the name, in document order; "*" matches every element.
+    std::vector<XmlNode> getElementsByTagName(const std::string& name) const;
+    // The node written out as XML; empty for a null node.
+    std::string xml() const;
+
+private:
+    boost::shared_ptr<XmlDocument> owner_;
+    _xmlNode* node_;
+};
+
+} // namespace tesvara::shim

@@ -1,0 +1,368 @@
+// test-labels: platform-net threads
+#include "platform/shim/net/Binding.h"
+#include "platform/shim/net/NetSession.h"
+#include "platform/shim/net/UrlMoniker.h"
+
+#include "support/Fixtures.h"
+#include "support/LoopbackServer.h"
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <fstream>
+#include <mutex>
+
+using namespace tesvara;
+using namespace tesvara::shim;
+
+namespace {
+
+// The callbacks' thread: jobs posted by the network thread wait here until
+// the test runs them.
+class JobQueue {
+public:
+    // Jobs hold their bindings and bindings their poster: the poster holds
+    // the queue weakly, so a queue left with jobs still goes away.
+    static Poster posterFor(const std::shared_ptr<JobQueue>& queue)
+    {
+        std::weak_ptr<JobQueue> weak = queue;
+        return [weak](const boost::function<void()>& job) {
+            if (const auto alive = weak.lock())
+                alive->push(job);
+        };
+    }
+
+    void push(const boost::function<void()>& job)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(job);
+        ready_.notify_all();
+    }
+
+    // Runs jobs until done() holds; false after ten seconds without it.
+    bool runUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            boost::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (!ready_.wait_until(lock, deadline, [this] { return !jobs_.empty(); }))
+                    return false;
+                job = jobs_.front();
+                jobs_.pop_front();
+            }
+            job();
+        }
+        return true;
+    }
+
+    size_t pending()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return jobs_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<boost::function<void()>> jobs_;
+};
+
+// Records every call as a line, and reads data as the request class does.
+class Recorder : public BindStatusCallback {
+public:
+    BindInfo info;
+    std::string headers;
+    bool abortOnRedirect = false;
+    bool abortUnless200 = true;
+
+    std::vector<std::string> events;
+    std::string body;
+    std::vector<size_t> notificationSizes;
+    boost::shared_ptr<Binding> binding;
+    bool stopped = false;
+    bool failed = false;
+
+    void onStartBinding(const boost::shared_ptr<Binding>& b) override { binding = b; }
+    bool getBindInfo(BindInfo& out) override
+    {
+        out = info;
+        return true;
+    }
+    std::string beginningTransaction() override { return headers; }
+    BindReply onResponse(int code, const std::string&) override
+    {
+        events.push_back("response " + std::to_string(code));
+        return abortUnless200 && code != 200 ? BindAbort : BindContinue;
+    }
+    BindReply onProgress(uint64_t progress, uint64_t, BindStatus status, const std::string& text) override
+    {
+        if (status == BINDSTATUS_REDIRECTING) {
+            events.push_back("redirect " + text);
+            return abortOnRedirect ? BindAbort : BindContinue;
+        }
+        transferred = progress;
+        return BindContinue;
+    }
+    BindReply onDataAvailable(unsigned, DataStream& stream) override
+    {
+        const size_t before = body.size();
+        char buffer[kBindNotificationBytes];
+        for (;;) {
+            size_t got = 0;
+            const DataStream::ReadResult result = stream.read(buffer, sizeof buffer, got);
+            body.append(buffer, got);
+            if (result != DataStream::ReadOk)
+                break;
+        }
+        notificationSizes.push_back(body.size() - before);
+        if (events.empty() || events.back() != "data")
+            events.push_back("data");
+        EXPECT_EQ(transferred, body.size());
+        return BindContinue;
+    }
+    void onStopBinding(bool f) override
+    {
+        events.push_back(f ? "stop failed" : "stop ok");
+        stopped = true;
+        failed = f;
+        binding.reset();
+    }
+
+private:
+    uint64_t transferred = 0;
+};
+
+std::string pattern(size_t size)
+{
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+    return text;
+}
+
+class UrlMonikerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        httplib::Server& s = server.server();
+        s.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello", "text/plain");
+        });
+        s.Get("/big", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(pattern(std::stoul(req.get_param_value("size"))), "application/octet-stream");
+        });
+        s.Get(R"(/hop/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            const int left = std::stoi(req.matches[1]);
+            if (left == 0)
+                res.set_content("arrived", "text/plain");
+            else
+                res.set_redirect(server.url("/hop/" + std::to_string(left - 1)));
+        });
+        s.Get("/relative", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 301;
+            res.set_header("Location", "hello");
+        });
+        s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+        s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/hostname");
+        });
+        s.Get("/no-location", [](const httplib::Request&, httplib::Response& res) { res.status = 302; });
+        s.Get("/guarded", [this](const httplib::Request&, httplib::Response& res) {
+            ++guardedHits;
+            res.set_content("guarded", "text/plain");
+        });
+        s.Get("/to-guarded", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(server.url("/guarded"));
+        });
+        s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("not here", "text/plain");
+        });
+        s.Get(R"(/space .*)", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.target, "text/plain");
+        });
+        server.start();
+    }
+
+    // Binds a URL and runs the callbacks until the binding stops.
+    boost::shared_ptr<Recorder> fetch(const std::string& url, bool allowLocal = false,
+                                      const std::function<void(Recorder&)>& setUp = nullptr)
+    {
+        auto recorder = boost::make_shared<Recorder>();
+        if (setUp)
+            setUp(*recorder);
+        const auto moniker = UrlMoniker::create(url, allowLocal);
+        EXPECT_TRUE(moniker) << url;
+        if (!moniker)
+            return recorder;
+        EXPECT_TRUE(moniker->bindToStorage(recorder, JobQueue::posterFor(queue)));
+        EXPECT_TRUE(queue->runUntil([&] { return recorder->stopped; })) << url;
+        return recorder;
+    }
+
+    test::LoopbackServer server;
+    std::shared_ptr<JobQueue> queue = std::make_shared<JobQueue>();
+    std::atomic<int> guardedHits{0};
+};
+
+} // namespace
+
+TEST_F(UrlMonikerTest, ResponseThenDataThenStop)
+{
+    const auto r = fetch(server.url("/hello"));
+    EXPECT_EQ(r->events, (std::vector<std::string>{"response 200", "data", "stop ok"}));
+    EXPECT_EQ(r->body, "hello");
+}
+
+TEST_F(UrlMonikerTest, NotificationsCarryAtMost16KiB)
+{
+    const size_t size = 300000;
+    const auto r = fetch(server.url("/big?size=" + std::to_string(size)));
+    EXPECT_FALSE(r->failed);
+    EXPECT_EQ(r->body, pattern(size));
+    ASSERT_FALSE(r->notificationSizes.empty());
+    for (size_t n : r->notificationSizes) {
+        EXPECT_GT(n, 0u);
+        EXPECT_LE(n, kBindNotificationBytes);
+    }
+}
+
+TEST_F(UrlMonikerTest, EachRedirectTargetIsReportedBeforeTheFinalResponse)
+{
+    const auto r = fetch(server.url("/hop/2"));
+    EXPECT_EQ(r->events, (std::vector<std::string>{"redirect " + server.url("/hop/1"),
+                                                   "redirect " + server.url("/hop/0"), "response 200",
+                                                   "data", "stop ok"}));
+    EXPECT_EQ(r->body, "arrived");
+
+    const auto relative = fetch(server.url("/relative"));
+    EXPECT_EQ(relative->events.front(), "redirect " + server.url("/hello"));
+    EXPECT_EQ(relative->body, "hello");
+}
+
+TEST_F(UrlMonikerTest, RedirectsStopAfterTen)
+{
+    const auto r = fetch(server.url("/loop"));
+    ASSERT_EQ(r->events.size(), 11u);
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(r->events[i], "redirect " + server.url("/loop"));
+    EXPECT_EQ(r->events.back(), "stop failed");
+}
+
+TEST_F(UrlMonikerTest, RedirectsOutsideHttpAndWithoutTargetFailUnreported)
+{
+    EXPECT_EQ(fetch(server.url("/to-file"))->events, std::vector<std::string>{"stop failed"});
+    EXPECT_EQ(fetch(server.url("/no-location"))->events, std::vector<std::string>{"stop failed"});
+}
+
+TEST_F(UrlMonikerTest, AbortOnARedirectNeverFetchesItsTarget)
+{
+    const auto r = fetch(server.url("/to-guarded"), false, [](Recorder& c) { c.abortOnRedirect = true; });
+    EXPECT_EQ(r->events, (std::vector<std::string>{"redirect " + server.url("/guarded"), "stop failed"}));
+    // The next request on the server proves the aborted one was never made.
+    fetch(server.url("/hello"));
+    EXPECT_EQ(guardedHits.load(), 0);
+}
+
+TEST_F(UrlMonikerTest, AbortedResponseDeliversNothingMore)
+{
+    const auto r = fetch(server.url("/missing"));
+    EXPECT_EQ(r->events, (std::vector<std::string>{"response 404", "stop failed"}));
+    EXPECT_EQ(r->body, "");
+}
+
+TEST_F(UrlMonikerTest, AbortFromTheCallbacksThreadEndsWithOneFailedStop)
+{
+    auto recorder = boost::make_shared<Recorder>();
+    const auto moniker = UrlMoniker::create(server.url("/big?size=2000000"), false);
+    ASSERT_TRUE(moniker->bindToStorage(recorder, JobQueue::posterFor(queue)));
+    ASSERT_TRUE(recorder->binding);
+    ASSERT_TRUE(queue->runUntil([&] { return !recorder->body.empty(); }));
+    recorder->binding->abort();
+    recorder->binding->abort();
+    ASSERT_TRUE(queue->runUntil([&] { return recorder->stopped; }));
+    EXPECT_EQ(recorder->events.back(), "stop failed");
+    const size_t received = recorder->body.size();
+    // Late notifications already on their way reach nobody.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    queue->runUntil([&] { return queue->pending() == 0; });
+    EXPECT_EQ(recorder->body.size(), received);
+    EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "stop failed"), 1);
+}
+
+TEST_F(UrlMonikerTest, SlowReaderPausesTheTransferWithoutLosingBytes)
+{
+    const size_t size = 12u << 20;
+    auto recorder = boost::make_shared<Recorder>();
+    const auto moniker = UrlMoniker::create(server.url("/big?size=" + std::to_string(size)), false);
+    ASSERT_TRUE(moniker->bindToStorage(recorder, JobQueue::posterFor(queue)));
+    const boost::shared_ptr<Binding> binding = recorder->binding;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_LE(binding->bytesInFlight(), NetSession::kPauseAtBytes + 4 * kBindNotificationBytes);
+    ASSERT_TRUE(queue->runUntil([&] { return recorder->stopped; }));
+    EXPECT_FALSE(recorder->failed);
+    EXPECT_TRUE(recorder->body == pattern(size));
+}
+
+TEST_F(UrlMonikerTest, UnsafeCharactersAreSentEncoded)
+{
+    const auto r = fetch(server.url("/space caf\xc3\xa9"));
+    EXPECT_EQ(r->body, "/space%20caf%C3%A9");
+}
+
+TEST_F(UrlMonikerTest, OnlyHttpAndAllowedLocalFilesCanBeBound)
+{
+    const char* refused[] = {"ftp://127.0.0.1/x", "javascript:alert(1)", "http://", "http://:80/",
+                             "mailto:a@b", "", "file:///etc/hostname", "data:text/plain,x"};
+    for (const char* url : refused)
+        EXPECT_FALSE(UrlMoniker::create(url, false)) << url;
+    EXPECT_FALSE(UrlMoniker::create("file://server/share/x", true));
+    EXPECT_FALSE(UrlMoniker::create("file:///a%00b", true));
+    EXPECT_FALSE(UrlMoniker::create("file:relative", true));
+    EXPECT_TRUE(UrlMoniker::create("HTTPS://example.com/", false));
+    EXPECT_TRUE(UrlMoniker::create("file:///etc/hostname", true));
+}
+
+TEST_F(UrlMonikerTest, LocalFilesAreReadWhenAllowed)
+{
+    const std::string path = test::fixturePath("xml/bom.xml");
+    const auto r = fetch("file://" + path, true);
+    EXPECT_EQ(r->events, (std::vector<std::string>{"data", "stop ok"}));
+    std::ifstream in(path, std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(r->body, expected);
+
+    const auto viaLocalhost = fetch("file://localhost" + path, true);
+    EXPECT_EQ(viaLocalhost->body, expected);
+}
+
+TEST_F(UrlMonikerTest, OnlyRegularLocalFilesAreRead)
+{
+    char dir[] = "/tmp/tesvara-net-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string spaced = std::string(dir) + "/with space.txt";
+    std::ofstream(spaced) << "spaced";
+
+    EXPECT_EQ(fetch(std::string("file://") + dir, true)->events, std::vector<std::string>{"stop failed"});
+    EXPECT_EQ(fetch("file://" + fifo, true)->events, std::vector<std::string>{"stop failed"});
+    EXPECT_EQ(fetch(std::string("file://") + dir + "/missing", true)->events,
+              std::vector<std::string>{"stop failed"});
+    EXPECT_EQ(fetch(std::string("file://") + dir + "/with%20space.txt", true)->body, "spaced");
+
+    unlink(fifo.c_str());
+    unlink(spaced.c_str());
+    rmdir(dir);
+}

@@ -60,6 +60,7 @@ public:
             all += child->text();
         return all;
     }
+    Rect screenRect() override { return Rect(); }
     boost::shared_ptr<DomNode> parent() override { return parent_.lock(); }
     std::vector<boost::shared_ptr<DomNode>> children() override
     {

@@ -22,6 +22,8 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(MSPACK REQUIRED IMPORTED_TARGET libmspack)
 # Loopback servers of the tests and benchmarks only.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The tests' TLS server makes its certificate with OpenSSL.
+pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 
 # The system's own dependencies.
 add_library(tesvara_deps INTERFACE)

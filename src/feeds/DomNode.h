@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/Geometry.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <string>
@@ -21,6 +23,8 @@ public:
     virtual std::wstring namespaceURI() = 0;
     // The text content of the node and its descendants.
     virtual std::wstring text() = 0;
+    // In screen pixels; zero when the node is not on screen.
+    virtual Rect screenRect() = 0;
     // Empty at the top of the tree.
     virtual boost::shared_ptr<DomNode> parent() = 0;
     // Every child node in document order.

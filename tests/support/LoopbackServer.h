@@ -22,6 +22,9 @@ public:
         // One request per connection: an idle kept-alive connection would
         // hold the server's stop for its whole time-out.
         server_->set_keep_alive_max_count(1);
+        // Headers and body are separate writes: without this a small body
+        // waits for the client's delayed acknowledgement.
+        server_->set_tcp_nodelay(true);
     }
 
     ~LoopbackServer()

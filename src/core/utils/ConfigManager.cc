@@ -1,12 +1,16 @@
 #include "core/utils/ConfigManager.h"
 
+#include "core/utils/HttpRequest.h"
+#include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/logging/LogManager.h"
 #include "feeds/DomDocument.h"
+#include "platform/win/WinServices.h"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/make_shared.hpp>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace tesvara {
@@ -55,6 +59,56 @@ double ConfigManager::getDouble(const std::wstring& domain, const std::wstring& 
         return boost::lexical_cast<double>(value);
     } catch (const boost::bad_lexical_cast&) {
         return defaultValue;
+    }
+}
+
+// Applies the configuration once its request has completed, whatever the
+// outcome, then goes away with the request.
+class ConfigManager::ConfigListener : public HttpRequest::Listener {
+public:
+    explicit ConfigListener(ConfigManager* manager) : manager_(manager) {}
+
+    void stateChanged(HttpRequest* request) override
+    {
+        if (request->state() != HttpRequest::Complete)
+            return;
+        manager_->applyConfig(request->responseDocument(false));
+        request->release();
+        delete this;
+    }
+
+private:
+    ConfigManager* manager_;
+};
+
+void ConfigManager::fetchConfig()
+{
+    // The file beside the module. The loader may name the module by a
+    // relative path.
+    std::wstring module = getModuleFileName();
+    if (char* resolved = realpath(toUtf8(module).c_str(), nullptr)) {
+        module = fromUtf8(resolved);
+        free(resolved);
+    }
+    const size_t slash = module.rfind(L'/');
+    if (slash == std::wstring::npos)
+        return;
+    fetchConfigFile(module.substr(0, slash + 1) + L"config.xml");
+}
+
+void ConfigManager::fetchConfigFile(const std::wstring& path)
+{
+    const std::wstring url = pathToUrl(path);
+    HttpRequest* request = url.empty() ? nullptr : HttpRequest::create(L"GET", url, true);
+    // Without a request the configuration stays empty and logging is never
+    // set up (the logger keeps a bounded backlog).
+    if (!request)
+        return;
+    ConfigListener* listener = new ConfigListener(this);
+    request->setListener(listener);
+    if (!request->start()) {
+        request->release();
+        delete listener;
     }
 }
 

@@ -55,6 +55,11 @@ std::wstring CXmlDomNode::text()
     return fromUtf8(node_.text());
 }
 
+Rect CXmlDomNode::screenRect()
+{
+    return Rect();
+}
+
 boost::shared_ptr<DomNode> CXmlDomNode::parent()
 {
     return wrap(node_.parent());

@@ -23,6 +23,8 @@ public:
     std::wstring tagName() override;
     std::wstring namespaceURI() override;
     std::wstring text() override;
+    // Never on screen: the zero rectangle.
+    Rect screenRect() override;
     boost::shared_ptr<DomNode> parent() override;
     std::vector<boost::shared_ptr<DomNode>> children() override;
     boost::shared_ptr<DomNode> firstChildByTag(const std::wstring& name) override;

@@ -3,7 +3,9 @@
 
 #include "feeds/DomDocument.h"
 #include "platform/ie/CXmlDomDocument.h"
+#include "core/utils/TextUtils.h"
 #include "support/Fixtures.h"
+#include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,37 @@ TEST(ConfigManager, OnlyARootNamedExactlyTesvaraReplacesTheConfiguration)
     config()->applyConfig(parseText("<Tesvara><B><k>new</k></B></Tesvara>"));
     EXPECT_EQ(config()->get(L"A", L"k", L"gone"), L"gone");
     EXPECT_EQ(config()->get(L"B", L"k", L""), L"new");
+}
+
+TEST(ConfigManager, FetchReadsTheFileAndAppliesItOnCompletion)
+{
+    ManualThreadQueue queue;
+    config()->applyConfig(parseText("<Tesvara/>"));
+    config()->fetchConfigFile(fromUtf8(test::fixturePath("config/values.xml")));
+    // Applied later, on the program's thread.
+    EXPECT_EQ(config()->get(L"PollManager", L"Style", L""), L"");
+    while (config()->get(L"PollManager", L"Style", L"").empty() && queue.waitForJobs(10))
+        queue.runUntilIdle();
+    EXPECT_EQ(config()->get(L"PollManager", L"Style", L""), L"Heavy");
+    while (queue.waitForJobs(0.2))
+        queue.runUntilIdle();
+}
+
+TEST(ConfigManager, MissingOrUnreadableFilesLeaveTheConfiguration)
+{
+    ManualThreadQueue queue;
+    test::TempDir dir;
+    std::ofstream(dir.file("config.xml")) << "<Tesvara><broken></Tesvara>";
+    config()->applyConfig(parseText("<Tesvara><A><k>kept</k></A></Tesvara>"));
+    for (const std::string& path : {dir.file("missing.xml"), dir.file("config.xml"), dir.path()}) {
+        config()->fetchConfigFile(fromUtf8(path));
+        while (queue.waitForJobs(0.2))
+            queue.runUntilIdle();
+        EXPECT_EQ(config()->get(L"A", L"k", L""), L"kept") << path;
+    }
+    // A relative path is no location at all: nothing is requested.
+    config()->fetchConfigFile(L"relative/config.xml");
+    EXPECT_EQ(queue.pendingCount(), 0u);
 }
 
 TEST(ConfigManager, ReadersOnOtherThreadsWhileItIsApplied)

@@ -202,7 +202,7 @@ TEST(CXmlDomDocument, MarkupIsTheRootElement)
     EXPECT_EQ(doc->markup(), L"<r a=\"1\"><c>x &amp; y</c></r>");
 }
 
-TEST(CXmlDomDocument, SetAttributeChangesNothing)
+TEST(CXmlDomDocument, ReadOnlyAndNeverOnScreen)
 {
     const auto doc = parseText("<r a=\"1\"/>");
     ASSERT_TRUE(doc);
@@ -211,6 +211,8 @@ TEST(CXmlDomDocument, SetAttributeChangesNothing)
     root->setAttribute(L"b", L"3");
     EXPECT_EQ(root->getAttribute(L"a"), L"1");
     EXPECT_FALSE(root->hasAttribute(L"b"));
+    const Rect rect = root->screenRect();
+    EXPECT_TRUE(rect.x == 0 && rect.y == 0 && rect.width == 0 && rect.height == 0);
 }
 
 TEST(DomNodeSiblingAnchors, FirstMatchingSiblingWithAnAnchorAnswers)

@@ -1,25 +1,25 @@
 #include "core/utils/logging/LogStatement.h"
 
+#include "core/utils/PlatformServices.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 
 namespace tesvara {
 
 namespace {
 
-// The path from the source tree's top ("src/...") when the compiler gave a
-// longer one.
+// The path from the source tree's top ("src/..." or "tests/...") when the
+// compiler gave a longer one.
 const char* treeRelativePath(const char* file)
 {
     const char* best = nullptr;
-    for (const char* p = std::strstr(file, "/src/"); p; p = std::strstr(p + 1, "/src/"))
-        best = p + 1;
-    if (!best)
-        for (const char* p = std::strstr(file, "/tests/"); p; p = std::strstr(p + 1, "/tests/"))
-            best = p + 1;
+    for (const char* top : {"/src/", "/tests/"})
+        for (const char* p = std::strstr(file, top); p; p = std::strstr(p + 1, top))
+            if (!best || p + 1 > best)
+                best = p + 1;
     return best ? best : file;
 }
 
@@ -33,7 +33,7 @@ LogStatement::LogStatement(const char* word, const char* file, int line, const c
     message_.fileLine += ' ';
     message_.function = function;
     message_.thread = static_cast<unsigned long>(syscall(SYS_gettid));
-    message_.time = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    message_.time = currentTimeSeconds();
     stream_ << '[' << word << "] ";
 }
 

@@ -32,8 +32,8 @@ class Logger {
 public:
     typedef boost::function<void(const std::string& line)> Destination;
 
-    static const size_t kMaxKeptMessages = 10000;
-    static const size_t kMaxKeptBytes = 4u << 20;
+    static constexpr size_t kMaxKeptMessages = 10000;
+    static constexpr size_t kMaxKeptBytes = 4u << 20;
 
     // Any thread.
     void write(LogMessage&& message);

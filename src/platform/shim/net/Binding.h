@@ -16,7 +16,7 @@ namespace tesvara::shim {
 class Binding : public boost::enable_shared_from_this<Binding> {
 public:
     struct Request {
-        std::string url;
+        std::string url; // the path of a local file
         bool localFile = false;
         BindInfo info;
         std::string extraHeaders;

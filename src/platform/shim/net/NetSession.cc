@@ -328,8 +328,7 @@ void NetSession::begin(const boost::shared_ptr<Binding>& binding)
 void NetSession::readLocalFile(const boost::shared_ptr<Binding>& binding)
 {
     std::vector<char> bytes;
-    const std::string path = localPathFromFileUrl(binding->request().url);
-    if (path.empty() || !readRegularFile(path, kMaxLocalFileBytes, bytes)) {
+    if (!readRegularFile(binding->request().url, kMaxLocalFileBytes, bytes)) {
         binding->postStop(true);
         return;
     }

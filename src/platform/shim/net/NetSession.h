@@ -19,13 +19,13 @@ class Binding;
 // host names are verified. Local files are read on the same thread.
 class NetSession {
 public:
-    static const int kMaxRedirects = 10;
+    static constexpr int kMaxRedirects = 10;
     // A transfer pauses while this much has been posted and not yet handed
     // to its callback, and resumes once it falls below kResumeBelowBytes.
-    static const size_t kPauseAtBytes = 4u << 20;
-    static const size_t kResumeBelowBytes = 1u << 20;
+    static constexpr size_t kPauseAtBytes = 4u << 20;
+    static constexpr size_t kResumeBelowBytes = 1u << 20;
     // Local files larger than this are not read.
-    static const size_t kMaxLocalFileBytes = 64u << 20;
+    static constexpr size_t kMaxLocalFileBytes = 64u << 20;
 
     // Created with its thread on first use; lives until the process ends.
     static NetSession& instance();

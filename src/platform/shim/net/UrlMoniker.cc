@@ -1,7 +1,6 @@
 #include "platform/shim/net/UrlMoniker.h"
 
 #include "platform/shim/net/Binding.h"
-#include "platform/shim/net/LocalFile.h"
 #include "platform/shim/net/NetSession.h"
 
 #include <boost/make_shared.hpp>
@@ -48,19 +47,21 @@ bool isWellFormedHttpUrl(const std::string& url)
 
 } // namespace
 
-boost::shared_ptr<UrlMoniker> UrlMoniker::create(const std::string& url, bool allowLocalFile)
+boost::shared_ptr<UrlMoniker> UrlMoniker::create(const std::string& url)
 {
-    if (strncasecmp(url.c_str(), "file://", 7) == 0) {
-        if (!allowLocalFile || localPathFromFileUrl(url).empty())
-            return boost::shared_ptr<UrlMoniker>();
-        return boost::shared_ptr<UrlMoniker>(new UrlMoniker(url, true));
-    }
     if (strncasecmp(url.c_str(), "http://", 7) != 0 && strncasecmp(url.c_str(), "https://", 8) != 0)
         return boost::shared_ptr<UrlMoniker>();
     const std::string escaped = escapeUrlBytes(url);
     if (!isWellFormedHttpUrl(escaped))
         return boost::shared_ptr<UrlMoniker>();
     return boost::shared_ptr<UrlMoniker>(new UrlMoniker(escaped, false));
+}
+
+boost::shared_ptr<UrlMoniker> UrlMoniker::createForFile(const std::string& path)
+{
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
+        return boost::shared_ptr<UrlMoniker>();
+    return boost::shared_ptr<UrlMoniker>(new UrlMoniker(path, true));
 }
 
 bool UrlMoniker::bindToStorage(const boost::shared_ptr<BindStatusCallback>& callback, const Poster& poster)

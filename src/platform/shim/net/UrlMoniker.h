@@ -8,14 +8,15 @@
 
 namespace tesvara::shim {
 
-// A URL that can be fetched: http, https, or a local "file:" URL when the
-// caller allows local files.
+// Something that can be fetched: an http or https URL, or a local file.
 class UrlMoniker {
 public:
-    // Empty when the URL cannot be fetched: another scheme, a malformed URL,
-    // or a "file:" URL without allowLocalFile.
-    static boost::shared_ptr<UrlMoniker> create(const std::string& url, bool allowLocalFile);
+    // Empty for any other scheme or a malformed URL.
+    static boost::shared_ptr<UrlMoniker> create(const std::string& url);
+    // A local file by its absolute path; empty for any other path.
+    static boost::shared_ptr<UrlMoniker> createForFile(const std::string& path);
 
+    // The URL, or the path of a local file.
     const std::string& url() const { return url_; }
     bool isLocalFile() const { return localFile_; }
 

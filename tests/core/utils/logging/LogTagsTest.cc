@@ -5,6 +5,7 @@
 
 #include "platform/ie/CXmlDomDocument.h"
 #include "support/Fixtures.h"
+#include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,8 @@ int writeTaggedLine()
 
 TEST(LogTags, FunctionThenFileAndLineStandBeforeThePrefix)
 {
-    char dir[] = "/tmp/tesvara-log-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
+    test::TempDir dir;
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
     std::ifstream in(test::fixturePath("config/logging-tags.xml"), std::ios::binary);
     const std::vector<char> body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ConfigManager::getInstance()->applyConfig(CXmlDomDocument::parse(body));
@@ -37,7 +37,7 @@ TEST(LogTags, FunctionThenFileAndLineStandBeforeThePrefix)
     TLOG_DEBUG << "below Info";
     const int line = writeTaggedLine();
 
-    std::ifstream log(std::string(dir) + "/tesvara-test.log");
+    std::ifstream log(dir.file("tesvara-test.log"));
     std::vector<std::string> lines;
     for (std::string text; std::getline(log, text);)
         lines.push_back(text);
@@ -49,7 +49,5 @@ TEST(LogTags, FunctionThenFileAndLineStandBeforeThePrefix)
     EXPECT_TRUE(std::regex_match(lines[0].substr(expectedStart.size()),
                                  std::regex(R"(\d\d:\d\d:\d\d\] \[T\d+\] \[info\] tagged)")))
         << lines[0];
-
-    unlink((std::string(dir) + "/tesvara-test.log").c_str());
-    rmdir(dir);
+    ASSERT_EQ(chdir("/"), 0);
 }

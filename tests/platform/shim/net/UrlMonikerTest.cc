@@ -195,14 +195,15 @@ protected:
         server.start();
     }
 
-    // Binds a URL and runs the callbacks until the binding stops.
-    boost::shared_ptr<Recorder> fetch(const std::string& url, bool allowLocal = false,
+    // Binds a URL (or, with localFile, a path) and runs the callbacks until
+    // the binding stops.
+    boost::shared_ptr<Recorder> fetch(const std::string& url, bool localFile = false,
                                       const std::function<void(Recorder&)>& setUp = nullptr)
     {
         auto recorder = boost::make_shared<Recorder>();
         if (setUp)
             setUp(*recorder);
-        const auto moniker = UrlMoniker::create(url, allowLocal);
+        const auto moniker = localFile ? UrlMoniker::createForFile(url) : UrlMoniker::create(url);
         EXPECT_TRUE(moniker) << url;
         if (!moniker)
             return recorder;
@@ -285,7 +286,7 @@ TEST_F(UrlMonikerTest, AbortedResponseDeliversNothingMore)
 TEST_F(UrlMonikerTest, AbortFromTheCallbacksThreadEndsWithOneFailedStop)
 {
     auto recorder = boost::make_shared<Recorder>();
-    const auto moniker = UrlMoniker::create(server.url("/big?size=2000000"), false);
+    const auto moniker = UrlMoniker::create(server.url("/big?size=2000000"));
     ASSERT_TRUE(moniker->bindToStorage(recorder, JobQueue::posterFor(queue)));
     ASSERT_TRUE(recorder->binding);
     ASSERT_TRUE(queue->runUntil([&] { return !recorder->body.empty(); }));
@@ -305,7 +306,7 @@ TEST_F(UrlMonikerTest, SlowReaderPausesTheTransferWithoutLosingBytes)
 {
     const size_t size = 12u << 20;
     auto recorder = boost::make_shared<Recorder>();
-    const auto moniker = UrlMoniker::create(server.url("/big?size=" + std::to_string(size)), false);
+    const auto moniker = UrlMoniker::create(server.url("/big?size=" + std::to_string(size)));
     ASSERT_TRUE(moniker->bindToStorage(recorder, JobQueue::posterFor(queue)));
     const boost::shared_ptr<Binding> binding = recorder->binding;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -321,30 +322,27 @@ TEST_F(UrlMonikerTest, UnsafeCharactersAreSentEncoded)
     EXPECT_EQ(r->body, "/space%20caf%C3%A9");
 }
 
-TEST_F(UrlMonikerTest, OnlyHttpAndAllowedLocalFilesCanBeBound)
+TEST_F(UrlMonikerTest, OnlyHttpUrlsAndAbsolutePathsCanBeBound)
 {
     const char* refused[] = {"ftp://127.0.0.1/x", "javascript:alert(1)", "http://", "http://:80/",
                              "mailto:a@b", "", "file:///etc/hostname", "data:text/plain,x"};
     for (const char* url : refused)
-        EXPECT_FALSE(UrlMoniker::create(url, false)) << url;
-    EXPECT_FALSE(UrlMoniker::create("file://server/share/x", true));
-    EXPECT_FALSE(UrlMoniker::create("file:///a%00b", true));
-    EXPECT_FALSE(UrlMoniker::create("file:relative", true));
-    EXPECT_TRUE(UrlMoniker::create("HTTPS://example.com/", false));
-    EXPECT_TRUE(UrlMoniker::create("file:///etc/hostname", true));
+        EXPECT_FALSE(UrlMoniker::create(url)) << url;
+    EXPECT_TRUE(UrlMoniker::create("HTTPS://example.com/"));
+    EXPECT_FALSE(UrlMoniker::createForFile("relative/path"));
+    EXPECT_FALSE(UrlMoniker::createForFile(""));
+    EXPECT_FALSE(UrlMoniker::createForFile(std::string("/etc/hostname\0.jpg", 18)));
+    EXPECT_TRUE(UrlMoniker::createForFile("/etc/hostname"));
 }
 
-TEST_F(UrlMonikerTest, LocalFilesAreReadWhenAllowed)
+TEST_F(UrlMonikerTest, LocalFilesAreDataThenStop)
 {
     const std::string path = test::fixturePath("xml/bom.xml");
-    const auto r = fetch("file://" + path, true);
+    const auto r = fetch(path, true);
     EXPECT_EQ(r->events, (std::vector<std::string>{"data", "stop ok"}));
     std::ifstream in(path, std::ios::binary);
     const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(r->body, expected);
-
-    const auto viaLocalhost = fetch("file://localhost" + path, true);
-    EXPECT_EQ(viaLocalhost->body, expected);
 }
 
 TEST_F(UrlMonikerTest, OnlyRegularLocalFilesAreRead)
@@ -353,16 +351,16 @@ TEST_F(UrlMonikerTest, OnlyRegularLocalFilesAreRead)
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string fifo = std::string(dir) + "/pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string spaced = std::string(dir) + "/with space.txt";
-    std::ofstream(spaced) << "spaced";
+    const std::string big = std::string(dir) + "/big";
+    { std::ofstream create(big); }
+    ASSERT_EQ(truncate(big.c_str(), NetSession::kMaxLocalFileBytes + 1), 0);
 
-    EXPECT_EQ(fetch(std::string("file://") + dir, true)->events, std::vector<std::string>{"stop failed"});
-    EXPECT_EQ(fetch("file://" + fifo, true)->events, std::vector<std::string>{"stop failed"});
-    EXPECT_EQ(fetch(std::string("file://") + dir + "/missing", true)->events,
-              std::vector<std::string>{"stop failed"});
-    EXPECT_EQ(fetch(std::string("file://") + dir + "/with%20space.txt", true)->body, "spaced");
+    EXPECT_EQ(fetch(dir, true)->events, std::vector<std::string>{"stop failed"});
+    EXPECT_EQ(fetch(fifo, true)->events, std::vector<std::string>{"stop failed"});
+    EXPECT_EQ(fetch(big, true)->events, std::vector<std::string>{"stop failed"});
+    EXPECT_EQ(fetch(std::string(dir) + "/missing", true)->events, std::vector<std::string>{"stop failed"});
 
     unlink(fifo.c_str());
-    unlink(spaced.c_str());
+    unlink(big.c_str());
     rmdir(dir);
 }

@@ -1,42 +1,35 @@
 #include "platform/win/ScreenWin.h"
 
-#include <boost/thread/locks.hpp>
-#include <boost/thread/mutex.hpp>
-
 namespace tesvara {
 
-namespace {
-
-// The bitmap decoder reads the frame on its own thread.
-boost::mutex& primaryFrameMutex()
+ScreenWin::ScreenWin(shim::HMONITOR monitor) : monitor_(monitor), info_()
 {
-    static boost::mutex mutex;
-    return mutex;
+    info_.cbSize = sizeof info_;
+    shim::GetMonitorInfoW(monitor_, &info_);
 }
-
-Rect& primaryFrame()
-{
-    static Rect frame(0.0f, 0.0f, 1280.0f, 1024.0f);
-    return frame;
-}
-
-} // namespace
 
 Rect ScreenWin::frame()
 {
-    boost::lock_guard<boost::mutex> lock(primaryFrameMutex());
-    return primaryFrame();
+    shim::MONITORINFOEXW info{};
+    info.cbSize = sizeof info;
+    if (!shim::GetMonitorInfoW(monitor_, &info)) {
+        return Rect(0.0f, 0.0f, static_cast<float>(shim::GetSystemMetrics(shim::SM_CXSCREEN)),
+                    static_cast<float>(shim::GetSystemMetrics(shim::SM_CYSCREEN)));
+    }
+    const shim::RECT& r = info.rcMonitor;
+    return Rect(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),
+                static_cast<float>(r.bottom - r.top));
 }
 
-boost::shared_ptr<Screen> ScreenWin::primary()
+boost::shared_ptr<Screen> ScreenWin::forForegroundWindow()
 {
-    return boost::shared_ptr<Screen>(new ScreenWin());
+    return boost::shared_ptr<Screen>(
+        new ScreenWin(shim::MonitorFromWindow(shim::GetForegroundWindow(), shim::MONITOR_DEFAULTTOPRIMARY)));
 }
 
-void ScreenWin::setPrimaryFrame(const Rect& frame)
+boost::shared_ptr<Screen> ScreenWin::forPrimaryMonitor()
 {
-    boost::lock_guard<boost::mutex> lock(primaryFrameMutex());
-    primaryFrame() = frame;
+    return boost::shared_ptr<Screen>(new ScreenWin(shim::MonitorFromWindow(nullptr, shim::MONITOR_DEFAULTTOPRIMARY)));
 }
 
 } // namespace tesvara

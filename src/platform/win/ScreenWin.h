@@ -1,23 +1,32 @@
 #pragma once
 
+#include "platform/shim/msg/Monitors.h"
 #include "render/Screen.h"
 
 #include <boost/shared_ptr.hpp>
 
 namespace tesvara {
 
-// The monitor description of this platform. Until monitors are queried from
-// the display, the primary monitor has a settable frame, 1280x1024 at first.
+// A monitor of the display: its handle, and the monitor information as it
+// was when the object was made.
 class ScreenWin : public Screen {
 public:
-    Rect frame() override;
+    explicit ScreenWin(shim::HMONITOR monitor);
 
-    // The screen of the primary monitor. Any thread.
-    static boost::shared_ptr<Screen> primary();
-    static void setPrimaryFrame(const Rect& frame);
+    // The whole monitor rectangle (not the work area), asked for again; the
+    // primary screen's size at (0, 0) when the monitor is gone.
+    Rect frame() override;
+    shim::HMONITOR monitor() const { return monitor_; }
+
+    // The monitor of the foreground window (the primary one when there is
+    // none); the viewer opens there.
+    static boost::shared_ptr<Screen> forForegroundWindow();
+    // The primary monitor. Any thread.
+    static boost::shared_ptr<Screen> forPrimaryMonitor();
 
 private:
-    ScreenWin() {}
+    shim::HMONITOR monitor_;
+    shim::MONITORINFOEXW info_;
 };
 
 } // namespace tesvara

@@ -9,6 +9,8 @@ namespace tesvara::shim {
 
 typedef uint32_t DWORD;
 typedef uint32_t UINT;
+typedef uint16_t WORD;
+typedef int16_t SHORT;
 typedef int32_t LONG;
 typedef int BOOL;
 typedef unsigned char BYTE;
@@ -19,6 +21,26 @@ typedef intptr_t LONG_PTR;
 typedef uintptr_t UINT_PTR;
 typedef uintptr_t DWORD_PTR;
 typedef int32_t HRESULT;
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+constexpr WORD LOWORD(uintptr_t value) { return static_cast<WORD>(value & 0xFFFFu); }
+constexpr WORD HIWORD(uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFFu); }
+// Two 16-bit halves in the low 32 bits, as message parameters carry them.
+constexpr uintptr_t MAKELONG(WORD low, WORD high)
+{
+    return static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16);
+}
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

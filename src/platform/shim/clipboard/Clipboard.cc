@@ -1,5 +1,7 @@
 #include "platform/shim/clipboard/Clipboard.h"
 
+#include "platform/shim/msg/DisplayLayer.h"
+
 #include <mutex>
 
 namespace tesvara::shim {
@@ -22,6 +24,13 @@ ClipboardState& clipboard()
 bool openedHere(const ClipboardState& state)
 {
     return state.openBy == GetCurrentThreadId();
+}
+
+// The display's clipboard when it shares one with other programs.
+DisplayLayer* sharedClipboard()
+{
+    DisplayLayer& display = DisplayLayer::instance();
+    return display.sharesClipboard() ? &display : nullptr;
 }
 
 } // namespace
@@ -54,6 +63,8 @@ BOOL EmptyClipboard()
         return FALSE;
     state.hasText = false;
     state.text.clear();
+    if (DisplayLayer* display = sharedClipboard())
+        return display->clipboardTake(nullptr) ? TRUE : FALSE;
     return TRUE;
 }
 
@@ -63,7 +74,11 @@ BOOL SetClipboardUnicodeText(const std::wstring& text)
     std::lock_guard<std::mutex> lock(state.mutex);
     if (!openedHere(state))
         return FALSE;
-    state.text = text.c_str();
+    // The text ends at its first NUL, as a C string would.
+    std::wstring stored = text.c_str();
+    if (DisplayLayer* display = sharedClipboard())
+        return display->clipboardTake(&stored) ? TRUE : FALSE;
+    state.text = stored;
     state.hasText = true;
     return TRUE;
 }
@@ -71,8 +86,15 @@ BOOL SetClipboardUnicodeText(const std::wstring& text)
 BOOL GetClipboardUnicodeText(std::wstring& text)
 {
     ClipboardState& state = clipboard();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    if (!openedHere(state) || !state.hasText)
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (!openedHere(state))
+        return FALSE;
+    if (DisplayLayer* display = sharedClipboard()) {
+        // Others may ask whether it is open while this waits for the owner.
+        lock.unlock();
+        return display->clipboardGetText(text) ? TRUE : FALSE;
+    }
+    if (!state.hasText)
         return FALSE;
     text = state.text;
     return TRUE;
@@ -80,9 +102,22 @@ BOOL GetClipboardUnicodeText(std::wstring& text)
 
 BOOL IsClipboardFormatAvailable(UINT format)
 {
+    if (format != CF_UNICODETEXT)
+        return FALSE;
+    if (DisplayLayer* display = sharedClipboard())
+        return display->clipboardHasText() ? TRUE : FALSE;
     ClipboardState& state = clipboard();
     std::lock_guard<std::mutex> lock(state.mutex);
-    return format == CF_UNICODETEXT && state.hasText ? TRUE : FALSE;
+    return state.hasText ? TRUE : FALSE;
+}
+
+bool clipboardOwnedByThisProcess()
+{
+    if (DisplayLayer* display = sharedClipboard())
+        return display->clipboardOwnedHere();
+    ClipboardState& state = clipboard();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.hasText;
 }
 
 } // namespace tesvara::shim

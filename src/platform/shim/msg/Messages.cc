@@ -1,145 +1,15 @@
 #include "platform/shim/msg/Messages.h"
 
+#include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/ThreadMessageQueue.h"
+#include "platform/shim/msg/WindowTable.h"
 #include "platform/shim/time/SystemClock.h"
 
-#include <atomic>
 #include <chrono>
-#include <map>
 #include <unistd.h>
 #include <vector>
 
 namespace tesvara::shim {
-
-namespace {
-
-struct WindowRecord {
-    std::shared_ptr<ThreadMessageQueue> queue;
-    WNDPROC proc = nullptr;
-    HWND parent = nullptr;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    std::atomic<LONG_PTR> userData{0};
-    bool destroying = false; // owning thread only
-};
-
-struct WindowClass {
-    std::wstring name;
-    WNDPROC proc;
-    UINT style;
-    UINT atom;
-};
-
-bool sameClassName(const std::wstring& a, const wchar_t* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z')
-            x += L'a' - L'A';
-        if (y >= L'A' && y <= L'Z')
-            y += L'a' - L'A';
-        if (x != y)
-            return false;
-    }
-    return i == a.size() && !b[i];
-}
-
-class WindowTable {
-public:
-    static WindowTable& instance()
-    {
-        static WindowTable* table = new WindowTable;
-        return *table;
-    }
-
-    std::shared_ptr<WindowRecord> find(HWND window)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = windows_.find(reinterpret_cast<uintptr_t>(window));
-        return it == windows_.end() ? nullptr : it->second;
-    }
-
-    HWND add(const std::shared_ptr<WindowRecord>& record)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        // Handles are never reused, so a stale one is always invalid.
-        uintptr_t handle = nextHandle_;
-        nextHandle_ += 4;
-        windows_[handle] = record;
-        return reinterpret_cast<HWND>(handle);
-    }
-
-    void remove(HWND window)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        windows_.erase(reinterpret_cast<uintptr_t>(window));
-    }
-
-    std::vector<HWND> childrenOf(HWND parent, DWORD threadId)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<HWND> children;
-        for (auto& entry : windows_) {
-            if (entry.second->parent == parent && entry.second->queue->threadId() == threadId)
-                children.push_back(reinterpret_cast<HWND>(entry.first));
-        }
-        return children;
-    }
-
-    UINT registerClass(const WNDCLASSW& windowClass)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const WindowClass& c : classes_) {
-            if (sameClassName(c.name, windowClass.lpszClassName))
-                return 0;
-        }
-        classes_.push_back(WindowClass{windowClass.lpszClassName, windowClass.lpfnWndProc,
-                                       windowClass.style, nextAtom_++});
-        return classes_.back().atom;
-    }
-
-    bool unregisterClass(const wchar_t* name)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (auto it = classes_.begin(); it != classes_.end(); ++it) {
-            if (sameClassName(it->name, name)) {
-                classes_.erase(it);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    bool findClass(const wchar_t* name, WindowClass& out)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const WindowClass& c : classes_) {
-            if (sameClassName(c.name, name)) {
-                out = c;
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<uintptr_t, std::shared_ptr<WindowRecord>> windows_;
-    std::vector<WindowClass> classes_;
-    uintptr_t nextHandle_ = 0x10000;
-    UINT nextAtom_ = 0xC000;
-};
-
-} // namespace
-
-LRESULT deliverToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
-    if (!record || !record->proc)
-        return 0;
-    return record->proc(window, message, wParam, lParam);
-}
 
 DWORD GetCurrentThreadId()
 {
@@ -152,6 +22,7 @@ DWORD GetCurrentThreadId()
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT remove)
 {
     auto queue = ThreadMessageQueue::current();
+    queue->pumpDisplay();
     queue->handleIncomingSends();
     return queue->take(message, window, filterMin, filterMax, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
@@ -163,17 +34,22 @@ BOOL GetMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax)
     auto queue = ThreadMessageQueue::current();
     for (;;) {
         queue->drainWake();
+        queue->pumpDisplay();
         queue->handleIncomingSends();
         if (queue->take(message, window, filterMin, filterMax, true))
             return message->message == WM_QUIT ? FALSE : TRUE;
-        int fd = queue->wakeFd();
-        pollReadable(&fd, 1, queue->timerWaitMilliseconds());
+        std::vector<int> fds = queue->waitFds();
+        pollReadable(fds.data(), static_cast<int>(fds.size()), queue->timerWaitMilliseconds());
     }
 }
 
-BOOL TranslateMessage(const MSG*)
+BOOL TranslateMessage(const MSG* message)
 {
-    return FALSE;
+    if (!message || message->message < WM_KEYFIRST || message->message > WM_KEYLAST)
+        return FALSE;
+    if (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN)
+        ThreadMessageQueue::current()->translate(*message);
+    return TRUE;
 }
 
 LRESULT DispatchMessageW(const MSG* message)
@@ -192,16 +68,13 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
     }
     auto queue = ThreadMessageQueue::current();
     auto start = std::chrono::steady_clock::now();
-    std::vector<int> fds;
-    for (DWORD i = 0; i < count; ++i)
-        fds.push_back(handles[i]->waitFd());
-    fds.push_back(queue->wakeFd());
     for (;;) {
         queue->drainWake();
         for (DWORD i = 0; i < count; ++i) {
             if (handles[i]->tryAcquire())
                 return WAIT_OBJECT_0 + i;
         }
+        queue->pumpDisplay();
         if (queue->status() & wakeMask)
             return WAIT_OBJECT_0 + count;
         int timeout = (wakeMask & QS_TIMER) ? queue->timerWaitMilliseconds() : -1;
@@ -214,6 +87,12 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
             if (timeout < 0 || left < timeout)
                 timeout = left;
         }
+        // Made afresh each turn: the thread may have started to use the display.
+        std::vector<int> fds;
+        for (DWORD i = 0; i < count; ++i)
+            fds.push_back(handles[i]->waitFd());
+        for (int fd : queue->waitFds())
+            fds.push_back(fd);
         pollReadable(fds.data(), static_cast<int>(fds.size()), timeout);
     }
 }
@@ -294,12 +173,12 @@ BOOL KillTimer(HWND window, UINT_PTR id)
     return record->queue->killTimer(window, id) ? TRUE : FALSE;
 }
 
-BOOL InvalidateRect(HWND window, const void*, BOOL)
+BOOL InvalidateRect(HWND window, const void*, BOOL erase)
 {
     std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
     if (!record)
         return FALSE;
-    record->queue->invalidate(window);
+    record->queue->invalidate(window, erase != FALSE);
     return TRUE;
 }
 
@@ -312,128 +191,51 @@ BOOL ValidateRect(HWND window, const void*)
     return TRUE;
 }
 
-// --- Windows ---------------------------------------------------------------------
-
-UINT RegisterClassW(const WNDCLASSW* windowClass)
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
 {
-    if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc)
-        return 0;
-    return WindowTable::instance().registerClass(*windowClass);
-}
-
-BOOL UnregisterClassW(const wchar_t* className, HINSTANCE)
-{
-    return className && WindowTable::instance().unregisterClass(className) ? TRUE : FALSE;
-}
-
-HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* windowName,
-                     DWORD style, int x, int y, int width, int height, HWND parent,
-                     void*, HINSTANCE instance, void* param)
-{
-    WindowClass windowClass;
-    if (!className || !WindowTable::instance().findClass(className, windowClass))
+    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
+    if (!record || !paint)
         return nullptr;
-    if (parent && !IsWindow(parent))
-        return nullptr;
-    auto record = std::make_shared<WindowRecord>();
-    record->queue = ThreadMessageQueue::current();
-    record->proc = windowClass.proc;
-    record->parent = parent;
-    record->style = style;
-    record->exStyle = exStyle;
-    HWND window = WindowTable::instance().add(record);
-
-    CREATESTRUCTW create;
-    create.lpCreateParams = param;
-    create.hInstance = instance;
-    create.hwndParent = parent;
-    create.cy = height;
-    create.cx = width;
-    create.y = y;
-    create.x = x;
-    create.style = static_cast<LONG>(style);
-    create.lpszName = windowName;
-    create.lpszClass = className;
-    create.dwExStyle = exStyle;
-    LPARAM createParam = reinterpret_cast<LPARAM>(&create);
-    if (!record->proc(window, WM_NCCREATE, 0, createParam)) {
-        record->proc(window, WM_NCDESTROY, 0, 0);
-        WindowTable::instance().remove(window);
-        return nullptr;
-    }
-    if (record->proc(window, WM_CREATE, 0, createParam) == -1) {
-        DestroyWindow(window);
-        return nullptr;
-    }
-    return window;
+    bool erase = false;
+    record->queue->validate(window, &erase);
+    HDC dc = reinterpret_cast<HDC>(window);
+    paint->hdc = dc;
+    paint->fErase = FALSE;
+    RECT rect = record->rect();
+    paint->rcPaint = RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+    if (erase)
+        paint->fErase = SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    return dc;
 }
 
-BOOL DestroyWindow(HWND window)
+BOOL EndPaint(HWND window, const PAINTSTRUCT*)
 {
-    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
-    if (!record || record->queue->threadId() != GetCurrentThreadId() || record->destroying)
-        return FALSE;
-    record->destroying = true;
-    record->proc(window, WM_DESTROY, 0, 0);
-    for (HWND child : WindowTable::instance().childrenOf(window, GetCurrentThreadId()))
-        DestroyWindow(child);
-    record->proc(window, WM_NCDESTROY, 0, 0);
-    WindowTable::instance().remove(window);
-    record->queue->forgetWindow(window);
-    return TRUE;
+    return IsWindow(window);
 }
 
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM)
+HDC GetDC(HWND window)
 {
-    switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(window);
+    return IsWindow(window) ? reinterpret_cast<HDC>(window) : nullptr;
+}
+
+int ReleaseDC(HWND window, HDC dc)
+{
+    return dc && reinterpret_cast<HWND>(dc) == window ? 1 : 0;
+}
+
+HWND WindowFromDC(HDC dc)
+{
+    HWND window = reinterpret_cast<HWND>(dc);
+    return IsWindow(window) ? window : nullptr;
+}
+
+// --- Keyboard state -------------------------------------------------------------
+
+SHORT GetKeyState(int virtualKey)
+{
+    if (virtualKey < 0)
         return 0;
-    case WM_PAINT:
-        ValidateRect(window, nullptr);
-        return 0;
-    default:
-        return 0;
-    }
-}
-
-BOOL IsWindow(HWND window)
-{
-    return WindowTable::instance().find(window) ? TRUE : FALSE;
-}
-
-HWND GetParent(HWND window)
-{
-    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
-    return record ? record->parent : nullptr;
-}
-
-DWORD GetWindowThreadProcessId(HWND window, DWORD* processId)
-{
-    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
-    if (!record)
-        return 0;
-    if (processId)
-        *processId = static_cast<DWORD>(::getpid());
-    return record->queue->threadId();
-}
-
-LONG_PTR GetWindowLongPtrW(HWND window, int index)
-{
-    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
-    if (!record || index != GWLP_USERDATA)
-        return 0;
-    return record->userData.load();
-}
-
-LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
-{
-    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
-    if (!record || index != GWLP_USERDATA)
-        return 0;
-    return record->userData.exchange(value);
+    return ThreadMessageQueue::current()->keyState(static_cast<UINT>(virtualKey));
 }
 
 } // namespace tesvara::shim

@@ -1,5 +1,9 @@
 #include "platform/shim/msg/ThreadMessageQueue.h"
 
+#include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/msg/InputEvent.h"
+#include "platform/shim/msg/VirtualKeys.h"
+#include "platform/shim/msg/WindowTable.h"
 #include "platform/shim/time/SystemClock.h"
 
 #include <cerrno>
@@ -196,29 +200,52 @@ bool ThreadMessageQueue::killTimer(HWND window, UINT_PTR id)
     return false;
 }
 
-void ThreadMessageQueue::invalidate(HWND window)
+void ThreadMessageQueue::invalidate(HWND window, bool erase)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (HWND w : invalid_) {
-            if (w == window)
+        for (PaintRequest& request : invalid_) {
+            if (request.hwnd == window) {
+                request.erase = request.erase || erase;
                 return;
+            }
         }
-        invalid_.push_back(window);
+        invalid_.push_back(PaintRequest{window, erase});
     }
     wake();
 }
 
-bool ThreadMessageQueue::validate(HWND window)
+bool ThreadMessageQueue::validate(HWND window, bool* erase)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = invalid_.begin(); it != invalid_.end(); ++it) {
-        if (*it == window) {
+        if (it->hwnd == window) {
+            if (erase)
+                *erase = it->erase;
             invalid_.erase(it);
             return true;
         }
     }
+    if (erase)
+        *erase = false;
     return false;
+}
+
+void ThreadMessageQueue::postInput(InputMessage&& input)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!alive_)
+            return;
+        // Like the system, keep only the latest of a run of moves.
+        if (input.message.message == WM_MOUSEMOVE && !input_.empty()
+            && input_.back().message.message == WM_MOUSEMOVE
+            && input_.back().message.hwnd == input.message.hwnd)
+            input_.back() = std::move(input);
+        else
+            input_.push_back(std::move(input));
+    }
+    wake();
 }
 
 void ThreadMessageQueue::forgetWindow(HWND window)
@@ -227,7 +254,44 @@ void ThreadMessageQueue::forgetWindow(HWND window)
     for (auto it = timers_.begin(); it != timers_.end();)
         it = it->hwnd == window ? timers_.erase(it) : it + 1;
     for (auto it = invalid_.begin(); it != invalid_.end();)
-        it = *it == window ? invalid_.erase(it) : it + 1;
+        it = it->hwnd == window ? invalid_.erase(it) : it + 1;
+    for (auto it = input_.begin(); it != input_.end();)
+        it = it->message.hwnd == window ? input_.erase(it) : it + 1;
+}
+
+void ThreadMessageQueue::useDisplay()
+{
+    if (!usesDisplay_.exchange(true))
+        wake(); // a wait in progress starts over with the display's descriptor
+}
+
+void ThreadMessageQueue::wakeDisplayUsers()
+{
+    QueueRegistry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (auto& entry : r.queues) {
+        if (entry.second->usesDisplay())
+            entry.second->wake();
+    }
+}
+
+std::vector<int> ThreadMessageQueue::waitFds()
+{
+    std::vector<int> fds{wakeFd_};
+    if (usesDisplay()) {
+        DisplayLayer* display = DisplayLayer::existing();
+        if (display && display->eventFd() >= 0)
+            fds.push_back(display->eventFd());
+    }
+    return fds;
+}
+
+void ThreadMessageQueue::pumpDisplay()
+{
+    if (!usesDisplay())
+        return;
+    if (DisplayLayer* display = DisplayLayer::existing())
+        display->pump();
 }
 
 void ThreadMessageQueue::complete(const std::shared_ptr<SentMessage>& sent, LRESULT result)
@@ -273,7 +337,16 @@ bool ThreadMessageQueue::take(MSG* out, HWND filter, UINT filterMin, UINT filter
             return true;
         }
     }
-    // Input from a display goes here, between posted messages and WM_QUIT.
+    for (auto it = input_.begin(); it != input_.end(); ++it) {
+        if (matches(it->message, filter, filterMin, filterMax)) {
+            *out = it->message;
+            if (remove) {
+                applyKeyState(*it);
+                input_.erase(it);
+            }
+            return true;
+        }
+    }
     if (quit_) {
         MSG quit = makeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0);
         if (matches(quit, filter, filterMin, filterMax)) {
@@ -283,8 +356,8 @@ bool ThreadMessageQueue::take(MSG* out, HWND filter, UINT filterMin, UINT filter
             return true;
         }
     }
-    for (HWND window : invalid_) {
-        MSG paint = makeMessage(window, WM_PAINT, 0, 0);
+    for (const PaintRequest& request : invalid_) {
+        MSG paint = makeMessage(request.hwnd, WM_PAINT, 0, 0);
         if (matches(paint, filter, filterMin, filterMax)) {
             // Stays until the window validates itself.
             *out = paint;
@@ -315,6 +388,15 @@ DWORD ThreadMessageQueue::status()
         bits |= QS_SENDMESSAGE;
     if (!posted_.empty() || quit_)
         bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    for (const InputMessage& input : input_) {
+        UINT m = input.message.message;
+        if (m >= WM_KEYFIRST && m <= WM_KEYLAST)
+            bits |= QS_KEY;
+        else if (m == WM_MOUSEMOVE)
+            bits |= QS_MOUSEMOVE;
+        else
+            bits |= QS_MOUSEBUTTON;
+    }
     if (!invalid_.empty())
         bits |= QS_PAINT;
     int64_t now = timerTicks();
@@ -338,6 +420,59 @@ int ThreadMessageQueue::timerWaitMilliseconds()
     return shim::timerWaitMilliseconds(next);
 }
 
+void ThreadMessageQueue::applyKeyState(const InputMessage& input)
+{
+    auto set = [this](UINT key, bool down) {
+        if (down)
+            keys_[key] |= 0x80;
+        else
+            keys_[key] &= 0x7F;
+    };
+    set(VK_SHIFT, input.stateAfter & inputShift);
+    set(VK_CONTROL, input.stateAfter & inputControl);
+    set(VK_MENU, input.stateAfter & inputAlt);
+    set(VK_LBUTTON, input.stateAfter & inputLeftButton);
+    set(VK_MBUTTON, input.stateAfter & inputMiddleButton);
+    set(VK_RBUTTON, input.stateAfter & inputRightButton);
+    UINT m = input.message.message;
+    bool isKey = m >= WM_KEYFIRST && m <= WM_KEYLAST;
+    if (isKey && input.virtualKey && input.virtualKey < 256) {
+        if (input.keyDown && !(keys_[input.virtualKey] & 0x80))
+            keys_[input.virtualKey] ^= 0x01;
+        set(input.virtualKey, input.keyDown);
+    }
+    hasPendingText_ = isKey && input.keyDown && !input.text.empty();
+    if (hasPendingText_) {
+        pendingKey_ = input.message;
+        pendingText_ = input.text;
+    }
+}
+
+SHORT ThreadMessageQueue::keyState(UINT virtualKey)
+{
+    if (virtualKey >= 256)
+        return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint8_t key = keys_[virtualKey];
+    return static_cast<SHORT>(((key & 0x80) ? 0x8000 : 0) | (key & 0x01));
+}
+
+bool ThreadMessageQueue::translate(const MSG& message)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!hasPendingText_ || message.hwnd != pendingKey_.hwnd || message.message != pendingKey_.message
+        || message.wParam != pendingKey_.wParam || message.lParam != pendingKey_.lParam
+        || message.time != pendingKey_.time)
+        return false;
+    hasPendingText_ = false;
+    UINT charMessage = message.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    for (auto it = pendingText_.rbegin(); it != pendingText_.rend(); ++it) {
+        posted_.push_front(makeMessage(message.hwnd, charMessage, static_cast<WPARAM>(static_cast<uint32_t>(*it)),
+                                       message.lParam));
+    }
+    return true;
+}
+
 void ThreadMessageQueue::shutDown()
 {
     std::deque<std::shared_ptr<SentMessage>> pending;
@@ -346,6 +481,7 @@ void ThreadMessageQueue::shutDown()
         alive_ = false;
         pending.swap(incoming_);
         posted_.clear();
+        input_.clear();
         timers_.clear();
         invalid_.clear();
     }

@@ -5,10 +5,12 @@
 
 #include "platform/shim/msg/Messages.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tesvara::shim {
@@ -25,6 +27,24 @@ struct SentMessage {
     // Guarded by the sender's mutex.
     LRESULT result = 0;
     bool done = false;
+};
+
+// A mouse or key message from the display, with what GetKeyState and
+// TranslateMessage need once it is retrieved.
+struct InputMessage {
+    MSG message;
+    // Keys and buttons held after the event (InputStateBit).
+    unsigned stateAfter = 0;
+    // Key messages: the key and whether it went down.
+    UINT virtualKey = 0;
+    bool keyDown = false;
+    // What a key press types.
+    std::wstring text;
+};
+
+struct PaintRequest {
+    HWND hwnd;
+    bool erase;
 };
 
 struct WindowTimer {
@@ -57,10 +77,20 @@ public:
     bool enqueueSend(const std::shared_ptr<SentMessage>& sent);
     void setTimer(HWND window, UINT_PTR id, int64_t periodTicks);
     bool killTimer(HWND window, UINT_PTR id);
-    void invalidate(HWND window);
-    bool validate(HWND window);
-    // Drops the timers and paint request of a destroyed window.
+    void invalidate(HWND window, bool erase = false);
+    // True when a paint was pending; `erase` tells whether it asked for erasing.
+    bool validate(HWND window, bool* erase = nullptr);
+    // Queues input behind the input already there; a mouse move replaces a
+    // move of the same window still waiting at the end.
+    void postInput(InputMessage&& input);
+    // Drops the timers, paint request and input of a destroyed window.
     void forgetWindow(HWND window);
+    // The thread has windows on the display (or holds the shared clipboard):
+    // its waits include the display connection from now on.
+    void useDisplay();
+    bool usesDisplay() const { return usesDisplay_.load(); }
+    // Wakes every thread whose waits include the display.
+    static void wakeDisplayUsers();
     // Completes a send with its result and wakes its sender.
     static void complete(const std::shared_ptr<SentMessage>& sent, LRESULT result);
     // True, with the result, once the send has completed.
@@ -69,6 +99,15 @@ public:
     // --- The owning thread only -------------------------------------------------
     void handleIncomingSends();
     bool take(MSG* out, HWND filter, UINT filterMin, UINT filterMax, bool remove);
+    // The key state as of the input message retrieved last (GetKeyState).
+    SHORT keyState(UINT virtualKey);
+    // Queues the characters of the key-down message retrieved last, when
+    // `message` is that message; they are retrieved next.
+    bool translate(const MSG& message);
+    // The descriptors a wait of this thread polls, the queue's own first.
+    std::vector<int> waitFds();
+    // Reads the display when this thread uses it.
+    void pumpDisplay();
     // The QS_ bits of what the queue holds now (a due timer counts).
     DWORD status();
     // The poll timeout until the next window timer: -1 for none.
@@ -89,11 +128,18 @@ private:
     std::deque<std::shared_ptr<SentMessage>> incoming_;
     bool quit_ = false;
     int quitCode_ = 0;
-    std::vector<HWND> invalid_;
+    std::deque<InputMessage> input_;
+    std::vector<PaintRequest> invalid_;
     std::vector<WindowTimer> timers_;
-};
+    std::atomic<bool> usesDisplay_{false};
+    // The owning thread's view of the keyboard, and the characters of the
+    // key-down message retrieved last.
+    uint8_t keys_[256] = {};
+    bool hasPendingText_ = false;
+    MSG pendingKey_{};
+    std::wstring pendingText_;
 
-// Runs a window's procedure; 0 when the window does not exist (Messages.cc).
-LRESULT deliverToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void applyKeyState(const InputMessage& input);
+};
 
 } // namespace tesvara::shim

@@ -1,0 +1,824 @@
+#include "platform/shim/x11/X11Display.h"
+
+#include "platform/shim/base/KernelObject.h"
+#include "platform/shim/base/Utf8.h"
+#include "platform/shim/msg/InputEvent.h"
+#include "platform/shim/msg/ThreadMessageQueue.h"
+#include "platform/shim/msg/WindowTable.h"
+#include "platform/shim/x11/KeysymTable.h"
+#include "platform/shim/x11/X11Clipboard.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <bitset>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+namespace tesvara::shim {
+
+namespace {
+
+// Xlib's default handler ends the process on any protocol error. Errors here
+// are expected ones (a window the server destroyed first, focus given to a
+// window not yet viewable) and leave nothing to undo.
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+unsigned inputState(unsigned xState)
+{
+    unsigned state = 0;
+    if (xState & ShiftMask)
+        state |= inputShift;
+    if (xState & ControlMask)
+        state |= inputControl;
+    if (xState & Mod1Mask)
+        state |= inputAlt;
+    if (xState & Button1Mask)
+        state |= inputLeftButton;
+    if (xState & Button2Mask)
+        state |= inputMiddleButton;
+    if (xState & Button3Mask)
+        state |= inputRightButton;
+    return state;
+}
+
+// The motif hints that ask a window manager for no frame.
+struct MotifHints {
+    unsigned long flags;
+    unsigned long functions;
+    unsigned long decorations;
+    long inputMode;
+    unsigned long status;
+};
+
+// Pieces of each colour by its mask: shift and width.
+struct Channel {
+    int shift = 0;
+    int bits = 0;
+    explicit Channel(unsigned long mask)
+    {
+        if (!mask)
+            return;
+        while (!(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+        }
+        while (mask & 1) {
+            mask >>= 1;
+            ++bits;
+        }
+    }
+    unsigned long encode(uint32_t value8) const
+    {
+        return bits >= 8 ? static_cast<unsigned long>(value8) << (shift + bits - 8)
+                         : static_cast<unsigned long>(value8 >> (8 - bits)) << shift;
+    }
+    uint32_t decode(unsigned long pixel) const
+    {
+        if (!bits)
+            return 0;
+        uint32_t value = static_cast<uint32_t>((pixel >> shift) & ((1ul << bits) - 1));
+        return bits >= 8 ? value >> (bits - 8) : (value * 255) / ((1u << bits) - 1);
+    }
+};
+
+} // namespace
+
+struct X11Display::State {
+    struct Native {
+        Window id = 0;
+        GC gc = nullptr;
+        XIC ic = nullptr;
+        bool mapped = false;
+        bool focusWanted = false;
+    };
+
+    // What the events of one pump tell the windows; handed over after the lock.
+    struct Action {
+        enum Kind { input, exposed, moved, closeRequested, activated };
+        Kind kind;
+        HWND window;
+        InputEvent event;
+        RECT rect;
+    };
+
+    std::recursive_mutex mutex;
+    Display* display;
+    int screen;
+    Window root;
+    Visual* visual;
+    int depth;
+    XIM im = nullptr;
+    unsigned numLockMask = 0;
+    bool monitorsFromRandr = false;
+    Time lastTime = CurrentTime;
+    std::bitset<256> keysDown;
+    std::map<HWND, Native> natives;
+    std::map<Window, HWND> byId;
+    std::unique_ptr<X11Clipboard> clipboard;
+
+    Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmState, netWmStateFullscreen,
+        motifWmHints, netWmPid;
+
+    explicit State(Display* d) : display(d)
+    {
+        screen = DefaultScreen(d);
+        root = RootWindow(d, screen);
+        visual = DefaultVisual(d, screen);
+        depth = DefaultDepth(d, screen);
+        wmProtocols = XInternAtom(d, "WM_PROTOCOLS", False);
+        wmDeleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+        netWmPing = XInternAtom(d, "_NET_WM_PING", False);
+        netWmName = XInternAtom(d, "_NET_WM_NAME", False);
+        utf8String = XInternAtom(d, "UTF8_STRING", False);
+        netWmState = XInternAtom(d, "_NET_WM_STATE", False);
+        netWmStateFullscreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+        motifWmHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+        netWmPid = XInternAtom(d, "_NET_WM_PID", False);
+        int eventBase, errorBase, major = 0, minor = 0;
+        if (XRRQueryExtension(d, &eventBase, &errorBase) && XRRQueryVersion(d, &major, &minor))
+            monitorsFromRandr = major > 1 || (major == 1 && minor >= 5);
+        // Held keys repeat as presses alone, so a repeat is told from a new press.
+        Bool detectable = False;
+        XkbSetDetectableAutoRepeat(d, True, &detectable);
+        im = XOpenIM(d, nullptr, nullptr, nullptr);
+        updateNumLockMask();
+    }
+
+    void updateNumLockMask()
+    {
+        numLockMask = 0;
+        XModifierKeymap* map = XGetModifierMapping(display);
+        if (!map)
+            return;
+        KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            for (int i = 0; i < map->max_keypermod; ++i) {
+                if (numLock && map->modifiermap[modifier * map->max_keypermod + i] == numLock)
+                    numLockMask = 1u << modifier;
+            }
+        }
+        XFreeModifiermap(map);
+    }
+
+    HWND windowOf(Window id)
+    {
+        auto it = byId.find(id);
+        return it == byId.end() ? nullptr : it->second;
+    }
+
+    Native* find(HWND window)
+    {
+        auto it = natives.find(window);
+        return it == natives.end() ? nullptr : &it->second;
+    }
+
+    // Xlib may have read events while waiting for a reply; the threads that
+    // serve the display must look at them without waiting for the socket.
+    void afterReply()
+    {
+        if (XQLength(display) > 0)
+            ThreadMessageQueue::wakeDisplayUsers();
+    }
+
+    Native& realize(HWND window, const NativeWindowSpec& spec)
+    {
+        if (Native* existing = find(window))
+            return *existing;
+        XSetWindowAttributes attributes{};
+        attributes.background_pixmap = None; // the window's own paint covers it
+        attributes.bit_gravity = NorthWestGravity;
+        attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
+            | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+        int width = std::max<int>(1, spec.rect.right - spec.rect.left);
+        int height = std::max<int>(1, spec.rect.bottom - spec.rect.top);
+        Window id = XCreateWindow(display, root, spec.rect.left, spec.rect.top, width, height, 0, depth,
+                                  InputOutput, visual, CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
+        Atom protocols[] = {wmDeleteWindow, netWmPing};
+        XSetWMProtocols(display, id, protocols, 2);
+
+        std::string title = utf8FromWide(spec.title);
+        XChangeProperty(display, id, netWmName, utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        XChangeProperty(display, id, XA_WM_NAME, utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        std::string className = utf8FromWide(spec.className);
+        XClassHint classHint;
+        char instanceName[] = "tesvara";
+        classHint.res_name = instanceName;
+        classHint.res_class = &className[0];
+        XSetClassHint(display, id, &classHint);
+        long pid = static_cast<long>(::getpid());
+        XChangeProperty(display, id, netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
+
+        // The program places its windows itself.
+        XSizeHints sizeHints{};
+        sizeHints.flags = USPosition | USSize | PPosition | PSize;
+        sizeHints.x = spec.rect.left;
+        sizeHints.y = spec.rect.top;
+        sizeHints.width = width;
+        sizeHints.height = height;
+        XSetWMNormalHints(display, id, &sizeHints);
+        XWMHints wmHints{};
+        wmHints.flags = InputHint | StateHint;
+        wmHints.input = True;
+        wmHints.initial_state = NormalState;
+        XSetWMHints(display, id, &wmHints);
+        if (spec.style & WS_POPUP) {
+            MotifHints hints{2, 0, 0, 0, 0}; // decorations given, none
+            XChangeProperty(display, id, motifWmHints, motifWmHints, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&hints), 5);
+        }
+        if (spec.style & WS_MAXIMIZE) {
+            XChangeProperty(display, id, netWmState, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&netWmStateFullscreen), 1);
+        }
+        if (Native* owner = find(spec.owner))
+            XSetTransientForHint(display, id, owner->id);
+
+        Native native;
+        native.id = id;
+        native.gc = XCreateGC(display, id, 0, nullptr);
+        if (im) {
+            native.ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, id,
+                                  XNFocusWindow, id, nullptr);
+            long filterMask = 0;
+            if (native.ic && !XGetICValues(native.ic, XNFilterEvents, &filterMask, nullptr) && filterMask)
+                XSelectInput(display, id, attributes.event_mask | filterMask);
+        }
+        byId[id] = window;
+        return natives[window] = native;
+    }
+
+    void convertKey(XKeyEvent& key, HWND window, InputEvent& event)
+    {
+        event.type = key.type == KeyPress ? InputEvent::keyPress : InputEvent::keyRelease;
+        event.window = window;
+        event.state = inputState(key.state);
+        event.time = static_cast<DWORD>(key.time);
+        event.scanCode = key.keycode;
+        // The key's meaning without Shift, except that Num Lock turns the
+        // keypad into digits.
+        KeySym keysym = XLookupKeysym(&key, 0);
+        if (isKeypadKeysym(keysym) && (key.state & numLockMask)) {
+            KeySym shifted = XLookupKeysym(&key, 1);
+            if (isKeypadKeysym(shifted))
+                keysym = shifted;
+        }
+        event.virtualKey = keysymToVirtualKey(keysym);
+        // Keys of a layout without Latin letters take their code from another
+        // layout the keyboard has.
+        for (int group = 1; !event.virtualKey && group < 4; ++group) {
+            KeySym other = XkbKeycodeToKeysym(display, static_cast<KeyCode>(key.keycode), group, 0);
+            if (other != NoSymbol)
+                event.virtualKey = keysymToVirtualKey(other);
+        }
+        event.extendedKey = isExtendedKeysym(keysym);
+        unsigned code = key.keycode & 0xFF;
+        if (key.type == KeyRelease) {
+            keysDown.reset(code);
+            return;
+        }
+        event.autoRepeat = keysDown.test(code);
+        keysDown.set(code);
+
+        Native* native = find(window);
+        char buffer[64];
+        KeySym typed;
+        if (native && native->ic) {
+            Status status = 0;
+            int length = Xutf8LookupString(native->ic, &key, buffer, sizeof buffer, &typed, &status);
+            if (status == XBufferOverflow) {
+                std::string larger(static_cast<size_t>(length), '\0');
+                length = Xutf8LookupString(native->ic, &key, &larger[0], length, &typed, &status);
+                if (status == XLookupChars || status == XLookupBoth)
+                    event.text = wideFromUtf8(larger.data(), static_cast<size_t>(length));
+            } else if (status == XLookupChars || status == XLookupBoth) {
+                event.text = wideFromUtf8(buffer, static_cast<size_t>(length));
+            }
+        } else {
+            // Without an input method Xlib gives Latin-1.
+            int length = XLookupString(&key, buffer, sizeof buffer, &typed, nullptr);
+            for (int i = 0; i < length; ++i)
+                event.text += static_cast<wchar_t>(static_cast<unsigned char>(buffer[i]));
+        }
+    }
+
+    // Turns one event into actions; the clipboard's are answered here.
+    void handle(XEvent& event, std::vector<Action>& actions)
+    {
+        if (XFilterEvent(&event, None))
+            return;
+        if (clipboard && clipboard->handle(event)) {
+            if (event.type == PropertyNotify)
+                lastTime = event.xproperty.time;
+            return;
+        }
+        switch (event.type) {
+        case KeyPress:
+        case KeyRelease: {
+            lastTime = event.xkey.time;
+            HWND window = windowOf(event.xkey.window);
+            if (!window)
+                return;
+            Action action{Action::input, window, InputEvent(), RECT()};
+            convertKey(event.xkey, window, action.event);
+            actions.push_back(std::move(action));
+            return;
+        }
+        case ButtonPress:
+        case ButtonRelease: {
+            const XButtonEvent& button = event.xbutton;
+            lastTime = button.time;
+            HWND window = windowOf(button.window);
+            if (!window)
+                return;
+            Action action{Action::input, window, InputEvent(), RECT()};
+            InputEvent& e = action.event;
+            e.type = event.type == ButtonPress ? InputEvent::buttonPress : InputEvent::buttonRelease;
+            e.window = window;
+            e.x = button.x;
+            e.y = button.y;
+            e.screenX = button.x_root;
+            e.screenY = button.y_root;
+            e.button = static_cast<int>(button.button);
+            e.state = inputState(button.state);
+            e.time = static_cast<DWORD>(button.time);
+            actions.push_back(std::move(action));
+            return;
+        }
+        case MotionNotify: {
+            const XMotionEvent& motion = event.xmotion;
+            lastTime = motion.time;
+            HWND window = windowOf(motion.window);
+            if (!window)
+                return;
+            Action action{Action::input, window, InputEvent(), RECT()};
+            InputEvent& e = action.event;
+            e.type = InputEvent::motion;
+            e.window = window;
+            e.x = motion.x;
+            e.y = motion.y;
+            e.screenX = motion.x_root;
+            e.screenY = motion.y_root;
+            e.state = inputState(motion.state);
+            e.time = static_cast<DWORD>(motion.time);
+            actions.push_back(std::move(action));
+            return;
+        }
+        case Expose:
+            if (event.xexpose.count == 0) {
+                if (HWND window = windowOf(event.xexpose.window))
+                    actions.push_back(Action{Action::exposed, window, InputEvent(), RECT()});
+            }
+            return;
+        case ConfigureNotify: {
+            const XConfigureEvent& configure = event.xconfigure;
+            HWND window = windowOf(configure.window);
+            if (!window)
+                return;
+            int x = configure.x, y = configure.y;
+            // Real events are relative to the parent, which a window manager
+            // may have put around the window; its own notices are on the root.
+            if (!configure.send_event) {
+                Window child;
+                XTranslateCoordinates(display, configure.window, root, 0, 0, &x, &y, &child);
+            }
+            actions.push_back(Action{Action::moved, window, InputEvent(),
+                                     RECT{x, y, x + configure.width, y + configure.height}});
+            return;
+        }
+        case MapNotify: {
+            HWND window = windowOf(event.xmap.window);
+            Native* native = find(window);
+            if (!native)
+                return;
+            native->mapped = true;
+            if (native->focusWanted) {
+                native->focusWanted = false;
+                XSetInputFocus(display, native->id, RevertToParent, CurrentTime);
+            }
+            return;
+        }
+        case UnmapNotify:
+            if (Native* native = find(windowOf(event.xunmap.window)))
+                native->mapped = false;
+            return;
+        case FocusIn:
+            // Keys released while another program had the focus were never seen.
+            keysDown.reset();
+            if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed) {
+                if (HWND window = windowOf(event.xfocus.window))
+                    actions.push_back(Action{Action::activated, window, InputEvent(), RECT()});
+            }
+            return;
+        case ClientMessage: {
+            XClientMessageEvent& message = event.xclient;
+            if (message.message_type != wmProtocols || message.format != 32)
+                return;
+            Atom protocol = static_cast<Atom>(message.data.l[0]);
+            if (protocol == wmDeleteWindow) {
+                if (HWND window = windowOf(message.window))
+                    actions.push_back(Action{Action::closeRequested, window, InputEvent(), RECT()});
+            } else if (protocol == netWmPing) {
+                // Answering tells the window manager the program is alive.
+                message.window = root;
+                XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+            }
+            return;
+        }
+        case MappingNotify:
+            XRefreshKeyboardMapping(&event.xmapping);
+            updateNumLockMask();
+            return;
+        default:
+            return;
+        }
+    }
+};
+
+X11Display::X11Display(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+X11Display::~X11Display()
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    state_->clipboard.reset();
+    XCloseDisplay(state_->display);
+}
+
+X11Display* X11Display::open()
+{
+    // Windows, the clipboard and the decoder's monitor queries use the
+    // connection from several threads.
+    XInitThreads();
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    XSetErrorHandler(ignoreXErrors);
+    return new X11Display(std::unique_ptr<State>(new State(display)));
+}
+
+_XDisplay* X11Display::connection() const
+{
+    return state_->display;
+}
+
+unsigned long X11Display::nativeWindow(HWND window)
+{
+    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
+    if (!record)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    if (State::Native* native = state_->find(window))
+        return native->id;
+    record->onDisplay = true;
+    record->queue->useDisplay();
+    Window id = state_->realize(window, NativeWindowSpec{record->rect(), record->title, record->className,
+                                                         record->style, record->parent}).id;
+    XFlush(state_->display);
+    return id;
+}
+
+int X11Display::eventFd() const
+{
+    return ConnectionNumber(state_->display);
+}
+
+void X11Display::pump()
+{
+    std::vector<State::Action> actions;
+    {
+        std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+        Display* display = state_->display;
+        XFlush(display);
+        // A bounded turn, so that a flood of events cannot hold the thread.
+        for (int handled = 0; handled < 1000 && XEventsQueued(display, QueuedAfterReading) > 0; ++handled) {
+            XEvent event;
+            XNextEvent(display, &event);
+            state_->handle(event, actions);
+        }
+        XFlush(display);
+        if (XQLength(display) > 0)
+            ThreadMessageQueue::wakeDisplayUsers();
+    }
+    for (State::Action& action : actions) {
+        switch (action.kind) {
+        case State::Action::input:
+            routeInput(action.event);
+            break;
+        case State::Action::exposed:
+            displayExposed(action.window);
+            break;
+        case State::Action::moved:
+            displayMoved(action.window, action.rect);
+            break;
+        case State::Action::closeRequested:
+            displayCloseRequested(action.window);
+            break;
+        case State::Action::activated:
+            displayActivated(action.window);
+            break;
+        }
+    }
+}
+
+void X11Display::showWindow(HWND window, const NativeWindowSpec& spec)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    State::Native& native = state_->realize(window, spec);
+    XMapRaised(state_->display, native.id);
+    XFlush(state_->display);
+}
+
+void X11Display::hideWindow(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    if (State::Native* native = state_->find(window)) {
+        // Withdrawing also tells a window manager, which may have reparented it.
+        XWithdrawWindow(state_->display, native->id, state_->screen);
+        native->mapped = false;
+        native->focusWanted = false;
+        XFlush(state_->display);
+    }
+}
+
+void X11Display::moveWindow(HWND window, const RECT& rect)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    if (State::Native* native = state_->find(window)) {
+        XMoveResizeWindow(state_->display, native->id, rect.left, rect.top,
+                          static_cast<unsigned>(std::max<int>(1, rect.right - rect.left)),
+                          static_cast<unsigned>(std::max<int>(1, rect.bottom - rect.top)));
+        XFlush(state_->display);
+    }
+}
+
+void X11Display::destroyWindow(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    State::Native* native = state_->find(window);
+    if (!native)
+        return;
+    if (native->ic)
+        XDestroyIC(native->ic);
+    XFreeGC(state_->display, native->gc);
+    XDestroyWindow(state_->display, native->id);
+    state_->byId.erase(native->id);
+    state_->natives.erase(window);
+    XFlush(state_->display);
+}
+
+void X11Display::raiseWindow(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    if (State::Native* native = state_->find(window)) {
+        XRaiseWindow(state_->display, native->id);
+        XFlush(state_->display);
+    }
+}
+
+void X11Display::focusWindow(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    State::Native* native = state_->find(window);
+    if (!native)
+        return;
+    // The server refuses the focus to a window that is not viewable yet: it
+    // is given again once the window is mapped.
+    native->focusWanted = !native->mapped;
+    if (native->mapped)
+        XSetInputFocus(state_->display, native->id, RevertToParent, CurrentTime);
+    if (native->ic)
+        XSetICFocus(native->ic);
+    XFlush(state_->display);
+}
+
+std::vector<DisplayMonitor> X11Display::monitors()
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    Display* display = state_->display;
+    std::vector<DisplayMonitor> monitors;
+    if (state_->monitorsFromRandr) {
+        int count = 0;
+        XRRMonitorInfo* infos = XRRGetMonitors(display, state_->root, True, &count);
+        for (int i = 0; infos && i < count; ++i) {
+            const XRRMonitorInfo& info = infos[i];
+            std::wstring name;
+            if (char* atomName = info.name != None ? XGetAtomName(display, info.name) : nullptr) {
+                name = wideFromUtf8(atomName, std::strlen(atomName));
+                XFree(atomName);
+            }
+            monitors.push_back(DisplayMonitor{
+                RECT{info.x, info.y, info.x + info.width, info.y + info.height}, info.primary != 0, name});
+        }
+        if (infos)
+            XRRFreeMonitors(infos);
+    }
+    if (monitors.empty()) {
+        monitors.push_back(DisplayMonitor{
+            RECT{0, 0, DisplayWidth(display, state_->screen), DisplayHeight(display, state_->screen)}, true,
+            L"SCREEN"});
+    }
+    // Exactly one primary: the one the server names, else the one at the
+    // origin, else the first.
+    auto named = std::count_if(monitors.begin(), monitors.end(), [](const DisplayMonitor& m) { return m.primary; });
+    if (named != 1) {
+        size_t chosen = 0;
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            if (monitors[i].rect.left <= 0 && monitors[i].rect.top <= 0 && monitors[i].rect.right > 0
+                && monitors[i].rect.bottom > 0) {
+                chosen = i;
+                break;
+            }
+        }
+        for (size_t i = 0; i < monitors.size(); ++i)
+            monitors[i].primary = i == chosen;
+    }
+    state_->afterReply();
+    return monitors;
+}
+
+bool X11Display::blit(HWND window, int x, int y, int width, int height, const void* pixels, int pitchBytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    State::Native* native = state_->find(window);
+    if (!native)
+        return false;
+    Display* display = state_->display;
+    Visual* visual = state_->visual;
+    bool direct = visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF
+        && (state_->depth == 24 || state_->depth == 32);
+    XImage* image = nullptr;
+    std::vector<char> converted;
+    if (direct) {
+        // The caller's rows go out as they are: blue, green, red, pad.
+        image = XCreateImage(display, visual, static_cast<unsigned>(state_->depth), ZPixmap, 0,
+                             const_cast<char*>(static_cast<const char*>(pixels)), static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 32, pitchBytes);
+        if (image) {
+            image->byte_order = LSBFirst;
+            image->bitmap_bit_order = LSBFirst;
+            XInitImage(image);
+        }
+    } else {
+        image = XCreateImage(display, visual, static_cast<unsigned>(state_->depth), ZPixmap, 0, nullptr,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+        if (image) {
+            converted.resize(static_cast<size_t>(image->bytes_per_line) * height);
+            image->data = converted.data();
+            Channel red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
+            for (int row = 0; row < height; ++row) {
+                const auto* source = static_cast<const uint8_t*>(pixels) + static_cast<size_t>(row) * pitchBytes;
+                for (int col = 0; col < width; ++col) {
+                    const uint8_t* p = source + col * 4;
+                    XPutPixel(image, col, row, red.encode(p[2]) | green.encode(p[1]) | blue.encode(p[0]));
+                }
+            }
+        }
+    }
+    if (!image)
+        return false;
+    XPutImage(display, native->id, native->gc, image, 0, 0, x, y, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+    image->data = nullptr; // not Xlib's to free
+    XDestroyImage(image);
+    XFlush(display);
+    return true;
+}
+
+bool X11Display::capture(HWND window, int width, int height, std::vector<uint32_t>& pixels)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    State::Native* native = state_->find(window);
+    if (!native || width <= 0 || height <= 0)
+        return false;
+    XImage* image = XGetImage(state_->display, native->id, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    state_->afterReply();
+    if (!image)
+        return false;
+    Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; ++col) {
+            unsigned long pixel = XGetPixel(image, col, row);
+            pixels[static_cast<size_t>(row) * width + col] = 0xFF000000u | (red.decode(pixel) << 16)
+                | (green.decode(pixel) << 8) | blue.decode(pixel);
+        }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+bool X11Display::clipboardTake(const std::wstring* text)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    if (!state_->clipboard)
+        state_->clipboard.reset(new X11Clipboard(state_->display, state_->root));
+    std::string utf8 = text ? utf8FromWide(*text) : std::string();
+    bool owned = state_->clipboard->take(text ? &utf8 : nullptr, state_->lastTime);
+    XFlush(state_->display);
+    state_->afterReply();
+    // This thread's loop answers the other programs from now on.
+    ThreadMessageQueue::current()->useDisplay();
+    return owned;
+}
+
+bool X11Display::clipboardHasText()
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    if (!state_->clipboard)
+        state_->clipboard.reset(new X11Clipboard(state_->display, state_->root));
+    bool has = state_->clipboard->owned() ? state_->clipboard->hasOwnText() : state_->clipboard->otherOwnerExists();
+    state_->afterReply();
+    return has;
+}
+
+bool X11Display::clipboardOwnedHere()
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    return state_->clipboard && state_->clipboard->owned();
+}
+
+bool X11Display::clipboardGetText(std::wstring& text)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+        if (!state_->clipboard)
+            state_->clipboard.reset(new X11Clipboard(state_->display, state_->root));
+        X11Clipboard& clipboard = *state_->clipboard;
+        if (clipboard.owned()) {
+            if (!clipboard.hasOwnText())
+                return false;
+            text = wideFromUtf8(clipboard.ownText().data(), clipboard.ownText().size());
+            return true;
+        }
+        bool other = clipboard.otherOwnerExists();
+        state_->afterReply();
+        if (!other)
+            return false;
+    }
+    // UTF-8 first; Latin-1 from owners that refuse it.
+    for (bool utf8 : {true, false}) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+            state_->clipboard->request(utf8, state_->lastTime);
+        }
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClipboardTimeoutMilliseconds);
+        for (;;) {
+            // Serves every event meanwhile: other windows keep their input,
+            // and a transfer in increments moves on.
+            pump();
+            {
+                std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+                X11Clipboard& clipboard = *state_->clipboard;
+                if (clipboard.reply() == X11Clipboard::Reply::received) {
+                    const std::string& bytes = clipboard.replyBytes();
+                    if (utf8) {
+                        text = wideFromUtf8(bytes.data(), bytes.size());
+                    } else {
+                        text.clear();
+                        for (char c : bytes)
+                            text += static_cast<wchar_t>(static_cast<unsigned char>(c));
+                    }
+                    return true;
+                }
+                if (clipboard.reply() == X11Clipboard::Reply::refused)
+                    break;
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    clipboard.abandonRequest();
+                    return false;
+                }
+            }
+            // Short slices: another thread may read the answer off the socket.
+            int fd = eventFd();
+            pollReadable(&fd, 1, 20);
+        }
+    }
+    return false;
+}
+
+_XDisplay* x11Connection()
+{
+    auto* display = dynamic_cast<X11Display*>(&DisplayLayer::instance());
+    return display ? display->connection() : nullptr;
+}
+
+unsigned long x11WindowOf(HWND window)
+{
+    auto* display = dynamic_cast<X11Display*>(&DisplayLayer::instance());
+    return display ? display->nativeWindow(window) : 0;
+}
+
+} // namespace tesvara::shim

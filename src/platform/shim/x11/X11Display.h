@@ -1,0 +1,63 @@
+#pragma once
+
+// The X11 display: Xlib windows for the windows that are shown, XRandR
+// monitors, X events turned into window messages, pixels put with XPutImage,
+// and the CLIPBOARD selection. One connection for the process, opened with
+// Xlib's thread support; every use holds the display's own lock.
+
+#include "platform/shim/msg/DisplayLayer.h"
+
+#include <memory>
+
+struct _XDisplay;
+
+namespace tesvara::shim {
+
+class X11Display : public DisplayLayer {
+public:
+    // Connects to $DISPLAY; null when no server answers.
+    static X11Display* open();
+    ~X11Display() override;
+
+    _XDisplay* connection() const;
+    // The X window of a window, made (not mapped) when it has none yet; 0 for
+    // an unknown window. On the window's thread.
+    unsigned long nativeWindow(HWND window);
+
+    bool isNull() const override { return false; }
+    int eventFd() const override;
+    void pump() override;
+
+    void showWindow(HWND window, const NativeWindowSpec& spec) override;
+    void hideWindow(HWND window) override;
+    void moveWindow(HWND window, const RECT& rect) override;
+    void destroyWindow(HWND window) override;
+    void raiseWindow(HWND window) override;
+    void focusWindow(HWND window) override;
+
+    std::vector<DisplayMonitor> monitors() override;
+
+    bool blit(HWND window, int x, int y, int width, int height, const void* pixels, int pitchBytes) override;
+    bool capture(HWND window, int width, int height, std::vector<uint32_t>& pixels) override;
+
+    bool sharesClipboard() const override { return true; }
+    bool clipboardTake(const std::wstring* text) override;
+    bool clipboardHasText() override;
+    bool clipboardGetText(std::wstring& text) override;
+    bool clipboardOwnedHere() override;
+
+    // How long clipboardGetText waits for the owner.
+    static constexpr int kClipboardTimeoutMilliseconds = 2000;
+
+private:
+    struct State;
+    explicit X11Display(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// For code that draws with X itself (GLX): the connection, null on the null
+// display, and the X window of a window (see X11Display::nativeWindow).
+_XDisplay* x11Connection();
+unsigned long x11WindowOf(HWND window);
+
+} // namespace tesvara::shim

@@ -1,0 +1,330 @@
+// test-labels: platform-window
+// Windows, input, pixels and the clipboard on a real X server (Xvfb, started
+// here), with input sent by xdotool and the clipboard read by another process.
+#include "platform/shim/base/Utf8.h"
+#include "platform/shim/clipboard/Clipboard.h"
+#include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/msg/Monitors.h"
+#include "platform/shim/msg/VirtualKeys.h"
+#include "platform/shim/msg/WindowPixels.h"
+#include "platform/shim/x11/X11Display.h"
+#include "platform/win/ScreenWin.h"
+#include "support/MessageRecorder.h"
+#include "support/PlatformTesting.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+// After gtest, whose names Xlib's macros would replace.
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+using namespace tesvara::shim;
+using tesvara::test::MessageRecorder;
+using tesvara::test::runProgram;
+
+namespace {
+
+const int kScreenWidth = 1280;
+const int kScreenHeight = 800;
+
+class OnX11 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server_ = new tesvara::test::XvfbServer(kScreenWidth, kScreenHeight);
+        if (server_->running()) {
+            // Before the first use of the display, which picks it once.
+            ::setenv("DISPLAY", server_->display().c_str(), 1);
+            ::setenv("TESVARA_NULL_DISPLAY", "0", 1);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_->running()) << server_->error();
+        ASSERT_FALSE(DisplayLayer::instance().isNull());
+    }
+
+    // A shown window that has the focus, once the server has mapped it.
+    static HWND showFocused(MessageRecorder& recorder, DWORD style, const RECT& rect)
+    {
+        HWND window = recorder.create(style, rect);
+        ShowWindow(window, SW_SHOWNORMAL);
+        SetFocus(window);
+        bool ready = recorder.pumpUntil(
+            [&] { return recorder.received(WM_PAINT) && GetForegroundWindow() == window; });
+        EXPECT_TRUE(ready) << "the window was not mapped and focused";
+        return window;
+    }
+
+    static tesvara::test::XvfbServer* server_;
+};
+
+tesvara::test::XvfbServer* OnX11::server_ = nullptr;
+
+struct Attributes {
+    bool ok;
+    XWindowAttributes value;
+};
+
+// Asked of the server on a connection of its own, as another program would.
+Attributes attributesOf(Window id)
+{
+    Attributes result{false, {}};
+    Display* other = XOpenDisplay(nullptr);
+    if (!other)
+        return result;
+    result.ok = XGetWindowAttributes(other, id, &result.value) != 0;
+    XCloseDisplay(other);
+    return result;
+}
+
+} // namespace
+
+TEST_F(OnX11, AFullMonitorWindowTakesKeysAndClicksFromTheServer)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(nullptr, MONITOR_DEFAULTTOPRIMARY), &info));
+    EXPECT_EQ(info.rcMonitor.right - info.rcMonitor.left, kScreenWidth) << "the server's monitor";
+    EXPECT_EQ(info.rcMonitor.bottom - info.rcMonitor.top, kScreenHeight);
+    EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
+    tesvara::Rect frame = tesvara::ScreenWin::forPrimaryMonitor()->frame();
+    EXPECT_EQ(frame.width, static_cast<float>(kScreenWidth));
+
+    MessageRecorder recorder;
+    HWND window = showFocused(recorder, WS_POPUP | WS_MAXIMIZE, RECT{10, 10, 20, 20});
+    Attributes shown = attributesOf(x11WindowOf(window));
+    ASSERT_TRUE(shown.ok);
+    EXPECT_EQ(shown.value.map_state, IsViewable);
+    EXPECT_EQ(shown.value.x, 0);
+    EXPECT_EQ(shown.value.y, 0);
+    EXPECT_EQ(shown.value.width, kScreenWidth);
+    EXPECT_EQ(shown.value.height, kScreenHeight);
+
+    recorder.clear();
+    ASSERT_EQ(runProgram("xdotool", {"key", "ctrl+Left", "Delete", "a", "shift+Insert"}), 0);
+    ASSERT_TRUE(recorder.pumpUntil([&] {
+        for (const auto& r : recorder.records()) {
+            if (r.message == WM_KEYUP && r.wParam == VK_INSERT)
+                return true;
+        }
+        return false;
+    }));
+    std::vector<std::pair<UINT, WPARAM>> keys;
+    for (const auto& r : recorder.records()) {
+        if (r.message == WM_KEYDOWN || r.message == WM_CHAR)
+            keys.push_back({r.message, r.wParam});
+        if (r.message == WM_KEYDOWN && r.wParam == VK_LEFT) {
+            EXPECT_TRUE(r.controlDown);
+            EXPECT_TRUE(r.lParam & KF_EXTENDED_BIT);
+        }
+        if (r.message == WM_KEYDOWN && r.wParam == VK_INSERT) {
+            EXPECT_TRUE(r.shiftDown);
+        }
+        if (r.message == WM_KEYDOWN && r.wParam == 'A') {
+            EXPECT_FALSE(r.shiftDown || r.controlDown);
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_CONTROL},
+                                                           {WM_KEYDOWN, VK_LEFT},
+                                                           {WM_KEYDOWN, VK_DELETE},
+                                                           {WM_KEYDOWN, 'A'},
+                                                           {WM_CHAR, 'a'},
+                                                           {WM_KEYDOWN, VK_SHIFT},
+                                                           {WM_KEYDOWN, VK_INSERT}}));
+
+    recorder.clear();
+    ASSERT_EQ(runProgram("xdotool", {"mousemove", "200", "150", "click", "--repeat", "2", "--delay", "100", "1",
+                                     "click", "4", "click", "5"}),
+              0);
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.messages(WM_MOUSEWHEEL, WM_MOUSEWHEEL).size() == 2; }));
+    EXPECT_EQ(recorder.messages(WM_LBUTTONDOWN, WM_MOUSEWHEEL),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_MOUSEWHEEL,
+                                 WM_MOUSEWHEEL}));
+    std::vector<int> deltas;
+    for (const auto& r : recorder.records()) {
+        if (r.message == WM_LBUTTONDOWN) {
+            EXPECT_EQ(r.lParam, static_cast<LPARAM>(MAKELONG(200, 150)));
+        }
+        if (r.message == WM_MOUSEWHEEL)
+            deltas.push_back(static_cast<SHORT>(HIWORD(r.wParam)));
+    }
+    EXPECT_EQ(deltas, (std::vector<int>{120, -120}));
+}
+
+// The program's loop blocks with no time-out of its own: X input alone must
+// wake it, both in GetMessageW and in the wait on the queue event.
+TEST_F(OnX11, BlockedWaitsWakeForInputFromTheServer)
+{
+    MessageRecorder recorder;
+    HWND window = showFocused(recorder, WS_POPUP, RECT{0, 0, 300, 200});
+    HANDLE queueEvent = CreateEventW(false, false);
+    DWORD self = GetCurrentThreadId();
+    // Ends a wait that nothing else ended, as a failure.
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        SetEvent(queueEvent);
+        PostThreadMessageW(self, WM_APP + 7, 0, 0);
+    });
+    std::thread typist([] { runProgram("xdotool", {"key", "q"}); });
+    DWORD woken = MsgWaitForMultipleObjectsEx(1, &queueEvent, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    EXPECT_EQ(woken, WAIT_OBJECT_0 + 1) << "woken by input, not by the watchdog's event";
+    typist.join();
+
+    std::thread second([] { runProgram("xdotool", {"key", "w"}); });
+    MSG message{};
+    bool gotKey = false;
+    while (!gotKey && GetMessageW(&message, nullptr, 0, 0) > 0 && message.message != WM_APP + 7) {
+        gotKey = message.message == WM_KEYDOWN && message.wParam == 'W';
+        DispatchMessageW(&message);
+    }
+    EXPECT_TRUE(gotKey);
+    second.join();
+    finished = true;
+    watchdog.join();
+    CloseHandle(queueEvent);
+    DestroyWindow(window);
+}
+
+TEST_F(OnX11, ACloseRequestIsTheSystemCloseCommand)
+{
+    MessageRecorder recorder;
+    recorder.setPassCommandsOn(false);
+    HWND window = showFocused(recorder, WS_POPUP, RECT{50, 60, 250, 160});
+    Window id = x11WindowOf(window);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(other, id, False, NoEventMask, &event);
+    XCloseDisplay(other);
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.received(WM_SYSCOMMAND); }));
+    for (const auto& r : recorder.records()) {
+        if (r.message == WM_SYSCOMMAND) {
+            EXPECT_EQ(r.wParam, SC_CLOSE);
+        }
+    }
+
+    ShowWindow(window, SW_HIDE);
+    Attributes hidden = attributesOf(id);
+    ASSERT_TRUE(hidden.ok);
+    EXPECT_EQ(hidden.value.map_state, IsUnmapped);
+    DestroyWindow(window);
+    EXPECT_FALSE(attributesOf(id).ok) << "the X window goes with the window";
+}
+
+TEST_F(OnX11, PixelsBlittedAreOnTheScreen)
+{
+    MessageRecorder recorder;
+    HWND window = showFocused(recorder, WS_POPUP, RECT{300, 200, 364, 248});
+    std::vector<uint32_t> pixels(64 * 48);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x)
+            pixels[y * 64 + x] = 0x80000000u | (static_cast<uint32_t>(x * 4) << 16) | (static_cast<uint32_t>(y * 5) << 8) | 0x3C;
+    }
+    ASSERT_TRUE(blitPixels(GetDC(window), 0, 0, 64, 48, pixels.data(), 64 * 4));
+    std::vector<uint32_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(captureWindowPixels(window, shown, &width, &height));
+    ASSERT_EQ(width, 64);
+    ASSERT_EQ(height, 48);
+    for (uint32_t& p : pixels)
+        p |= 0xFF000000u;
+    EXPECT_EQ(shown, pixels);
+}
+
+TESVARA_CHILD_MAIN(ReadClipboard)
+{
+    std::wstring text;
+    bool ok = OpenClipboard(nullptr) && GetClipboardUnicodeText(text);
+    CloseClipboard();
+    std::string utf8 = utf8FromWide(text);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+TESVARA_CHILD_MAIN(OwnClipboard)
+{
+    if (!OpenClipboard(nullptr) || !EmptyClipboard() || !SetClipboardUnicodeText(L"from the child: \u00fcn\u00efc\u00f6d\u00e9 \u2713"))
+        return 2;
+    CloseClipboard();
+    // Serves the other program until it takes the clipboard back.
+    MessageRecorder recorder;
+    bool lost = recorder.pumpUntil([] { return !clipboardOwnedByThisProcess(); }, 20000);
+    return lost ? 0 : 1;
+}
+
+TEST_F(OnX11, ClipboardRoundTripWithAnotherProgram)
+{
+    // Large enough to travel in increments.
+    std::wstring large;
+    while (large.size() < 100000)
+        large += L"h\u00e9llo \u2713 \u6f22\u5b57 \U0001F600 " + std::to_wstring(large.size()) + L"\n";
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_TRUE(SetClipboardUnicodeText(large));
+    CloseClipboard();
+    EXPECT_TRUE(clipboardOwnedByThisProcess());
+
+    MessageRecorder recorder; // pumps this thread, which answers for the clipboard
+    std::atomic<bool> done{false};
+    int status = -1;
+    std::string output;
+    std::thread reader([&] {
+        status = tesvara::test::runChild("ReadClipboard", {}, &output);
+        done = true;
+    });
+    EXPECT_TRUE(recorder.pumpUntil([&] { return done.load(); }, 30000));
+    reader.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(output == utf8FromWide(large)) << "read " << output.size() << " bytes";
+
+    done = false;
+    std::thread owner([&] {
+        status = tesvara::test::runChild("OwnClipboard", {}, &output);
+        done = true;
+    });
+    std::wstring fromChild;
+    bool got = recorder.pumpUntil([&] {
+        std::wstring text;
+        if (OpenClipboard(nullptr)) {
+            GetClipboardUnicodeText(text);
+            CloseClipboard();
+        }
+        if (text.rfind(L"from the child", 0) != 0)
+            return false;
+        fromChild = text;
+        return true;
+    }, 30000);
+    EXPECT_TRUE(got);
+    EXPECT_EQ(fromChild, L"from the child: \u00fcn\u00efc\u00f6d\u00e9 \u2713");
+    EXPECT_FALSE(clipboardOwnedByThisProcess());
+    // Taking it back ends the child.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_TRUE(recorder.pumpUntil([&] { return done.load(); }, 30000));
+    owner.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT)) << "emptied for everyone";
+}

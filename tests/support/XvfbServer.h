@@ -1,0 +1,37 @@
+#pragma once
+
+// An Xvfb server started by a test, on a display number it picks itself
+// (-displayfd), ended with the object.
+//
+//   tesvara::test::XvfbServer server(1280, 800);
+//   ASSERT_TRUE(server.running()) << server.error();
+//   setenv("DISPLAY", server.display().c_str(), 1);
+
+#include <string>
+#include <sys/types.h>
+
+namespace tesvara::test {
+
+class XvfbServer {
+public:
+    XvfbServer(int width, int height);
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool running() const { return pid_ > 0; }
+    // ":N"
+    const std::string& display() const { return display_; }
+    const std::string& error() const { return error_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string error_;
+};
+
+// Runs a program found on the PATH with arguments and waits for it; its exit
+// status, or -1 when it could not be started.
+int runProgram(const std::string& program, const std::initializer_list<std::string>& arguments);
+
+} // namespace tesvara::test

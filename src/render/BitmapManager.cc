@@ -219,7 +219,7 @@ void BitmapManager::decode(Bitmap* bitmap)
         return;
     Vec2 limit(FLT_MAX, FLT_MAX);
     if (!bitmap->url.empty()) {
-        const Rect monitor = ScreenWin::primary()->frame();
+        const Rect monitor = ScreenWin::forPrimaryMonitor()->frame();
         const float maxSize = static_cast<float>(maxDecodeSize_.load());
         limit = Vec2(std::min(monitor.width, maxSize), std::min(monitor.height, maxSize));
     }

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -290,30 +292,37 @@ struct DecodeCase {
     const char* name;
     int imageWidth;
     int imageHeight;
+    int monitorWidth;
+    int monitorHeight;
     int maxDecodeSize;
-    float expectedWidth; // 0: the bitmap fails
+    float expectedWidth;
     float expectedHeight;
 };
 
 TEST_F(BitmapTest, DecodesWithinTheMonitorAndTheMaximumDecodeSize)
 {
     const DecodeCase cases[] = {
-        {"photo larger than the monitor", 4000, 3000, 2048, 1280, 960},
-        {"thumbnail size", 1024, 768, 256, 256, 192},
-        {"never enlarged", 10, 6, 2048, 10, 6},
+        {"photo larger than the monitor", 4000, 3000, 1280, 1024, 2048, 1280, 960},
+        {"smaller monitor", 4000, 3000, 800, 600, 2048, 800, 600},
+        {"maximum decode size below the monitor", 4000, 3000, 1280, 1024, 512, 512, 384},
+        {"thumbnail size", 1024, 768, 1280, 1024, 256, 256, 192},
+        {"never enlarged", 10, 6, 1280, 1024, 2048, 10, 6},
         // Beyond the per-side cap, but scaled decoding brings it down first.
-        {"panorama", 20000, 1000, 2048, 1280, 64},
+        {"panorama", 20000, 1000, 1280, 1024, 2048, 1280, 64},
     };
+    std::map<std::pair<int, int>, std::vector<uint8_t>> jpegs;
+    int served = 0;
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = "/" + std::to_string(c.imageWidth) + "x" +
-                                 std::to_string(c.imageHeight) + ".jpg";
-        std::vector<uint8_t> jpeg = encodeJpeg(c.imageWidth, c.imageHeight, 1,
-                                               [&](int, uint8_t* row) {
-                                                   std::fill(row, row + c.imageWidth, 200);
-                                               },
-                                               75);
+        std::vector<uint8_t>& jpeg = jpegs[std::make_pair(c.imageWidth, c.imageHeight)];
+        if (jpeg.empty())
+            jpeg = encodeJpeg(c.imageWidth, c.imageHeight, 1,
+                              [&](int, uint8_t* row) { std::fill(row, row + c.imageWidth, 200); },
+                              75);
+        // A URL of its own for each case: the same one would come from the cache.
+        const std::string name = "/decode" + std::to_string(served++) + ".jpg";
         server.serve(name, jpeg, "image/jpeg");
+        shim::setNullDisplayMonitors({{0, 0, c.monitorWidth, c.monitorHeight}});
         Bitmap::setMaxDecodeSize(c.maxDecodeSize);
         BitmapRef bitmap = loadAndWait(server.url(name));
         ASSERT_EQ(Bitmap::Loaded, bitmap->state);
@@ -321,6 +330,7 @@ TEST_F(BitmapTest, DecodesWithinTheMonitorAndTheMaximumDecodeSize)
         EXPECT_EQ(c.expectedHeight, bitmap->height);
         EXPECT_EQ(static_cast<int>(c.expectedWidth), bitmap->stride);
     }
+    shim::setNullDisplayMonitors({});
 }
 
 TEST_F(BitmapTest, ImagesOverTheSizeCapFailLikeUndecodableOnes)

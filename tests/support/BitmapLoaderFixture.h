@@ -4,7 +4,7 @@
 // queue, an image server, and a bitmap loader that has handed everything back
 // before the queue goes.
 
-#include "platform/win/ScreenWin.h"
+#include "platform/shim/msg/DisplayLayer.h"
 #include "render/Bitmap.h"
 #include "render/BitmapManager.h"
 #include "support/ImageServer.h"
@@ -21,7 +21,8 @@ protected:
     void SetUp() override
     {
         startBitmapLoader();
-        ScreenWin::setPrimaryFrame(Rect(0, 0, 1280, 1024));
+        // The null display's single 1280x1024 monitor.
+        shim::setNullDisplayMonitors({});
         Bitmap::setMaxDecodeSize(BitmapManager::defaultMaxDecodeSize);
     }
 

@@ -29,19 +29,6 @@ const wchar_t kSmugMugReferer[] = L"http://www.smugmug.com/";
 BitmapManager* theManager = nullptr;
 std::once_flag managerOnce;
 
-// The folder of the module, where its installed images lie. The loader may
-// name the module by a relative path.
-std::wstring moduleFolder()
-{
-    std::wstring module = getModuleFileName();
-    if (char* resolved = realpath(toUtf8(module).c_str(), nullptr)) {
-        module = fromUtf8(resolved);
-        std::free(resolved);
-    }
-    const size_t slash = module.rfind(L'/');
-    return slash == std::wstring::npos ? std::wstring() : module.substr(0, slash);
-}
-
 } // namespace
 
 BitmapManager& BitmapManager::instance()
@@ -59,7 +46,7 @@ void startBitmapLoader()
     BitmapManager::instance();
 }
 
-BitmapManager::BitmapManager() : installedFolder_(moduleFolder()) {}
+BitmapManager::BitmapManager() : installedFolder_(getModuleFolder()) {}
 
 void BitmapManager::setInstalledFolder(const std::wstring& folder)
 {

@@ -22,9 +22,8 @@ std::wstring fontsFolder()
 {
     if (!fontsFolderOverride().empty())
         return fontsFolderOverride();
-    const std::wstring module = getModuleFileName();
-    const size_t slash = module.rfind(L'/');
-    return slash == std::wstring::npos ? std::wstring() : module.substr(0, slash) + L"/fonts";
+    const std::wstring module = getModuleFolder();
+    return module.empty() ? module : module + L"/fonts";
 }
 
 // Existence as the system's attribute test sees it: a link counts by what it

@@ -74,18 +74,6 @@ bool waitUntil(const std::function<bool()>& condition)
     return true;
 }
 
-bool runQueueUntil(ManualThreadQueue& queue, const std::function<bool()>& condition)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return condition();
-        queue.waitForJobs(0.05);
-        queue.runUntilIdle();
-    }
-    return true;
-}
-
 void registerChildMain(const std::string& name, int (*main)())
 {
     childMains()[name] = main;

@@ -75,11 +75,6 @@ private:
 // time pass; returns its last value. For waiting on other threads only.
 bool waitUntil(const std::function<bool()>& condition);
 
-// On the queue's thread: runs the jobs that arrive (from any thread) until
-// the condition holds or ten seconds of real time pass; returns its last
-// value.
-bool runQueueUntil(ManualThreadQueue& queue, const std::function<bool()>& condition);
-
 // Child processes: a test program registers named entry points with
 // TESVARA_CHILD_MAIN; runChild starts the same program again running only
 // that entry point, with extra environment variables, and returns its exit

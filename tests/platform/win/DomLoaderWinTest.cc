@@ -2,6 +2,7 @@
 #include "platform/win/DomLoaderWin.h"
 
 #include "core/utils/TextUtils.h"
+#include "support/ImageServer.h" // runQueueUntil
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
 

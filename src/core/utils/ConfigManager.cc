@@ -83,17 +83,11 @@ private:
 
 void ConfigManager::fetchConfig()
 {
-    // The file beside the module. The loader may name the module by a
-    // relative path.
-    std::wstring module = getModuleFileName();
-    if (char* resolved = realpath(toUtf8(module).c_str(), nullptr)) {
-        module = fromUtf8(resolved);
-        free(resolved);
-    }
-    const size_t slash = module.rfind(L'/');
-    if (slash == std::wstring::npos)
+    // The file beside the module.
+    const std::wstring folder = getModuleFolder();
+    if (folder.empty())
         return;
-    fetchConfigFile(module.substr(0, slash + 1) + L"config.xml");
+    fetchConfigFile(folder + L"/config.xml");
 }
 
 void ConfigManager::fetchConfigFile(const std::wstring& path)

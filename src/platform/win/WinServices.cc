@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <iostream>
 #include <sys/random.h>
@@ -160,6 +161,17 @@ std::wstring getModuleFileName()
     if (!::dladdr(reinterpret_cast<void*>(&getModuleInstance), &info) || !info.dli_fname)
         return std::wstring();
     return fromUtf8(info.dli_fname);
+}
+
+std::wstring getModuleFolder()
+{
+    std::wstring module = getModuleFileName();
+    if (char* resolved = ::realpath(toUtf8(module).c_str(), nullptr)) {
+        module = fromUtf8(resolved);
+        std::free(resolved);
+    }
+    const size_t slash = module.rfind(L'/');
+    return slash == std::wstring::npos ? std::wstring() : module.substr(0, slash);
 }
 
 } // namespace tesvara

@@ -29,6 +29,10 @@ bool getProcessImageName(std::wstring& name);
 // The loaded module holding this code, and its file path (empty when unknown).
 void* getModuleInstance();
 std::wstring getModuleFileName();
+// The absolute folder of the module, without a trailing separator; installed
+// files lie there. Empty when unknown. The loader may name the module by a
+// relative path, so it is resolved.
+std::wstring getModuleFolder();
 
 bool fileExists(const std::wstring& path);
 // Appends folder + "/" + name for every entry, "." and ".." included, in name

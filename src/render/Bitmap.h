@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/utils/HttpRequest.h"
+#include "core/utils/sigslot.h"
+#include "render/Geometry.h"
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace tesvara {
+
+class Bitmap;
+class BitmapTexture;
+
+typedef boost::intrusive_ptr<Bitmap> BitmapRef;
+
+// The one image type: premultiplied 32-bit pixels (bytes B, G, R, A, the word
+// 0xAARRGGBB) with a size, a load state and a `loaded` signal, shared by
+// reference counting. Bitmaps of web images come from Bitmap::load and arrive
+// asynchronously through the BitmapManager; the program's thread sees their
+// pixels, size and state change only when `loaded` is emitted.
+class Bitmap : public HttpRequest::Listener {
+public:
+    enum State { New = 0, Loaded = 2, Failed = 3 };
+
+    // Emitted once a download ends, loaded or failed; program's thread only.
+    sigslot::signal1<Bitmap*> loaded;
+
+    // Changed only under the manager's lock.
+    uint32_t refCount = 0;
+    // Empty for bitmaps made from pixels or installed files.
+    const std::wstring url;
+    // Freed with the bitmap.
+    uint32_t* pixels = nullptr;
+    float width = 0.0f;
+    float height = 0.0f;
+    // Pixels per row of the buffer, at least the width.
+    int stride = 0;
+    int state = New;
+    // The download while it runs and until its decode is handed back.
+    HttpRequest* request = nullptr;
+    // 0 to 1. (Named apart from the listener operation `progress`.)
+    float downloadProgress = 0.0f;
+    // The bitmap sits in one of the manager's released-bitmap lists.
+    bool inLru = false;
+    // Its texture on the window that drew it first; owned.
+    BitmapTexture* texture = nullptr;
+
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+
+    // The one bitmap of the URL: an existing one (taken out of its released
+    // list when it is there, whatever its state) or a new one queued for
+    // download. "file://" URLs are read from the local disk.
+    static BitmapRef load(const std::wstring& url);
+    // An image installed beside the module, decoded once at full size and
+    // kept for the process; null when it cannot be decoded, now and later.
+    static BitmapRef loadBundled(const std::wstring& name);
+    // A loaded bitmap that takes over a buffer from allocatePixels (or
+    // malloc) with the given stride.
+    static BitmapRef fromPixels(uint32_t* pixels, int width, int height, int stride);
+    // A loaded bitmap with a zero-filled buffer.
+    static BitmapRef create(int width, int height);
+    // The manager's maximum decode size (the OpenGL back end passes its
+    // maximum texture size).
+    static void setMaxDecodeSize(int size);
+
+    // The pixel allocator of every bitmap buffer: in software rendering both
+    // sides are rounded up to powers of two. Null for an empty or oversized
+    // request. The buffer is freed with std::free. outRows receives the rows
+    // the buffer has.
+    static uint32_t* allocatePixels(int width, int height, bool zeroFill, int& outStride,
+                                    int* outRows = nullptr);
+
+    // Copies `height` rows of `width` pixels from `source`, whose rows are
+    // `sourceStride` pixels apart (0: the bitmap's own stride), then has the
+    // texture upload them again.
+    void setPixels(const uint32_t* source, int sourceStride);
+    // Zero-fills the whole buffer.
+    void clearPixels();
+
+    void addRef();
+    // The last release recycles the bitmap (see BitmapManager).
+    void release();
+
+    // The bitmap of this bitmap's URL, null without a URL. It is kept only
+    // when it is another bitmap: this bitmap's own reference is never stored
+    // in itself, which would keep it alive for the rest of the process.
+    BitmapRef urlBitmap();
+
+    // HttpRequest::Listener, program's thread.
+    void progress(HttpRequest* request) override;
+    void stateChanged(HttpRequest* request) override;
+
+private:
+    friend class BitmapManager;
+
+    explicit Bitmap(const std::wstring& url);
+    ~Bitmap();
+
+    // Moves the decoder's result into the bitmap (program's thread, lock held).
+    void publishDecode();
+    // Rows of a buffer the image decoder made for a picture of `size` with
+    // `stride` pixels per row.
+    static int decodedBufferRows(const Vec2& size, int stride);
+
+    BitmapRef urlBitmap_;
+    // Rows the buffer really has: height, or more in software rendering.
+    int bufferRows_ = 0;
+
+    // What the decoder thread produced, published on the program's thread
+    // when the decode is handed back. Touched by the decoder only while the
+    // bitmap is in the decode pipeline.
+    uint32_t* decodedPixels_ = nullptr;
+    float decodedWidth_ = 0.0f;
+    float decodedHeight_ = 0.0f;
+    int decodedStride_ = 0;
+    int decodedState_ = New;
+};
+
+inline void intrusive_ptr_add_ref(Bitmap* bitmap)
+{
+    bitmap->addRef();
+}
+
+inline void intrusive_ptr_release(Bitmap* bitmap)
+{
+    bitmap->release();
+}
+
+} // namespace tesvara

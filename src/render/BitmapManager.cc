@@ -1,0 +1,297 @@
+#include "render/BitmapManager.h"
+
+#include "core/utils/PlatformServices.h"
+#include "core/utils/TextUtils.h"
+#include "core/utils/ThreadQueue.h"
+#include "core/utils/Url.h"
+#include "platform/win/ImageDecode.h"
+#include "platform/win/ScreenWin.h"
+#include "platform/win/WinServices.h"
+
+#include <boost/bind/bind.hpp>
+#include <boost/thread/locks.hpp>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdlib>
+#include <mutex>
+
+namespace tesvara {
+
+namespace {
+
+typedef boost::lock_guard<boost::recursive_mutex> Guard;
+
+// The photo site serves its images only to requests that come from its pages.
+const wchar_t kSmugMugSite[] = L"smugmug";
+const wchar_t kSmugMugReferer[] = L"http://www.smugmug.com/";
+
+BitmapManager* theManager = nullptr;
+std::once_flag managerOnce;
+
+} // namespace
+
+BitmapManager& BitmapManager::instance()
+{
+    std::call_once(managerOnce, [] {
+        // Never destroyed: the decoder thread runs for the life of the process.
+        theManager = new BitmapManager();
+        startThread(Job(boost::bind(&BitmapManager::decoderMain, theManager)));
+    });
+    return *theManager;
+}
+
+void startBitmapLoader()
+{
+    BitmapManager::instance();
+}
+
+BitmapManager::BitmapManager() : installedFolder_(getModuleFolder()) {}
+
+void BitmapManager::setInstalledFolder(const std::wstring& folder)
+{
+    Guard guard(mutex_);
+    installedFolder_ = folder;
+}
+
+std::wstring BitmapManager::installedFolder()
+{
+    Guard guard(mutex_);
+    return installedFolder_;
+}
+
+size_t BitmapManager::inFlightCount()
+{
+    Guard guard(mutex_);
+    return inFlight_.size();
+}
+
+size_t BitmapManager::pendingCount()
+{
+    Guard guard(mutex_);
+    return pending_.size();
+}
+
+BitmapRef BitmapManager::load(const std::wstring& url)
+{
+    Guard guard(mutex_);
+    const auto found = urlMap_.find(url);
+    if (found != urlMap_.end()) {
+        Bitmap* bitmap = found->second;
+        if (bitmap->inLru) {
+            smallList_.remove(bitmap);
+            largeList_.remove(bitmap);
+            bitmap->inLru = false;
+        }
+        return BitmapRef(bitmap);
+    }
+    Bitmap* bitmap = new Bitmap(url);
+    urlMap_[url] = bitmap;
+    if (pending_.empty())
+        ThreadQueue::getInstance()->post(boost::bind(&BitmapManager::runPump, this));
+    pending_.push_front(bitmap);
+    return BitmapRef(bitmap);
+}
+
+BitmapRef BitmapManager::loadBundled(const std::wstring& name)
+{
+    Guard guard(mutex_);
+    const auto found = installed_.find(name);
+    if (found != installed_.end())
+        return found->second;
+    const Vec2 unlimited(FLT_MAX, FLT_MAX);
+    Vec2 size;
+    int stride = 0;
+    uint32_t* pixels = decodeImageFromFile(size, installedFolder_ + L"/" + name, unlimited, stride);
+    BitmapRef bitmap;
+    if (pixels) {
+        bitmap = Bitmap::fromPixels(pixels, static_cast<int>(size.x), static_cast<int>(size.y),
+                                    stride);
+        bitmap->bufferRows_ = Bitmap::decodedBufferRows(size, stride);
+    }
+    installed_[name] = bitmap;
+    return bitmap;
+}
+
+void BitmapManager::addRef(Bitmap* bitmap)
+{
+    Guard guard(mutex_);
+    ++bitmap->refCount;
+}
+
+void BitmapManager::release(Bitmap* bitmap)
+{
+    Guard guard(mutex_);
+    if (--bitmap->refCount == 0)
+        recycle(bitmap);
+}
+
+void BitmapManager::runPump()
+{
+    Guard guard(mutex_);
+    pump();
+}
+
+void BitmapManager::pump()
+{
+    while (!pending_.empty() && inFlight_.size() < maxInFlight) {
+        Bitmap* bitmap = pending_.back();
+        pending_.pop_back();
+        // The loader reads local images too (the local-folder feed); which
+        // documents may name local files is decided by their readers.
+        HttpRequest* request = HttpRequest::create(L"GET", bitmap->url, true);
+        if (request) {
+            request->setListener(bitmap);
+            if (equalsIgnoreCase(Url(bitmap->url).getSiteName(), kSmugMugSite))
+                request->addHeader(L"Referer", kSmugMugReferer);
+            if (request->start()) {
+                bitmap->request = request;
+                inFlight_.insert(bitmap);
+                continue;
+            }
+            request->release();
+        }
+        bitmap->state = Bitmap::Failed;
+        bitmap->loaded(bitmap);
+    }
+}
+
+void BitmapManager::downloadComplete(Bitmap* bitmap, HttpRequest* request)
+{
+    Guard guard(mutex_);
+    bitmap->downloadProgress = 1.0f;
+    int32_t status = 0;
+    if (!request->statusCode(status) || (status != 200 && status != 0)) {
+        // The request is done with; a failed bitmap never downloads again.
+        bitmap->request = nullptr;
+        request->release();
+        inFlight_.erase(bitmap);
+        if (!pending_.empty())
+            pump();
+        bitmap->state = Bitmap::Failed;
+        bitmap->loaded(bitmap);
+        return;
+    }
+    const bool wasEmpty = decodeQueue_.empty();
+    decodeQueue_.push_front(BitmapRef(bitmap));
+    if (wasEmpty)
+        decoderWake_.notify_one();
+}
+
+void BitmapManager::decoderMain()
+{
+    boost::unique_lock<boost::recursive_mutex> guard(mutex_);
+    for (;;) {
+        while (decodeQueue_.empty())
+            decoderWake_.wait(guard);
+        BitmapRef bitmap = decodeQueue_.front();
+        decodeQueue_.pop_front();
+        guard.unlock();
+        decode(bitmap.get());
+        guard.lock();
+        if (doneQueue_.empty())
+            ThreadQueue::getInstance()->post(boost::bind(&BitmapManager::handBack, this));
+        doneQueue_.push_back(bitmap);
+    }
+}
+
+void BitmapManager::decode(Bitmap* bitmap)
+{
+    // Only this thread touches the decode result while the bitmap is in the
+    // pipeline, and nothing touches the finished request's body.
+    bitmap->decodedState_ = Bitmap::Failed;
+    const std::vector<char>& body =
+        static_cast<const HttpRequest*>(bitmap->request)->responseBody();
+    if (body.empty())
+        return;
+    Vec2 limit(FLT_MAX, FLT_MAX);
+    if (!bitmap->url.empty()) {
+        const Rect monitor = ScreenWin::forPrimaryMonitor()->frame();
+        const float maxSize = static_cast<float>(maxDecodeSize_.load());
+        limit = Vec2(std::min(monitor.width, maxSize), std::min(monitor.height, maxSize));
+    }
+    Vec2 size;
+    int stride = 0;
+    uint32_t* pixels = decodeImageFromMemory(size, reinterpret_cast<const uint8_t*>(body.data()),
+                                             body.size(), limit, stride);
+    if (!pixels)
+        return;
+    bitmap->decodedPixels_ = pixels;
+    bitmap->decodedWidth_ = size.x;
+    bitmap->decodedHeight_ = size.y;
+    bitmap->decodedStride_ = stride;
+    bitmap->decodedState_ = Bitmap::Loaded;
+}
+
+void BitmapManager::handBack()
+{
+    Guard guard(mutex_);
+    std::vector<BitmapRef> done;
+    done.swap(doneQueue_);
+    for (const BitmapRef& bitmap : done) {
+        bitmap->publishDecode();
+        if (bitmap->state == Bitmap::Loaded || bitmap->state == Bitmap::Failed) {
+            if (bitmap->request) {
+                bitmap->request->release();
+                bitmap->request = nullptr;
+            }
+            inFlight_.erase(bitmap.get());
+            bitmap->loaded(bitmap.get());
+        }
+    }
+    done.clear();
+    if (!pending_.empty())
+        pump();
+}
+
+void BitmapManager::recycle(Bitmap* bitmap)
+{
+    switch (bitmap->state) {
+    case Bitmap::New: {
+        const auto queued = std::find(pending_.begin(), pending_.end(), bitmap);
+        if (queued != pending_.end())
+            pending_.erase(queued);
+        if (inFlight_.erase(bitmap)) {
+            bitmap->request->release();
+            bitmap->request = nullptr;
+            ThreadQueue::getInstance()->post(boost::bind(&BitmapManager::runPump, this));
+        }
+        forgetUrl(bitmap);
+        postDelete(bitmap);
+        break;
+    }
+    case Bitmap::Loaded: {
+        const bool small = std::max(bitmap->width, bitmap->height) <= smallListSide;
+        std::list<Bitmap*>& list = small ? smallList_ : largeList_;
+        if (list.size() >= (small ? smallListCapacity : largeListCapacity)) {
+            Bitmap* evicted = list.back();
+            list.pop_back();
+            evicted->inLru = false;
+            forgetUrl(evicted);
+            postDelete(evicted);
+        }
+        list.push_front(bitmap);
+        bitmap->inLru = true;
+        break;
+    }
+    default:
+        // A failed bitmap stays registered, so its URL is never fetched again.
+        break;
+    }
+}
+
+void BitmapManager::forgetUrl(Bitmap* bitmap)
+{
+    if (bitmap->url.empty())
+        return;
+    const auto found = urlMap_.find(bitmap->url);
+    if (found != urlMap_.end() && found->second == bitmap)
+        urlMap_.erase(found);
+}
+
+void BitmapManager::postDelete(Bitmap* bitmap)
+{
+    ThreadQueue::getInstance()->post([bitmap] { delete bitmap; });
+}
+
+} // namespace tesvara

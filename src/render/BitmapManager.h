@@ -1,0 +1,97 @@
+#pragma once
+
+#include "render/Bitmap.h"
+
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tesvara {
+
+// The process-wide loader behind Bitmap: one bitmap per URL, at most six
+// downloads at a time (counting those waiting for their decode) started in
+// request order, one decoder thread that decodes the newest download first,
+// hand-back of the results on the program's thread, and the most recently
+// released bitmaps kept for reuse. Every member and every bitmap's refCount
+// is guarded by the one recursive lock; signals are emitted only on the
+// program's thread, with the lock held.
+class BitmapManager {
+public:
+    static const size_t maxInFlight = 6;
+    static const size_t smallListCapacity = 16;
+    static const size_t largeListCapacity = 3;
+    // Released bitmaps no larger than this on either side go to the small list.
+    static const int smallListSide = 256;
+    static const int defaultMaxDecodeSize = 2048;
+
+    // Created with its decoder thread by the first call.
+    static BitmapManager& instance();
+
+    boost::recursive_mutex& lock() { return mutex_; }
+
+    void setMaxDecodeSize(int size) { maxDecodeSize_.store(size); }
+    int maxDecodeSize() const { return maxDecodeSize_.load(); }
+
+    // The folder installed images are read from; the module's own folder
+    // unless set (tests point it at the build's output folder).
+    void setInstalledFolder(const std::wstring& folder);
+    std::wstring installedFolder();
+
+    // For tests: downloads started and not yet handed back, and requests
+    // waiting for their download.
+    size_t inFlightCount();
+    size_t pendingCount();
+
+private:
+    friend class Bitmap;
+
+    BitmapManager();
+    ~BitmapManager() = delete;
+
+    BitmapRef load(const std::wstring& url);
+    BitmapRef loadBundled(const std::wstring& name);
+    void addRef(Bitmap* bitmap);
+    void release(Bitmap* bitmap);
+    void downloadComplete(Bitmap* bitmap, HttpRequest* request);
+
+    void runPump();
+    void pump();
+    void decoderMain();
+    void decode(Bitmap* bitmap);
+    void handBack();
+    void recycle(Bitmap* bitmap);
+    void forgetUrl(Bitmap* bitmap);
+    static void postDelete(Bitmap* bitmap);
+
+    boost::recursive_mutex mutex_;
+    // No references held: the map forgets a bitmap before it is deleted.
+    std::map<std::wstring, Bitmap*> urlMap_;
+    std::map<std::wstring, BitmapRef> installed_;
+    // Newest request at the front; no references held.
+    std::deque<Bitmap*> pending_;
+    std::set<Bitmap*> inFlight_;
+    // Newest download at the front.
+    std::deque<BitmapRef> decodeQueue_;
+    boost::condition_variable_any decoderWake_;
+    // In decode order.
+    std::vector<BitmapRef> doneQueue_;
+    // Most recently released at the front; the bitmaps have no references.
+    std::list<Bitmap*> smallList_;
+    std::list<Bitmap*> largeList_;
+    std::atomic<int> maxDecodeSize_{defaultMaxDecodeSize};
+    std::wstring installedFolder_;
+};
+
+// Creates the manager and starts its decoder thread; run once at start-up
+// (later calls do nothing).
+void startBitmapLoader();
+
+} // namespace tesvara

@@ -1,0 +1,503 @@
+// test-labels: render-bitmaps threads
+#include "render/Bitmap.h"
+#include "render/BitmapManager.h"
+#include "render/BitmapTexture.h"
+
+#include "core/utils/PlatformServices.h"
+#include "platform/shim/image/DecodedImage.h"
+#include "support/BitmapLoaderFixture.h"
+#include "support/PlatformTesting.h"
+#include "support/TestImages.h"
+
+#include <boost/thread/locks.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <utility>
+#include <string>
+#include <vector>
+
+using namespace tesvara;
+using namespace tesvara::test;
+
+namespace {
+
+std::vector<uint8_t> solidPng(int width, int height, Rgba colour)
+{
+    return encodePng(width, height, std::vector<Rgba>(static_cast<size_t>(width) * height, colour));
+}
+
+// Records the `loaded` emissions of the bitmaps it watches, in order.
+struct LoadedRecorder : sigslot::has_slots<> {
+    std::vector<Bitmap*> order;
+
+    void watch(const BitmapRef& bitmap) { bitmap->loaded.connect(this, &LoadedRecorder::onLoaded); }
+    void onLoaded(Bitmap* bitmap) { order.push_back(bitmap); }
+    int count(const BitmapRef& bitmap) const
+    {
+        return static_cast<int>(std::count(order.begin(), order.end(), bitmap.get()));
+    }
+};
+
+class BitmapTest : public BitmapLoaderFixture {
+protected:
+    // True once the download has completed and gone to the decode queue.
+    static bool downloaded(const BitmapRef& bitmap)
+    {
+        return bitmap->request && bitmap->request->state() == HttpRequest::Complete;
+    }
+};
+
+TEST_F(BitmapTest, OneBitmapAndOneDownloadPerUrl)
+{
+    server.serve("/red.png", solidPng(5, 3, Rgba{255, 0, 0, 128}), "image/png");
+    const std::wstring url = server.url("/red.png");
+    BitmapRef first = Bitmap::load(url);
+    BitmapRef second = Bitmap::load(url);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(Bitmap::New, first->state);
+
+    LoadedRecorder recorder;
+    recorder.watch(first);
+    ASSERT_TRUE(waitLoaded({first}));
+    EXPECT_EQ(1, recorder.count(first));
+    EXPECT_EQ(1, server.hits("/red.png"));
+    EXPECT_EQ(Bitmap::Loaded, first->state);
+    EXPECT_EQ(1.0f, first->downloadProgress);
+    EXPECT_EQ(5.0f, first->width);
+    EXPECT_EQ(3.0f, first->height);
+    EXPECT_EQ(5, first->stride);
+    EXPECT_EQ(nullptr, first->request);
+    // Premultiplied: half-transparent red.
+    EXPECT_EQ(0x80800000u, first->pixels[2 * first->stride + 4]);
+}
+
+TEST_F(BitmapTest, SixDownloadsAtOnceStartedOldestFirst)
+{
+    const int count = 9;
+    std::vector<BitmapRef> bitmaps;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "/photo" + std::to_string(i) + ".png";
+        server.serve(name, solidPng(4, 4, Rgba{0, 0, 255, 255}), "image/png");
+        server.hold(name);
+    }
+    for (int i = 0; i < count; ++i)
+        bitmaps.push_back(Bitmap::load(server.url("/photo" + std::to_string(i) + ".png")));
+
+    BitmapManager& manager = BitmapManager::instance();
+    size_t mostInFlight = 0;
+    const auto track = [&] { mostInFlight = std::max(mostInFlight, manager.inFlightCount()); };
+    ASSERT_TRUE(runQueueUntil(queue, [&] { return server.arrivalCount() == 6; }, track));
+    std::vector<std::string> first = server.arrivals();
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ((std::vector<std::string>{"/photo0.png", "/photo1.png", "/photo2.png",
+                                        "/photo3.png", "/photo4.png", "/photo5.png"}),
+              first);
+    EXPECT_EQ(6u, manager.inFlightCount());
+    EXPECT_EQ(3u, manager.pendingCount());
+
+    {
+        // The decoder cannot take the download while the lock is held: a
+        // finished download still counts until its decode is handed back.
+        boost::lock_guard<boost::recursive_mutex> decoderHeld(manager.lock());
+        server.release("/photo0.png");
+        ASSERT_TRUE(runQueueUntil(queue, [&] { return downloaded(bitmaps[0]); }, track));
+        queue.runUntilIdle();
+        EXPECT_EQ(6u, manager.inFlightCount());
+        EXPECT_EQ(nullptr, bitmaps[6]->request);
+        EXPECT_EQ(Bitmap::New, bitmaps[0]->state);
+    }
+    ASSERT_TRUE(runQueueUntil(queue, [&] { return server.arrivalCount() == 7; }, track));
+    EXPECT_EQ(Bitmap::Loaded, bitmaps[0]->state);
+
+    // Each hand-back starts the oldest waiting request.
+    for (int i = 1; i <= 2; ++i) {
+        server.release("/photo" + std::to_string(i) + ".png");
+        ASSERT_TRUE(runQueueUntil(queue, [&] { return server.arrivalCount() == 7u + i; }, track));
+    }
+    const std::vector<std::string> arrivals = server.arrivals();
+    EXPECT_EQ((std::vector<std::string>{"/photo6.png", "/photo7.png", "/photo8.png"}),
+              std::vector<std::string>(arrivals.begin() + 6, arrivals.end()));
+
+    server.releaseAll();
+    ASSERT_TRUE(waitLoaded(bitmaps));
+    for (const BitmapRef& bitmap : bitmaps)
+        EXPECT_EQ(Bitmap::Loaded, bitmap->state);
+    EXPECT_LE(server.maxConcurrent(), 6);
+    EXPECT_EQ(6u, mostInFlight);
+}
+
+TEST_F(BitmapTest, DecodesTheNewestDownloadFirst)
+{
+    for (const char* name : {"/older.png", "/newer.png"}) {
+        server.serve(name, solidPng(2, 2, Rgba{0, 255, 0, 255}), "image/png");
+        server.hold(name);
+    }
+    BitmapRef older = Bitmap::load(server.url("/older.png"));
+    BitmapRef newer = Bitmap::load(server.url("/newer.png"));
+    LoadedRecorder recorder;
+    recorder.watch(older);
+    recorder.watch(newer);
+    ASSERT_TRUE(runQueueUntil(queue, [&] { return server.arrivalCount() == 2; }));
+
+    BitmapManager& manager = BitmapManager::instance();
+    {
+        // Both downloads finish while the decoder is kept busy.
+        boost::lock_guard<boost::recursive_mutex> decoderHeld(manager.lock());
+        server.release("/older.png");
+        ASSERT_TRUE(runQueueUntil(queue, [&] { return downloaded(older); }));
+        server.release("/newer.png");
+        ASSERT_TRUE(runQueueUntil(queue, [&] { return downloaded(newer); }));
+    }
+    ASSERT_TRUE(waitLoaded({older, newer}));
+    EXPECT_EQ((std::vector<Bitmap*>{newer.get(), older.get()}), recorder.order);
+}
+
+TEST_F(BitmapTest, FailedDownloadsStayFailed)
+{
+    // A good image behind an error status must not be decoded.
+    server.serve("/gone.png", solidPng(2, 2, Rgba{1, 2, 3, 255}), "image/png", 404);
+    server.serve("/error.png", solidPng(2, 2, Rgba{1, 2, 3, 255}), "image/png", 500);
+    server.serve("/garbage.png", std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i'});
+    server.serve("/empty.png", std::vector<uint8_t>());
+    server.serve("/truncated.png", pngHeaderOnly(64, 64), "image/png");
+    const std::vector<std::wstring> urls = {
+        server.url("/gone.png"),  server.url("/error.png"),     server.url("/garbage.png"),
+        server.url("/empty.png"), server.url("/truncated.png"), L"ftp://127.0.0.1/none.png",
+        L"not a url",
+    };
+    std::vector<BitmapRef> bitmaps;
+    LoadedRecorder recorder;
+    for (const std::wstring& url : urls) {
+        bitmaps.push_back(Bitmap::load(url));
+        recorder.watch(bitmaps.back());
+    }
+    ASSERT_TRUE(waitLoaded(bitmaps));
+    for (size_t i = 0; i < bitmaps.size(); ++i) {
+        SCOPED_TRACE(toUtf8(urls[i]));
+        EXPECT_EQ(Bitmap::Failed, bitmaps[i]->state);
+        EXPECT_EQ(1, recorder.count(bitmaps[i]));
+        EXPECT_EQ(nullptr, bitmaps[i]->pixels);
+        EXPECT_EQ(nullptr, bitmaps[i]->request);
+    }
+
+    // Released and asked for again: the same failed bitmap, no new request.
+    Bitmap* const gone = bitmaps[0].get();
+    bitmaps.clear();
+    queue.runUntilIdle();
+    BitmapRef again = Bitmap::load(server.url("/gone.png"));
+    EXPECT_EQ(gone, again.get());
+    EXPECT_EQ(Bitmap::Failed, again->state);
+    queue.runUntilIdle();
+    EXPECT_EQ(1, server.hits("/gone.png"));
+}
+
+TEST_F(BitmapTest, ReleasingAQueuedBitmapForgetsIt)
+{
+    for (int i = 0; i < 7; ++i) {
+        const std::string name = "/queued" + std::to_string(i) + ".png";
+        server.serve(name, solidPng(3, 3, Rgba{9, 9, 9, 255}), "image/png");
+        server.hold(name);
+    }
+    std::vector<BitmapRef> bitmaps;
+    for (int i = 0; i < 7; ++i)
+        bitmaps.push_back(Bitmap::load(server.url("/queued" + std::to_string(i) + ".png")));
+    ASSERT_TRUE(runQueueUntil(queue, [&] { return server.arrivalCount() == 6; }));
+    BitmapManager& manager = BitmapManager::instance();
+    ASSERT_EQ(1u, manager.pendingCount());
+
+    const std::wstring waitingUrl = server.url("/queued6.png");
+    Bitmap* const waiting = bitmaps[6].get();
+    bitmaps[6].reset();
+    EXPECT_EQ(0u, manager.pendingCount());
+    // Its deletion is still pending on the queue, so the address is not reused.
+    BitmapRef fresh = Bitmap::load(waitingUrl);
+    EXPECT_NE(waiting, fresh.get());
+    EXPECT_EQ(1u, manager.pendingCount());
+
+    // Releasing one that is downloading frees its place for the next.
+    bitmaps[0].reset();
+    EXPECT_EQ(5u, manager.inFlightCount());
+    ASSERT_TRUE(runQueueUntil(queue, [&] { return server.arrivalCount() == 7; }));
+    EXPECT_EQ("/queued6.png", server.arrivals().back());
+
+    server.releaseAll();
+    ASSERT_TRUE(waitLoaded({fresh}));
+    EXPECT_EQ(Bitmap::Loaded, fresh->state);
+}
+
+TEST_F(BitmapTest, KeepsTheLastSixteenSmallBitmapsReleased)
+{
+    const int count = 17;
+    std::vector<BitmapRef> bitmaps;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "/small" + std::to_string(i) + ".png";
+        server.serve(name, solidPng(8, 8, Rgba{0, 0, 0, 255}), "image/png");
+        bitmaps.push_back(Bitmap::load(server.url(name)));
+    }
+    ASSERT_TRUE(waitLoaded(bitmaps));
+    std::vector<Bitmap*> raw;
+    for (BitmapRef& bitmap : bitmaps) {
+        raw.push_back(bitmap.get());
+        bitmap.reset();
+        EXPECT_TRUE(raw.back()->inLru);
+    }
+    queue.runUntilIdle();
+
+    // The first released was evicted: asking again downloads it anew.
+    BitmapRef first = Bitmap::load(server.url("/small0.png"));
+    EXPECT_EQ(Bitmap::New, first->state);
+    // The others come back decoded, without a download.
+    for (int i = 1; i < count; ++i) {
+        BitmapRef again = Bitmap::load(server.url("/small" + std::to_string(i) + ".png"));
+        EXPECT_EQ(raw[i], again.get());
+        EXPECT_EQ(Bitmap::Loaded, again->state);
+        EXPECT_FALSE(again->inLru);
+        EXPECT_EQ(8.0f, again->width);
+    }
+    ASSERT_TRUE(waitLoaded({first}));
+    EXPECT_EQ(2, server.hits("/small0.png"));
+    for (int i = 1; i < count; ++i)
+        EXPECT_EQ(1, server.hits("/small" + std::to_string(i) + ".png"));
+}
+
+TEST_F(BitmapTest, ReleasedBitmapsGoToTheListOfTheirSize)
+{
+    // 256 on its longest side is still small; 257 is large.
+    server.serve("/wide-small.png", solidPng(256, 100, Rgba{}), "image/png");
+    for (int i = 0; i < 4; ++i)
+        server.serve("/large" + std::to_string(i) + ".png", solidPng(257, 10, Rgba{}), "image/png");
+    std::vector<BitmapRef> bitmaps = {Bitmap::load(server.url("/wide-small.png"))};
+    for (int i = 0; i < 4; ++i)
+        bitmaps.push_back(Bitmap::load(server.url("/large" + std::to_string(i) + ".png")));
+    ASSERT_TRUE(waitLoaded(bitmaps));
+    // Released in order: the small one, then four large ones.
+    for (BitmapRef& bitmap : bitmaps)
+        bitmap.reset();
+    queue.runUntilIdle();
+
+    BitmapRef firstLarge = Bitmap::load(server.url("/large0.png"));
+    EXPECT_EQ(Bitmap::New, firstLarge->state);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(Bitmap::Loaded, Bitmap::load(server.url("/large" + std::to_string(i) + ".png"))->state);
+    EXPECT_EQ(Bitmap::Loaded, Bitmap::load(server.url("/wide-small.png"))->state);
+    ASSERT_TRUE(waitLoaded({firstLarge}));
+    EXPECT_EQ(2, server.hits("/large0.png"));
+    EXPECT_EQ(1, server.hits("/wide-small.png"));
+}
+
+struct DecodeCase {
+    const char* name;
+    int imageWidth;
+    int imageHeight;
+    int monitorWidth;
+    int monitorHeight;
+    int maxDecodeSize;
+    float expectedWidth;
+    float expectedHeight;
+};
+
+TEST_F(BitmapTest, DecodesWithinTheMonitorAndTheMaximumDecodeSize)
+{
+    const DecodeCase cases[] = {
+        {"photo larger than the monitor", 4000, 3000, 1280, 1024, 2048, 1280, 960},
+        {"smaller monitor", 4000, 3000, 800, 600, 2048, 800, 600},
+        {"maximum decode size below the monitor", 4000, 3000, 1280, 1024, 512, 512, 384},
+        {"thumbnail size", 1024, 768, 1280, 1024, 256, 256, 192},
+        {"never enlarged", 10, 6, 1280, 1024, 2048, 10, 6},
+        // Beyond the per-side cap, but scaled decoding brings it down first.
+        {"panorama", 20000, 1000, 1280, 1024, 2048, 1280, 64},
+    };
+    std::map<std::pair<int, int>, std::vector<uint8_t>> jpegs;
+    int served = 0;
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t>& jpeg = jpegs[std::make_pair(c.imageWidth, c.imageHeight)];
+        if (jpeg.empty())
+            jpeg = encodeJpeg(c.imageWidth, c.imageHeight, 1,
+                              [&](int, uint8_t* row) { std::fill(row, row + c.imageWidth, 200); },
+                              75);
+        // A URL of its own for each case: the same one would come from the cache.
+        const std::string name = "/decode" + std::to_string(served++) + ".jpg";
+        server.serve(name, jpeg, "image/jpeg");
+        shim::setNullDisplayMonitors({{0, 0, c.monitorWidth, c.monitorHeight}});
+        Bitmap::setMaxDecodeSize(c.maxDecodeSize);
+        BitmapRef bitmap = loadAndWait(server.url(name));
+        ASSERT_EQ(Bitmap::Loaded, bitmap->state);
+        EXPECT_EQ(c.expectedWidth, bitmap->width);
+        EXPECT_EQ(c.expectedHeight, bitmap->height);
+        EXPECT_EQ(static_cast<int>(c.expectedWidth), bitmap->stride);
+    }
+    shim::setNullDisplayMonitors({});
+}
+
+TEST_F(BitmapTest, ImagesOverTheSizeCapFailLikeUndecodableOnes)
+{
+    // A small cap, so that valid images exceed it.
+    const int64_t defaultPixels = shim::imageSizeCapPixels();
+    shim::setImageSizeCap(512, 512 * 64);
+    server.serve("/wide.png", solidPng(600, 10, Rgba{}), "image/png");
+    server.serve("/many.png", solidPng(300, 200, Rgba{}), "image/png");
+    server.serve("/fits.png", solidPng(500, 60, Rgba{}), "image/png");
+    BitmapRef wide = Bitmap::load(server.url("/wide.png"));
+    BitmapRef many = Bitmap::load(server.url("/many.png"));
+    BitmapRef fits = Bitmap::load(server.url("/fits.png"));
+    const bool done = waitLoaded({wide, many, fits});
+    shim::setImageSizeCap(16384, defaultPixels);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(Bitmap::Failed, wide->state);
+    EXPECT_EQ(Bitmap::Failed, many->state);
+    EXPECT_EQ(Bitmap::Loaded, fits->state);
+
+    // Headers that claim far more than any cap allows.
+    server.serve("/bomb.png", pngHeaderOnly(100000, 100000), "image/png");
+    EXPECT_EQ(Bitmap::Failed, loadAndWait(server.url("/bomb.png"))->state);
+}
+
+TEST_F(BitmapTest, ReadsLocalImagesFromFileUrls)
+{
+    TempDir folder;
+    const std::string path = folder.file("local image.png");
+    const std::vector<uint8_t> png = solidPng(7, 5, Rgba{0, 0, 255, 255});
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    std::fwrite(png.data(), 1, png.size(), file);
+    std::fclose(file);
+
+    BitmapRef bitmap = loadAndWait(pathToUrl(fromUtf8(path)));
+    ASSERT_EQ(Bitmap::Loaded, bitmap->state);
+    EXPECT_EQ(7.0f, bitmap->width);
+    EXPECT_EQ(5.0f, bitmap->height);
+    EXPECT_EQ(0xFF0000FFu, bitmap->pixels[0]);
+}
+
+TEST_F(BitmapTest, SendsTheRefererOnlyToThePhotoSite)
+{
+    struct RefererCase {
+        const char* host;
+        bool referer;
+    };
+    // *.localhost reaches the loopback server without any name lookup.
+    const RefererCase cases[] = {
+        {"photos.SmugMug.localhost", true},
+        {"smugmug.localhost", true},
+        {"smugmug.example.localhost", false},
+        {"www.notsmugmug.localhost", false},
+        {"127.0.0.1", false},
+    };
+    std::vector<BitmapRef> bitmaps;
+    for (const RefererCase& c : cases) {
+        const std::string name = std::string("/referer-") + c.host + ".png";
+        server.serve(name, solidPng(1, 1, Rgba{}), "image/png");
+        bitmaps.push_back(Bitmap::load(server.url(name, c.host)));
+    }
+    ASSERT_TRUE(waitLoaded(bitmaps));
+    for (const RefererCase& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::string name = std::string("/referer-") + c.host + ".png";
+        EXPECT_EQ(1, server.hits(name));
+        EXPECT_EQ(c.referer ? "http://www.smugmug.com/" : "-", server.lastHeader(name, "Referer"));
+    }
+}
+
+TEST_F(BitmapTest, ProgressFollowsTheBytesReceived)
+{
+    // Half of an announced body arrives, then the rest when released.
+    const size_t size = 64 * 1024;
+    std::vector<uint8_t> body = solidPng(4, 4, Rgba{});
+    body.resize(size, 0);
+    server.serve("/slow.png", body, "image/png");
+    server.holdAfter("/slow.png", size / 2);
+    BitmapRef bitmap = Bitmap::load(server.url("/slow.png"));
+    ASSERT_TRUE(runQueueUntil(queue, [&] { return bitmap->downloadProgress >= 0.5f; }));
+    EXPECT_EQ(0.5f, bitmap->downloadProgress);
+    server.releaseAll();
+    ASSERT_TRUE(waitLoaded({bitmap}));
+    EXPECT_EQ(1.0f, bitmap->downloadProgress);
+}
+
+TEST_F(BitmapTest, UrlBitmapOfItselfIsNotKept)
+{
+    server.serve("/self.png", solidPng(2, 2, Rgba{}), "image/png");
+    BitmapRef bitmap = loadAndWait(server.url("/self.png"));
+    Bitmap* const raw = bitmap.get();
+    EXPECT_EQ(1u, raw->refCount);
+    BitmapRef same = bitmap->urlBitmap();
+    EXPECT_EQ(raw, same.get());
+    EXPECT_EQ(2u, raw->refCount);
+    same.reset();
+    bitmap.reset();
+    // Not pinned by a reference to itself: released into the reuse list.
+    EXPECT_EQ(0u, raw->refCount);
+    EXPECT_TRUE(raw->inLru);
+
+    BitmapRef pixelsOnly = Bitmap::create(2, 2);
+    EXPECT_FALSE(pixelsOnly->urlBitmap());
+}
+
+// Counts what the bitmap asks of its texture.
+struct CountingTexture : BitmapTexture {
+    int* invalidations;
+    bool* deleted;
+    CountingTexture(int* invalidations_, bool* deleted_)
+        : invalidations(invalidations_), deleted(deleted_)
+    {
+    }
+    void invalidate() override { ++*invalidations; }
+    ~CountingTexture() override { *deleted = true; }
+};
+
+TEST_F(BitmapTest, PixelBitmapsCopyClearAndFreeTheirPixels)
+{
+    BitmapRef bitmap = Bitmap::create(3, 2);
+    EXPECT_EQ(Bitmap::Loaded, bitmap->state);
+    EXPECT_EQ(1.0f, bitmap->downloadProgress);
+    ASSERT_EQ(3, bitmap->stride);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(0u, bitmap->pixels[i]);
+
+    int invalidations = 0;
+    bool deleted = false;
+    bitmap->texture = new CountingTexture(&invalidations, &deleted);
+    // Rows five pixels apart in the source.
+    const uint32_t source[] = {1, 2, 3, 98, 99, 4, 5, 6, 98, 99};
+    bitmap->setPixels(source, 5);
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4, 5, 6}),
+              std::vector<uint32_t>(bitmap->pixels, bitmap->pixels + 6));
+    EXPECT_EQ(1, invalidations);
+    const uint32_t packed[] = {7, 8, 9, 10, 11, 12};
+    bitmap->setPixels(packed, 0);
+    EXPECT_EQ(12u, bitmap->pixels[5]);
+    bitmap->clearPixels();
+    EXPECT_EQ((std::vector<uint32_t>(6, 0)), std::vector<uint32_t>(bitmap->pixels, bitmap->pixels + 6));
+
+    // Released, then pushed out of the small list by sixteen newer releases:
+    // deleted with its texture.
+    bitmap.reset();
+    for (int i = 0; i < 16; ++i)
+        Bitmap::create(1, 1);
+    EXPECT_FALSE(deleted);
+    queue.runUntilIdle();
+    EXPECT_TRUE(deleted);
+}
+
+TEST_F(BitmapTest, FromPixelsTakesTheBufferOver)
+{
+    int stride = 0;
+    uint32_t* pixels = Bitmap::allocatePixels(5, 4, false, stride);
+    ASSERT_NE(nullptr, pixels);
+    ASSERT_EQ(5, stride);
+    std::fill(pixels, pixels + 20, 0xFF102030u);
+    BitmapRef bitmap = Bitmap::fromPixels(pixels, 5, 4, stride);
+    EXPECT_EQ(pixels, bitmap->pixels);
+    EXPECT_EQ(Bitmap::Loaded, bitmap->state);
+    EXPECT_EQ(5.0f, bitmap->width);
+    EXPECT_EQ(4.0f, bitmap->height);
+
+    EXPECT_EQ(nullptr, Bitmap::allocatePixels(0, 4, true, stride));
+    EXPECT_EQ(0, stride);
+}
+
+} // namespace

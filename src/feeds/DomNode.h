@@ -13,7 +13,8 @@ namespace tesvara {
 // node (whose tag name is empty).
 class DomNode {
 public:
-    // True when getAttribute(name) is not empty.
+    // True when getAttribute(name) is not empty (on a parsed HTML page: when
+    // the element has the attribute, even an empty one).
     virtual bool hasAttribute(const std::wstring& name) = 0;
     // The attribute's value; empty when absent.
     virtual std::wstring getAttribute(const std::wstring& name) = 0;

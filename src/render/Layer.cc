@@ -1,5 +1,7 @@
 #include "render/Layer.h"
 
+#include "render/Window.h"
+
 #include <algorithm>
 
 namespace tesvara {
@@ -155,8 +157,18 @@ void Layer::setWindow(Window* newWindow)
         return;
     if (window) {
         detachedFromWindow(newWindow);
-        // TODO(window): clear the old window's hover, capture and focus
-        // references when they point to this layer.
+        if (window->hoverLayer == this)
+            window->hoverLayer = nullptr;
+        if (window->captureLayer == this)
+            window->captureLayer = nullptr;
+        if (window->focusLayer == this)
+            window->focusLayer = nullptr; // without resignFocus
+        // A root that leaves (taken by the next window, or destroyed) is no
+        // longer the old window's to draw or to detach.
+        if (window->root == this)
+            window->root = nullptr;
+        if (window->keyTarget == this)
+            window->keyTarget = nullptr;
     }
     window = newWindow;
     setNeedsLayout();
@@ -215,6 +227,24 @@ void Layer::layoutIfNeeded()
     flags &= ~inLayout;
 }
 
+void Layer::setFocused(bool focused)
+{
+    if (!window)
+        return;
+    if (focused)
+        window->setFocusLayer(this);
+    else if (window->focusLayer == this)
+        window->setFocusLayer(nullptr);
+}
+
+bool Layer::containsHoverLayer(Window* window_) const
+{
+    if (!window_)
+        return false;
+    const Layer* hover = window_->hoverLayer;
+    return hover && (hover == this || hover->isDescendantOf(this));
+}
+
 Layer* Layer::nextFocusable(Layer* after, bool forward)
 {
     if (after != this) {
@@ -261,6 +291,13 @@ Matrix4 Layer::windowTransform(const Matrix4& base)
     for (size_t i = chain.size(); i-- > 0;)
         chain[i]->applyTransform(matrix);
     return matrix;
+}
+
+Vec2 Layer::windowToLocal(float x, float y)
+{
+    if (!window)
+        return Vec2(0.0f, 0.0f);
+    return windowTransform(window->viewMatrix()).inverse().unprojectToPlane(x, y);
 }
 
 } // namespace tesvara

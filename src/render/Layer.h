@@ -73,6 +73,8 @@ public:
     void addChild(Layer* child);
     void removeFromParent();
     void bringToFront();
+    // Attaches or detaches the subtree. The old window forgets each layer
+    // that leaves it as hover, capture, focus, root or key target.
     void setWindow(Window* window);
     bool isDescendantOf(const Layer* layer) const;
 

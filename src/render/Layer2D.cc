@@ -1,5 +1,7 @@
 #include "render/Layer2D.h"
 
+#include "render/Window.h"
+
 #include <cmath>
 
 namespace tesvara {
@@ -69,6 +71,13 @@ void Layer2D::setTransform(const Matrix4& matrix)
         transform.reset(new Matrix4(matrix));
     else
         *transform = matrix;
+}
+
+Vec2 Layer2D::localToWindow(float x, float y)
+{
+    if (!window)
+        return Vec2(0.0f, 0.0f);
+    return windowTransform(window->viewMatrix()).projectPoint(Vec3(x, y, 0.0f));
 }
 
 } // namespace tesvara

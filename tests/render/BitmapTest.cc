@@ -441,8 +441,8 @@ TEST_F(BitmapTest, UrlBitmapOfItselfIsNotKept)
 struct CountingTexture : BitmapTexture {
     int* invalidations;
     bool* deleted;
-    CountingTexture(int* invalidations_, bool* deleted_)
-        : invalidations(invalidations_), deleted(deleted_)
+    CountingTexture(Bitmap* bitmap, int* invalidations_, bool* deleted_)
+        : BitmapTexture(nullptr, bitmap), invalidations(invalidations_), deleted(deleted_)
     {
     }
     void invalidate() override { ++*invalidations; }
@@ -460,7 +460,7 @@ TEST_F(BitmapTest, PixelBitmapsCopyClearAndFreeTheirPixels)
 
     int invalidations = 0;
     bool deleted = false;
-    bitmap->texture = new CountingTexture(&invalidations, &deleted);
+    bitmap->texture = new CountingTexture(bitmap.get(), &invalidations, &deleted);
     // Rows five pixels apart in the source.
     const uint32_t source[] = {1, 2, 3, 98, 99, 4, 5, 6, 98, 99};
     bitmap->setPixels(source, 5);

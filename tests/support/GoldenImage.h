@@ -15,4 +15,12 @@ namespace tesvara::test {
 // <name with '/' turned into '_'>.actual.png for a person to compare.
 ::testing::AssertionResult matchesGolden(const shim::FrameBuffer& frame, const std::string& name);
 
+// The same within a tolerance, for pictures that another version of a
+// library may shade a little differently (anti-aliased text): a pixel
+// differs when one of its colour channels is more than `channelTolerance`
+// away from the golden's; at most `maxDifferentPixels` pixels may differ.
+// The sizes must be equal.
+::testing::AssertionResult matchesGoldenWithin(const shim::FrameBuffer& frame, const std::string& name,
+                                               int channelTolerance, int maxDifferentPixels);
+
 } // namespace tesvara::test

@@ -72,7 +72,9 @@ public:
     virtual bool url(std::wstring& url) = 0;
     // The last redirect target when redirected, else the requested URL.
     virtual bool finalUrl(std::wstring& url) = 0;
-    // The body parsed once and kept; empty when it does not parse.
+    // The body parsed (as HTML when html is set, else as XML) and kept: once
+    // a document is kept, every call returns it whatever the flag. Empty when
+    // the body does not parse; the next call then parses again.
     virtual boost::shared_ptr<DomDocument> responseDocument(bool html) = 0;
 
 protected:

@@ -30,6 +30,9 @@ public:
     boost::shared_ptr<DomNode> firstChildByTag(const std::wstring& name) override;
     std::vector<boost::shared_ptr<DomNode>> getElementsByTagName(const std::wstring& name) override;
 
+    // The node underneath, for tools that show the whole tree.
+    const shim::XmlNode& xmlNode() const { return node_; }
+
 private:
     shim::XmlNode node_;
 };

@@ -6,6 +6,7 @@
 #include "platform/ie/CXmlDomDocument.h"
 #include "platform/shim/net/Binding.h"
 #include "platform/shim/net/UrlMoniker.h"
+#include "platform/win/DomDocumentWin.h"
 #include "platform/win/WinServices.h"
 
 #include <boost/bind/bind.hpp>
@@ -259,10 +260,10 @@ bool HttpRequestIE::finalUrl(std::wstring& url)
 
 boost::shared_ptr<DomDocument> HttpRequestIE::responseDocument(bool html)
 {
-    // Parsed HTML documents are not available yet: an HTML request answers
-    // empty and may be asked again.
-    if (!document_ && !html)
-        document_ = CXmlDomDocument::parse(body_);
+    // Once a document is kept, it is the answer whatever the flag; a body
+    // that does not parse is parsed again at the next call.
+    if (!document_)
+        document_ = html ? DomDocumentWin::parse(body_) : CXmlDomDocument::parse(body_);
     return document_;
 }
 

@@ -160,16 +160,19 @@ std::wstring getModuleFileName()
     Dl_info info;
     if (!::dladdr(reinterpret_cast<void*>(&getModuleInstance), &info) || !info.dli_fname)
         return std::wstring();
-    return fromUtf8(info.dli_fname);
+    // The loader may name the module by a relative path; registration and
+    // installed files need the full one.
+    char* resolved = ::realpath(info.dli_fname, nullptr);
+    if (!resolved)
+        return fromUtf8(info.dli_fname);
+    std::wstring path = fromUtf8(resolved);
+    std::free(resolved);
+    return path;
 }
 
 std::wstring getModuleFolder()
 {
-    std::wstring module = getModuleFileName();
-    if (char* resolved = ::realpath(toUtf8(module).c_str(), nullptr)) {
-        module = fromUtf8(resolved);
-        std::free(resolved);
-    }
+    const std::wstring module = getModuleFileName();
     const size_t slash = module.rfind(L'/');
     return slash == std::wstring::npos ? std::wstring() : module.substr(0, slash);
 }

@@ -26,12 +26,12 @@ int getIeMajorVersion();
 // The file name (without folders) of the running program.
 bool getProcessImageName(std::wstring& name);
 
-// The loaded module holding this code, and its file path (empty when unknown).
+// The loaded module holding this code, and its absolute file path (empty
+// when unknown).
 void* getModuleInstance();
 std::wstring getModuleFileName();
 // The absolute folder of the module, without a trailing separator; installed
-// files lie there. Empty when unknown. The loader may name the module by a
-// relative path, so it is resolved.
+// files lie there. Empty when unknown.
 std::wstring getModuleFolder();
 
 bool fileExists(const std::wstring& path);

@@ -1,0 +1,270 @@
+#include "platform/shim/html/HtmlDocument.h"
+
+#include "platform/shim/html/HtmlNestingScan.h"
+
+#include <gumbo.h>
+
+#include <utility>
+
+namespace tesvara::shim {
+
+namespace {
+
+void lowerAscii(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}
+
+std::string elementName(const GumboElement& element)
+{
+    if (element.tag != GUMBO_TAG_UNKNOWN && element.tag_namespace != GUMBO_NAMESPACE_SVG)
+        return gumbo_normalized_tagname(element.tag);
+    GumboStringPiece original = element.original_tag;
+    gumbo_tag_from_original_text(&original);
+    std::string name(original.data ? original.data : "", original.data ? original.length : 0);
+    if (name.empty() && element.tag != GUMBO_TAG_UNKNOWN)
+        name = gumbo_normalized_tagname(element.tag);
+    lowerAscii(name);
+    if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
+        const GumboStringPiece lowered = {name.data(), name.size()};
+        if (const char* adjusted = gumbo_normalize_svg_tagname(&lowered))
+            name = adjusted;
+    }
+    return name;
+}
+
+// Depth-first over the subtree below root (not root itself), in document order.
+template <typename Visit>
+void forEachDescendant(HtmlNodeData* root, Visit visit)
+{
+    std::vector<std::pair<HtmlNodeData*, size_t>> stack;
+    stack.emplace_back(root, 0);
+    while (!stack.empty()) {
+        HtmlNodeData* node = stack.back().first;
+        size_t& next = stack.back().second;
+        if (next == node->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        HtmlNodeData* child = node->children[next++];
+        if (!visit(child))
+            return;
+        stack.emplace_back(child, 0);
+    }
+}
+
+} // namespace
+
+boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8)
+{
+    std::string_view text = utf8;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    if (text.empty())
+        return boost::shared_ptr<HtmlDocument>();
+    if (!HtmlNestingScan::run(text, kMaxNestingDepth, kMaxNestingWork).withinLimits)
+        return boost::shared_ptr<HtmlDocument>();
+
+    GumboOptions options = kGumboDefaultOptions;
+    // Errors are not read; recording them would copy the open elements at
+    // each one.
+    options.max_errors = 0;
+    GumboOutput* output = gumbo_parse_with_options(&options, text.data(), text.size());
+    if (!output)
+        return boost::shared_ptr<HtmlDocument>();
+
+    boost::shared_ptr<HtmlDocument> document(new HtmlDocument);
+    document->root_ = document->newNode();
+    document->root_->kind = HtmlNode::Document;
+
+    std::vector<std::pair<const GumboNode*, HtmlNodeData*>> stack;
+    const GumboVector& top = output->document->v.document.children;
+    for (unsigned k = top.length; k-- > 0;)
+        stack.emplace_back(static_cast<const GumboNode*>(top.data[k]), document->root_);
+    while (!stack.empty()) {
+        const GumboNode* source = stack.back().first;
+        HtmlNodeData* parent = stack.back().second;
+        stack.pop_back();
+
+        HtmlNodeData* node = document->newNode();
+        node->parent = parent;
+        parent->children.push_back(node);
+        switch (source->type) {
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
+            const GumboElement& element = source->v.element;
+            node->kind = HtmlNode::Element;
+            node->name = elementName(element);
+            for (unsigned a = 0; a < element.attributes.length; ++a) {
+                const GumboAttribute* attribute = static_cast<const GumboAttribute*>(element.attributes.data[a]);
+                node->attributes.emplace_back(attribute->name, attribute->value);
+            }
+            for (unsigned k = element.children.length; k-- > 0;)
+                stack.emplace_back(static_cast<const GumboNode*>(element.children.data[k]), node);
+            break;
+        }
+        case GUMBO_NODE_COMMENT:
+            node->kind = HtmlNode::Comment;
+            node->data = source->v.text.text;
+            break;
+        default:
+            node->kind = HtmlNode::Text;
+            node->data = source->v.text.text;
+            break;
+        }
+    }
+    gumbo_destroy_output(&options, output);
+    return document;
+}
+
+HtmlNodeData* HtmlDocument::newNode()
+{
+    nodes_.emplace_back();
+    return &nodes_.back();
+}
+
+HtmlNode HtmlDocument::documentNode()
+{
+    return HtmlNode(shared_from_this(), root_);
+}
+
+HtmlNode HtmlDocument::documentElement()
+{
+    for (HtmlNodeData* child : root_->children)
+        if (child->kind == HtmlNode::Element && child->name == "html")
+            return HtmlNode(shared_from_this(), child);
+    return HtmlNode();
+}
+
+HtmlNode HtmlDocument::body()
+{
+    const HtmlNode html = documentElement();
+    if (html.isNull())
+        return HtmlNode();
+    for (HtmlNodeData* child : html.node_->children)
+        if (child->kind == HtmlNode::Element && (child->name == "body" || child->name == "frameset"))
+            return HtmlNode(shared_from_this(), child);
+    return HtmlNode();
+}
+
+HtmlNode HtmlDocument::getElementById(const std::string& id)
+{
+    HtmlNodeData* found = nullptr;
+    forEachDescendant(root_, [&](HtmlNodeData* node) {
+        if (node->kind != HtmlNode::Element)
+            return true;
+        for (const auto& attribute : node->attributes)
+            if (attribute.first == "id" && attribute.second == id) {
+                found = node;
+                return false;
+            }
+        return true;
+    });
+    return found ? HtmlNode(shared_from_this(), found) : HtmlNode();
+}
+
+std::vector<HtmlNode> HtmlDocument::getElementsByTagName(const std::string& name)
+{
+    std::string wanted = name;
+    lowerAscii(wanted);
+    const bool all = wanted == "*";
+    std::vector<HtmlNode> found;
+    const boost::shared_ptr<HtmlDocument> self = shared_from_this();
+    forEachDescendant(root_, [&](HtmlNodeData* node) {
+        if (node->kind == HtmlNode::Element) {
+            if (all)
+                found.push_back(HtmlNode(self, node));
+            else {
+                std::string tag = node->name;
+                lowerAscii(tag);
+                if (tag == wanted)
+                    found.push_back(HtmlNode(self, node));
+            }
+        }
+        return true;
+    });
+    return found;
+}
+
+// --- HtmlNode -----------------------------------------------------------------
+
+HtmlNode::Kind HtmlNode::kind() const
+{
+    return node_ ? node_->kind : Null;
+}
+
+std::string HtmlNode::tagName() const
+{
+    return node_ && node_->kind == Element ? node_->name : std::string();
+}
+
+std::string HtmlNode::data() const
+{
+    return node_ && (node_->kind == Text || node_->kind == Comment) ? node_->data : std::string();
+}
+
+bool HtmlNode::getAttribute(const std::string& name, std::string& value) const
+{
+    if (!node_ || node_->kind != Element)
+        return false;
+    for (const auto& attribute : node_->attributes)
+        if (attribute.first == name) {
+            value = attribute.second;
+            return true;
+        }
+    return false;
+}
+
+void HtmlNode::setAttribute(const std::string& name, const std::string& value)
+{
+    if (!node_ || node_->kind != Element || name.empty())
+        return;
+    for (auto& attribute : node_->attributes)
+        if (attribute.first == name) {
+            attribute.second = value;
+            return;
+        }
+    node_->attributes.emplace_back(name, value);
+}
+
+std::string HtmlNode::className() const
+{
+    std::string value;
+    getAttribute("class", value);
+    return value;
+}
+
+const std::vector<std::pair<std::string, std::string>>& HtmlNode::attributes() const
+{
+    static const std::vector<std::pair<std::string, std::string>> none;
+    return node_ ? node_->attributes : none;
+}
+
+HtmlNode HtmlNode::parent() const
+{
+    if (!node_ || !node_->parent)
+        return HtmlNode();
+    return HtmlNode(owner_, node_->parent);
+}
+
+HtmlNode HtmlNode::parentElement() const
+{
+    if (!node_ || !node_->parent || node_->parent->kind != Element)
+        return HtmlNode();
+    return HtmlNode(owner_, node_->parent);
+}
+
+std::vector<HtmlNode> HtmlNode::childNodes() const
+{
+    std::vector<HtmlNode> children;
+    if (!node_)
+        return children;
+    children.reserve(node_->children.size());
+    for (HtmlNodeData* child : node_->children)
+        children.push_back(HtmlNode(owner_, child));
+    return children;
+}
+
+} // namespace tesvara::shim

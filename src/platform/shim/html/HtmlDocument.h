@@ -1,0 +1,131 @@
+#pragma once
+
+// A parsed HTML page, shaped like the hidden document the platform's parsed
+// DOM reads: a tree of element, text and comment nodes under a document node,
+// attribute lookup by exact name, the body, ids, tags, the rendered text of an
+// element and its markup.
+//
+// Pages are parsed by gumbo as the HTML5 parser of a browser would; nothing
+// in a page ever runs and nothing is fetched. The tree is plain data: it may
+// be handed from one thread to another, but only one thread uses it at a time.
+// All text is UTF-8.
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tesvara::shim {
+
+class HtmlDocument;
+struct HtmlNodeData;
+
+// One node of a document. Copies share the document, which lives as long as
+// any of its nodes.
+class HtmlNode {
+public:
+    enum Kind { Null, Document, Element, Text, Comment };
+
+    HtmlNode() = default;
+
+    bool isNull() const { return node_ == nullptr; }
+    Kind kind() const;
+    bool isElement() const { return kind() == Element; }
+    // Elements: the tag name in lower case (foreign elements as the parser
+    // names them, for example "foreignObject"). Empty for other kinds.
+    std::string tagName() const;
+    // Text and comment nodes: their text. Empty for other kinds.
+    std::string data() const;
+
+    // Whether the element has an attribute of exactly that name (attribute
+    // names of HTML elements are lower case), and its value.
+    bool getAttribute(const std::string& name, std::string& value) const;
+    // Sets or adds the attribute of exactly that name; elements only.
+    void setAttribute(const std::string& name, const std::string& value);
+    // The value of "class"; empty when there is none.
+    std::string className() const;
+    // Attributes in the order the page gives them.
+    const std::vector<std::pair<std::string, std::string>>& attributes() const;
+
+    // Null for the document node.
+    HtmlNode parent() const;
+    // The nearest ancestor that is an element; null for the "html" element.
+    HtmlNode parentElement() const;
+    std::vector<HtmlNode> childNodes() const;
+
+    // Elements: the text the element shows, as a browser's innerText: white
+    // space collapsed, a line break for each "br" and between blocks and
+    // rows, a tab between table cells, "pre" and "textarea" kept as written,
+    // the contents of "head", "script", "style" and "template" left out,
+    // trimmed at both ends. Empty for other kinds.
+    std::string innerText() const;
+    // The node written out as HTML (an element with its tags, a text node
+    // escaped, a comment in its delimiters); empty for a null node.
+    std::string outerHtml() const;
+
+    bool operator==(const HtmlNode& other) const { return node_ == other.node_; }
+    bool operator!=(const HtmlNode& other) const { return node_ != other.node_; }
+
+private:
+    friend class HtmlDocument;
+    HtmlNode(const boost::shared_ptr<HtmlDocument>& owner, HtmlNodeData* node) : owner_(owner), node_(node) {}
+
+    boost::shared_ptr<HtmlDocument> owner_;
+    HtmlNodeData* node_ = nullptr;
+};
+
+// The stored form of one node (internal to the stand-in layer).
+struct HtmlNodeData {
+    HtmlNode::Kind kind = HtmlNode::Null;
+    std::string name; // elements: the tag name
+    std::string data; // text and comments
+    std::vector<std::pair<std::string, std::string>> attributes;
+    HtmlNodeData* parent = nullptr;
+    std::vector<HtmlNodeData*> children;
+};
+
+class HtmlDocument : public boost::enable_shared_from_this<HtmlDocument> {
+public:
+    // Refused: the page nests elements deeper than this (as far as a quick scan
+    // of its tags can tell) ...
+    static const size_t kMaxNestingDepth = 4096;
+    // ... or the parser would have to look through more open elements than
+    // this in total (the nesting depth at each start tag, summed), which
+    // would keep it busy for seconds.
+    static const size_t kMaxNestingWork = 100000000;
+
+    // The parsed page; empty for an empty text or a refused one. A leading
+    // UTF-8 byte-order mark is skipped; broken UTF-8 reads as U+FFFD.
+    static boost::shared_ptr<HtmlDocument> parse(std::string_view utf8);
+
+    HtmlDocument(const HtmlDocument&) = delete;
+    HtmlDocument& operator=(const HtmlDocument&) = delete;
+
+    HtmlNode documentNode();
+    // The "html" element; a null node when there is none.
+    HtmlNode documentElement();
+    // The "body" element, or the "frameset" of a frameset page; null when
+    // there is neither.
+    HtmlNode body();
+    // The first element in document order whose "id" is exactly the id.
+    HtmlNode getElementById(const std::string& id);
+    // Every element of that tag name (ignoring case; "*" for all), in
+    // document order.
+    std::vector<HtmlNode> getElementsByTagName(const std::string& name);
+
+private:
+    friend class HtmlNode;
+    HtmlDocument() = default;
+    HtmlNodeData* newNode();
+
+    // Every node of the tree; a deque keeps their addresses and frees them
+    // without recursion.
+    std::deque<HtmlNodeData> nodes_;
+    HtmlNodeData* root_ = nullptr;
+};
+
+} // namespace tesvara::shim

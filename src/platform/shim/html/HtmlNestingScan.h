@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tesvara::shim {
+
+// A quick look at the tags of a page before the HTML parser sees it. The
+// parser looks through the open elements at many start tags, so a page that
+// nests thousands of elements costs it time in the square of its size; this
+// scan estimates the nesting from the tags alone (void, self-closed and
+// implicitly closed elements do not nest, the contents of raw-text elements
+// and comments are skipped) and stops as soon as a limit is passed.
+struct HtmlNestingScan {
+    size_t maxDepth = 0;
+    // The nesting depth at each start tag, summed.
+    size_t work = 0;
+    bool withinLimits = true;
+
+    static HtmlNestingScan run(std::string_view text, size_t depthLimit, size_t workLimit);
+};
+
+} // namespace tesvara::shim

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "feeds/DomDocument.h"
+#include "platform/shim/html/HtmlDocument.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <vector>
+
+namespace tesvara {
+
+// A downloaded HTML page parsed without a browser window, served through
+// DomDocument. Nothing in the page runs while it is parsed or read.
+class DomDocumentWin : public DomDocument {
+public:
+    // The page as a MarshalledDomDocumentWin, so that it can be handed to
+    // another thread; empty for an empty or refused body. The bytes are read
+    // as UTF-8.
+    static boost::shared_ptr<DomDocument> parse(const std::vector<char>& body);
+
+    explicit DomDocumentWin(const boost::shared_ptr<shim::HtmlDocument>& document);
+
+    // The "html" element (the body's parent); empty when there is no body.
+    boost::shared_ptr<DomNode> documentElement() override;
+    boost::shared_ptr<DomNode> getElementById(const std::wstring& id) override;
+    // Every element of the page with that tag name (ignoring case), at any
+    // depth, in document order.
+    std::vector<boost::shared_ptr<DomNode>> getElementsByTagName(const std::wstring& name) override;
+    // The "html" element written out as HTML.
+    std::wstring markup() override;
+
+protected:
+    // Null while the document is handed to another thread.
+    boost::shared_ptr<shim::HtmlDocument> document_;
+};
+
+} // namespace tesvara

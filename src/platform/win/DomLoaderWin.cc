@@ -1,0 +1,175 @@
+#include "platform/win/DomLoaderWin.h"
+
+#include "core/utils/PlatformServices.h"
+#include "core/utils/ThreadQueue.h"
+#include "platform/ie/CXmlDomDocument.h"
+#include "platform/shim/msg/Messages.h"
+#include "platform/win/DomDocumentWin.h"
+#include "platform/win/MarshalledDomDocumentWin.h"
+
+#include <boost/bind/bind.hpp>
+
+#include <memory>
+#include <new>
+
+namespace tesvara {
+
+DomLoader* DomLoader::create(const std::wstring& url, bool parseAsHtml, const Callback& callback,
+                             void* payload, const boost::shared_ptr<DomLoaderOwner>& owner)
+{
+    return new (std::nothrow) DomLoaderWin(url, parseAsHtml, callback, payload, owner);
+}
+
+DomLoaderWin::DomLoaderWin(const std::wstring& url, bool parseAsHtml, const Callback& callback,
+                           void* payload, const boost::shared_ptr<DomLoaderOwner>& owner)
+    : DomLoader(url, parseAsHtml, callback, payload, owner), releaseSignal_(ReleaseSignal::create())
+{
+}
+
+DomLoaderWin::~DomLoaderWin()
+{
+    releaseSignal_.reset();
+}
+
+bool DomLoaderWin::start()
+{
+    if (phase_ != NotStarted)
+        return false;
+    // A request that cannot begin still ends with the posted stage-0 job.
+    phase_ = Requesting;
+    return DomLoader::start();
+}
+
+void DomLoaderWin::requestNotStarted()
+{
+    DomLoader::requestNotStarted();
+    phase_ = Ended;
+    deleteWhenDone();
+}
+
+void DomLoaderWin::stateChanged(HttpRequest* request)
+{
+    if (request != request_ || request->state() != HttpRequest::Complete)
+        return;
+    int32_t status = 0;
+    request->statusCode(status);
+    if (status == 200 || status == 0) {
+        std::unique_ptr<DomLoaderData_> record(new DomLoaderData_);
+        record->loader = this;
+        request->url(record->url);
+        request->copyResponseBody(record->body);
+        request->responseText(record->text);
+        record->parseAsHtml = parseAsHtml_;
+        phase_ = Parsing;
+        DomLoaderData_* handed = record.get();
+        // The thread owns the record from its first instruction; nothing else
+        // may hold the document it parses.
+        if (startThread(boost::bind(&DomLoaderWin::parseThread, handed))) {
+            record.release();
+            stop();
+        } else {
+            record.reset();
+            phase_ = Ended;
+            stop();
+            deliver(DomLoaderStateFailed, std::wstring(), std::wstring(), boost::shared_ptr<DomDocument>());
+        }
+    } else {
+        phase_ = Ended;
+        deliver(DomLoaderStateFailed, std::wstring(), std::wstring(), boost::shared_ptr<DomDocument>());
+        stop();
+    }
+    deleteWhenDone();
+}
+
+void DomLoaderWin::parseThread(DomLoaderData_* handed)
+{
+    boost::shared_ptr<DomLoaderData_> record(handed);
+    DomLoaderWin* loader = static_cast<DomLoaderWin*>(record->loader);
+    ThreadQueue* queue = ThreadQueue::getInstance();
+
+    record->document = record->parseAsHtml ? DomDocumentWin::parse(record->body)
+                                           : CXmlDomDocument::parse(record->body);
+    record->body = std::vector<char>();
+    if (record->document) {
+        MarshalledDomDocumentWin* marshalled = record->parseAsHtml
+            ? dynamic_cast<MarshalledDomDocumentWin*>(record->document.get())
+            : nullptr;
+        if (marshalled)
+            marshalled->setReleaseSignal(loader->releaseSignal_);
+        loader->deliver(DomLoaderStateParsed, record->text, record->url, record->document);
+        if (marshalled)
+            marshalled->marshal();
+        const bool html = record->parseAsHtml;
+        queue->post(boost::bind(&DomLoaderWin::parseFinished, loader, record));
+        // The document now belongs to the program's thread.
+        record.reset();
+        if (html)
+            loader->pumpUntilDocumentReleased();
+    } else {
+        queue->post(boost::bind(&DomLoader::deliver, loader, DomLoaderStateFailed, record->text, record->url,
+                                boost::shared_ptr<DomDocument>()));
+        record.reset();
+    }
+    // Last: the loader may be deleted as soon as this job has run.
+    queue->post(boost::bind(&DomLoaderWin::parseThreadEnded, loader));
+}
+
+void DomLoaderWin::pumpUntilDocumentReleased()
+{
+    // The loader's own release does not end the wait: the thread stays the
+    // document's home for as long as the document lives, and the last holder
+    // to let it go (the stage-2 job at the latest) sets the signal.
+    shim::HANDLE signal = releaseSignal_ ? releaseSignal_->handle() : nullptr;
+    bool released = false;
+    while (!released) {
+        const shim::DWORD woken = signal
+            ? shim::MsgWaitForMultipleObjectsEx(1, &signal, shim::INFINITE, shim::QS_ALLINPUT,
+                                                shim::MWMO_INPUTAVAILABLE)
+            : shim::WAIT_FAILED;
+        released = woken == shim::WAIT_OBJECT_0 || woken == shim::WAIT_FAILED;
+        shim::MSG message;
+        while (shim::PeekMessageW(&message, nullptr, 0, 0, shim::PM_REMOVE)) {
+            shim::TranslateMessage(&message);
+            shim::DispatchMessageW(&message);
+        }
+    }
+}
+
+void DomLoaderWin::parseFinished(const boost::shared_ptr<DomLoaderData_>& record)
+{
+    if (record->parseAsHtml)
+        if (MarshalledDomDocumentWin* marshalled = dynamic_cast<MarshalledDomDocumentWin*>(record->document.get()))
+            marshalled->takeOver();
+    deliver(DomLoaderStateReady, record->text, record->url, record->document);
+    // Unless the callback kept it, the document goes here, which ends the
+    // parse thread's wait.
+    record->document.reset();
+    record->text.clear();
+}
+
+void DomLoaderWin::parseThreadEnded()
+{
+    phase_ = Ended;
+    deleteWhenDone();
+}
+
+void DomLoaderWin::release()
+{
+    cancelled_.store(true);
+    deleteWhenDone();
+}
+
+void DomLoaderWin::deleteWhenDone()
+{
+    if (deletionPosted_ || !cancelled_.load() || phase_ == Requesting || phase_ == Parsing)
+        return;
+    deletionPosted_ = true;
+    ThreadQueue::getInstance()->post(boost::bind(&DomLoaderWin::deleteLoader, this));
+}
+
+void DomLoaderWin::deleteLoader(DomLoaderWin* loader)
+{
+    delete loader;
+}
+
+} // namespace tesvara

@@ -1,0 +1,106 @@
+#include "platform/win/DomNodeWin.h"
+
+#include "core/utils/TextUtils.h"
+
+namespace tesvara {
+
+DomNodeWin::DomNodeWin(const shim::HtmlNode& node) : node_(node) {}
+
+boost::shared_ptr<DomNode> DomNodeWin::wrap(const shim::HtmlNode& node)
+{
+    if (node.isNull())
+        return boost::shared_ptr<DomNode>();
+    return boost::shared_ptr<DomNode>(new DomNodeWin(node));
+}
+
+std::vector<boost::shared_ptr<DomNode>> DomNodeWin::wrapAll(const std::vector<shim::HtmlNode>& nodes)
+{
+    std::vector<boost::shared_ptr<DomNode>> wrapped;
+    wrapped.reserve(nodes.size());
+    for (const shim::HtmlNode& node : nodes)
+        wrapped.push_back(wrap(node));
+    return wrapped;
+}
+
+bool DomNodeWin::hasAttribute(const std::wstring& name)
+{
+    std::string value;
+    return node_.getAttribute(toUtf8(name), value);
+}
+
+std::wstring DomNodeWin::getAttribute(const std::wstring& name)
+{
+    if (!node_.isElement())
+        return std::wstring();
+    std::string found;
+    if (!node_.getAttribute(toUtf8(name), found)) {
+        // The class is also read under any other case of its name.
+        if (equalsIgnoreCase(name, L"class"))
+            return fromUtf8(node_.className());
+        return std::wstring();
+    }
+    std::wstring value = fromUtf8(found);
+    if (equalsIgnoreCase(name, L"href") || name == L"src") {
+        if (startsWith(value, L"about:blank"))
+            value.erase(0, 11);
+        else if (startsWith(value, L"about:"))
+            value.erase(0, 6);
+    }
+    return value;
+}
+
+void DomNodeWin::setAttribute(const std::wstring& name, const std::wstring& value)
+{
+    node_.setAttribute(toUtf8(name), toUtf8(value));
+}
+
+std::wstring DomNodeWin::tagName()
+{
+    std::wstring tag = fromUtf8(node_.tagName());
+    lowerCaseWideInPlace(tag);
+    return tag;
+}
+
+std::wstring DomNodeWin::namespaceURI()
+{
+    return std::wstring();
+}
+
+std::wstring DomNodeWin::text()
+{
+    return fromUtf8(node_.innerText());
+}
+
+Rect DomNodeWin::screenRect()
+{
+    return Rect();
+}
+
+boost::shared_ptr<DomNode> DomNodeWin::parent()
+{
+    return wrap(node_.parent());
+}
+
+std::vector<boost::shared_ptr<DomNode>> DomNodeWin::children()
+{
+    return wrapAll(node_.childNodes());
+}
+
+boost::shared_ptr<DomNode> DomNodeWin::firstChildByTag(const std::wstring& name)
+{
+    for (const boost::shared_ptr<DomNode>& child : children())
+        if (child->tagName() == name)
+            return child;
+    return boost::shared_ptr<DomNode>();
+}
+
+std::vector<boost::shared_ptr<DomNode>> DomNodeWin::getElementsByTagName(const std::wstring& name)
+{
+    std::vector<boost::shared_ptr<DomNode>> found;
+    for (const boost::shared_ptr<DomNode>& child : children())
+        if (child->tagName() == name)
+            found.push_back(child);
+    return found;
+}
+
+} // namespace tesvara

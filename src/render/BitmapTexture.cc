@@ -1,0 +1,19 @@
+#include "render/BitmapTexture.h"
+
+#include "render/Window.h"
+
+namespace tesvara {
+
+BitmapTexture::BitmapTexture(Window* window_, Bitmap* bitmap_) : window(window_), bitmap(bitmap_)
+{
+    if (window)
+        window->textures.insert(bitmap);
+}
+
+BitmapTexture::~BitmapTexture()
+{
+    if (window)
+        window->textures.erase(bitmap);
+}
+
+} // namespace tesvara

@@ -2,6 +2,8 @@
 
 #include "core/utils/sigslot.h"
 #include "feeds/ContentSource.h"
+#include "feeds/DomLoaderOwner.h"
+#include "render/BitmapSlice.h"
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
@@ -18,7 +20,6 @@ class ContentFeed;
 class ContentItem;
 class ContentItemRequest;
 class DomDocument;
-class DomLoader;
 
 // A half-open range [first, end) of absolute list indices.
 struct IndexRange {
@@ -53,7 +54,7 @@ struct PendingItemRequest {
 // as it loads (INT_MIN and INT_MAX stand for an unknown end). Always held by
 // a shared pointer, which it passes to its signals' receivers; used on the
 // program's thread only.
-class ContentFeed : public boost::enable_shared_from_this<ContentFeed> {
+class ContentFeed : public boost::enable_shared_from_this<ContentFeed>, public DomLoaderOwner {
 public:
     typedef boost::shared_ptr<ContentFeed> Ptr;
     typedef boost::shared_ptr<ContentItem> ItemPtr;
@@ -75,7 +76,7 @@ public:
     // The viewer stops showing the feed.
     virtual void stop();
     // A loader this feed started is being destroyed.
-    virtual void releaseLoader(DomLoader* loader);
+    void releaseLoader(DomLoader* loader) override;
     // Takes a document already at hand as the first page.
     virtual void loadFromDocument(const boost::shared_ptr<DomDocument>& document,
                                   const std::wstring& pageUrl);
@@ -122,6 +123,8 @@ public:
     int wantedFirst() const { return wantedFirst_; }
     int wantedEnd() const { return wantedEnd_; }
     const std::deque<PendingItemRequest>& pendingRequests() const { return pendingRequests_; }
+    // The feed's small site icon; empty unless the feed kind sets one.
+    const BitmapSlice& icon() const { return icon_; }
 
 protected:
     std::deque<PendingItemRequest> pendingRequests_;
@@ -133,6 +136,7 @@ protected:
     int knownEnd_ = INT_MAX;
     int wantedFirst_ = 0;
     int wantedEnd_ = 0;
+    BitmapSlice icon_;
 
 private:
     const ContentSource source_;

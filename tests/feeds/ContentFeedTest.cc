@@ -59,6 +59,7 @@ TEST(ContentFeed, ANewFeedHasAnEmptyWindowAtZeroAndUnknownBounds)
     EXPECT_TRUE(feed->items().empty());
     EXPECT_TRUE(feed->alternateLink().empty());
     EXPECT_TRUE(feed->backgroundAudioUrl().empty());
+    EXPECT_FALSE(feed->icon().bitmap);
 }
 
 TEST(ContentFeed, BatchesKeepTheirOrderAtEitherEndAndAreStamped)

@@ -1,6 +1,8 @@
 #include "feeds/WebPageHandler.h"
 
 #include "core/utils/TextUtils.h"
+#include "feeds/HalvoranQuickPageHandler.h"
+#include "feeds/RssPageHandler.h"
 #include "feeds/WebPage.h"
 
 namespace tesvara {
@@ -48,7 +50,12 @@ std::vector<WebPageHandler*>& WebPageHandler::places()
 {
     // The handlers live until the process ends. Each place is filled here
     // as its handler class is built; until then it stays empty.
-    static std::vector<WebPageHandler*> list(PlaceCount, nullptr);
+    static std::vector<WebPageHandler*>& list = *[] {
+        auto made = new std::vector<WebPageHandler*>(PlaceCount, nullptr);
+        (*made)[RssPlace] = new RssPageHandler;
+        (*made)[HalvoranQuickPlace] = new HalvoranQuickPageHandler;
+        return made;
+    }();
     return list;
 }
 

@@ -1,0 +1,78 @@
+#include "feeds/ContentItem.h"
+#include "feeds/RssContentFeed.h"
+#include "platform/ie/CXmlDomDocument.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/make_shared.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kItems = 500;
+const std::wstring kFeedUrl = L"http://feeds.example.com/photos/recent.xml";
+
+// A Media RSS page as photo sites write them: each item with a title, a
+// description, a link, a group of three sizes and two thumbnails.
+std::vector<char> mediaRssDocument()
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\" "
+                      "xmlns:atom=\"http://www.w3.org/2005/Atom\"><channel>"
+                      "<title>Recent photos</title><atom:link rel=\"next\" href=\"recent.xml?page=2\"/>"
+                      "<atom:link rel=\"alternate\" href=\"http://photos.example.com/recent\"/>";
+    for (int i = 0; i < kItems; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<item><title>Photo number " + n + "</title><link>http://photos.example.com/p/" + n +
+               "</link><guid isPermaLink=\"false\">photo-" + n + "</guid><description>A caption of photo " + n +
+               " with &lt;b&gt;markup&lt;/b&gt; in it.</description><media:group>"
+               "<media:content url=\"http://img.example.com/" + n + "_m.jpg\" width=\"500\" height=\"375\" "
+               "type=\"image/jpeg\"/><media:content url=\"http://img.example.com/" + n +
+               "_b.jpg\" width=\"1024\" height=\"768\" type=\"image/jpeg\"/><media:content "
+               "url=\"http://img.example.com/" + n + "_o%20full.jpg\" width=\"3000\" height=\"2000\" "
+               "type=\"image/jpeg\"/><media:thumbnail url=\"http://img.example.com/" + n +
+               "_s.jpg\" width=\"75\" height=\"75\"/></media:group><media:thumbnail url=\"http://img.example.com/" +
+               n + "_t.jpg\"/></item>";
+    }
+    xml += "</channel></rss>";
+    return std::vector<char>(xml.begin(), xml.end());
+}
+
+} // namespace
+
+// The page parser alone, on a document already parsed.
+static void BM_RssParsePage(benchmark::State& state)
+{
+    const boost::shared_ptr<tesvara::DomDocument> document = tesvara::CXmlDomDocument::parse(mediaRssDocument());
+    const auto feed = boost::make_shared<tesvara::RssContentFeed>(kFeedUrl);
+    for (auto _ : state) {
+        std::wstring previous, next;
+        std::vector<tesvara::ContentFeed::ItemPtr> items;
+        feed->parsePage(document, kFeedUrl, previous, next, items);
+        if (items.size() != static_cast<size_t>(kItems))
+            state.SkipWithError("wrong item count");
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_RssParsePage)->Unit(benchmark::kMillisecond);
+
+// All the parse thread does with a loaded page: the XML parse, then the page
+// parser.
+static void BM_RssParseThreadWork(benchmark::State& state)
+{
+    const std::vector<char> body = mediaRssDocument();
+    const auto feed = boost::make_shared<tesvara::RssContentFeed>(kFeedUrl);
+    for (auto _ : state) {
+        const boost::shared_ptr<tesvara::DomDocument> document = tesvara::CXmlDomDocument::parse(body);
+        std::wstring previous, next;
+        std::vector<tesvara::ContentFeed::ItemPtr> items;
+        feed->parsePage(document, kFeedUrl, previous, next, items);
+        if (items.size() != static_cast<size_t>(kItems))
+            state.SkipWithError("wrong item count");
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
+}
+BENCHMARK(BM_RssParseThreadWork)->Unit(benchmark::kMillisecond);

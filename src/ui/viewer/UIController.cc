@@ -1,0 +1,29 @@
+#include "ui/viewer/UIController.h"
+
+namespace tesvara {
+
+UIController* UIController::instance()
+{
+    // Lives until the process ends, like the viewer it stands for.
+    static UIController* controller = new UIController;
+    return controller;
+}
+
+void UIController::setCurrentFeed(const boost::shared_ptr<ContentFeed>& feed)
+{
+    currentFeed_ = feed;
+    firstSelected_.reset();
+}
+
+void UIController::selectItem(const boost::shared_ptr<ContentItem>& item, bool addToSelection)
+{
+    if (!addToSelection || !firstSelected_)
+        firstSelected_ = item;
+}
+
+boost::shared_ptr<ContentItem> UIController::selectedItem() const
+{
+    return firstSelected_;
+}
+
+} // namespace tesvara

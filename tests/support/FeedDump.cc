@@ -1,0 +1,346 @@
+#include "support/FeedDump.h"
+
+#include "core/utils/PlatformServices.h"
+#include "core/utils/TextUtils.h"
+#include "core/utils/ThreadQueue.h"
+#include "feeds/ContentItem.h"
+#include "feeds/DomLoader.h"
+#include "feeds/LocalFileRule.h"
+#include "feeds/RssContentFeed.h"
+#include "platform/ie/CXmlDomDocument.h"
+#include "platform/win/WinServices.h"
+
+#include <boost/make_shared.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+namespace tesvara::test {
+
+namespace {
+
+// Feed documents read from the disk are given the room of a large feed.
+const std::streamoff maxFileBytes = 64 << 20;
+
+// Reads a local feed document the way the platform loader reads a page: the
+// parse and the stage-1 delivery on a thread of its own, the stage-2 (or
+// stage-0) delivery on the program's thread. The platform's loader reads no
+// local file: a feed named by a web page never may.
+class LocalFileDomLoader : public DomLoader {
+public:
+    LocalFileDomLoader(const std::wstring& url, const Callback& callback,
+                       const boost::shared_ptr<DomLoaderOwner>& owner)
+        : DomLoader(url, false, callback, nullptr, owner)
+    {
+    }
+
+    void stateChanged(HttpRequest*) override {}
+
+    bool start() override
+    {
+        std::vector<char> body;
+        const std::wstring path = urlToPath(url_);
+        std::ifstream file(toUtf8(path), std::ios::binary | std::ios::ate);
+        if (!file || file.tellg() > maxFileBytes) {
+            postFailure(std::wstring());
+            return false;
+        }
+        body.resize(static_cast<size_t>(file.tellg()));
+        file.seekg(0);
+        file.read(body.data(), static_cast<std::streamsize>(body.size()));
+        if (!startThread([this, body] { parse(body); })) {
+            postFailure(std::wstring());
+            return false;
+        }
+        return true;
+    }
+
+    void release() override
+    {
+        cancelled_ = true;
+        released_ = true;
+        if (finished_)
+            deleteLater();
+    }
+
+private:
+    void parse(const std::vector<char>& body)
+    {
+        const boost::shared_ptr<DomDocument> document = CXmlDomDocument::parse(body);
+        const std::wstring text = fromUtf8(std::string(body.begin(), body.end()));
+        if (!document) {
+            postFailure(text);
+            return;
+        }
+        deliver(DomLoaderStateParsed, text, url_, document);
+        ThreadQueue::getInstance()->post([this, text, document] {
+            deliver(DomLoaderStateReady, text, url_, document);
+            finish();
+        });
+    }
+
+    // Stage 0: without text for a file that cannot be read, with the text
+    // of one that does not parse.
+    void postFailure(const std::wstring& text)
+    {
+        ThreadQueue::getInstance()->post([this, text] {
+            deliver(DomLoaderStateFailed, text, text.empty() ? std::wstring() : url_,
+                    boost::shared_ptr<DomDocument>());
+            finish();
+        });
+    }
+
+    void finish()
+    {
+        finished_ = true;
+        if (released_)
+            deleteLater();
+    }
+
+    void deleteLater()
+    {
+        if (deletionPosted_)
+            return;
+        deletionPosted_ = true;
+        LocalFileDomLoader* self = this;
+        ThreadQueue::getInstance()->post([self] { delete self; });
+    }
+
+    // Program's thread only.
+    bool released_ = false;
+    bool finished_ = false;
+    bool deletionPosted_ = false;
+};
+
+// Why the first page gave nothing, as far as the loads and the parse tell.
+enum Failure { NoFailure, NotLoaded, NotXml, NotAFeed };
+
+// The feed as the viewer reads it, with local files read by the loader above
+// and the reasons of failures kept for the last line.
+class DumpFeed : public RssContentFeed {
+public:
+    explicit DumpFeed(const std::wstring& url) : RssContentFeed(url) {}
+
+    std::atomic<int> failure{NoFailure};
+
+protected:
+    DomLoader* createLoader(const std::wstring& url, bool parseAsHtml, const DomLoader::Callback& callback) override
+    {
+        const DomLoader::Callback watched = [this, callback](DomLoaderResults* results) {
+            if (results->state == DomLoaderStateFailed && items().empty())
+                failure = (results->flags & DomLoaderResults::HasText) ? NotXml : NotLoaded;
+            callback(results);
+        };
+        if (isLocalFileUrl(url))
+            return new LocalFileDomLoader(url, watched, shared_from_this());
+        return RssContentFeed::createLoader(url, parseAsHtml, watched);
+    }
+
+    std::unique_ptr<ParsedPage> parseDocument(const boost::shared_ptr<DomDocument>& document,
+                                              const std::wstring& pageUrl) override
+    {
+        std::unique_ptr<ParsedPage> page = RssContentFeed::parseDocument(document, pageUrl);
+        failure = page->ok ? NoFailure : NotAFeed;
+        return page;
+    }
+};
+
+// Hears the feed's updates on the program's thread; done once both ends of
+// the list are known.
+class Waiter : public sigslot::has_slots<> {
+public:
+    void onUpdated(const ContentFeed::Ptr& feed)
+    {
+        if (feed->knownFirst() == INT_MIN || feed->knownEnd() == INT_MAX)
+            return;
+        std::unique_lock<std::mutex> lock(mutex);
+        done = true;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+};
+
+// Runs the job on the program's thread and waits for it.
+void runOnProgramThread(const Job& job)
+{
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool finished = false;
+    ThreadQueue::getInstance()->post([&] {
+        job();
+        std::unique_lock<std::mutex> lock(mutex);
+        finished = true;
+        ran.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!finished)
+        ran.wait(lock);
+}
+
+std::wstring feedUrlOf(const std::string& target)
+{
+    const std::wstring text = fromUtf8(target);
+    if (startsWithIgnoreCase(text, L"http://") || startsWithIgnoreCase(text, L"https://") ||
+        startsWithIgnoreCase(text, L"file://"))
+        return text;
+    char* absolute = realpath(target.c_str(), nullptr);
+    if (!absolute)
+        return std::wstring();
+    const std::wstring url = pathToUrl(fromUtf8(absolute));
+    std::free(absolute);
+    return url;
+}
+
+const char* failureText(int failure)
+{
+    switch (failure) {
+    case NotLoaded:
+        return "the document could not be loaded";
+    case NotXml:
+        return "the document is not well-formed XML";
+    case NotAFeed:
+        return "the document is not a feed (its root is neither \"rss\" with a \"channel\" nor \"feed\")";
+    default:
+        return "the document gave no answer";
+    }
+}
+
+} // namespace
+
+std::string jsonString(const std::wstring& text)
+{
+    std::string out = "\"";
+    for (const char c : toUtf8(text)) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string itemJson(const ContentItem& item)
+{
+    std::ostringstream out;
+    const auto text = [&](const wchar_t* key) { out << jsonString(key) << ":" << jsonString(item.getString(key)); };
+    const auto list = [&](const wchar_t* key) {
+        out << jsonString(key) << ":[";
+        const std::vector<std::wstring>& values = item.getStringList(key);
+        for (size_t i = 0; i < values.size(); ++i)
+            out << (i ? "," : "") << jsonString(values[i]);
+        out << "]";
+    };
+    const auto number = [&](const wchar_t* key) { out << jsonString(key) << ":" << item.getInt(key); };
+    out << "{";
+    text(L"id");
+    out << ",";
+    text(L"title");
+    out << ",";
+    text(L"description");
+    out << ",";
+    text(L"weblink");
+    out << ",";
+    text(L"mimeType");
+    out << ",";
+    list(L"thumbnailUrls");
+    out << ",";
+    list(L"hiResContentUrls");
+    out << ",";
+    text(L"hiResMeta");
+    out << ",";
+    text(L"onClickFeedUrl");
+    out << ",";
+    number(L"contentType");
+    out << ",";
+    number(L"contentSource");
+    out << ",";
+    number(L"roleType");
+    out << "}";
+    return out.str();
+}
+
+int dumpFeed(const std::string& fileOrUrl, std::ostream& out, double timeoutSeconds)
+{
+    const std::wstring url = feedUrlOf(fileOrUrl);
+    if (url.empty()) {
+        out << "{\"error\":" << jsonString(L"no such file: " + fromUtf8(fileOrUrl)) << "}" << std::endl;
+        return 1;
+    }
+
+    Waiter waiter;
+    boost::shared_ptr<DumpFeed> feed;
+    runOnProgramThread([&] {
+        feed = boost::make_shared<DumpFeed>(url);
+        feed->updated.connect(&waiter, &Waiter::onUpdated);
+        // Every page, in both directions.
+        feed->ensureRange(IndexRange(INT_MIN, INT_MAX));
+    });
+
+    bool finished;
+    {
+        std::unique_lock<std::mutex> lock(waiter.mutex);
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000));
+        waiter.changed.wait_until(lock, deadline, [&] { return waiter.done; });
+        finished = waiter.done;
+    }
+
+    std::vector<std::string> lines;
+    int failure = NoFailure;
+    runOnProgramThread([&] {
+        for (const ContentFeed::ItemPtr& item : feed->items())
+            lines.push_back(itemJson(*item));
+        failure = feed->failure;
+        feed->updated.disconnect(&waiter);
+        feed->stopLoading();
+        feed.reset();
+    });
+    for (const std::string& line : lines)
+        out << line << "\n";
+    if (!finished) {
+        out << "{\"error\":\"no answer within " << timeoutSeconds << " s\",\"items\":" << lines.size() << "}"
+            << std::endl;
+        return 1;
+    }
+    if (lines.empty() && failure != NoFailure) {
+        out << "{\"error\":" << jsonString(fromUtf8(failureText(failure))) << "}" << std::endl;
+        return 1;
+    }
+    out << "{\"items\":" << lines.size() << "}" << std::endl;
+    return 0;
+}
+
+} // namespace tesvara::test

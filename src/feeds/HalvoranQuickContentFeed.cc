@@ -6,12 +6,14 @@
 #include "feeds/ContentItem.h"
 #include "feeds/DomNode.h"
 #include "feeds/LocalFileRule.h"
+#include "render/BitmapSlice.h"
 
 namespace tesvara {
 
 HalvoranQuickContentFeed::HalvoranQuickContentFeed(const std::wstring& url)
     : RelativePagingContentFeed(ContentSourceHalvoranQuick, url)
 {
+    icon_ = getUiPart("site.rss");
 }
 
 HalvoranQuickContentFeed::HalvoranQuickContentFeed(const std::wstring& url,
@@ -19,6 +21,7 @@ HalvoranQuickContentFeed::HalvoranQuickContentFeed(const std::wstring& url,
                                                    const std::wstring& pageUrl)
     : RelativePagingContentFeed(ContentSourceHalvoranQuick, url), pageUrl_(pageUrl)
 {
+    icon_ = getUiPart("site.rss");
     collectImageLinks(images, pageUrl);
 }
 

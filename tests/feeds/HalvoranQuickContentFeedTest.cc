@@ -3,6 +3,8 @@
 
 #include "feeds/ContentItem.h"
 #include "platform/ie/CXmlDomDocument.h"
+#include "render/BitmapManager.h"
+#include "render/BitmapSlice.h"
 #include "support/FakeDom.h"
 #include "support/FakeLoadingFeed.h"
 #include "support/FeedFixtures.h"
@@ -47,6 +49,8 @@ boost::shared_ptr<FakeDocument> galleryPage()
 
 class QuickFeedTest : public ::testing::Test {
 protected:
+    // The atlas of the feed's icon lies in the build's output folder.
+    QuickFeedTest() { BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR)); }
     ~QuickFeedTest() override
     {
         if (feed)
@@ -119,6 +123,8 @@ TEST_F(QuickFeedTest, MakesOneItemPerMatchingImageInOnePage)
     expectItem(*feed->items()[3], want);
     EXPECT_FALSE(feed->items()[3]->hasString(L"title"));
 
+    EXPECT_TRUE(feed->icon().bitmap);
+    EXPECT_EQ(feed->icon().bitmap, getUiPart("site.rss").bitmap);
     // One document, no page links: both ends are known.
     EXPECT_EQ(feed->knownFirst(), 0);
     EXPECT_EQ(feed->knownEnd(), 4);

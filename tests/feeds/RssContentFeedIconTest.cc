@@ -30,6 +30,8 @@ protected:
     void SetUp() override
     {
         BitmapLoaderFixture::SetUp();
+        // The atlas of the feed's first icon lies in the build's output folder.
+        BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR));
         server.serve("/feeds/icons/page-1.png", encodePng(2, 2, std::vector<Rgba>(4, Rgba{10, 20, 30, 255})),
                      "image/png");
         server.serve("/feeds/icons/page-2.png", encodePng(1, 1, {Rgba{}}), "image/png");
@@ -63,6 +65,7 @@ protected:
 TEST_F(RssIconTest, TheChannelIconReplacesTheAtlasIconOnceLoaded)
 {
     const BitmapSlice atlas = getUiPart("site.rss");
+    ASSERT_TRUE(atlas.bitmap);
     Signals signals;
     auto feed = loadFirstPage("feeds/paged-1.xml", signals);
     EXPECT_EQ(feed->iconUrl(), server.url("/feeds/icons/page-1.png"));

@@ -368,6 +368,13 @@ void lowerCaseWideInPlace(std::wstring& text)
         c = foldWide(c);
 }
 
+std::wstring lowerCaseCopy(const std::wstring& text)
+{
+    std::wstring copy = text;
+    lowerCaseWideInPlace(copy);
+    return copy;
+}
+
 std::wstring localName(const std::wstring& name)
 {
     const size_t colon = name.find(L':');

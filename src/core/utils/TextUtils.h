@@ -62,6 +62,8 @@ const wchar_t* findWideWithCase(const wchar_t* haystack, size_t haystackLength,
 // --- Other helpers -----------------------------------------------------------
 std::wstring trimWhitespace(const std::wstring& text);
 void lowerCaseWideInPlace(std::wstring& text);
+// A copy with ASCII letters lowered, other code points kept.
+std::wstring lowerCaseCopy(const std::wstring& text);
 // The text after the first ':' (strips an XML namespace prefix).
 std::wstring localName(const std::wstring& name);
 // Every separator ends a piece; empty pieces are kept; an empty text has none.

@@ -1,0 +1,267 @@
+#include "feeds/RelativePagingContentFeed.h"
+
+#include "core/utils/AsyncTimer.h"
+#include "core/utils/TextUtils.h"
+#include "core/utils/Url.h"
+#include "feeds/ContentItem.h"
+
+#include <boost/bind/bind.hpp>
+
+#include <algorithm>
+
+namespace tesvara {
+
+namespace {
+
+// A link back to the page itself (apart from its fragment or letter case)
+// leads nowhere new.
+bool isSamePage(const std::wstring& link, const std::wstring& pageUrl)
+{
+    return equalsIgnoreCase(Url(link).withoutFragment(), Url(pageUrl).withoutFragment());
+}
+
+} // namespace
+
+RelativePagingContentFeed::RelativePagingContentFeed(ContentSource source, const std::wstring& url)
+    : ContentFeed(source, url)
+{
+}
+
+RelativePagingContentFeed::~RelativePagingContentFeed()
+{
+    stopLoading();
+}
+
+boost::shared_ptr<RelativePagingContentFeed> RelativePagingContentFeed::self()
+{
+    return boost::static_pointer_cast<RelativePagingContentFeed>(shared_from_this());
+}
+
+void RelativePagingContentFeed::ensureRange(const IndexRange& range)
+{
+    int first = std::max(range.first, knownFirst_);
+    int end = std::min(range.end, knownEnd_);
+    if (end < first)
+        first = end = 0;
+    if (first >= windowFirst_ && end <= windowEnd_)
+        return;
+    if (first >= wantedFirst_ && end <= wantedEnd_)
+        return;
+    wantedFirst_ = first;
+    wantedEnd_ = end;
+    consecutiveFailures_ = 0;
+    if (firstRequest_)
+        loadNextPage();
+    else if (!delayTimer_ && !loader_)
+        scheduleLoad(delay_);
+    // Otherwise the running or scheduled load reads the new range when it
+    // asks nextPageUrl.
+}
+
+void RelativePagingContentFeed::releaseLoader(DomLoader* loader)
+{
+    // Detail loaders and released page loaders die later than a newer page
+    // loader may start; only the page loader itself is forgotten here.
+    if (loader == loader_)
+        loader_ = nullptr;
+    boost::mutex::scoped_lock lock(parsedMutex_);
+    parsedPages_.erase(loader);
+}
+
+void RelativePagingContentFeed::loadFromDocument(const boost::shared_ptr<DomDocument>& document,
+                                                 const std::wstring& pageUrl)
+{
+    if (!document)
+        return;
+    direction_ = FirstPage;
+    std::unique_ptr<ParsedPage> page = parseDocument(document, pageUrl);
+    applyParsedPage(*page);
+    storePage(pageUrl, page->items, page->nextUrl, page->previousUrl, page->ok);
+}
+
+void RelativePagingContentFeed::stopLoading()
+{
+    delete delayTimer_;
+    delayTimer_ = nullptr;
+    releasePageLoader();
+    wantedFirst_ = windowFirst_;
+    wantedEnd_ = windowEnd_;
+}
+
+bool RelativePagingContentFeed::parsesAsHtml() const
+{
+    return true;
+}
+
+std::wstring RelativePagingContentFeed::nextPageUrl()
+{
+    if (windowFirst_ >= windowEnd_ && direction_ == FirstPage)
+        return url();
+    // In wide arithmetic: a range may reach to INT_MIN or INT_MAX.
+    const long long after = static_cast<long long>(std::min(knownEnd_, wantedEnd_)) - windowEnd_;
+    const long long before = static_cast<long long>(windowFirst_) - std::max(wantedFirst_, knownFirst_);
+    if (after < before) {
+        if (before <= 0)
+            return std::wstring();
+        direction_ = PreviousPage;
+        return previousPageUrl_;
+    }
+    if (after <= 0)
+        return std::wstring();
+    direction_ = NextPage;
+    return nextPageUrl_;
+}
+
+void RelativePagingContentFeed::selectStartItem() {}
+
+std::unique_ptr<ParsedPage> RelativePagingContentFeed::parseDocument(
+    const boost::shared_ptr<DomDocument>& document, const std::wstring& pageUrl)
+{
+    std::unique_ptr<ParsedPage> page(new ParsedPage);
+    if (document)
+        page->ok = parsePage(document, pageUrl, page->previousUrl, page->nextUrl, page->items);
+    return page;
+}
+
+void RelativePagingContentFeed::applyParsedPage(ParsedPage&) {}
+
+DomLoader* RelativePagingContentFeed::createLoader(const std::wstring& url, bool parseAsHtml,
+                                                   const DomLoader::Callback& callback)
+{
+    return DomLoader::create(url, parseAsHtml, callback, nullptr, shared_from_this());
+}
+
+void RelativePagingContentFeed::loadNextPage()
+{
+    delete delayTimer_;
+    delayTimer_ = nullptr;
+    const std::wstring url = nextPageUrl();
+    if (!loader_ && !url.empty()) {
+        loader_ = createLoader(url, parsesAsHtml(),
+                               boost::bind(&RelativePagingContentFeed::onDomLoaderResult, this,
+                                           boost::placeholders::_1));
+        if (loader_)
+            loader_->start();
+    }
+    firstRequest_ = false;
+}
+
+void RelativePagingContentFeed::scheduleLoad(double delay)
+{
+    releasePageLoader();
+    delete delayTimer_;
+    const boost::shared_ptr<RelativePagingContentFeed> keep = self();
+    delayTimer_ = AsyncTimer::create([keep] { keep->loadNextPage(); }, delay, false);
+    delayTimer_->start();
+}
+
+void RelativePagingContentFeed::releasePageLoader()
+{
+    DomLoader* loader = loader_;
+    loader_ = nullptr;
+    if (loader)
+        loader->release();
+}
+
+std::unique_ptr<ParsedPage> RelativePagingContentFeed::takeParsedPage(DomLoader* loader)
+{
+    boost::mutex::scoped_lock lock(parsedMutex_);
+    const auto found = parsedPages_.find(loader);
+    if (found == parsedPages_.end())
+        return std::unique_ptr<ParsedPage>();
+    std::unique_ptr<ParsedPage> page = std::move(found->second);
+    parsedPages_.erase(found);
+    return page;
+}
+
+void RelativePagingContentFeed::onDomLoaderResult(DomLoaderResults* results)
+{
+    switch (results->state) {
+    case DomLoaderStateParsed: {
+        // The loader's parse thread: parse, and leave everything else of the
+        // feed to the program's thread.
+        std::unique_ptr<ParsedPage> page = parseDocument(results->document, results->url);
+        results->payload = page.get();
+        results->flags |= DomLoaderResults::HasPayload;
+        boost::mutex::scoped_lock lock(parsedMutex_);
+        parsedPages_[results->loader] = std::move(page);
+        break;
+    }
+    case DomLoaderStateReady: {
+        std::unique_ptr<ParsedPage> page = takeParsedPage(results->loader);
+        if (!page)
+            page.reset(new ParsedPage);
+        // The loader has delivered all it will. Letting it go now means a
+        // range asked for while the page is announced starts a load, rather
+        // than finding a finished loader in the way.
+        if (results->loader == loader_)
+            releasePageLoader();
+        consecutiveFailures_ = 0;
+        applyParsedPage(*page);
+        storePage(results->url, page->items, page->nextUrl, page->previousUrl, page->ok);
+        const boost::shared_ptr<ContentFeed> keep = shared_from_this();
+        updated.emit(keep);
+        selectStartItem();
+        if (!page->items.empty())
+            scheduleLoad(delay_);
+        break;
+    }
+    case DomLoaderStateFailed:
+        loadFailed(results);
+        break;
+    }
+}
+
+void RelativePagingContentFeed::loadFailed(DomLoaderResults* results)
+{
+    // A page that arrived but did not parse will not parse next time either.
+    if (consecutiveFailures_ < maxFailures_ && !(results->flags & DomLoaderResults::HasText)) {
+        ++consecutiveFailures_;
+        scheduleLoad(delay_);
+        return;
+    }
+    releasePageLoader();
+    storePage(results->url, std::vector<ItemPtr>(), std::wstring(), std::wstring(), false);
+    knownFirst_ = windowFirst_;
+    knownEnd_ = windowEnd_;
+    const boost::shared_ptr<ContentFeed> keep = shared_from_this();
+    updated.emit(keep);
+    selectStartItem();
+}
+
+void RelativePagingContentFeed::storePage(const std::wstring& pageUrl, const std::vector<ItemPtr>& items,
+                                          std::wstring nextUrl, std::wstring previousUrl, bool ok)
+{
+    const bool endsHere = items.empty() || !ok;
+    if (endsHere || isSamePage(previousUrl, pageUrl))
+        previousUrl.clear();
+    if (endsHere || isSamePage(nextUrl, pageUrl))
+        nextUrl.clear();
+
+    const int count = static_cast<int>(items.size());
+    switch (direction_) {
+    case FirstPage:
+        nextPageUrl_ = nextUrl;
+        previousPageUrl_ = previousUrl;
+        windowFirst_ = 0;
+        windowEnd_ = count;
+        addItems(items, pageUrl, true);
+        break;
+    case NextPage:
+        nextPageUrl_ = nextUrl;
+        windowEnd_ += count;
+        addItems(items, pageUrl, true);
+        break;
+    case PreviousPage:
+        previousPageUrl_ = previousUrl;
+        windowFirst_ -= count;
+        addItems(items, pageUrl, false);
+        break;
+    }
+    if (nextPageUrl_.empty())
+        knownEnd_ = windowEnd_;
+    if (previousPageUrl_.empty())
+        knownFirst_ = windowFirst_;
+}
+
+} // namespace tesvara

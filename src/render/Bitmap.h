@@ -90,6 +90,10 @@ public:
     // in itself, which would keep it alive for the rest of the process.
     BitmapRef urlBitmap();
 
+    // Rows the pixel buffer has; with the stride, the size it was allocated
+    // with, which stays when the software flag changes later.
+    int bufferRows() const { return bufferRows_; }
+
     // HttpRequest::Listener, program's thread.
     void progress(HttpRequest* request) override;
     void stateChanged(HttpRequest* request) override;

@@ -5,6 +5,7 @@
 #include "platform/win/SoftwareRendering.h"
 #include "platform/win/WindowPixo.h"
 #include "support/PlatformTesting.h"
+#include "support/PreferencesEnvironment.h"
 #include "support/ScopedRegistry.h"
 
 #include <gtest/gtest.h>
@@ -15,23 +16,8 @@ using namespace tesvara;
 
 namespace {
 
-class PreferencesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        dataHome_.reset(new test::ScopedEnv("XDG_DATA_HOME", dir_.path().c_str()));
-        registry_.reset(new test::ScopedRegistry);
-        Storage::getInstance()->open();
-    }
-
-private:
-    test::TempDir dir_;
-    std::unique_ptr<test::ScopedEnv> dataHome_;
-    std::unique_ptr<test::ScopedRegistry> registry_;
-};
-
 const ::testing::Environment* const preferences =
-    ::testing::AddGlobalTestEnvironment(new PreferencesEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test::PreferencesEnvironment);
 
 void setEffectsMode(const wchar_t* mode)
 {

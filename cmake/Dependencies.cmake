@@ -1,7 +1,7 @@
 # Every library comes from Debian; see scripts/install-deps.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Boost 1.74 REQUIRED COMPONENTS thread filesystem system)
+find_package(Boost 1.74 REQUIRED COMPONENTS thread filesystem system regex)
 
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
@@ -28,7 +28,7 @@ pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 # The system's own dependencies.
 add_library(tesvara_deps INTERFACE)
 target_link_libraries(tesvara_deps INTERFACE
-  Boost::boost Boost::thread Boost::filesystem Boost::system
+  Boost::boost Boost::thread Boost::filesystem Boost::system Boost::regex
   PkgConfig::CRYPTOPP PkgConfig::SQLITE3 PkgConfig::ZLIB PkgConfig::GLEW
   PkgConfig::FREETYPE PkgConfig::FFMPEG Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(tesvara_deps INTERFACE

@@ -1,0 +1,268 @@
+#include "feeds/RssDocumentReader.h"
+
+#include "core/utils/HtmlText.h"
+#include "core/utils/TextUtils.h"
+#include "core/utils/Url.h"
+#include "feeds/ContentItem.h"
+#include "feeds/ContentSource.h"
+#include "feeds/DomDocument.h"
+#include "feeds/DomNode.h"
+#include "feeds/LocalFileRule.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace tesvara {
+
+// Published without the trailing slash, so both spellings match.
+const wchar_t* const RssDocumentReader::mediaRssNamespace = L"http://search.yahoo.com/mrss";
+const wchar_t* const RssDocumentReader::atomNamespace = L"http://www.w3.org/2005/Atom";
+const wchar_t* const RssDocumentReader::atom03NamespacePrefix = L"http://purl.org/atom/";
+const wchar_t* const RssDocumentReader::categorySchemeUri = L"http://www.tesvara.com/schema";
+const wchar_t* const RssDocumentReader::testNamespaceUri = L"http://www.halvoran.com/ns/internal-test";
+
+namespace {
+
+const int noSize = INT_MAX;
+
+// An optional sign and at least one digit, nothing else. Large values stop
+// growing once they are far beyond any distance that fits the key.
+bool readSize(const std::wstring& text, long long& value)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
+        negative = text[i] == L'-';
+        ++i;
+    }
+    if (i == text.size())
+        return false;
+    long long number = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < L'0' || text[i] > L'9')
+            return false;
+        if (number < (1LL << 40))
+            number = number * 10 + (text[i] - L'0');
+    }
+    if (negative && number != 0)
+        return false;
+    value = number;
+    return true;
+}
+
+} // namespace
+
+RssDocumentReader::RssDocumentReader(const boost::weak_ptr<ContentFeed>& feed, const std::wstring& pageUrl)
+    : feed_(feed), pageUrl_(pageUrl)
+{
+}
+
+bool RssDocumentReader::isMediaRssNamespace(const std::wstring& uri)
+{
+    return startsWithIgnoreCase(uri, mediaRssNamespace);
+}
+
+bool RssDocumentReader::isAtomNamespace(const std::wstring& uri)
+{
+    return uri == atomNamespace || startsWith(uri, atom03NamespacePrefix);
+}
+
+int RssDocumentReader::sizeKey(const std::wstring& width, const std::wstring& height)
+{
+    long long w = 0, h = 0;
+    if (!readSize(width, w) || !readSize(height, h))
+        return noSize;
+    const long long key = std::llabs(1600 - w) + std::llabs(1200 - h);
+    return key > INT_MAX ? noSize : static_cast<int>(key);
+}
+
+bool RssDocumentReader::allowed(const std::wstring& url) const
+{
+    return documentMayName(pageUrl_, url);
+}
+
+std::wstring RssDocumentReader::resolveLink(const std::wstring& value) const
+{
+    const std::wstring url = resolveUrl(pageUrl_, value);
+    return allowed(url) ? url : std::wstring();
+}
+
+std::wstring RssDocumentReader::resolveMedia(const std::wstring& value) const
+{
+    if (value.empty())
+        return std::wstring();
+    const std::wstring resolved = resolveLink(value);
+    if (resolved.empty())
+        return std::wstring();
+    const std::wstring decoded = urlDecode(resolved);
+    return allowed(decoded) ? decoded : std::wstring();
+}
+
+bool RssDocumentReader::read(const boost::shared_ptr<DomDocument>& document)
+{
+    if (!document)
+        return false;
+    const boost::shared_ptr<DomNode> root = document->documentElement();
+    if (!root)
+        return false;
+    boost::shared_ptr<DomNode> channel;
+    const std::wstring rootTag = root->tagName();
+    if (rootTag == L"rss")
+        channel = root->firstChildByTag(L"channel");
+    else if (rootTag == L"feed")
+        channel = root;
+    if (!channel)
+        return false;
+
+    for (const boost::shared_ptr<DomNode>& child : channel->children()) {
+        const std::wstring name = localName(child->tagName());
+        if (name.empty())
+            continue;
+        if (name == L"item" || name == L"entry") {
+            if (const ItemPtr item = readItem(child))
+                items.push_back(item);
+        } else if (name == L"link") {
+            readChannelLink(child);
+        } else if (iconUrl.empty() && (name == L"logo" || name == L"icon")) {
+            // An empty value leaves the search open for a later child.
+            const std::wstring value = name == L"logo" ? child->getAttribute(L"url") : child->text();
+            if (!value.empty())
+                iconUrl = resolveLink(value);
+        }
+    }
+    return true;
+}
+
+void RssDocumentReader::readChannelLink(const boost::shared_ptr<DomNode>& node)
+{
+    // The RSS channel's own link, outside the Atom namespaces, is not read.
+    if (!isAtomNamespace(node->namespaceURI()))
+        return;
+    const std::wstring rel = node->getAttribute(L"rel");
+    std::wstring* target = nullptr;
+    if (rel == L"previous")
+        target = &previousUrl;
+    else if (rel == L"next")
+        target = &nextUrl;
+    else if (rel == L"alternate")
+        target = &alternateLink;
+    // "bgaudio" and every other relation: nothing is kept.
+    if (!target)
+        return;
+    const std::wstring href = resolveLink(node->getAttribute(L"href"));
+    if (!href.empty())
+        *target = href;
+}
+
+RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<DomNode>& node) const
+{
+    const ItemPtr item(new ContentItem(feed_));
+    int roleType = 1;
+
+    for (const boost::shared_ptr<DomNode>& child : node->children()) {
+        const std::wstring name = localName(child->tagName());
+        if (name.empty())
+            continue;
+        const std::wstring ns = child->namespaceURI();
+
+        if (isMediaRssNamespace(ns)) {
+            if (name == L"title") {
+                item->setString(L"title", child->text());
+            } else if (name == L"description") {
+                item->setString(L"description", child->text());
+            } else if (name == L"thumbnail") {
+                const std::wstring url = resolveMedia(child->getAttribute(L"url"));
+                if (!url.empty())
+                    item->appendString(L"thumbnailUrls", url);
+            } else if (name == L"content") {
+                // Contents outside a group keep document order.
+                SizeList ignored;
+                readMediaContent(item, child, ignored);
+            } else if (name == L"group") {
+                SizeList sizes;
+                for (const boost::shared_ptr<DomNode>& member : child->children()) {
+                    if (!isMediaRssNamespace(member->namespaceURI()))
+                        continue;
+                    const std::wstring memberName = localName(member->tagName());
+                    if (memberName == L"content") {
+                        readMediaContent(item, member, sizes);
+                    } else if (memberName == L"thumbnail") {
+                        const std::wstring url = resolveMedia(member->getAttribute(L"url"));
+                        if (!url.empty())
+                            item->appendString(L"thumbnailUrls", url);
+                    }
+                }
+                setHiResFromSizes(item, sizes);
+            } else if (name == L"category") {
+                if (child->getAttribute(L"scheme") == categorySchemeUri && child->text() == L"ad")
+                    roleType = 2;
+            }
+        } else if (ns == testNamespaceUri && name == L"onClickFeedUrl") {
+            const std::wstring url = resolveLink(child->text());
+            if (!url.empty())
+                item->setString(L"onClickFeedUrl", url);
+        } else if (name == L"enclosure") {
+            const std::wstring url = resolveMedia(child->getAttribute(L"url"));
+            if (!url.empty()) {
+                item->appendString(L"hiResContentUrls", url);
+                item->setString(L"mimeType", child->hasAttribute(L"type")
+                                                 ? lowerCaseCopy(child->getAttribute(L"type"))
+                                                 : std::wstring(L"image"));
+            }
+        } else if (name == L"title") {
+            if (item->getString(L"title").empty())
+                item->setString(L"title", child->text());
+        } else if (name == L"link") {
+            // Kept as read, whatever its scheme: the item's identity defaults
+            // to it, and the viewer opens only web addresses.
+            item->setString(L"weblink", resolveUrl(pageUrl_, child->text()));
+        } else if (name == L"guid" || name == L"id") {
+            item->setString(L"id", child->text());
+        } else if (name == L"description" || name == L"summary") {
+            if (item->getString(L"description").empty())
+                item->setString(L"description", child->text());
+        }
+    }
+
+    item->setInt(L"roleType", roleType);
+    item->setInt(L"contentType", containsIgnoreCase(item->getString(L"mimeType"), L"video") ? 2 : 1);
+    item->setInt(L"contentSource", ContentSourceRss);
+
+    const bool hasFullSize =
+        !item->getStringList(L"hiResContentUrls").empty() || !item->getString(L"hiResMeta").empty();
+    if (item->getStringList(L"thumbnailUrls").empty() || !hasFullSize)
+        return ItemPtr();
+    if (item->getString(L"id").empty())
+        item->setString(L"id", item->getString(L"weblink"));
+    return item;
+}
+
+void RssDocumentReader::readMediaContent(const ItemPtr& item, const boost::shared_ptr<DomNode>& node,
+                                         SizeList& sizes) const
+{
+    const std::wstring url = resolveMedia(node->getAttribute(L"url"));
+    if (url.empty())
+        return;
+    if (Url(url).getSiteName() == L"youtube")
+        item->setString(L"hiResMeta", url);
+    else
+        item->appendString(L"hiResContentUrls", url);
+    item->setString(L"mimeType", node->hasAttribute(L"type") ? lowerCaseCopy(node->getAttribute(L"type"))
+                                                             : std::wstring(L"image"));
+    int key = noSize;
+    if (node->hasAttribute(L"width") && node->hasAttribute(L"height"))
+        key = sizeKey(node->getAttribute(L"width"), node->getAttribute(L"height"));
+    // A multimap inserts an equal key after those already present.
+    sizes.insert(SizeList::value_type(key, url));
+}
+
+void RssDocumentReader::setHiResFromSizes(const ItemPtr& item, const SizeList& sizes)
+{
+    std::vector<std::wstring> urls;
+    urls.reserve(sizes.size());
+    for (const SizeList::value_type& entry : sizes)
+        urls.push_back(entry.second);
+    item->setStringList(L"hiResContentUrls", urls);
+}
+
+} // namespace tesvara

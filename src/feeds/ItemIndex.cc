@@ -13,6 +13,11 @@ namespace {
 
 const wchar_t* const wildcard = L"*";
 
+// Markup lines are a name and an item id. The expression backtracks over a
+// run of white space inside a long text in quadratic time, and hovering runs
+// it on the program's thread, so longer texts are passed over unread.
+const size_t maxMarkupLength = 4096;
+
 bool isMarkupSpan(const boost::shared_ptr<DomNode>& node)
 {
     return equalsIgnoreCase(node->tagName(), L"span") && containsIgnoreCase(node->getAttribute(L"class"), L"mbf-item");
@@ -62,6 +67,8 @@ bool ItemIndex::find(const std::wstring& feedKey, const std::wstring& itemKey, c
 bool ItemIndex::readMarkupLine(const std::wstring& text, std::wstring& name, std::wstring& value)
 {
     static const Regex expression(L"\\s*#([\\-A-Za-z0-9_:.]+) (.+?)\\s*");
+    if (text.size() > maxMarkupLength)
+        return false;
     RegexMatch match;
     if (!expression.search(text, match))
         return false;

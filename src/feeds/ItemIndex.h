@@ -41,7 +41,8 @@ public:
     size_t size() const { return entries_.size(); }
 
     // The line of an in-page markup span, "#name value" with optional white
-    // space around it; false when the text has another form.
+    // space around it; false when the text has another form or is longer
+    // than 4096 characters.
     static bool readMarkupLine(const std::wstring& text, std::wstring& name, std::wstring& value);
 
     // The feed and item a hovered element stands for. The anchor is the

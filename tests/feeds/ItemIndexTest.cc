@@ -119,13 +119,20 @@ TEST(ItemIndex, ReadsMarkupLines)
         {L"gallery 123", false, L"", L""},
         {L"#gallery ", false, L"", L""},
         {L"x #gallery 123", false, L"", L""},
+        {L"#gallery " + std::wstring(4087, L'v'), true, L"gallery", nullptr},
+        // Longer texts are not read: a run of spaces inside one would make
+        // the expression backtrack for seconds.
+        {L"#gallery " + std::wstring(4088, L'v'), false, L"", L""},
+        {L"#a b" + std::wstring(100000, L' ') + L"x", false, L"", L""},
     };
     for (const auto& c : cases) {
         std::wstring name, value;
         EXPECT_EQ(ItemIndex::readMarkupLine(c.text, name, value), c.reads) << toUtf8(c.text);
         if (c.reads) {
             EXPECT_EQ(name, c.name);
-            EXPECT_EQ(value, c.value);
+            if (c.value) {
+                EXPECT_EQ(value, c.value);
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "feeds/WebPage.h"
+#include "ui/viewer/Plugin.h"
 
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
@@ -74,6 +75,7 @@ boost::shared_ptr<ContentFeed> WebPage::feedForPage()
 
 void WebPage::close()
 {
+    Plugin::instance()->elementLeft(this);
     for (WebPageHandler* handler : WebPageHandler::registry()) {
         if (handler)
             handler->pageClosed(*this);

@@ -63,6 +63,10 @@ public:
     static BitmapRef fromPixels(uint32_t* pixels, int width, int height, int stride);
     // A loaded bitmap with a zero-filled buffer.
     static BitmapRef create(int width, int height);
+    // An opaque grey background: a vertical gradient from `top` to `bottom`
+    // (fractions 0 to 1) with dithering noise spread by error-diffusion
+    // weights. Null for an empty size. (ImageGenerator.cc)
+    static BitmapRef createGreyGradient(float width, float height, float top, float bottom);
     // The manager's maximum decode size (the OpenGL back end passes its
     // maximum texture size).
     static void setMaxDecodeSize(int size);
@@ -89,6 +93,10 @@ public:
     // when it is another bitmap: this bitmap's own reference is never stored
     // in itself, which would keep it alive for the rest of the process.
     BitmapRef urlBitmap();
+
+    // Rows the pixel buffer has; with the stride, the size it was allocated
+    // with, which stays when the software flag changes later.
+    int bufferRows() const { return bufferRows_; }
 
     // HttpRequest::Listener, program's thread.
     void progress(HttpRequest* request) override;

@@ -5,6 +5,7 @@
 #include "render/Matrix4.h"
 
 #include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
 
 #include <cstdint>
 #include <set>
@@ -20,6 +21,7 @@ struct BitmapSlice9;
 class GpuProgram;
 class Layer;
 class RenderBuffer;
+class Screen;
 struct GpuProgramDefinition;
 
 typedef boost::intrusive_ptr<Bitmap> BitmapRef;
@@ -106,6 +108,10 @@ public:
 
     // Reads the effects level from the preference "EffectsMode".
     Window();
+    // A window of the chosen back end over the screen's monitor; its
+    // platform window is made at the first show. The caller ends it with
+    // close.
+    static Window* create(const boost::shared_ptr<Screen>& screen);
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 

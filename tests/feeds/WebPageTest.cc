@@ -4,6 +4,7 @@
 #include "feeds/ContentFeed.h"
 #include "feeds/PageElement.h"
 #include "support/FakeDom.h"
+#include "ui/viewer/Plugin.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -192,6 +193,17 @@ TEST_F(WebPageTest, CloseTellsEveryHandlerBeforeDroppingTheFeeds)
     EXPECT_EQ(Log({"early.closed with 1 feeds", "late.closed with 1 feeds"}), log);
     EXPECT_TRUE(page.feeds().empty());
     EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(WebPageTest, CloseHidesTheLaunchButtonOnlyForItsOwnPage)
+{
+    WebPage other(L"http://www.example.test/other", nullptr);
+    Plugin::instance()->elementHovered(&other);
+    page.close();
+    EXPECT_EQ(&other, Plugin::instance()->hoveredPage());
+    Plugin::instance()->elementHovered(&page);
+    page.close();
+    EXPECT_EQ(nullptr, Plugin::instance()->hoveredPage());
 }
 
 TEST_F(WebPageTest, FindFeedIgnoresCase)

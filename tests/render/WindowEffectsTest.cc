@@ -3,6 +3,7 @@
 #include "core/utils/TextUtils.h"
 #include "render/Window.h"
 #include "support/PlatformTesting.h"
+#include "support/PreferencesEnvironment.h"
 #include "support/RecordingWindow.h"
 #include "support/ScopedRegistry.h"
 
@@ -16,24 +17,8 @@ using tesvara::test::RecordingWindow;
 
 namespace {
 
-// The process-wide preference store, opened in a fresh data folder.
-class PreferencesEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        dataHome_.reset(new test::ScopedEnv("XDG_DATA_HOME", dir_.path().c_str()));
-        registry_.reset(new test::ScopedRegistry);
-        Storage::getInstance()->open();
-    }
-
-private:
-    test::TempDir dir_;
-    std::unique_ptr<test::ScopedEnv> dataHome_;
-    std::unique_ptr<test::ScopedRegistry> registry_;
-};
-
 const ::testing::Environment* const preferences =
-    ::testing::AddGlobalTestEnvironment(new PreferencesEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test::PreferencesEnvironment);
 
 bool storedMode(std::wstring& mode)
 {

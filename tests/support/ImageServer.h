@@ -7,6 +7,7 @@
 
 #include "core/utils/TextUtils.h"
 #include "platform/ie/ManualThreadQueue.h"
+#include "support/PlatformTesting.h"
 #include "support/LoopbackServer.h"
 
 #include <algorithm>
@@ -163,26 +164,5 @@ private:
     // Last, so its threads stop before the members they use go.
     LoopbackServer loopback_;
 };
-
-// Runs the manual program queue, and waits for jobs from other threads,
-// until the condition holds or ten seconds pass; `each` is checked after
-// every batch. Returns the condition's last value.
-inline bool runQueueUntil(ManualThreadQueue& queue, const std::function<bool()>& condition,
-                          const std::function<void()>& each = std::function<void()>())
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        while (queue.pendingCount() > 0) {
-            queue.runPending();
-            if (each)
-                each();
-        }
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        queue.waitForJobs(0.01);
-    }
-}
 
 } // namespace tesvara::test

@@ -11,6 +11,7 @@
 #include "platform/ie/ManualThreadQueue.h"
 #include "platform/shim/time/SystemClock.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -88,6 +89,27 @@ bool runChildMainIfAsked(int* exitCode);
 struct ChildMainRegistration {
     ChildMainRegistration(const char* name, int (*main)()) { registerChildMain(name, main); }
 };
+
+// Runs the manual program queue, and waits for jobs from other threads,
+// until the condition holds or ten seconds pass; `each` is checked after
+// every batch. Returns the condition's last value.
+inline bool runQueueUntil(ManualThreadQueue& queue, const std::function<bool()>& condition,
+                          const std::function<void()>& each = std::function<void()>())
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        while (queue.pendingCount() > 0) {
+            queue.runPending();
+            if (each)
+                each();
+        }
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        queue.waitForJobs(0.01);
+    }
+}
 
 } // namespace tesvara::test
 

@@ -4,9 +4,13 @@ namespace tesvara {
 
 UIController* UIController::instance()
 {
-    // Lives until the process ends, like the viewer it stands for.
     static UIController* controller = new UIController;
     return controller;
+}
+
+void UIController::close()
+{
+    ++closeCount_;
 }
 
 void UIController::setCurrentFeed(const boost::shared_ptr<ContentFeed>& feed)

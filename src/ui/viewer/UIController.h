@@ -7,13 +7,19 @@ namespace tesvara {
 class ContentFeed;
 class ContentItem;
 
-// The viewer's controller, as far as the feed readers need it until the
-// viewer itself is built: which feed the viewer shows, and the selection.
+// The viewer controller, in the least form its callers need until the
+// controller itself exists: the viewer window's close requests are counted,
+// and the feed readers see which feed the viewer shows and its selection.
 // Program's thread only.
 class UIController {
 public:
-    // The process-wide controller, created on first use.
+    // The singleton, made on first use and kept until the process ends.
     static UIController* instance();
+
+    // Ends the viewer session.
+    void close();
+
+    int closeCount() const { return closeCount_; }
 
     // The feed the viewer shows; empty when none.
     const boost::shared_ptr<ContentFeed>& currentFeed() const { return currentFeed_; }
@@ -27,6 +33,7 @@ public:
 private:
     UIController() {}
 
+    int closeCount_ = 0;
     boost::shared_ptr<ContentFeed> currentFeed_;
     boost::shared_ptr<ContentItem> firstSelected_;
 };

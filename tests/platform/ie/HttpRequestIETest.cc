@@ -185,16 +185,7 @@ protected:
         return request;
     }
 
-    bool runUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline || !queue.waitForJobs(10))
-                return false;
-            queue.runUntilIdle();
-        }
-        return true;
-    }
+    bool runUntil(const std::function<bool()>& done) { return test::runQueueUntil(queue, done); }
 
     // Runs whatever arrives within a short while.
     void drain()

@@ -2,7 +2,7 @@
 #include "platform/win/DomLoaderWin.h"
 
 #include "core/utils/TextUtils.h"
-#include "support/ImageServer.h" // runQueueUntil
+#include "support/PlatformTesting.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
 

@@ -26,7 +26,7 @@ struct DisplayMonitor {
 };
 
 // What the display needs to make a native window.
-struct NativeWindowSpec {
+struct NativeWindowDesc {
     RECT rect;
     std::wstring title;
     std::wstring className;
@@ -51,7 +51,7 @@ public:
     virtual void pump() = 0;
 
     // --- Windows (the window's thread) -------------------------------------------
-    virtual void showWindow(HWND window, const NativeWindowSpec& spec) = 0;
+    virtual void showWindow(HWND window, const NativeWindowDesc& desc) = 0;
     virtual void hideWindow(HWND window) = 0;
     virtual void moveWindow(HWND window, const RECT& rect) = 0;
     virtual void destroyWindow(HWND window) = 0;

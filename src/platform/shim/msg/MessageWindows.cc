@@ -19,9 +19,9 @@ LPARAM packPoint(int x, int y)
     return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
-NativeWindowSpec specOf(const WindowRecord& record)
+NativeWindowDesc specOf(const WindowRecord& record)
 {
-    return NativeWindowSpec{record.rect(), record.title, record.className, record.style, record.parent};
+    return NativeWindowDesc{record.rect(), record.title, record.className, record.style, record.parent};
 }
 
 // WM_MOVE and WM_SIZE for what changed between the two rectangles.

@@ -27,10 +27,10 @@ void NullDisplay::resize(Surface& surface, const RECT& rect)
     surface.pixels.assign(static_cast<size_t>(width) * height, 0xFF000000u);
 }
 
-void NullDisplay::showWindow(HWND window, const NativeWindowSpec& spec)
+void NullDisplay::showWindow(HWND window, const NativeWindowDesc& desc)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    resize(surfaces_[window], spec.rect);
+    resize(surfaces_[window], desc.rect);
 }
 
 void NullDisplay::moveWindow(HWND window, const RECT& rect)

@@ -19,7 +19,7 @@ public:
     int eventFd() const override { return -1; }
     void pump() override {}
 
-    void showWindow(HWND window, const NativeWindowSpec& spec) override;
+    void showWindow(HWND window, const NativeWindowDesc& desc) override;
     void hideWindow(HWND) override {}
     void moveWindow(HWND window, const RECT& rect) override;
     void destroyWindow(HWND window) override;

@@ -191,7 +191,7 @@ struct X11Display::State {
             ThreadMessageQueue::wakeDisplayUsers();
     }
 
-    Native& realize(HWND window, const NativeWindowSpec& spec)
+    Native& realize(HWND window, const NativeWindowDesc& desc)
     {
         if (Native* existing = find(window))
             return *existing;
@@ -200,19 +200,19 @@ struct X11Display::State {
         attributes.bit_gravity = NorthWestGravity;
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
             | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
-        int width = std::max<int>(1, spec.rect.right - spec.rect.left);
-        int height = std::max<int>(1, spec.rect.bottom - spec.rect.top);
-        Window id = XCreateWindow(display, root, spec.rect.left, spec.rect.top, width, height, 0, depth,
+        int width = std::max<int>(1, desc.rect.right - desc.rect.left);
+        int height = std::max<int>(1, desc.rect.bottom - desc.rect.top);
+        Window id = XCreateWindow(display, root, desc.rect.left, desc.rect.top, width, height, 0, depth,
                                   InputOutput, visual, CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
         Atom protocols[] = {wmDeleteWindow, netWmPing};
         XSetWMProtocols(display, id, protocols, 2);
 
-        std::string title = utf8FromWide(spec.title);
+        std::string title = utf8FromWide(desc.title);
         XChangeProperty(display, id, netWmName, utf8String, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
         XChangeProperty(display, id, XA_WM_NAME, utf8String, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-        std::string className = utf8FromWide(spec.className);
+        std::string className = utf8FromWide(desc.className);
         XClassHint classHint;
         char instanceName[] = "tesvara";
         classHint.res_name = instanceName;
@@ -225,8 +225,8 @@ struct X11Display::State {
         // The program places its windows itself.
         XSizeHints sizeHints{};
         sizeHints.flags = USPosition | USSize | PPosition | PSize;
-        sizeHints.x = spec.rect.left;
-        sizeHints.y = spec.rect.top;
+        sizeHints.x = desc.rect.left;
+        sizeHints.y = desc.rect.top;
         sizeHints.width = width;
         sizeHints.height = height;
         XSetWMNormalHints(display, id, &sizeHints);
@@ -235,16 +235,16 @@ struct X11Display::State {
         wmHints.input = True;
         wmHints.initial_state = NormalState;
         XSetWMHints(display, id, &wmHints);
-        if (spec.style & WS_POPUP) {
+        if (desc.style & WS_POPUP) {
             MotifHints hints{2, 0, 0, 0, 0}; // decorations given, none
             XChangeProperty(display, id, motifWmHints, motifWmHints, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&hints), 5);
         }
-        if (spec.style & WS_MAXIMIZE) {
+        if (desc.style & WS_MAXIMIZE) {
             XChangeProperty(display, id, netWmState, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&netWmStateFullscreen), 1);
         }
-        if (Native* owner = find(spec.owner))
+        if (Native* owner = find(desc.owner))
             XSetTransientForHint(display, id, owner->id);
 
         Native native;
@@ -484,7 +484,7 @@ unsigned long X11Display::nativeWindow(HWND window)
         return native->id;
     record->onDisplay = true;
     record->queue->useDisplay();
-    Window id = state_->realize(window, NativeWindowSpec{record->rect(), record->title, record->className,
+    Window id = state_->realize(window, NativeWindowDesc{record->rect(), record->title, record->className,
                                                          record->style, record->parent}).id;
     XFlush(state_->display);
     return id;
@@ -533,10 +533,10 @@ void X11Display::pump()
     }
 }
 
-void X11Display::showWindow(HWND window, const NativeWindowSpec& spec)
+void X11Display::showWindow(HWND window, const NativeWindowDesc& desc)
 {
     std::lock_guard<std::recursive_mutex> lock(state_->mutex);
-    State::Native& native = state_->realize(window, spec);
+    State::Native& native = state_->realize(window, desc);
     XMapRaised(state_->display, native.id);
     XFlush(state_->display);
 }

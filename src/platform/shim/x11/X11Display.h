@@ -28,7 +28,7 @@ public:
     int eventFd() const override;
     void pump() override;
 
-    void showWindow(HWND window, const NativeWindowSpec& spec) override;
+    void showWindow(HWND window, const NativeWindowDesc& desc) override;
     void hideWindow(HWND window) override;
     void moveWindow(HWND window, const RECT& rect) override;
     void destroyWindow(HWND window) override;

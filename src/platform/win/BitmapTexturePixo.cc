@@ -1,0 +1,66 @@
+#include "platform/win/BitmapTexturePixo.h"
+
+#include "platform/win/SoftwareRendering.h"
+#include "render/Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tesvara {
+
+namespace {
+
+int textureSide(float side)
+{
+    return static_cast<int>(nextPowerOfTwo(std::max<int64_t>(1, static_cast<int64_t>(side))));
+}
+
+} // namespace
+
+TexQuad normalizeTexQuad(const Bitmap& bitmap, const TexQuad& texQuad)
+{
+    const float textureWidth = static_cast<float>(textureSide(bitmap.width));
+    const float textureHeight = static_cast<float>(textureSide(bitmap.height));
+    TexQuad result;
+    for (int i = 0; i < 4; ++i) {
+        result.corners[i].x = texQuad.corners[i].x / textureWidth;
+        result.corners[i].y = texQuad.corners[i].y / textureHeight;
+    }
+    return result;
+}
+
+BitmapTexturePixo::BitmapTexturePixo(Window* window, Bitmap* bitmap)
+    : BitmapTexture(window, bitmap),
+      textureWidth_(textureSide(bitmap->width)),
+      textureHeight_(textureSide(bitmap->height))
+{
+    invalidate();
+}
+
+void BitmapTexturePixo::invalidate()
+{
+    if (!bitmap->pixels) {
+        padded_.clear();
+        return;
+    }
+    if (bitmap->stride == textureWidth_ && bitmap->bufferRows() >= textureHeight_) {
+        padded_.clear();
+        return;
+    }
+    padded_.assign(static_cast<size_t>(textureWidth_) * textureHeight_, 0u);
+    const int rowPixels = std::min(textureWidth_, std::min(bitmap->stride, static_cast<int>(bitmap->width)));
+    const int rows = std::min(textureHeight_, std::min(bitmap->bufferRows(), static_cast<int>(bitmap->height)));
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(&padded_[static_cast<size_t>(y) * textureWidth_],
+                    bitmap->pixels + static_cast<size_t>(y) * bitmap->stride,
+                    static_cast<size_t>(rowPixels) * sizeof(uint32_t));
+}
+
+const uint32_t* BitmapTexturePixo::texels() const
+{
+    if (!bitmap->pixels)
+        return nullptr;
+    return padded_.empty() ? bitmap->pixels : padded_.data();
+}
+
+} // namespace tesvara

@@ -1,0 +1,16 @@
+#include "platform/win/ProcessServices.h"
+
+#include "platform/win/RenderMode.h"
+
+namespace tesvara {
+
+void initProcessServices()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    probeRenderModeAtStartup();
+}
+
+} // namespace tesvara

@@ -1,0 +1,68 @@
+#include "render/ImageGenerator.h"
+
+#include "render/Bitmap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace tesvara {
+
+namespace {
+
+uint32_t packComponent(float value)
+{
+    // Negative values are not expected; they count as 0.
+    float scaled = value * 255.0f;
+    if (!(scaled > 0.0f))
+        return 0;
+    return std::min<uint32_t>(255u, static_cast<uint32_t>(scaled > 256.0f ? 256.0f : scaled));
+}
+
+} // namespace
+
+uint32_t packColor(float r, float g, float b, float a)
+{
+    return packComponent(a) << 24 | packComponent(r) << 16 | packComponent(g) << 8 | packComponent(b);
+}
+
+BitmapRef Bitmap::createGreyGradient(float width, float height, float top, float bottom)
+{
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    if (w <= 0 || h <= 0)
+        return BitmapRef();
+    // Each cell: its row's grey level plus the noise of its neighbours above
+    // and to the left.
+    std::vector<float> cells(static_cast<size_t>(w) * h, 0.0f);
+    auto add = [&](int i, int j, float value) {
+        if (i < h && j >= 0 && j < w)
+            cells[static_cast<size_t>(i) * w + j] += value;
+    };
+    for (int i = 0; i < h; ++i) {
+        const float grey = (top + (static_cast<float>(i) / h) * (bottom - top)) * 255.0f;
+        for (int j = 0; j < w; ++j) {
+            // Noise of 0 to 2 from 15 random bits (this C library's rand
+            // gives 31).
+            const float r = static_cast<float>(std::rand() & 0x7FFF) * (1.0f / 16383.5f);
+            add(i, j + 1, r * 7.0f / 16.0f);
+            add(i + 1, j - 1, r * 3.0f / 16.0f);
+            add(i + 1, j, r * 5.0f / 16.0f);
+            add(i + 1, j + 1, r * 1.0f / 16.0f);
+            add(i, j, grey);
+        }
+    }
+    int stride = 0;
+    uint32_t* pixels = allocatePixels(w, h, true, stride);
+    if (!pixels)
+        return BitmapRef();
+    for (int i = 0; i < h; ++i)
+        for (int j = 0; j < w; ++j) {
+            const float cell = std::min(255.0f, std::max(0.0f, cells[static_cast<size_t>(i) * w + j]));
+            const uint32_t v = static_cast<uint32_t>(cell);
+            pixels[static_cast<size_t>(i) * stride + j] = 0xFF000000u | v * 0x010101u;
+        }
+    return fromPixels(pixels, w, h, stride);
+}
+
+} // namespace tesvara

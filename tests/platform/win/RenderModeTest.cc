@@ -1,0 +1,68 @@
+// test-labels: platform-window
+#include "core/utils/Storage.h"
+#include "platform/win/ProcessServices.h"
+#include "platform/win/RenderMode.h"
+#include "platform/win/SoftwareRendering.h"
+#include "platform/win/WindowPixo.h"
+#include "support/PlatformTesting.h"
+#include "support/PreferencesEnvironment.h"
+#include "support/ScopedRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tesvara;
+
+namespace {
+
+const ::testing::Environment* const preferences =
+    ::testing::AddGlobalTestEnvironment(new test::PreferencesEnvironment);
+
+void setEffectsMode(const wchar_t* mode)
+{
+    ASSERT_TRUE(Storage::getInstance()->setValue(L"Prefs", L"LocalConfig", L"EffectsMode", mode));
+}
+
+} // namespace
+
+// One process: the start-up probe, then launches with changing preferences.
+TEST(RenderMode, StartUpAndLaunchesProbeOnlyWhenThePreferenceChanged)
+{
+    EXPECT_EQ(getEffectsMode(), L"auto") << "nothing stored";
+    EXPECT_EQ(renderMode(), renderModeUnprobed);
+
+    setEffectsMode(L"all");
+    initProcessServices();
+    EXPECT_EQ(renderModeProbeCount(), 1);
+    // "all" qualifies OpenGL whatever the card.
+    EXPECT_EQ(renderMode(), renderModeOpenGL);
+    EXPECT_FALSE(isSoftwareRendering());
+    initProcessServices();
+    EXPECT_EQ(renderModeProbeCount(), 1) << "the services start once";
+
+    const struct {
+        const wchar_t* mode;
+        int expectedMode;
+        int probes; // total after the launch
+    } launches[] = {
+        {L"all", renderModeOpenGL, 2},     // the first launch probes again
+        {L"all", renderModeOpenGL, 2},     // unchanged: no probe
+        {L"auto", renderModeSoftware, 3},  // nothing qualifies on this machine
+        {L"auto", renderModeSoftware, 3},
+        {L"none", renderModeSoftware, 4},
+        {L"SOFTWARE", renderModeSoftware, 5},
+        {L"software", renderModeSoftware, 6}, // compared exactly for the change
+        {L"all", renderModeOpenGL, 7},
+    };
+    boost::shared_ptr<Screen> screen;
+    for (const auto& launch : launches) {
+        setEffectsMode(launch.mode);
+        EXPECT_EQ(renderModeForLaunch(), launch.expectedMode);
+        EXPECT_EQ(renderModeProbeCount(), launch.probes);
+    }
+    // Once a software mode was chosen the flag stays on.
+    EXPECT_TRUE(isSoftwareRendering());
+    EXPECT_FALSE(probeDirectDraw());
+    EXPECT_FALSE(probeDirect3D());
+}

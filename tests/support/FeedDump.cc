@@ -74,17 +74,21 @@ public:
 private:
     void parse(const std::vector<char>& body)
     {
-        const boost::shared_ptr<DomDocument> document = CXmlDomDocument::parse(body);
+        boost::shared_ptr<DomDocument> document = CXmlDomDocument::parse(body);
         const std::wstring text = fromUtf8(std::string(body.begin(), body.end()));
         if (!document) {
             postFailure(text);
             return;
         }
         deliver(DomLoaderStateParsed, text, url_, document);
-        ThreadQueue::getInstance()->post([this, text, document] {
+        const Job ready = [this, text, document] {
             deliver(DomLoaderStateReady, text, url_, document);
             finish();
-        });
+        };
+        // The document goes on the program's thread: this thread is never
+        // waited for, so it must be done with the XML library when it posts.
+        document.reset();
+        ThreadQueue::getInstance()->post(ready);
     }
 
     // Stage 0: without text for a file that cannot be read, with the text

@@ -18,6 +18,7 @@
 #include "stats/StatsStreamUpdater.h"
 #include "stats/WelcomeUpdater.h"
 #include "ui/viewer/HudLayer.h"
+#include "ui/viewer/Plugin.h"
 #include "ui/viewer/SlideshowController.h"
 #include "ui/viewer/UIControllerDragEventListener.h"
 #include "ui/widgets/CategoryMenuController.h"
@@ -450,8 +451,8 @@ void UIController::openInBrowser(const std::wstring& url, bool newTab, bool fore
         return;
     if (selected)
         StatsStream::instance()->logFollowLink(selected->getString(L"id"));
-    (void)newTab;
-    (void)foreground;
+    if (Plugin* plugin = Plugin::instance())
+        plugin->openUrl(url, newTab, foreground);
     ThreadQueue::getInstance()->post([this] { close(); });
     returnedToBrowser_ = true;
     armReturnButton();

@@ -15,6 +15,7 @@
 #include "stats/StatsStreamUpdater.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/TestPlugin.h"
 #include "ui/viewer/HudLayer.h"
 #include "ui/widgets/CategoryMenuController.h"
 
@@ -322,7 +323,15 @@ TEST_F(ControllerTest, OnlyWebLinksAndLocalFolderFilesAreOpened)
         c->selectItem(item, false);
         StatsStream::instance()->clearEvents();
 
+        TestPlugin& plugin = TestPlugin::published();
+        plugin.opened.clear();
         c->openInBrowser(k.link, true, false);
+        ASSERT_EQ(plugin.opened.size(), k.opened ? 1u : 0u);
+        if (k.opened) {
+            EXPECT_EQ(plugin.opened[0].url, k.link);
+            EXPECT_TRUE(plugin.opened[0].newTab);
+            EXPECT_FALSE(plugin.opened[0].foreground);
+        }
         EXPECT_EQ(c->returnedToBrowser(), k.opened);
         EXPECT_EQ(ReturnToTesvaraWin::instance()->isShown(), k.opened);
         EXPECT_EQ(StatsStream::instance()->events(),

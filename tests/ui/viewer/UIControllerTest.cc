@@ -456,6 +456,27 @@ TEST_F(ControllerTest, HistoryRestoresTheFeedItemAndSearch)
     EXPECT_FALSE(c->history().navigating);
 }
 
+TEST_F(ControllerTest, AnEntryThatCannotBeRebuiltBringsTheFallback)
+{
+    const FeedPtr folder = boost::make_shared<ContentFeed>(ContentSourceLocalFile, url(L"folder"));
+    folder->markAllLoaded();
+    auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(folder));
+    item->setString(L"id", L"photo");
+    folder->addItem(item, url(L"folder"), true);
+    folder->markAllLoaded();
+    c->showFeed(folder, true);
+    c->selectItem(item, false);
+    c->showFeed(loadedFeed(L"after-folder"), true);
+
+    c->goBack();
+    EXPECT_EQ(feedUrl(), url(L"after-folder")) << "the shown feed stays until the fallback replaces it";
+    EXPECT_EQ(c->pendingItemId(), L"");
+    EXPECT_FALSE(c->history().navigating);
+    queue.runUntilIdle();
+    EXPECT_EQ(notice(), NotificationPanel::DiscoverFallback);
+    EXPECT_TRUE(directoryLoaded());
+}
+
 TEST_F(ControllerTest, NewMessagesAreAnnouncedOnlyWhileTheViewerIsNotShown)
 {
     DesktopNotifyWin::instance()->hide();

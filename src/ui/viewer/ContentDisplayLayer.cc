@@ -6,6 +6,8 @@
 #include "ui/viewer/HudLayer.h"
 #include "ui/viewer/MetadataLayout.h"
 #include "ui/viewer/UIController.h"
+#include "ui/viewer/VideoControlsMetadataCell.h"
+#include "ui/viewer/VideoMediaCell.h"
 
 #include <boost/make_shared.hpp>
 
@@ -28,9 +30,13 @@ void ContentDisplayLayer::buildMetadataCells(const ItemPtr& item, const MediaCel
         metadata.setUpperCell(boost::make_shared<DefaultMetadataCell>(item));
         metadata.setLowerCell(boost::shared_ptr<MetadataCell>());
         break;
-    case 2: // video; the lower slot keeps its cell unless a player can be controlled
+    case 2: { // video; the lower slot keeps its cell unless a player can be controlled
         metadata.setUpperCell(boost::make_shared<DefaultMetadataCell>(item));
+        VideoMediaCell* video = dynamic_cast<VideoMediaCell*>(mediaCell.get());
+        if (video && video->player)
+            metadata.setLowerCell(boost::make_shared<VideoControlsMetadataCell>(item, video->player));
         break;
+    }
     default:
         break;
     }

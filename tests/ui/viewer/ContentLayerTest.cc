@@ -7,12 +7,15 @@
 #include "stats/Stats.h"
 #include "stats/StatsStream.h"
 #include "support/PlatformTesting.h"
+#include "support/FakeMoviePlayer.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/RecordingWindow.h"
 #include "ui/viewer/DefaultMetadataCell.h"
 #include "ui/viewer/HudLayer.h"
 #include "ui/viewer/MediaCell.h"
 #include "ui/viewer/SlideshowController.h"
+#include "ui/viewer/VideoControlsMetadataCell.h"
+#include "ui/viewer/VideoMediaCell.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -394,19 +397,27 @@ TEST_F(ContentLayerTest, MetadataCellsFollowTheItemsContentType)
 {
     MetadataLayout& metadata = UIController::instance()->hudLayer()->metadata;
     const auto keptLower = boost::make_shared<DefaultMetadataCell>(ItemPtr());
-    const MediaCellPtr cell = boost::make_shared<StillCell>();
+    FakeMoviePlayer::Install players;
+    const MediaCellPtr still = boost::make_shared<StillCell>();
+    const MediaCellPtr playing = boost::make_shared<VideoMediaCell>(std::vector<std::wstring>{L"http://v"});
+    MoviePlayer* player = players.last();
+    const MediaCellPtr playerless = boost::make_shared<VideoMediaCell>(std::vector<std::wstring>());
+    enum Lower { kept, emptied, controls };
     const struct {
         const char* name;
         int contentType; // 0: no item
-        bool withCell;
+        MediaCellPtr cell;
         bool upperForItem;
-        bool lowerKept;
+        Lower lower;
     } cases[] = {
-        {"image", 1, true, true, false},
-        {"video without a player", 2, true, true, true},
-        {"other type", 5, true, false, true},
-        {"no media cell", 1, false, false, true},
-        {"no item", 0, true, false, true},
+        {"image", 1, still, true, emptied},
+        {"video with a player", 2, playing, true, controls},
+        {"video cell without a player", 2, playerless, true, kept},
+        {"video item in an image cell", 2, still, true, kept},
+        {"image item in a video cell", 1, playing, true, emptied},
+        {"other type", 5, playing, false, kept},
+        {"no media cell", 2, MediaCellPtr(), false, kept},
+        {"no item", 0, playing, false, kept},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,14 +428,29 @@ TEST_F(ContentLayerTest, MetadataCellsFollowTheItemsContentType)
             item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>());
             item->setInt(L"contentType", c.contentType);
         }
-        a.buildMetadataCells(item, c.withCell ? cell : MediaCellPtr());
+        a.buildMetadataCells(item, c.cell);
         if (c.upperForItem) {
             ASSERT_TRUE(metadata.upperCell());
             EXPECT_EQ(metadata.upperCell()->item(), item);
         } else {
             EXPECT_FALSE(metadata.upperCell());
         }
-        EXPECT_EQ(metadata.lowerCell() == keptLower, c.lowerKept);
+        const boost::shared_ptr<MetadataCell> lower = metadata.lowerCell();
+        switch (c.lower) {
+        case kept:
+            EXPECT_EQ(lower, keptLower);
+            break;
+        case emptied:
+            EXPECT_FALSE(lower);
+            break;
+        case controls: {
+            auto* cell = dynamic_cast<VideoControlsMetadataCell*>(lower.get());
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->item(), item);
+            EXPECT_EQ(cell->player(), player);
+            break;
+        }
+        }
     }
     metadata.clear();
 }

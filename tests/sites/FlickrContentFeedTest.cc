@@ -4,6 +4,7 @@
 #include "sites/FlickrContentFeed.h"
 
 #include "core/utils/TextUtils.h"
+#include "feeds/ContentFeedState.h"
 #include "feeds/ContentItem.h"
 #include "feeds/DomDocument.h"
 #include "feeds/PageElement.h"
@@ -217,4 +218,14 @@ TEST(FlickrContentFeed, VideoThumbnailsAreKnownByTheirPlayMarkBesideTheirLink)
         EXPECT_EQ(c.video, isFlickrVideoThumbnail(pageElement));
         EXPECT_EQ(!c.video, isFlickrPhotoThumbnail(pageElement));
     }
+}
+
+TEST(FlickrContentFeed, TheHistoryRebuildsItFromItsUrlButNotAFolderFeed)
+{
+    const std::wstring url = kPages + L"/photos/ana/sets/7201/";
+    const boost::shared_ptr<ContentFeed> feed = ContentFeedState(ContentSourceFlickr, url, L"", L"", -1).createFeed();
+    ASSERT_TRUE(boost::dynamic_pointer_cast<FlickrContentFeed>(feed));
+    EXPECT_EQ(url, feed->url());
+    EXPECT_TRUE(feed->items().empty());
+    EXPECT_FALSE(ContentFeedState(ContentSourceLocalFile, L"file:///tmp/pictures", L"", L"", -1).createFeed());
 }

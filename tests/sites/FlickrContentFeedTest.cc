@@ -99,6 +99,10 @@ TEST(FlickrContentFeed, SetPageLinksItsPhotosOutsideTheSetPath)
 {
     const Parsed page = parse("set.html", kPages + L"/photos/ana/sets/7201/");
     ASSERT_EQ(3u, page.items.size());
+    expectItem(*page.items[0], photo(imageServer(1) + L"/16/2001_5e5e5e", L"Cliffs",
+                                     kPages + L"/photos/ana/2001/in/set-7201/"));
+    expectItem(*page.items[1], photo(imageServer(1) + L"/16/2002_6f6f6f", L"Dunes",
+                                     kPages + L"/photos/ana/2002/in/set-7201/"));
     expectItem(*page.items[2], photo(imageServer(1) + L"/16/2003_7a7a7a", L"Tide pools",
                                      kPages + L"/photos/ana/2003/in/set-7201/"));
     EXPECT_EQ(kPages + L"/photos/ana/sets/7201/page2/", page.nextUrl);

@@ -150,6 +150,28 @@ TEST(LocalFileContentFeed, WhatCannotBeListedGivesACompleteEmptyFeed)
     }
 }
 
+TEST(LocalFileContentFeed, AFileWhoseUrlWouldBeTooLongIsLeftOut)
+{
+    TempDir dir;
+    // Each "\xc3\xa9" takes six characters in a URL.
+    std::string e;
+    for (int i = 0; i < 115; ++i)
+        e += "\xc3\xa9";
+    const std::string folder = dir.file(e) + "/" + e;
+    const std::string longName = folder + "/" + e + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.png";
+    ASSERT_TRUE(createDirectory(fromUtf8(folder)));
+    touch(folder + "/a.png");
+    touch(longName);
+    const std::wstring url = pathToUrl(fromUtf8(folder));
+    ASSERT_FALSE(url.empty());
+    ASSERT_TRUE(pathToUrl(fromUtf8(longName)).empty());
+
+    const boost::shared_ptr<LocalFileContentFeed> feed = LocalFileContentFeed::create(url);
+    ASSERT_EQ(1u, feed->items().size());
+    EXPECT_EQ(url + L"/a.png", feed->items()[0]->getString(L"id"));
+    EXPECT_EQ(1, feed->knownEnd());
+}
+
 TEST(LocalFileContentFeed, AFolderPageIsSupportedAndOffersItsFeed)
 {
     TempDir dir;

@@ -12,16 +12,17 @@ namespace tesvara::shim {
 
 namespace {
 
+// Never destroyed: the network thread reads them until the process ends.
 boost::mutex& hostsMutex()
 {
-    static boost::mutex mutex;
-    return mutex;
+    static boost::mutex* mutex = new boost::mutex;
+    return *mutex;
 }
 
 std::map<std::string, int>& hosts()
 {
-    static std::map<std::string, int> mapped;
-    return mapped;
+    static std::map<std::string, int>* mapped = new std::map<std::string, int>;
+    return *mapped;
 }
 
 std::string lowerAscii(std::string text)

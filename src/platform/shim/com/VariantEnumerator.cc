@@ -1,0 +1,76 @@
+#include "platform/shim/com/VariantEnumerator.h"
+
+namespace tesvara::shim {
+
+boost::intrusive_ptr<VariantEnumerator> VariantEnumerator::create()
+{
+    return boost::intrusive_ptr<VariantEnumerator>(new VariantEnumerator());
+}
+
+VariantEnumerator::~VariantEnumerator()
+{
+    for (VARIANT& item : items_)
+        VariantClear(&item);
+}
+
+HRESULT VariantEnumerator::append(const VARIANT& item)
+{
+    VARIANT copy;
+    VariantInit(&copy);
+    const HRESULT hr = VariantCopy(&copy, &item);
+    if (FAILED(hr))
+        return hr;
+    items_.push_back(copy);
+    return S_OK;
+}
+
+HRESULT VariantEnumerator::QueryInterface(REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IEnumVARIANT) {
+        *object = static_cast<IEnumVARIANT*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG VariantEnumerator::AddRef()
+{
+    return refs_.addRef();
+}
+
+ULONG VariantEnumerator::Release()
+{
+    const ULONG count = refs_.release();
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+HRESULT VariantEnumerator::Next(ULONG count, VARIANT* items, ULONG* fetched)
+{
+    if (fetched)
+        *fetched = 0;
+    if (!items || (!fetched && count != 1))
+        return E_POINTER;
+    ULONG copied = 0;
+    while (copied < count && next_ + copied < items_.size()) {
+        VariantInit(&items[copied]);
+        const HRESULT hr = VariantCopy(&items[copied], &items_[next_ + copied]);
+        if (FAILED(hr)) {
+            for (ULONG i = 0; i < copied; ++i)
+                VariantClear(&items[i]);
+            return hr;
+        }
+        ++copied;
+    }
+    next_ += copied;
+    if (fetched)
+        *fetched = copied;
+    return copied == count ? S_OK : S_FALSE;
+}
+
+} // namespace tesvara::shim

@@ -7,32 +7,6 @@ boost::intrusive_ptr<DispatchConnectionPoint> DispatchConnectionPoint::create()
     return boost::intrusive_ptr<DispatchConnectionPoint>(new DispatchConnectionPoint());
 }
 
-HRESULT DispatchConnectionPoint::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
-        *object = static_cast<IConnectionPoint*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG DispatchConnectionPoint::AddRef()
-{
-    return refs_.addRef();
-}
-
-ULONG DispatchConnectionPoint::Release()
-{
-    const ULONG count = refs_.release();
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 HRESULT DispatchConnectionPoint::Advise(IUnknown* sink, DWORD* cookie)
 {
     if (!cookie)

@@ -6,7 +6,7 @@
 
 #include "platform/shim/com/ConnectionPoint.h"
 #include "platform/shim/com/Dispatch.h"
-#include "platform/shim/com/RefCount.h"
+#include "platform/shim/com/SingleInterfaceObject.h"
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/thread/mutex.hpp>
@@ -16,14 +16,9 @@
 
 namespace tesvara::shim {
 
-class DispatchConnectionPoint final : public IConnectionPoint {
+class DispatchConnectionPoint final : public SingleInterfaceObject<IConnectionPoint> {
 public:
     static boost::intrusive_ptr<DispatchConnectionPoint> create();
-
-    // IUnknown and IConnectionPoint.
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     // The sink must answer IDispatch; it is held until unadvised.
     HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
@@ -38,10 +33,9 @@ public:
     size_t sinkCount();
 
 private:
-    DispatchConnectionPoint() = default;
-    ~DispatchConnectionPoint() = default;
+    DispatchConnectionPoint() : SingleInterfaceObject(IID_IConnectionPoint) {}
+    ~DispatchConnectionPoint() override = default;
 
-    RefCount refs_;
     boost::mutex mutex_;
     DWORD nextCookie_ = 1;
     std::vector<std::pair<DWORD, boost::intrusive_ptr<IDispatch>>> sinks_;

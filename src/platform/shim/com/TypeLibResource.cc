@@ -1,7 +1,7 @@
 #include "platform/shim/com/TypeLibResource.h"
 
 #include "platform/shim/base/Utf8.h"
-#include "platform/shim/com/RefCount.h"
+#include "platform/shim/com/SingleInterfaceObject.h"
 
 #include <boost/thread/mutex.hpp>
 
@@ -118,32 +118,11 @@ HREFTYPE referenceOf(size_t index, bool interfaceFace)
     return static_cast<HREFTYPE>(index * 2 + (interfaceFace ? kInterfaceFace : 0));
 }
 
-class TypeInfoObject final : public ITypeInfo {
+class TypeInfoObject final : public SingleInterfaceObject<ITypeInfo> {
 public:
     TypeInfoObject(const Description& library, size_t index, bool interfaceFace)
-        : library_(library), index_(index), interfaceFace_(interfaceFace)
+        : SingleInterfaceObject(IID_ITypeInfo), library_(library), index_(index), interfaceFace_(interfaceFace)
     {
-    }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
-            *object = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.addRef(); }
-    ULONG Release() override
-    {
-        const ULONG count = refs_.release();
-        if (count == 0)
-            delete this;
-        return count;
     }
 
     HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override
@@ -237,40 +216,18 @@ public:
     }
 
 private:
-    ~TypeInfoObject() = default;
+    ~TypeInfoObject() override = default;
 
     const TypeInterface& described() const { return library_->interfaces[index_]; }
 
-    RefCount refs_;
     const Description library_;
     const size_t index_;
     const bool interfaceFace_;
 };
 
-class TypeLibObject final : public ITypeLib {
+class TypeLibObject final : public SingleInterfaceObject<ITypeLib> {
 public:
-    explicit TypeLibObject(const Description& library) : library_(library) {}
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ITypeLib) {
-            *object = static_cast<ITypeLib*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.addRef(); }
-    ULONG Release() override
-    {
-        const ULONG count = refs_.release();
-        if (count == 0)
-            delete this;
-        return count;
-    }
+    explicit TypeLibObject(const Description& library) : SingleInterfaceObject(IID_ITypeLib), library_(library) {}
 
     HRESULT GetTypeInfoOfGuid(REFGUID guid, ITypeInfo** info) override
     {
@@ -289,9 +246,8 @@ public:
     }
 
 private:
-    ~TypeLibObject() = default;
+    ~TypeLibObject() override = default;
 
-    RefCount refs_;
     const Description library_;
 };
 

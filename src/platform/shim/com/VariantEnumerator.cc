@@ -24,32 +24,6 @@ HRESULT VariantEnumerator::append(const VARIANT& item)
     return S_OK;
 }
 
-HRESULT VariantEnumerator::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumVARIANT) {
-        *object = static_cast<IEnumVARIANT*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG VariantEnumerator::AddRef()
-{
-    return refs_.addRef();
-}
-
-ULONG VariantEnumerator::Release()
-{
-    const ULONG count = refs_.release();
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 HRESULT VariantEnumerator::Next(ULONG count, VARIANT* items, ULONG* fetched)
 {
     if (fetched)

@@ -5,7 +5,7 @@
 // caller owns its copies.
 
 #include "platform/shim/com/EnumVariant.h"
-#include "platform/shim/com/RefCount.h"
+#include "platform/shim/com/SingleInterfaceObject.h"
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -13,7 +13,7 @@
 
 namespace tesvara::shim {
 
-class VariantEnumerator final : public IEnumVARIANT {
+class VariantEnumerator final : public SingleInterfaceObject<IEnumVARIANT> {
 public:
     static boost::intrusive_ptr<VariantEnumerator> create();
 
@@ -21,19 +21,13 @@ public:
     // before the enumerator is handed out.
     HRESULT append(const VARIANT& item);
 
-    // IUnknown and IEnumVARIANT.
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-
     // A failed copy leaves no item in items and none fetched.
     HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override;
 
 private:
-    VariantEnumerator() = default;
-    ~VariantEnumerator();
+    VariantEnumerator() : SingleInterfaceObject(IID_IEnumVARIANT) {}
+    ~VariantEnumerator() override;
 
-    RefCount refs_;
     std::vector<VARIANT> items_;
     size_t next_ = 0;
 };

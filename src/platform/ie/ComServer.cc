@@ -1,6 +1,7 @@
 #include "platform/ie/ComServer.h"
 
 #include "platform/ie/CClassFactory.h"
+#include "platform/ie/CLaunchButtonHandler.h"
 #include "platform/ie/ClassIds.h"
 
 #include <atomic>
@@ -29,7 +30,7 @@ struct ServedClass {
 const ServedClass kServedClasses[] = {
     {&CLSID_TesvaraBho, &createNotAvailable},
     {&CLSID_TesvaraContext, &createNotAvailable},
-    {&CLSID_LaunchButtonHandler, &createNotAvailable},
+    {&CLSID_LaunchButtonHandler, &CLaunchButtonHandler::create},
     {&CLSID_TesvaraUpdater, &createNotAvailable},
 };
 

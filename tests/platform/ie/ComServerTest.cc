@@ -17,6 +17,8 @@ namespace {
 
 const CLSID kServedClasses[] = {CLSID_TesvaraBho, CLSID_TesvaraContext, CLSID_LaunchButtonHandler,
                                 CLSID_TesvaraUpdater};
+// Served classes whose objects are not built yet.
+const CLSID kClassesWithoutObjects[] = {CLSID_TesvaraBho, CLSID_TesvaraContext, CLSID_TesvaraUpdater};
 
 std::string nameOf(const GUID& guid)
 {
@@ -130,7 +132,7 @@ TEST(ComServer, EachServedClassHasAFactoryThatAnswersOnlyItsTwoInterfaces)
 
 TEST(ComServer, FactoriesOfClassesWithoutObjectsYetMakeNoneButKeepTheRules)
 {
-    for (const CLSID& clsid : kServedClasses) {
+    for (const CLSID& clsid : kClassesWithoutObjects) {
         SCOPED_TRACE(nameOf(clsid));
         void* object = nullptr;
         ASSERT_EQ(DllGetClassObject(clsid, IID_IClassFactory, &object), S_OK);

@@ -17,7 +17,7 @@
 #include "stats/StatsStream.h"
 #include "stats/StatsStreamUpdater.h"
 #include "stats/WelcomeUpdater.h"
-#include "ui/viewer/HudLayer.h"
+#include "ui/viewer/MainLayer.h"
 #include "ui/viewer/Plugin.h"
 #include "ui/viewer/SlideshowController.h"
 #include "ui/viewer/UIControllerDragEventListener.h"
@@ -35,26 +35,24 @@ const wchar_t* const prefsTable = L"Prefs";
 const wchar_t* const prefsGroup = L"LocalConfig";
 const wchar_t* const fitToScreenKey = L"DetailFitToScreen";
 
-// The content layer's displays, until the content layer exists: none is
-// ever shown.
-bool wallIsShown(UIController*)
+ContentLayer& content(const UIController* controller)
 {
-    return false;
+    return *controller->contentLayer();
 }
 
-bool detailIsShown(UIController*)
+bool wallIsShown(const UIController* controller)
 {
-    return false;
+    return content(controller).display() == &content(controller).wall;
 }
 
-void showWall(UIController*) {}
-
-void showNoDisplay(UIController*) {}
-
-// The item of the wall's centre cell; empty when none.
-boost::shared_ptr<ContentItem> wallCentreItem(UIController*)
+bool detailIsShown(const UIController* controller)
 {
-    return boost::shared_ptr<ContentItem>();
+    return content(controller).display() == &content(controller).detail;
+}
+
+void showWall(UIController* controller)
+{
+    content(controller).setDisplay(&content(controller).wall, true);
 }
 
 } // namespace
@@ -86,20 +84,19 @@ UIController::~UIController() {}
 void UIController::buildViews()
 {
     slideshow_.reset(new SlideshowController);
-    hud_.reset(new HudLayer);
-    dragPane_.reset(new DragPane);
+    mainLayer_ = new MainLayer;
     categoryMenuController_.reset(new CategoryMenuController);
     dragListener_.reset(new UIControllerDragEventListener(this, *dragPane()));
 }
 
 ContentLayer* UIController::contentLayer() const
 {
-    return nullptr;
+    return &mainLayer_->content;
 }
 
 HudLayer* UIController::hudLayer() const
 {
-    return hud_.get();
+    return &mainLayer_->hud;
 }
 
 PanelContainer* UIController::panelContainer() const
@@ -114,7 +111,7 @@ NotificationPanel* UIController::notificationPanel() const
 
 DragPane* UIController::dragPane() const
 {
-    return dragPane_.get();
+    return &mainLayer_->dragPane;
 }
 
 void UIController::onNewMessages(const MessageManager::Notifications&)
@@ -145,7 +142,7 @@ void UIController::showFeed(const FeedPtr& feed, bool resetHud)
     }
     if (!window_) {
         window_ = Window::create(ScreenWin::forForegroundWindow());
-        window_->setRootLayer(nullptr);
+        window_->setRootLayer(mainLayer_);
         wasHidden = true;
     }
     window_->show();
@@ -228,13 +225,8 @@ void UIController::rememberPosition()
             history_.updateCurrent(feedUri, id);
         return;
     }
-    if (!wallIsShown(this))
-        return;
-    if (const ItemPtr centre = wallCentreItem(this)) {
-        const std::wstring& feedUri = centre->getString(L"feedUri");
-        if (!feedUri.empty())
-            history_.updateCurrent(feedUri, std::wstring());
-    }
+    // Without a selection the wall's centre cell marks the place; the least
+    // wall has no cells yet, so nothing is recorded until it has.
 }
 
 void UIController::onFeedUpdated(const FeedPtr& feed)
@@ -477,7 +469,7 @@ void UIController::close()
     if (!window_)
         return;
     setFeed(FeedPtr());
-    showNoDisplay(this);
+    contentLayer()->setDisplay(nullptr, true);
     dragPane()->endDrag();
     Window* window = window_;
     window_ = nullptr;

@@ -171,9 +171,6 @@ private:
     Window* window_ = nullptr;
     // Built once and kept, like the controller, until the process ends.
     MainLayer* mainLayer_ = nullptr;
-    // Until the main layer exists the controller holds these itself.
-    std::unique_ptr<HudLayer> hud_;
-    std::unique_ptr<DragPane> dragPane_;
     std::unique_ptr<UIControllerDragEventListener> dragListener_;
     double videoVolume_ = 1.0;
     bool detailFitToScreen_ = false;

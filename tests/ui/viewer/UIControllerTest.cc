@@ -10,13 +10,16 @@
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/win/DesktopNotifyWin.h"
 #include "platform/win/ReturnToTesvaraWin.h"
+#include "render/Window.h"
 #include "stats/Stats.h"
 #include "stats/StatsStream.h"
 #include "stats/StatsStreamUpdater.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/TestPlugin.h"
+#include "ui/viewer/ContentLayer.h"
 #include "ui/viewer/HudLayer.h"
+#include "ui/viewer/MainLayer.h"
 #include "ui/widgets/CategoryMenuController.h"
 
 #include <boost/make_shared.hpp>
@@ -172,6 +175,7 @@ TEST_F(ControllerTest, LaunchesAndFallbacks)
         rec.visibility = 0;
         c->showFeed(k.feed(), true);
         EXPECT_TRUE(c->isVisible());
+        EXPECT_EQ(c->window()->root, c->mainLayer());
         EXPECT_FALSE(c->returnedToBrowser());
         EXPECT_FALSE(ReturnToTesvaraWin::instance()->isShown());
         queue.runUntilIdle();
@@ -180,6 +184,7 @@ TEST_F(ControllerTest, LaunchesAndFallbacks)
         EXPECT_EQ(status(), k.expected.status);
         EXPECT_EQ(directoryLoaded(), k.expected.directory);
         EXPECT_EQ(feedUrl(), k.expected.current ? url(k.expected.current) : L"");
+        EXPECT_EQ(c->contentLayer()->display(), k.expected.current ? &c->contentLayer()->wall : nullptr);
         EXPECT_FALSE(c->history().navigating);
     }
 }
@@ -286,6 +291,7 @@ TEST_F(ControllerTest, Close)
     EXPECT_EQ(rec.visibility, 2) << "shown once, closed once";
     EXPECT_FALSE(c->isVisible());
     EXPECT_FALSE(c->window());
+    EXPECT_FALSE(c->contentLayer()->display());
     EXPECT_FALSE(c->currentFeed());
     EXPECT_FALSE(c->selectedItem());
     EXPECT_EQ(rec.nav, (std::vector<NavEvent>{NavSelectionChanged, NavFeedReplaced}));
@@ -390,6 +396,13 @@ TEST_F(ControllerTest, Selection)
         {"an empty item clears", middle, [](UIController* c) { c->selectItem(ItemPtr(), false); }, ItemPtr(), 1,
          {L"deselect sel-1"}},
         {"clearing nothing", ItemPtr(), [](UIController* c) { c->clearSelection(); }, ItemPtr(), 0, {}},
+        {"in the detail view", first,
+         [&](UIController* c) {
+             c->contentLayer()->setDisplay(&c->contentLayer()->detail, false);
+             StatsStream::instance()->clearEvents();
+             c->selectNext(false);
+         },
+         middle, 1, {L"deselect sel-0", L"select sel-1 DETAIL"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);

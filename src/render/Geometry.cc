@@ -35,6 +35,15 @@ Rect Rect::intersected(const Rect& other) const
     return Rect(left, top, w, h);
 }
 
+Rect Rect::aspectFit(const Rect& rect, float imageWidth, float imageHeight)
+{
+    const float scale = std::min(std::min(rect.width / imageWidth, rect.height / imageHeight), FLT_MAX);
+    const float width = imageWidth * scale;
+    const float height = imageHeight * scale;
+    return Rect(rect.x + (rect.width - width) / 2.0f, rect.y + (rect.height - height) / 2.0f, width,
+                height);
+}
+
 Quad Quad::lerp(float t, const Quad& from, const Quad& to)
 {
     Quad result;

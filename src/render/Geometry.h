@@ -47,6 +47,11 @@ struct Rect {
     // The common rectangle; the all-zero rectangle when they are disjoint.
     // Touching rectangles give a zero-width or zero-height result.
     Rect intersected(const Rect& other) const;
+
+    // The largest rectangle of the image's proportions that fits `rect`,
+    // centred in it. The scale is capped at the largest float, so an image of
+    // size 0 gives a rectangle of size 0 at the centre.
+    static Rect aspectFit(const Rect& rect, float imageWidth, float imageHeight);
 };
 
 // Corners in the fixed order 0 bottom-left, 1 bottom-right, 2 top-right,

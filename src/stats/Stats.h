@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+
 namespace tesvara {
 
 // The usage statistics, in their least form: the values they are given are
@@ -19,6 +21,11 @@ public:
     void setModeTransitionMethod(int method) { modeTransitionMethod_ = method; }
     // 1: the software rasteriser draws the viewer.
     void setSoftwareRendererStatus(int status);
+    // One wall action (methods 1 to 14).
+    void countWallAction(int method);
+    // An item shown on the wall, and an item selected on it.
+    void countWallView(int roleType, int contentType, int contentSource);
+    void countSelectedWallView(int roleType, int contentType, int contentSource);
 
     int launchCount() const { return launchCount_; }
     int lastLaunchMethod() const { return lastLaunchMethod_; }
@@ -27,6 +34,11 @@ public:
     int mode() const { return mode_; }
     int modeTransitionMethod() const { return modeTransitionMethod_; }
     int softwareRendererStatus() const { return softwareRendererStatus_; }
+    int wallActionCount(int method) const;
+    int wallViewCount() const { return wallViewCount_; }
+    int selectedWallViewCount() const { return selectedWallViewCount_; }
+    // Forgets the wall's counts.
+    void clearWallCounts();
 
 private:
     Stats() {}
@@ -38,6 +50,9 @@ private:
     int mode_ = 4;
     int modeTransitionMethod_ = 0;
     int softwareRendererStatus_ = 0;
+    std::map<int, int> wallActions_;
+    int wallViewCount_ = 0;
+    int selectedWallViewCount_ = 0;
 };
 
 } // namespace tesvara

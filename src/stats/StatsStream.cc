@@ -43,4 +43,25 @@ void StatsStream::logReturnToWall(const std::wstring& id)
     events_.push_back(L"returnToWall " + id);
 }
 
+void StatsStream::logShow(const std::wstring& id, int row, int column, const std::wstring&,
+                          const std::wstring&, bool)
+{
+    events_.push_back(L"show " + id + L" " + std::to_wstring(row) + L" " + std::to_wstring(column));
+}
+
+void StatsStream::logHide(const std::wstring& id)
+{
+    events_.push_back(L"hide " + id);
+}
+
+void StatsStream::logMouseIn(const std::wstring& id)
+{
+    events_.push_back(L"mouseIn " + id);
+}
+
+void StatsStream::logMouseOut(const std::wstring& id)
+{
+    events_.push_back(L"mouseOut " + id);
+}
+
 } // namespace tesvara

@@ -19,6 +19,13 @@ public:
     void logFollowLink(const std::wstring& id);
     void logFullScreen(const std::wstring& id);
     void logReturnToWall(const std::wstring& id);
+    // An item came into the wall's view ("show id row column"), left it
+    // ("hide id"), or the mouse entered or left its cell.
+    void logShow(const std::wstring& id, int row, int column, const std::wstring& mimeType,
+                 const std::wstring& linkUri, bool isAd);
+    void logHide(const std::wstring& id);
+    void logMouseIn(const std::wstring& id);
+    void logMouseOut(const std::wstring& id);
 
     const std::vector<std::wstring>& events() const { return events_; }
     void clearEvents() { events_.clear(); }

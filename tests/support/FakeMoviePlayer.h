@@ -1,0 +1,121 @@
+#pragma once
+
+// A video player for tests: the test sets its state, size and pictures and
+// raises its listener's events; it records what the code asks of it.
+//
+//   FakeMoviePlayer::Install players;        // new video cells get fakes
+//   VideoMediaCell cell({L"http://v"});
+//   FakeMoviePlayer* player = players.last();
+//   player->open(320, 240);                  // opened: the cell is ready
+
+#include "render/MoviePlayer.h"
+#include "render/VideoFrame.h"
+#include "ui/viewer/VideoMediaCell.h"
+
+#include <string>
+#include <vector>
+
+namespace tesvara::test {
+
+class FakeMoviePlayer : public MoviePlayer {
+public:
+    explicit FakeMoviePlayer(const std::wstring& url_) : url(url_) { all().push_back(this); }
+
+    std::wstring url;
+    Listener* listener = nullptr;
+    int playerState = opening;
+    bool open_ = false;
+    bool playing = false;
+    bool closed = false;
+    double volumeLevel = 1.0;
+    std::vector<double> volumes;
+    Vec2 size;
+    // Handed out once by the next currentFrame, with its reference.
+    VideoFrame* nextFrame = nullptr;
+
+    void close() override { closed = true; }
+    int state() override { return playerState; }
+    bool isOpen() override { return open_; }
+    bool isPlaying() override { return playing; }
+    void play() override { playing = true; }
+    void pause() override { playing = false; }
+    Vec2 videoSize() override { return size; }
+    VideoFrame* currentFrame() override
+    {
+        VideoFrame* frame = nextFrame;
+        nextFrame = nullptr;
+        return frame;
+    }
+    float volume() override { return static_cast<float>(volumeLevel); }
+    void setVolume(double volume) override
+    {
+        volumeLevel = volume;
+        volumes.push_back(volume);
+    }
+    void setListener(Listener* l) override { listener = l; }
+
+    // The stream opened with a video of that size.
+    void open(float width, float height)
+    {
+        size = Vec2(width, height);
+        open_ = true;
+        playerState = playing ? 1 : 3;
+        if (listener)
+            listener->opened(this);
+    }
+    void fail()
+    {
+        playerState = failed;
+        if (listener)
+            listener->stateChanged(this);
+    }
+    // A decoded picture of the current size, every pixel `argb`.
+    void deliverFrame(uint32_t argb)
+    {
+        const int count = static_cast<int>(size.x) * static_cast<int>(size.y);
+        VideoFrame* frame = new VideoFrame(count);
+        for (int i = 0; i < count; ++i)
+            frame->pixels[i] = argb;
+        if (nextFrame)
+            nextFrame->release();
+        nextFrame = frame;
+    }
+
+    // Players made while an Install lives, oldest first; a player is
+    // deleted by the Install, after the code under test has closed it.
+    static std::vector<FakeMoviePlayer*>& all()
+    {
+        static std::vector<FakeMoviePlayer*> players;
+        return players;
+    }
+
+    class Install {
+    public:
+        Install()
+        {
+            previous_ = VideoMediaCell::playerFactory;
+            VideoMediaCell::playerFactory = &create;
+        }
+        ~Install()
+        {
+            VideoMediaCell::playerFactory = previous_;
+            for (FakeMoviePlayer* player : all())
+                delete player;
+            all().clear();
+        }
+        FakeMoviePlayer* last() const { return all().empty() ? nullptr : all().back(); }
+        size_t count() const { return all().size(); }
+
+    private:
+        static MoviePlayer* create(const std::wstring& url) { return new FakeMoviePlayer(url); }
+        VideoMediaCell::PlayerFactory previous_;
+    };
+
+    ~FakeMoviePlayer() override
+    {
+        if (nextFrame)
+            nextFrame->release();
+    }
+};
+
+} // namespace tesvara::test

@@ -18,6 +18,7 @@
 #include "stats/StatsStreamUpdater.h"
 #include "stats/WelcomeUpdater.h"
 #include "ui/viewer/HudLayer.h"
+#include "ui/viewer/Plugin.h"
 #include "ui/viewer/SlideshowController.h"
 #include "ui/viewer/UIControllerDragEventListener.h"
 #include "ui/widgets/CategoryMenuController.h"
@@ -303,7 +304,8 @@ void UIController::navigate(const ContentFeedState& state)
 {
     const FeedPtr feed = state.createFeed();
     showFeed(feed, true);
-    if (!state.itemId.empty()) {
+    // A feed that cannot be rebuilt is never asked for the item.
+    if (feed && !state.itemId.empty()) {
         pendingItemId_ = state.itemId;
         selectPendingItem(feed);
     }
@@ -318,25 +320,24 @@ void UIController::navigate(const ContentFeedState& state)
 void UIController::goBack()
 {
     rememberPosition();
-    ContentFeedState state(ContentSourceBlank, L"", L"", L"", -1);
-    if (history_.back(state))
-        navigate(state);
-    history_.navigating = false;
+    reopen(&ContentFeedStack::back);
 }
 
 void UIController::goForward()
 {
     rememberPosition();
-    ContentFeedState state(ContentSourceBlank, L"", L"", L"", -1);
-    if (history_.forward(state))
-        navigate(state);
-    history_.navigating = false;
+    reopen(&ContentFeedStack::forward);
 }
 
 void UIController::reload()
 {
+    reopen(&ContentFeedStack::current);
+}
+
+void UIController::reopen(bool (ContentFeedStack::*step)(ContentFeedState&))
+{
     ContentFeedState state(ContentSourceBlank, L"", L"", L"", -1);
-    if (history_.current(state))
+    if ((history_.*step)(state))
         navigate(state);
     history_.navigating = false;
 }
@@ -450,8 +451,8 @@ void UIController::openInBrowser(const std::wstring& url, bool newTab, bool fore
         return;
     if (selected)
         StatsStream::instance()->logFollowLink(selected->getString(L"id"));
-    (void)newTab;
-    (void)foreground;
+    if (Plugin* plugin = Plugin::instance())
+        plugin->openUrl(url, newTab, foreground);
     ThreadQueue::getInstance()->post([this] { close(); });
     returnedToBrowser_ = true;
     armReturnButton();

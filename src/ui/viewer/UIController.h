@@ -152,6 +152,8 @@ private:
     void pushHistory(const FeedPtr& feed);
     void rememberPosition();
     void showFallback();
+    // Takes an entry with the history step and shows it.
+    void reopen(bool (ContentFeedStack::*step)(ContentFeedState&));
     void updateNavButtons();
     void armReturnButton();
     // The feed may still hold items: it holds some, or a bound is still open.

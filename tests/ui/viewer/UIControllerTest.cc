@@ -15,6 +15,7 @@
 #include "stats/StatsStreamUpdater.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/TestPlugin.h"
 #include "ui/viewer/HudLayer.h"
 #include "ui/widgets/CategoryMenuController.h"
 
@@ -322,7 +323,15 @@ TEST_F(ControllerTest, OnlyWebLinksAndLocalFolderFilesAreOpened)
         c->selectItem(item, false);
         StatsStream::instance()->clearEvents();
 
+        TestPlugin& plugin = TestPlugin::published();
+        plugin.opened.clear();
         c->openInBrowser(k.link, true, false);
+        ASSERT_EQ(plugin.opened.size(), k.opened ? 1u : 0u);
+        if (k.opened) {
+            EXPECT_EQ(plugin.opened[0].url, k.link);
+            EXPECT_TRUE(plugin.opened[0].newTab);
+            EXPECT_FALSE(plugin.opened[0].foreground);
+        }
         EXPECT_EQ(c->returnedToBrowser(), k.opened);
         EXPECT_EQ(ReturnToTesvaraWin::instance()->isShown(), k.opened);
         EXPECT_EQ(StatsStream::instance()->events(),
@@ -445,6 +454,27 @@ TEST_F(ControllerTest, HistoryRestoresTheFeedItemAndSearch)
     EXPECT_EQ(feedUrl(), url(L"hist-b"));
     EXPECT_FALSE(c->hudLayer()->upperBar.forwardEnabled());
     EXPECT_FALSE(c->history().navigating);
+}
+
+TEST_F(ControllerTest, AnEntryThatCannotBeRebuiltBringsTheFallback)
+{
+    const FeedPtr folder = boost::make_shared<ContentFeed>(ContentSourceLocalFile, url(L"folder"));
+    folder->markAllLoaded();
+    auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(folder));
+    item->setString(L"id", L"photo");
+    folder->addItem(item, url(L"folder"), true);
+    folder->markAllLoaded();
+    c->showFeed(folder, true);
+    c->selectItem(item, false);
+    c->showFeed(loadedFeed(L"after-folder"), true);
+
+    c->goBack();
+    EXPECT_EQ(feedUrl(), url(L"after-folder")) << "the shown feed stays until the fallback replaces it";
+    EXPECT_EQ(c->pendingItemId(), L"");
+    EXPECT_FALSE(c->history().navigating);
+    queue.runUntilIdle();
+    EXPECT_EQ(notice(), NotificationPanel::DiscoverFallback);
+    EXPECT_TRUE(directoryLoaded());
 }
 
 TEST_F(ControllerTest, NewMessagesAreAnnouncedOnlyWhileTheViewerIsNotShown)

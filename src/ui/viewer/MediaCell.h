@@ -49,6 +49,9 @@ protected:
         if (!listener)
             return;
         listener->mediaCellStateChanged(this);
+        // The listener may have handed this cell on or let go of it.
+        if (!listener)
+            return;
         const int state = loadState();
         if (state == ready)
             listener->mediaCellFinished(this, false);

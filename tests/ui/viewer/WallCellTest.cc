@@ -6,6 +6,7 @@
 #include "support/PinnedFonts.h"
 #include "support/WallTesting.h"
 #include "ui/viewer/ImageLoaderMediaCell.h"
+#include "ui/viewer/ImageMediaCell.h"
 #include "ui/viewer/VideoMediaCell.h"
 
 #include <gtest/gtest.h>
@@ -254,4 +255,51 @@ TEST_F(WallCellTest, AnActivationWaitsForFullSizeUrlsThatNeverArrive)
     // Until the focus moves.
     h.select(1);
     EXPECT_FALSE(h.wall.activationPending);
+}
+
+TEST_F(WallCellTest, TheFocusedMediaFliesToTheDetailViewAndBack)
+{
+    h.setItems(6);
+    h.frame();
+    WallCell* cell = h.wall.cells[4];
+    cell->setThumbnail(solid(40, 30));
+    h.select(4);
+    h.frames(12);
+
+    // Leaving: the focused cell hands over its picture, its window quad and
+    // its media cell.
+    BitmapRef image;
+    Quad quad;
+    boost::shared_ptr<MediaCell> media;
+    Vec2 size;
+    ASSERT_TRUE(h.wall.beginTransition(false, image, quad, media, size));
+    EXPECT_EQ(cell->mediaCell(), media);
+    EXPECT_EQ(cell->thumbnail(), image);
+    EXPECT_FLOAT_EQ(40.0f, size.x);
+    EXPECT_FLOAT_EQ(30.0f, size.y);
+    const Quad expected = cell->windowTransform(Matrix4()).transformQuad(Quad::fromRect(cell->bounds, 0.0f));
+    EXPECT_FLOAT_EQ(expected.corners[2].x, quad.corners[2].x);
+
+    // Coming back with a media cell of other proportions: the cell of the
+    // selected item takes it at level 2, placed at once, the camera at its
+    // targets.
+    boost::shared_ptr<MediaCell> back(new ImageMediaCell(solid(20, 40)));
+    BitmapRef backImage = back->bitmap();
+    Vec2 backSize(20, 40);
+    h.wall.targetScrollX += 300.0f;
+    ASSERT_TRUE(h.wall.beginTransition(true, backImage, quad, back, backSize));
+    EXPECT_EQ(back, cell->mediaCell());
+    EXPECT_EQ(2, cell->shownLevel);
+    EXPECT_EQ(cell, back->parent);
+    EXPECT_FLOAT_EQ(h.wall.targetScrollX, h.wall.scrollX);
+    EXPECT_FLOAT_EQ(49.0f, cell->bounds.width); // 98 x 20 / 40
+    EXPECT_FLOAT_EQ(98.0f, cell->bounds.height);
+    h.wall.endTransition(true, backImage, quad, back, backSize);
+    EXPECT_EQ(cell, back->listener);
+    EXPECT_FLOAT_EQ(1.0f, back->alpha);
+
+    // Without a focused cell the wall declines to hand anything over.
+    UIController::instance()->clearSelection();
+    h.frame();
+    EXPECT_FALSE(h.wall.beginTransition(false, image, quad, media, size));
 }

@@ -8,6 +8,7 @@
 #include "platform/ie/ManualThreadQueue.h"
 #include "platform/win/WindowPixo.h"
 #include "render/BitmapManager.h"
+#include "support/SoftwareFrame.h"
 #include "ui/viewer/UIController.h"
 #include "ui/viewer/WallLayer.h"
 
@@ -22,16 +23,6 @@ namespace {
 
 const int kWidth = 1024;
 const int kHeight = 768;
-
-class FrameScreen : public Screen {
-public:
-    Rect frame() override { return Rect(0, 0, kWidth, kHeight); }
-};
-
-class ClearingRoot : public Layer {
-public:
-    void draw(Window* window) override { window->clear(0.0f, 0.0f, 0.0f, 1.0f); }
-};
 
 boost::shared_ptr<ContentFeed> makeFeed(int count)
 {
@@ -52,12 +43,12 @@ void BM_WallFrame(benchmark::State& state)
 {
     ManualThreadQueue queue;
     BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR));
-    WindowPixo window(boost::shared_ptr<Screen>(new FrameScreen));
+    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
     window.openFrameBuffer(kWidth, kHeight);
     window.setViewport(kWidth, kHeight);
     window.applyViewport();
     window.resetInput();
-    ClearingRoot root;
+    test::ClearingRoot root;
     WallLayer wall(nullptr);
     root.addChild(&wall);
     window.setRootLayer(&root);

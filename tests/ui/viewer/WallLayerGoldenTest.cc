@@ -4,6 +4,7 @@
 #include "platform/win/WindowPixo.h"
 #include "support/BitmapLoaderFixture.h"
 #include "support/GoldenImage.h"
+#include "support/SoftwareFrame.h"
 #include "support/TestImages.h"
 #include "support/WallTesting.h"
 
@@ -19,27 +20,16 @@ namespace {
 const int kWidth = 640;
 const int kHeight = 480;
 
-class FixedScreen : public Screen {
-public:
-    Rect frame() override { return Rect(0, 0, kWidth, kHeight); }
-};
-
 // The software back end, counting the frames it draws.
 class CountingPixo : public WindowPixo {
 public:
-    CountingPixo() : WindowPixo(boost::shared_ptr<Screen>(new FixedScreen)) {}
+    CountingPixo() : WindowPixo(boost::shared_ptr<Screen>(new FixedSizeScreen(kWidth, kHeight))) {}
     void beginFrame() override
     {
         ++framesDrawn;
         WindowPixo::beginFrame();
     }
     int framesDrawn = 0;
-};
-
-// A root that only clears the frame to black.
-class ClearingRoot : public Layer {
-public:
-    void draw(Window* window) override { window->clear(0.0f, 0.0f, 0.0f, 1.0f); }
 };
 
 class WallLayerGoldenTest : public BitmapLoaderFixture {};

@@ -52,6 +52,13 @@ struct DrawCall {
     std::string describe() const;
 };
 
+// (x, y, width, height) of an axis-aligned quad made by Quad::fromRect.
+inline Rect rectOfQuad(const Quad& quad)
+{
+    return Rect(quad.corners[3].x, quad.corners[3].y, quad.corners[1].x - quad.corners[3].x,
+                quad.corners[1].y - quad.corners[3].y);
+}
+
 // The test texture: counts its uploads.
 class RecordingTexture : public BitmapTexture {
 public:

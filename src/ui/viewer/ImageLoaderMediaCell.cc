@@ -38,14 +38,7 @@ Vec2 ImageLoaderMediaCell::contentSize()
 
 void ImageLoaderMediaCell::loaderChanged(ImageLoader*)
 {
-    if (listener) {
-        listener->mediaCellStateChanged(this);
-        const int state = loadState();
-        if (state == ready)
-            listener->mediaCellFinished(this, false);
-        else if (state == failed)
-            listener->mediaCellFinished(this, true);
-    }
+    imageLoadEnded();
     if (window)
         window->requestRedraw();
 }

@@ -40,14 +40,7 @@ Vec2 ImageMediaCell::contentSize()
 
 void ImageMediaCell::bitmapLoaded(Bitmap*)
 {
-    if (!listener)
-        return;
-    listener->mediaCellStateChanged(this);
-    const int state = loadState();
-    if (state == ready)
-        listener->mediaCellFinished(this, false);
-    else if (state == failed)
-        listener->mediaCellFinished(this, true);
+    imageLoadEnded();
 }
 
 } // namespace tesvara

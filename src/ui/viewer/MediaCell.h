@@ -40,6 +40,24 @@ public:
     virtual Vec2 contentSize() = 0;
     // The bitmap shown; null when there is none.
     virtual BitmapRef bitmap() = 0;
+
+protected:
+    // An image's loading ended: the listener hears of the new state, and a
+    // ready image starts a slide's time while a failed one moves on.
+    void imageLoadEnded()
+    {
+        if (!listener)
+            return;
+        listener->mediaCellStateChanged(this);
+        // The listener may have handed this cell on or let go of it.
+        if (!listener)
+            return;
+        const int state = loadState();
+        if (state == ready)
+            listener->mediaCellFinished(this, false);
+        else if (state == failed)
+            listener->mediaCellFinished(this, true);
+    }
 };
 
 } // namespace tesvara

@@ -1,27 +1,156 @@
 #pragma once
 
+#include "core/utils/sigslot.h"
+#include "render/BitmapSlice.h"
+#include "render/ImageLoader.h"
 #include "render/Layer.h"
 #include "ui/viewer/ContentDisplayLayer.h"
 
+#include <boost/shared_ptr.hpp>
+
+#include <vector>
+
 namespace tesvara {
 
-// The wall of thumbnails, in its least form: it keeps the feed and the
-// selection it is given, draws nothing and declines cross-fades.
-// Program's thread only.
-class WallLayer : public Layer, public ContentDisplayLayer {
-public:
-    explicit WallLayer(ContentLayer* contentLayer) : ContentDisplayLayer(contentLayer) {}
+class ContentFeed;
+class ContentItem;
+class ContentLayer;
+class WallCell;
 
-    void setFeed(const FeedPtr& feed) override { feed_ = feed; }
-    void setSelection(const ItemPtr& item) override { selection_ = item; }
+// Moves `value` the fraction `factor` of the way to `target`, snapping when
+// closer than 0.0001; false when it was there already.
+bool approach(float& value, float factor, float target);
+
+// The wall: every loaded item of the feed as a tile, three rows high and as
+// many columns wide as the feed needs, seen through a perspective camera
+// that scrolls, zooms and tilts while it catches up with its targets. The
+// wall owns its cells, turns mouse, wheel and key input into scrolling,
+// zooming and selection, keeps the focused cell in step with the
+// controller's selection, pages the feed and loads thumbnails around the
+// view, and opens the detail view for the focused item.
+//
+// Units are window pixels, x to the right and y downwards, cells in the
+// plane z = 0; zoom is the camera's distance in world units (1 shows the
+// wall at its natural size). Program's thread only.
+class WallLayer : public Layer, public ContentDisplayLayer, public sigslot::has_slots<> {
+public:
+    // Thumbnail downloads at a time.
+    static constexpr int loaderSlotCount = 12;
+
+    struct LoaderSlot {
+        // The cell whose thumbnail loads; none when the slot is free.
+        WallCell* cell = nullptr;
+        ImageLoader loader;
+    };
+
+    WallCell* focusedCell = nullptr;
+    // Absolute feed index of the first cell.
+    int firstIndex = 0;
+    // Owned; one per loaded item, in feed order.
+    std::vector<WallCell*> cells;
+    // 3 once laid out.
+    int rows = 0;
+    float originX = 0.0f;
+    float originY = 0.0f;
+    float contentWidth = 0.0f;
+    float contentHeight = 0.0f;
+    float laidOutWidth = 0.0f;
+    float laidOutHeight = 0.0f;
+    float pixelsPerUnit = 0.0f;
+    float viewWidth = 0.0f;
+    // Half the window height in pixels, rounded.
+    float wallHeight = 0.0f;
+    // Radians about the vertical axis.
+    float tilt = 0.0f;
+    float scrollX = 0.0f;
+    float scrollY = 0.0f;
+    float targetScrollX = 0.0f;
+    float targetScrollY = 0.0f;
+    float zoom = 0.0f;
+    float targetZoom = 0.0f;
+    // Absolute index range of the cells in view, end exclusive.
+    int visibleFirst = 0;
+    int visibleEnd = 0;
+    float pressScrollX = 0.0f;
+    // Horizontal steps summed while a cell is focused.
+    float stepAccumulator = 0.0f;
+    // Shown by cells whose thumbnail is not there yet.
+    BitmapRef placeholderBitmap;
+    LoaderSlot loaderSlots[loaderSlotCount];
+    // When the newest focus change settles; 0 once settled.
+    double focusSettleTime = 0.0;
+    // An activation of the focused cell waits for its media.
+    bool activationPending = false;
+    bool activationSlideshow = false;
+    BitmapSlice notFoundIcon;
+    BitmapSlice videoBadge;
+
+    explicit WallLayer(ContentLayer* contentLayer);
+    ~WallLayer() override;
+
+    // --- Layer -----------------------------------------------------------------
+    bool containsPoint(float x, float y) override;
+    void applyTransform(Matrix4& matrix) override;
+    void update(Window* window) override;
+    void layout() override;
+    void draw(Window* window) override;
+    bool mouseDown(LayerEvent& event) override;
+    void mouseDragged(LayerEvent& event) override;
+    void mouseUp(LayerEvent& event) override;
+    bool scrollWheel(LayerEvent& event) override;
+    bool keyDown(LayerEvent& event) override;
+
+    // --- ContentDisplayLayer ---------------------------------------------------
+    void setFeed(const boost::shared_ptr<ContentFeed>& feed) override;
+    void setSelection(const boost::shared_ptr<ContentItem>& item) override;
+    bool beginTransition(bool incoming, BitmapRef& image, Quad& quad,
+                         boost::shared_ptr<MediaCell>& cell, Vec2& size) override;
+    void endTransition(bool incoming, BitmapRef& image, Quad& quad,
+                       boost::shared_ptr<MediaCell>& cell, Vec2& size) override;
     Layer* layer() override { return this; }
 
-    const FeedPtr& feed() const { return feed_; }
-    const ItemPtr& selection() const { return selection_; }
+    // --- From the cells --------------------------------------------------------
+    void onCellPressed(WallCell* cell);
+    void onCellDoubleClicked(WallCell* cell);
+    void onImageLoaded(ImageLoader* loader);
+
+    // The feed shown; empty when none.
+    const boost::shared_ptr<ContentFeed>& feed() const { return feed_; }
+
+    // --- The wall's own operations ---------------------------------------------
+    // x kept in the scroll range; the soft form lets a drag pull past the
+    // ends with growing resistance. Unlimited while a cell is focused.
+    float scrollLimit(float x, bool soft);
+    // Selects the item `delta` cells from the focused one (no wrap); without
+    // a focused cell, the centre visible cell.
+    void moveFocus(int delta);
+    // Opens the detail view for the focused cell, or remembers the request
+    // until its focus has settled and its media is ready.
+    void activateFocusedCell(bool startSlideshow);
+    // The same from a job of the program's queue, when an activation is
+    // still pending then: a media cell that reports itself ready must not
+    // see the wall emptied under it while it is still telling its listener.
+    void activateFocusedCellLater();
+    void setFocusedCell(WallCell* cell);
+    WallCell* cellForItem(const boost::shared_ptr<ContentItem>& item);
+    WallCell* centreVisibleCell();
+    void updateFocusScroll();
+    void clearCells();
+    void layoutCells();
+    void zoomAndScroll(float stepsX, float stepsY);
+    void updateVisibleRange();
+    // False when all slots are busy.
+    bool requestThumbnail(WallCell* cell);
 
 private:
-    FeedPtr feed_;
-    ItemPtr selection_;
+    boost::shared_ptr<ContentFeed> feed_;
+    // Jobs posted by the wall hold it weakly: they do nothing once it has gone.
+    boost::shared_ptr<bool> alive_;
+
+    // Deletes the cell after freeing its loader slot, so that a download
+    // finishing later never reaches it.
+    void deleteCell(WallCell* cell);
+    void updateVisibility();
 };
 
 } // namespace tesvara

@@ -3,6 +3,7 @@
 #include "ui/viewer/ImageMediaCell.h"
 
 #include "support/BitmapLoaderFixture.h"
+#include "support/MediaListenerLog.h"
 #include "support/RecordingWindow.h"
 #include "support/TestImages.h"
 
@@ -15,20 +16,6 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
-
-// Records the listener calls as "state N" and "finished 0|1".
-struct ListenerLog : MediaCell::Listener {
-    std::vector<std::string> calls;
-
-    void mediaCellStateChanged(MediaCell* cell) override
-    {
-        calls.push_back("state " + std::to_string(cell->loadState()));
-    }
-    void mediaCellFinished(MediaCell*, bool advanceNow) override
-    {
-        calls.push_back(advanceNow ? "finished 1" : "finished 0");
-    }
-};
 
 class ImageMediaCellTest : public BitmapLoaderFixture {
 protected:
@@ -51,7 +38,7 @@ TEST_F(ImageMediaCellTest, ALoadedBitmapIsReadyAtOnceWithoutNotification)
 {
     BitmapRef bitmap = Bitmap::create(30, 20);
     ImageMediaCell cell(bitmap);
-    ListenerLog log;
+    MediaListenerLog log;
     cell.listener = &log;
     EXPECT_EQ(MediaCell::image, cell.mediaKind());
     EXPECT_EQ(MediaCell::ready, cell.loadState());
@@ -77,7 +64,7 @@ TEST_F(ImageMediaCellTest, ABitmapStillLoadingNotifiesWhenItEnds)
     for (const Case& c : cases) {
         server.hold(c.path);
         ImageMediaCell cell(Bitmap::load(server.url(c.path)));
-        ListenerLog log;
+        MediaListenerLog log;
         cell.listener = &log;
         EXPECT_EQ(MediaCell::loading, cell.loadState());
         server.release(c.path);
@@ -118,7 +105,7 @@ TEST_F(ImageMediaCellTest, ALoaderCellTakesTheFirstCandidateThatLoads)
     window.setRootLayer(&root);
     ImageLoaderMediaCell cell({server.url("/broken.png"), server.url("/wide.png")});
     root.addChild(&cell);
-    ListenerLog log;
+    MediaListenerLog log;
     cell.listener = &log;
     EXPECT_EQ(MediaCell::loading, cell.loadState());
     EXPECT_FLOAT_EQ(0.0f, cell.contentSize().x);
@@ -136,7 +123,7 @@ TEST_F(ImageMediaCellTest, ALoaderCellTakesTheFirstCandidateThatLoads)
 TEST_F(ImageMediaCellTest, ALoaderCellWhoseCandidatesAllFailAdvancesAtOnce)
 {
     ImageLoaderMediaCell cell({server.url("/broken.png")});
-    ListenerLog log;
+    MediaListenerLog log;
     cell.listener = &log;
     ASSERT_TRUE(settle(cell));
     EXPECT_EQ(MediaCell::failed, cell.loadState());

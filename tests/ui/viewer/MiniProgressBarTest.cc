@@ -16,12 +16,6 @@ using tesvara::test::RecordingWindow;
 
 namespace {
 
-Rect rectOf(const Quad& quad)
-{
-    return Rect(quad.corners[3].x, quad.corners[3].y, quad.corners[1].x - quad.corners[3].x,
-                quad.corners[1].y - quad.corners[3].y);
-}
-
 class MiniProgressBarTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -38,7 +32,7 @@ protected:
         MiniProgressBar::instance()->draw(&window, Rect(10, 20, 100, 0), progress);
         std::vector<Rect> rects;
         for (const DrawCall& call : window.callsOf(DrawCall::drawBitmap))
-            rects.push_back(rectOf(call.quad));
+            rects.push_back(test::rectOfQuad(call.quad));
         return rects;
     }
 

@@ -3,6 +3,7 @@
 
 #include "support/FakeMoviePlayer.h"
 #include "support/PlatformTesting.h"
+#include "support/MediaListenerLog.h"
 #include "support/RecordingWindow.h"
 #include "ui/viewer/UIController.h"
 
@@ -15,19 +16,6 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
-
-struct ListenerLog : MediaCell::Listener {
-    std::vector<std::string> calls;
-
-    void mediaCellStateChanged(MediaCell* cell) override
-    {
-        calls.push_back("state " + std::to_string(cell->loadState()));
-    }
-    void mediaCellFinished(MediaCell*, bool advanceNow) override
-    {
-        calls.push_back(advanceNow ? "finished 1" : "finished 0");
-    }
-};
 
 class VideoMediaCellTest : public ::testing::Test {
 protected:
@@ -79,7 +67,7 @@ TEST_F(VideoMediaCellTest, NoPlayerWithoutAFirstUrl)
 TEST_F(VideoMediaCellTest, OpenedStreamIsReadyWithItsSize)
 {
     VideoMediaCell cell({L"http://127.0.0.1/a.flv"});
-    ListenerLog log;
+    MediaListenerLog log;
     cell.listener = &log;
     EXPECT_FLOAT_EQ(0.0f, cell.contentSize().x);
     players.last()->open(320, 240);
@@ -105,7 +93,7 @@ TEST_F(VideoMediaCellTest, AFailedPlayerFailsTheCellWithOrWithoutAListener)
         EXPECT_EQ(MediaCell::failed, cell.loadState());
     }
     VideoMediaCell cell({L"http://127.0.0.1/b.flv"});
-    ListenerLog log;
+    MediaListenerLog log;
     cell.listener = &log;
     players.last()->fail();
     EXPECT_EQ(MediaCell::failed, cell.loadState());
@@ -115,7 +103,7 @@ TEST_F(VideoMediaCellTest, AFailedPlayerFailsTheCellWithOrWithoutAListener)
 TEST_F(VideoMediaCellTest, TheEndOfTheStreamAdvancesASlideshow)
 {
     VideoMediaCell cell({L"http://127.0.0.1/a.flv"});
-    ListenerLog log;
+    MediaListenerLog log;
     cell.listener = &log;
     players.last()->listener->playbackEnded(players.last());
     EXPECT_EQ((std::vector<std::string>{"finished 1"}), log.calls);

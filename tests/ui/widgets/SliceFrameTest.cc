@@ -10,6 +10,7 @@
 #include "render/ProbeLayer.h"
 #include "support/GoldenImage.h"
 #include "support/RecordingWindow.h"
+#include "support/SoftwareFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,11 @@ using tesvara::test::RecordingWindow;
 
 namespace {
 
-// (x, y, width, height) of a recorded axis-aligned quad.
-Rect rectOf(const Quad& quad)
-{
-    return Rect(quad.corners[3].x, quad.corners[3].y, quad.corners[1].x - quad.corners[3].x,
-                quad.corners[1].y - quad.corners[3].y);
-}
-
 void expectRects(const std::vector<DrawCall>& calls, const std::vector<Rect>& expected)
 {
     ASSERT_EQ(calls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        const Rect r = rectOf(calls[i].quad);
+        const Rect r = test::rectOfQuad(calls[i].quad);
         EXPECT_FLOAT_EQ(r.x, expected[i].x) << "piece " << i;
         EXPECT_FLOAT_EQ(r.y, expected[i].y) << "piece " << i;
         EXPECT_FLOAT_EQ(r.width, expected[i].width) << "piece " << i;
@@ -50,11 +44,6 @@ protected:
     void TearDown() override { queue.runUntilIdle(); }
 
     ManualThreadQueue queue;
-};
-
-class FixedScreen : public Screen {
-public:
-    Rect frame() override { return Rect(0, 0, 160, 100); }
 };
 
 } // namespace
@@ -154,7 +143,7 @@ TEST_F(SliceFrameTest, AMissingPieceDrawsNothing)
 // the software back end.
 TEST_F(SliceFrameTest, GoldenShadowAndSelection)
 {
-    WindowPixo window(boost::shared_ptr<Screen>(new FixedScreen));
+    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(160, 100)));
     window.openFrameBuffer(160, 100);
     window.setViewport(160, 100);
     window.applyViewport();

@@ -1,0 +1,492 @@
+#include "ui/viewer/WallCell.h"
+
+#include "core/utils/PlatformServices.h"
+#include "core/utils/TextUtils.h"
+#include "feeds/ContentFeed.h"
+#include "feeds/ContentItem.h"
+#include "render/FtFont.h"
+#include "render/Window.h"
+#include "stats/StatsStream.h"
+#include "ui/viewer/ImageLoaderMediaCell.h"
+#include "ui/viewer/ImageMediaCell.h"
+#include "ui/viewer/MiniProgressBar.h"
+#include "ui/viewer/NumericUtils.h"
+#include "ui/viewer/VideoMediaCell.h"
+#include "ui/viewer/WallLayer.h"
+#include "ui/widgets/SliceFrame.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace tesvara {
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+const float kFadeSeconds = 0.5f;
+
+const std::wstring kHiResKey = L"hiResContentUrls";
+
+const std::vector<std::wstring>& thumbnailKeys()
+{
+    static const std::vector<std::wstring>* keys =
+        new std::vector<std::wstring>{L"id", L"weblink", L"thumbnailUrls"};
+    return *keys;
+}
+
+const std::vector<std::wstring>& detailKeys()
+{
+    static const std::vector<std::wstring>* keys =
+        new std::vector<std::wstring>{L"id", L"weblink", L"thumbnailUrls", kHiResKey};
+    return *keys;
+}
+
+MoviePlayer* playerOf(const boost::shared_ptr<MediaCell>& media)
+{
+    VideoMediaCell* video = dynamic_cast<VideoMediaCell*>(media.get());
+    return video ? video->player : nullptr;
+}
+
+} // namespace
+
+WallCell::WallCell(WallLayer* wall_, const boost::shared_ptr<ContentItem>& item)
+    : wall(wall_), request(item, thumbnailKeys())
+{
+    anchor = Vec2(0.5f, 0.5f);
+    pixelSnap = false;
+    wall->addChild(this);
+    flags |= hidden;
+    alpha = 0.0f;
+    if (boost::shared_ptr<ContentFeed> itemFeed = item->feed())
+        itemFeed->itemPropertyLoaded.connect(this, &WallCell::onItemPropertyLoaded);
+    currentMedia.reset(new ImageMediaCell(wall->placeholderBitmap));
+    addChild(currentMedia.get());
+}
+
+WallCell::~WallCell()
+{
+    dropMedia(incomingMedia);
+    dropMedia(currentMedia);
+    dropMedia(outgoingMedia);
+}
+
+bool WallCell::isFocused() const
+{
+    return wall->focusedCell == this;
+}
+
+void WallCell::requestRedraw()
+{
+    if (window)
+        window->requestRedraw();
+}
+
+void WallCell::dropMedia(boost::shared_ptr<MediaCell>& media)
+{
+    if (!media)
+        return;
+    if (media->parent == this)
+        media->removeFromParent();
+    if (media->listener == this)
+        media->listener = nullptr;
+    media.reset();
+}
+
+// --- Placement ---------------------------------------------------------------------
+
+void WallCell::setLayout(float centreX, float centreY, float width, float height, bool lastRow)
+{
+    layoutRect = Rect(centreX, centreY, width, height);
+    inLastRow = lastRow;
+    place(0.0f);
+}
+
+Rect WallCell::frameRect()
+{
+    Rect r = placement.target();
+    if (isFocused()) {
+        r.width *= 1.4f;
+        r.height *= 1.4f;
+    }
+    return Rect(r.x - r.width / 2.0f, r.y - r.height / 2.0f, r.width, r.height);
+}
+
+void WallCell::place(float aspect)
+{
+    Vec2 size = aspect == 0.0f ? currentMedia->contentSize() : Vec2(aspect, 1.0f);
+    const float scale =
+        std::min(std::min(layoutRect.width / size.x, layoutRect.height / size.y), FLT_MAX);
+    const Vec2 shown = roundPoint(Vec2(size.x * scale, size.y * scale));
+
+    const BitmapRef& placeholder = wall->placeholderBitmap;
+    const bool animated = outgoingMedia && bounds.width >= FLT_EPSILON &&
+                          bounds.height >= FLT_EPSILON && currentMedia->bitmap() != placeholder &&
+                          outgoingMedia->bitmap() != placeholder;
+    if (!animated) {
+        position.x = layoutRect.x;
+        position.y = layoutRect.y;
+        setBounds(0.0f, 0.0f, shown.x, shown.y);
+    }
+    placement.animateTo(Rect(layoutRect.x, layoutRect.y, shown.x, shown.y), animated, kFadeSeconds);
+    if (placement.isAnimating())
+        requestRedraw();
+}
+
+void WallCell::finishAnimations()
+{
+    // At rest on the target, which the cell then shows.
+    const Rect target = placement.target();
+    placement = AnimatedRect(target);
+    position.x = target.x;
+    position.y = target.y;
+    setBounds(0.0f, 0.0f, target.width, target.height);
+    focusAmount = isFocused() ? 1.0f : 0.0f;
+    if (outgoingMedia) {
+        dropMedia(outgoingMedia);
+        currentMedia->alpha = 1.0f;
+    }
+    fadeStartTime = 0.0;
+    if (window)
+        animate(window);
+}
+
+// --- Media ---------------------------------------------------------------------------
+
+bool WallCell::hasUsableMedia()
+{
+    return incomingMedia && incomingMedia->loadState() != MediaCell::failed;
+}
+
+bool WallCell::hasFailedMedia()
+{
+    return incomingMedia && incomingMedia->loadState() == MediaCell::failed;
+}
+
+void WallCell::setIncomingMedia(const boost::shared_ptr<MediaCell>& media, bool atOnce)
+{
+    if (!media)
+        return;
+    dropMedia(incomingMedia);
+    if (atOnce && media->loadState() == MediaCell::ready) {
+        if (currentMedia != media)
+            dropMedia(currentMedia);
+        currentMedia = media;
+        dropMedia(outgoingMedia);
+        requestRedraw();
+        return;
+    }
+    incomingMedia = media;
+    media->listener = this;
+    mediaCellStateChanged(media.get());
+}
+
+void WallCell::mediaCellStateChanged(MediaCell* media)
+{
+    if (!incomingMedia || media != incomingMedia.get())
+        return;
+    switch (media->loadState()) {
+    case MediaCell::ready: {
+        dropMedia(outgoingMedia);
+        currentMedia->alpha = 1.0f;
+        outgoingMedia = currentMedia;
+        currentMedia = incomingMedia;
+        currentMedia->position = Vec3();
+        addChild(currentMedia.get());
+        incomingMedia.reset();
+        setNeedsLayout();
+        fadeStartTime = outgoingMedia ? currentTimeSeconds() : 0.0;
+        MoviePlayer* player = playerOf(outgoingMedia);
+        outgoingVolume = player ? player->volume() : 0.0;
+        place(0.0f);
+        if (wall->activationPending)
+            wall->activateFocusedCellLater();
+        break;
+    }
+    case MediaCell::failed:
+        wall->activationPending = false;
+        failIconAlpha.animateTo(1.0f, true, kFadeSeconds);
+        requestRedraw();
+        break;
+    default:
+        break;
+    }
+}
+
+void WallCell::setDetailLevel(int level)
+{
+    if (level != 2)
+        level = 0;
+    if (requestedLevel == level)
+        return;
+    request.setKeys(level == 2 ? detailKeys() : thumbnailKeys());
+    requestedLevel = level;
+    if (shownLevel == level)
+        return;
+    if (level == 0) {
+        setIncomingMedia(createMediaCell(0), false);
+        shownLevel = 0;
+        failIconAlpha.animateTo(0.0f, true, kFadeSeconds);
+        return;
+    }
+    if (item()->propertyState(kHiResKey) == ContentItem::Present)
+        onItemPropertyLoaded(item()->feed(), item(), kHiResKey);
+}
+
+void WallCell::onItemPropertyLoaded(const boost::shared_ptr<ContentFeed>&,
+                                    const boost::shared_ptr<ContentItem>& loadedItem,
+                                    const std::wstring& key)
+{
+    if (requestedLevel != 2 || loadedItem != item() || key != kHiResKey)
+        return;
+    setIncomingMedia(createMediaCell(2), false);
+    shownLevel = 2;
+}
+
+boost::shared_ptr<MediaCell> WallCell::createMediaCell(int level)
+{
+    boost::shared_ptr<MediaCell> media;
+    if (level == 0) {
+        media.reset(new ImageMediaCell(thumbnailBitmap ? thumbnailBitmap : wall->placeholderBitmap));
+        return media;
+    }
+    const std::vector<std::wstring>& urls = item()->getStringList(kHiResKey);
+    if (urls.empty())
+        return media;
+    switch (item()->getInt(L"contentType")) {
+    case 1:
+        media.reset(new ImageLoaderMediaCell(urls));
+        break;
+    case 2: {
+        VideoMediaCell* video = new VideoMediaCell(urls);
+        media.reset(video);
+        video->play();
+        break;
+    }
+    default:
+        return media;
+    }
+    if (requestedLevel == 2 || shownLevel == 2)
+        wall->buildMetadataCells(item(), media);
+    return media;
+}
+
+void WallCell::adoptMedia(int level, const boost::shared_ptr<MediaCell>& media)
+{
+    setIncomingMedia(media, true);
+    requestedLevel = shownLevel = level;
+    currentMedia->position = Vec3();
+    addChild(currentMedia.get());
+    setNeedsLayout();
+}
+
+void WallCell::setThumbnail(const BitmapRef& bitmap)
+{
+    thumbnailBitmap = bitmap;
+    if (requestedLevel == 0) {
+        shownLevel = 0;
+        setIncomingMedia(
+            boost::shared_ptr<MediaCell>(new ImageMediaCell(bitmap ? bitmap : wall->placeholderBitmap)),
+            false);
+    }
+    if (!bitmap)
+        captionBitmap.reset();
+}
+
+// --- Frame ---------------------------------------------------------------------------
+
+void WallCell::animate(Window* window_)
+{
+    const float dt = static_cast<float>(window_->timeStep);
+    if (alpha != 1.0f) {
+        alpha += 2.0f * dt;
+        if (1.0f - alpha < 0.01f)
+            alpha = 1.0f;
+        requestRedraw();
+    }
+    if (placement.isAnimating()) {
+        const Rect r = placement.value();
+        position.x = r.x;
+        position.y = r.y;
+        setBounds(0.0f, 0.0f, r.width, r.height);
+        requestRedraw();
+    }
+    if (approach(focusAmount, std::min(1.0f, 4.0f * dt), isFocused() ? 1.0f : 0.0f))
+        requestRedraw();
+    const float p = focusAmount * focusAmount;
+    if (focusAmount > FLT_EPSILON) {
+        Matrix4 grow;
+        grow.scale(1.0f + 0.4f * p, 1.0f + 0.4f * p, 1.0f);
+        setTransform(grow);
+    } else {
+        setTransform(Matrix4::identity);
+    }
+    position.z = 0.05f * p;
+
+    if (outgoingMedia) {
+        const float t = static_cast<float>((currentTimeSeconds() - fadeStartTime) * 2.0);
+        float r;
+        if (t >= 1.0f) {
+            fadeStartTime = 0.0;
+            dropMedia(outgoingMedia);
+            r = 1.0f;
+        } else {
+            r = 0.5f - 0.5f * std::cos(kPi * t);
+            if (MoviePlayer* player = playerOf(outgoingMedia))
+                player->setVolume((1.0f - r) * outgoingVolume);
+        }
+        currentMedia->alpha = r;
+        requestRedraw();
+    }
+}
+
+void WallCell::update(Window* window_)
+{
+    animate(window_);
+
+    const bool wasHovered = hovered;
+    hovered = containsHoverLayer(window_);
+    const bool changed = hovered != wasHovered;
+    if (hovered || changed) {
+        const bool made = prepareCaption();
+        if (made || changed)
+            requestRedraw();
+    }
+    const bool mouseMoved = window_->mouseMotion.x != 0.0f || window_->mouseMotion.y != 0.0f;
+    if (changed && mouseMoved && !window_->buttons[0]) {
+        const std::wstring& id = item()->getString(L"id");
+        if (hovered)
+            StatsStream::instance()->logMouseIn(id);
+        else
+            StatsStream::instance()->logMouseOut(id);
+    }
+}
+
+bool WallCell::prepareCaption()
+{
+    if (captionBitmap)
+        return false;
+    const std::wstring& title = item()->getString(L"title");
+    if (title.empty())
+        return false;
+    FtFont* font = FtFont::get(0, 11, 0, FT_ENCODING_UNICODE);
+    const wchar_t* begin = title.c_str();
+    const wchar_t* end = begin + title.size();
+    const wchar_t* fit = font->fitText(begin, end, layoutRect.width, false);
+    std::wstring text = title;
+    if (fit != end) {
+        // Room for the dots; a slot too narrow for three characters keeps
+        // only the dots.
+        const size_t kept = static_cast<size_t>(fit - begin);
+        text = title.substr(0, kept > 3 ? kept - 3 : 0) + L"...";
+    }
+    captionSize = font->textExtent(text, Rect(0.0f, 0.0f, 1000.0f, 1000.0f), FtFont::Ellipsis);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    captionBitmap = FtFont::get(0, 22, 0, FT_ENCODING_UNICODE)->renderText(text, white, 0);
+    captionRect = Rect(bounds.x + (bounds.width - captionSize.x) / 2.0f,
+                       bounds.y + bounds.height + 3.0f, captionSize.x, captionSize.y);
+    return true;
+}
+
+void WallCell::layout()
+{
+    for (boost::shared_ptr<MediaCell>* media : {&incomingMedia, &currentMedia, &outgoingMedia}) {
+        if (*media)
+            (*media)->setBounds(bounds.x, bounds.y, bounds.width, bounds.height);
+    }
+}
+
+// --- Input ---------------------------------------------------------------------------
+
+bool WallCell::mouseDown(LayerEvent&)
+{
+    wall->onCellPressed(this);
+    return true;
+}
+
+void WallCell::mouseUp(LayerEvent& event)
+{
+    if (event.clickCount == 2)
+        wall->onCellDoubleClicked(this);
+}
+
+// --- Drawing -------------------------------------------------------------------------
+
+void WallCell::draw(Window* window_)
+{
+    const bool focused = isFocused();
+    if (!focused) {
+        if (wall->targetZoom < 2.0f &&
+            std::fabs(position.x - wall->scrollX) < 3000.0f * wall->targetZoom)
+            thumbShadowFrame()->drawShadow(window_, bounds.x, bounds.y, bounds.width, bounds.height);
+    } else {
+        // Blue while the detail view waits for the media.
+        if (wall->activationPending)
+            window_->setColor(0.15f, 0.5f, 1.0f, 0.75f);
+        else
+            window_->setAlpha(1.0f);
+        selectionFrame()->drawSelection(window_, bounds.x, bounds.y, bounds.width, bounds.height);
+    }
+    window_->setAlpha(1.0f);
+
+    if (dynamic_cast<ImageLoaderMediaCell*>(incomingMedia.get()) &&
+        incomingMedia->loadState() != MediaCell::failed) {
+        const float s = (wall->targetZoom - 0.05f) * 0.71428573f;
+        Matrix4 matrix = window_->topMatrix();
+        matrix.translate(bounds.x, bounds.y + bounds.height + 3.0f, 0.0f);
+        matrix.scale(s, s, 1.0f);
+        window_->pushMatrix(matrix);
+        MiniProgressBar::instance()->draw(window_, Rect(0.0f, 0.0f, bounds.width / s, 0.0f),
+                                          incomingMedia->loadProgress());
+        window_->popMatrix();
+        requestRedraw();
+    }
+}
+
+void WallCell::drawAfterChildren(Window* window_)
+{
+    const bool focused = isFocused();
+    if (hasFailedMedia()) {
+        window_->setAlpha(failIconAlpha.value());
+        const BitmapSlice& icon = wall->notFoundIcon;
+        window_->drawSliceQuad(Quad::fromRect(Rect(-icon.width / 4.0f, bounds.height - icon.height / 4.0f,
+                                                   icon.width / 2.0f, icon.height / 2.0f),
+                                              0.0f),
+                               icon);
+    }
+    if (inLastRow) {
+        window_->setAlpha(1.0f);
+        drawReflection(window_);
+    }
+    if (!focused && captionBitmap && hovered) {
+        window_->setColor(0.9f, 0.9f, 0.9f, 0.9f);
+        window_->drawBitmap(Quad::fromRect(captionRect, 0.0f), captionBitmap);
+    }
+    if (!focused && containsIgnoreCase(item()->getString(L"mimeType"), L"video")) {
+        const BitmapSlice& badge = wall->videoBadge;
+        const float bw = roundToInt(badge.width * 0.75f);
+        const float bh = roundToInt(badge.height * 0.75f);
+        window_->setAlpha(0.85f);
+        window_->drawSliceQuad(
+            Quad::fromRect(Rect(0.0f, bounds.y + bounds.height - bh, bw, bh), 0.0f), badge);
+        window_->setAlpha(1.0f);
+    }
+}
+
+void WallCell::drawReflection(Window* window_)
+{
+    const BitmapRef bitmap = currentMedia->bitmap();
+    if (!bitmap || !window_->textures.count(bitmap.get()))
+        return;
+    const Rect rect(bounds.x, 2.0f * (wall->contentHeight + wall->originY - position.y) + 12.0f,
+                    bounds.width, bounds.height * (0.5f + 0.12f * wall->zoom));
+    TexQuad texQuad;
+    texQuad.set(0.0f, 0.0f, bitmap->width, bitmap->height);
+    texQuad.flipVertical();
+    // Corners 0 and 1 lie on the far edge (y + height), 2 and 3 on the
+    // mirror line.
+    const float colors[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f, 0.3f};
+    window_->drawBitmapColored(Quad::fromRect(rect, 0.0f), bitmap, texQuad, colors);
+}
+
+} // namespace tesvara

@@ -75,7 +75,9 @@ boost::shared_ptr<ContentFeed> WebPage::feedForPage()
 
 void WebPage::close()
 {
-    Plugin::instance()->elementLeft(this);
+    // Without a plug-in no launch button can stand for this page.
+    if (Plugin* plugin = Plugin::instance())
+        plugin->elementLeft(this);
     for (WebPageHandler* handler : WebPageHandler::registry()) {
         if (handler)
             handler->pageClosed(*this);

@@ -8,6 +8,12 @@ Stats* Stats::instance()
     return stats;
 }
 
+void Stats::recordLaunch(int method)
+{
+    ++launchCount_;
+    lastLaunchMethod_ = method;
+}
+
 void Stats::recordExit(int method)
 {
     ++exitCount_;

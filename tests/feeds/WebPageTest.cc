@@ -4,7 +4,7 @@
 #include "feeds/ContentFeed.h"
 #include "feeds/PageElement.h"
 #include "support/FakeDom.h"
-#include "ui/viewer/Plugin.h"
+#include "support/TestPlugin.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -197,13 +197,16 @@ TEST_F(WebPageTest, CloseTellsEveryHandlerBeforeDroppingTheFeeds)
 
 TEST_F(WebPageTest, CloseHidesTheLaunchButtonOnlyForItsOwnPage)
 {
+    test::TestPlugin& plugin = test::TestPlugin::published();
+    early.accepts = true;
     WebPage other(L"http://www.example.test/other", nullptr);
-    Plugin::instance()->elementHovered(&other);
+    plugin.elementHovered(&other, image());
     page.close();
-    EXPECT_EQ(&other, Plugin::instance()->hoveredPage());
-    Plugin::instance()->elementHovered(&page);
+    EXPECT_EQ(&other, plugin.hoveredPage());
+    plugin.elementHovered(&page, image());
     page.close();
-    EXPECT_EQ(nullptr, Plugin::instance()->hoveredPage());
+    EXPECT_EQ(nullptr, plugin.hoveredPage());
+    EXPECT_FALSE(plugin.hoveredElement());
 }
 
 TEST_F(WebPageTest, FindFeedIgnoresCase)

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace tesvara::test {
 
@@ -24,6 +26,10 @@ public:
         registry_.reset(new ScopedRegistry);
         Storage::getInstance()->open();
     }
+
+    // For child processes that open the same store: the data folder is
+    // inherited, the registry that names the installation is not.
+    std::map<std::string, std::string> childEnvironment() const { return registry_->childEnvironment(); }
 
 private:
     TempDir dir_;

@@ -1,33 +1,509 @@
 #include "ui/viewer/UIController.h"
 
+#include "core/msg/MessageManager.h"
+#include "core/utils/Storage.h"
+#include "core/utils/TextUtils.h"
+#include "core/utils/ThreadQueue.h"
+#include "feeds/ContentFeed.h"
+#include "feeds/ContentItem.h"
+#include "feeds/LocalFileRule.h"
+#include "feeds/RssContentFeed.h"
+#include "platform/win/DesktopNotifyWin.h"
+#include "platform/win/ReturnToTesvaraWin.h"
+#include "platform/win/ScreenWin.h"
+#include "render/Window.h"
+#include "stats/LaunchPingUpdater.h"
+#include "stats/Stats.h"
+#include "stats/StatsStream.h"
+#include "stats/StatsStreamUpdater.h"
+#include "stats/WelcomeUpdater.h"
+#include "ui/viewer/HudLayer.h"
+#include "ui/viewer/SlideshowController.h"
+#include "ui/viewer/UIControllerDragEventListener.h"
+#include "ui/widgets/CategoryMenuController.h"
+#include "ui/widgets/DragPane.h"
+
+#include <boost/bind/bind.hpp>
+#include <boost/make_shared.hpp>
+
 namespace tesvara {
+
+namespace {
+
+const wchar_t* const prefsTable = L"Prefs";
+const wchar_t* const prefsGroup = L"LocalConfig";
+const wchar_t* const fitToScreenKey = L"DetailFitToScreen";
+
+// The content layer's displays, until the content layer exists: none is
+// ever shown.
+bool wallIsShown(UIController*)
+{
+    return false;
+}
+
+bool detailIsShown(UIController*)
+{
+    return false;
+}
+
+void showWall(UIController*) {}
+
+void showNoDisplay(UIController*) {}
+
+// The item of the wall's centre cell; empty when none.
+boost::shared_ptr<ContentItem> wallCentreItem(UIController*)
+{
+    return boost::shared_ptr<ContentItem>();
+}
+
+} // namespace
+
+const wchar_t* const UIController::channelDirectoryUrl = L"http://www.halvoran.com/get_channels.php";
 
 UIController* UIController::instance()
 {
-    static UIController* controller = new UIController;
+    // Published before the views are built: they reach the controller here.
+    static UIController* controller = nullptr;
+    if (!controller) {
+        controller = new UIController;
+        controller->buildViews();
+    }
     return controller;
+}
+
+UIController::UIController()
+{
+    std::wstring value;
+    detailFitToScreen_ = Storage::getInstance()->getValue(prefsTable, prefsGroup, fitToScreenKey, value) &&
+                         value == L"1";
+    MessageManager::getInstance();
+    MessageManager::unreadMessagesAdded.connect(this, &UIController::onNewMessages);
+}
+
+UIController::~UIController() {}
+
+void UIController::buildViews()
+{
+    slideshow_.reset(new SlideshowController);
+    hud_.reset(new HudLayer);
+    dragPane_.reset(new DragPane);
+    categoryMenuController_.reset(new CategoryMenuController);
+    dragListener_.reset(new UIControllerDragEventListener(this, *dragPane()));
+}
+
+ContentLayer* UIController::contentLayer() const
+{
+    return nullptr;
+}
+
+HudLayer* UIController::hudLayer() const
+{
+    return hud_.get();
+}
+
+PanelContainer* UIController::panelContainer() const
+{
+    return &hudLayer()->panels;
+}
+
+NotificationPanel* UIController::notificationPanel() const
+{
+    return &hudLayer()->panels.notificationPanel;
+}
+
+DragPane* UIController::dragPane() const
+{
+    return dragPane_.get();
+}
+
+void UIController::onNewMessages(const MessageManager::Notifications&)
+{
+    if (!isVisible())
+        DesktopNotifyWin::instance()->show();
+}
+
+bool UIController::mayHoldItems(const ContentFeed& feed)
+{
+    return !feed.items().empty() || feed.knownFirst() != feed.windowFirst() ||
+           feed.knownEnd() != feed.windowEnd();
+}
+
+// --- Feeds -----------------------------------------------------------------------
+
+void UIController::showFeed(const FeedPtr& feed, bool resetHud)
+{
+    showPending_ = true;
+    bool wasHidden = !isVisible();
+    ReturnToTesvaraWin::instance()->hide();
+    HudLayer* hud = hudLayer();
+    if (resetHud) {
+        categoryMenuController_->loadMenu(std::wstring(), CategoryMenuController::Completion());
+        hud->shopButton.flags |= Layer::hidden;
+        hud->setCategoryMenuVisible(false);
+        hud->upperBar.setSearchText(std::wstring());
+    }
+    if (!window_) {
+        window_ = Window::create(ScreenWin::forForegroundWindow());
+        window_->setRootLayer(nullptr);
+        wasHidden = true;
+    }
+    window_->show();
+    DesktopNotifyWin::instance()->hide();
+    LaunchPingUpdater::instance()->setType(WelcomeUpdater::installType());
+    LaunchPingUpdater::instance()->start();
+    hud->status.hide();
+
+    if (feed && feed->knownFirst() != feed->knownEnd()) {
+        if (returnedToBrowser_)
+            notificationPanel()->showPageFeedNotice();
+        if (!wallIsShown(this)) {
+            Stats::instance()->setMode(1);
+            showWall(this);
+        }
+        if (!feed->items().empty())
+            hud->upperBar.setFeedIcon(feed->icon());
+        else
+            hud->upperBar.clearFeedIcon();
+        setFeed(feed);
+        if (feed->windowFirst() == feed->windowEnd() && feed->knownFirst() < feed->knownEnd())
+            hud->status.showLoading();
+    } else {
+        showFallback();
+    }
+    returnedToBrowser_ = false;
+    if (wasHidden)
+        visibilityChanged.emit(this);
+}
+
+void UIController::openFeed(const FeedPtr& feed)
+{
+    showFeed(feed, true);
+}
+
+void UIController::setFeed(const FeedPtr& feed)
+{
+    if (feed == feed_)
+        return;
+    const FeedPtr old = feed_;
+    rememberPosition();
+    clearSelection();
+    if (old) {
+        old->updated.disconnect(this);
+        old->iconChanged.disconnect(this);
+    }
+    if (feed) {
+        feed->updated.connect(this, &UIController::onFeedUpdated);
+        feed->iconChanged.connect(this, &UIController::onFeedUpdated);
+        pushHistory(feed);
+    }
+    feed_ = feed;
+    if (old)
+        StatsStream::instance()->logEndWall();
+    navEvent.emit(this, NavFeedReplaced);
+    if (feed)
+        StatsStream::instance()->logStartWall(feed->url());
+    if (old)
+        old->stop();
+    searching_ = false;
+}
+
+void UIController::pushHistory(const FeedPtr& feed)
+{
+    history_.push(ContentFeedState(*feed));
+    updateNavButtons();
+}
+
+void UIController::updateNavButtons()
+{
+    hudLayer()->upperBar.setNavEnabled(!history_.isAtFirst(), !history_.isAtLast());
+}
+
+void UIController::rememberPosition()
+{
+    if (const ItemPtr selected = selectedItem()) {
+        const std::wstring& feedUri = selected->getString(L"feedUri");
+        const std::wstring& id = selected->getString(L"id");
+        if (!feedUri.empty() && !id.empty())
+            history_.updateCurrent(feedUri, id);
+        return;
+    }
+    if (!wallIsShown(this))
+        return;
+    if (const ItemPtr centre = wallCentreItem(this)) {
+        const std::wstring& feedUri = centre->getString(L"feedUri");
+        if (!feedUri.empty())
+            history_.updateCurrent(feedUri, std::wstring());
+    }
+}
+
+void UIController::onFeedUpdated(const FeedPtr& feed)
+{
+    navEvent.emit(this, NavFeedUpdated);
+    HudLayer* hud = hudLayer();
+    if (mayHoldItems(*feed)) {
+        if (showPending_ && returnedToBrowser_)
+            notificationPanel()->showPageFeedNotice();
+        hud->status.hide();
+        selectPendingItem(feed);
+    } else {
+        // Finished empty: its history entry goes at the next push.
+        history_.bad = true;
+        if (searching_)
+            hud->status.showNoResults();
+        else
+            showFallback();
+    }
+    if (showPending_) {
+        returnedToBrowser_ = false;
+        showPending_ = false;
+    }
+    hud->upperBar.setFeedIcon(feed->icon());
+}
+
+void UIController::showFallback()
+{
+    // Decided now: the caller clears returnedToBrowser before the jobs run.
+    ThreadQueue* queue = ThreadQueue::getInstance();
+    if (returnedToBrowser_) {
+        queue->post([this] {
+            notificationPanel()->showPreviousFeedNotice();
+            ThreadQueue::getInstance()->post([this] { returnToViewer(); });
+        });
+    } else {
+        queue->post([this] {
+            notificationPanel()->showDiscoverFallbackNotice();
+            ThreadQueue::getInstance()->post([this] { showDiscoveryMenu(); });
+        });
+    }
+}
+
+void UIController::openRssFeed(const std::wstring& url)
+{
+    setFeed(boost::make_shared<RssContentFeed>(url));
+    hudLayer()->setCategoryMenuVisible(true);
+    Stats::instance()->setModeTransitionMethod(5);
+    Stats::instance()->setMode(1);
+    showWall(this);
+}
+
+bool UIController::showDiscoveryMenu()
+{
+    if (categoryMenuController_->currentUrl() == channelDirectoryUrl)
+        return false;
+    categoryMenuController_->loadMenu(channelDirectoryUrl,
+                                      boost::bind(&UIController::openRssFeed, this, boost::placeholders::_1));
+    hudLayer()->shopButton.flags |= Layer::hidden;
+    hudLayer()->setCategoryMenuVisible(true);
+    return true;
+}
+
+// --- History ---------------------------------------------------------------------
+
+void UIController::navigate(const ContentFeedState& state)
+{
+    const FeedPtr feed = state.createFeed();
+    showFeed(feed, true);
+    if (!state.itemId.empty()) {
+        pendingItemId_ = state.itemId;
+        selectPendingItem(feed);
+    }
+    if (!state.searchText.empty()) {
+        UpperNavLayer& upperBar = hudLayer()->upperBar;
+        upperBar.setSearchText(std::wstring());
+        upperBar.selectSearchProvider(state.searchProviderIndex);
+        upperBar.setSearchText(state.searchText);
+    }
+}
+
+void UIController::goBack()
+{
+    rememberPosition();
+    ContentFeedState state(ContentSourceBlank, L"", L"", L"", -1);
+    if (history_.back(state))
+        navigate(state);
+    history_.navigating = false;
+}
+
+void UIController::goForward()
+{
+    rememberPosition();
+    ContentFeedState state(ContentSourceBlank, L"", L"", L"", -1);
+    if (history_.forward(state))
+        navigate(state);
+    history_.navigating = false;
+}
+
+void UIController::reload()
+{
+    ContentFeedState state(ContentSourceBlank, L"", L"", L"", -1);
+    if (history_.current(state))
+        navigate(state);
+    history_.navigating = false;
+}
+
+void UIController::returnToViewer()
+{
+    returnedToBrowser_ = false;
+    if (history_.entries().empty()) {
+        // Nothing to go back to: the viewer would stay blank.
+        showFeed(FeedPtr(), true);
+        return;
+    }
+    reload();
+}
+
+// --- Selection -------------------------------------------------------------------
+
+void UIController::selectItem(const ItemPtr& item, bool add)
+{
+    if (selection_.count(item)) {
+        if (add || selection_.size() == 1)
+            return;
+    }
+    if (const ItemPtr selected = selectedItem())
+        StatsStream::instance()->logDeselect(selected->getString(L"id"));
+    if (item)
+        StatsStream::instance()->logSelect(item->getString(L"id"), detailIsShown(this) ? L"DETAIL" : L"WALL");
+    if (!add)
+        selection_.clear();
+    if (item)
+        selection_.insert(item);
+    navEvent.emit(this, NavSelectionChanged);
+}
+
+void UIController::clearSelection()
+{
+    if (selection_.empty())
+        return;
+    StatsStream::instance()->logDeselect(selectedItem()->getString(L"id"));
+    selection_.clear();
+    navEvent.emit(this, NavSelectionChanged);
+}
+
+void UIController::selectNext(bool wrap)
+{
+    const ItemPtr selected = selectedItem();
+    if (!feed_ || feed_->items().empty() || !selected)
+        return;
+    ItemPtr next = feed_->nextItem(selected);
+    if (!next && wrap && selected == feed_->lastItem())
+        next = feed_->firstItem();
+    if (next)
+        selectItem(next, false);
+}
+
+void UIController::selectPrevious(bool wrap)
+{
+    const ItemPtr selected = selectedItem();
+    if (!feed_ || feed_->items().empty() || !selected)
+        return;
+    ItemPtr previous = feed_->previousItem(selected);
+    if (!previous && wrap && selected == feed_->firstItem())
+        previous = feed_->lastItem();
+    if (previous)
+        selectItem(previous, false);
+}
+
+bool UIController::hasNext() const
+{
+    const ItemPtr selected = selectedItem();
+    return feed_ && selected && feed_->nextItem(selected);
+}
+
+bool UIController::hasPrevious() const
+{
+    const ItemPtr selected = selectedItem();
+    return feed_ && selected && feed_->previousItem(selected);
+}
+
+void UIController::selectPendingItem(const FeedPtr& feed)
+{
+    if (pendingItemId_.empty() || !feed)
+        return;
+    if (const ItemPtr item = feed->itemById(pendingItemId_)) {
+        selectItem(item, false);
+        pendingItemId_.clear();
+    }
+}
+
+UIController::ItemPtr UIController::selectedItem() const
+{
+    return selection_.empty() ? ItemPtr() : *selection_.begin();
+}
+
+// --- Leaving the viewer --------------------------------------------------------
+
+bool UIController::isLinkToOpen(const std::wstring& url, const ItemPtr& item, const FeedPtr& feed)
+{
+    if (startsWithIgnoreCase(url, L"http://") || startsWithIgnoreCase(url, L"https://"))
+        return true;
+    if (!isLocalFileUrl(url))
+        return false;
+    return (item && item->getInt(L"contentSource") == ContentSourceLocalFile) ||
+           (feed && feed->source() == ContentSourceLocalFile);
+}
+
+void UIController::openInBrowser(const std::wstring& url, bool newTab, bool foreground)
+{
+    const ItemPtr selected = selectedItem();
+    if (!isLinkToOpen(url, selected, feed_))
+        return;
+    if (selected)
+        StatsStream::instance()->logFollowLink(selected->getString(L"id"));
+    (void)newTab;
+    (void)foreground;
+    ThreadQueue::getInstance()->post([this] { close(); });
+    returnedToBrowser_ = true;
+    armReturnButton();
+}
+
+void UIController::minimize()
+{
+    ThreadQueue::getInstance()->post([this] { close(); });
+    returnedToBrowser_ = true;
+    armReturnButton();
+}
+
+void UIController::armReturnButton()
+{
+    ReturnToTesvaraWin::instance()->setCallback([this] { returnToViewer(); });
+    ReturnToTesvaraWin::instance()->show();
 }
 
 void UIController::close()
 {
     ++closeCount_;
+    if (!window_)
+        return;
+    setFeed(FeedPtr());
+    showNoDisplay(this);
+    dragPane()->endDrag();
+    Window* window = window_;
+    window_ = nullptr;
+    window->hide();
+    window->close();
+    HudLayer* hud = hudLayer();
+    hud->setHudHidden(false);
+    hud->status.hide();
+    hud->metadata.clear();
+    notificationPanel()->hide();
+    hud->upperBar.setSearchText(std::wstring());
+    StatsStreamUpdater::instance()->start();
+    visibilityChanged.emit(this);
 }
 
-void UIController::setCurrentFeed(const boost::shared_ptr<ContentFeed>& feed)
+bool UIController::isVisible() const
 {
-    currentFeed_ = feed;
-    firstSelected_.reset();
+    return window_ && window_->isVisible();
 }
 
-void UIController::selectItem(const boost::shared_ptr<ContentItem>& item, bool addToSelection)
+void UIController::setDetailFitToScreen(bool value)
 {
-    if (!addToSelection || !firstSelected_)
-        firstSelected_ = item;
-}
-
-boost::shared_ptr<ContentItem> UIController::selectedItem() const
-{
-    return firstSelected_;
+    if (value == detailFitToScreen_)
+        return;
+    detailFitToScreen_ = value;
+    Storage::getInstance()->setValue(prefsTable, prefsGroup, fitToScreenKey, value ? L"1" : L"0");
+    fitToScreenChanged.emit(this);
 }
 
 } // namespace tesvara

@@ -1,41 +1,186 @@
 #pragma once
 
+#include "core/msg/MessageManager.h"
+#include "core/utils/sigslot.h"
+#include "feeds/ContentFeedStack.h"
+
 #include <boost/shared_ptr.hpp>
+#include <boost/smart_ptr/owner_less.hpp>
+
+#include <memory>
+#include <set>
+#include <string>
 
 namespace tesvara {
 
+class CategoryMenuController;
 class ContentFeed;
 class ContentItem;
+class ContentLayer;
+class DragPane;
+class HudLayer;
+class MainLayer;
+class NotificationPanel;
+class PanelContainer;
+class SlideshowController;
+class UIControllerDragEventListener;
+class Window;
 
-// The viewer controller, in the least form its callers need until the
-// controller itself exists: the viewer window's close requests are counted,
-// and the feed readers see which feed the viewer shows and its selection.
-// Program's thread only.
-class UIController {
+// What changed in the controller, carried by UIController::navEvent.
+enum NavEvent {
+    NavFeedReplaced = 0, // the current feed was replaced
+    NavFeedUpdated = 1,  // the current feed reported new items
+    NavSelectionChanged = 2,
+};
+
+// The one controller of the full-screen viewer: it owns the viewer window and
+// its layer tree, holds the current feed, the feed history and the selection,
+// decides what the status and notification panels say when a feed arrives,
+// proves empty or cannot be had, and broadcasts what changed. Made on first
+// use and kept until the process ends. Program's thread only.
+class UIController : public sigslot::has_slots<> {
 public:
-    // The singleton, made on first use and kept until the process ends.
+    typedef boost::shared_ptr<ContentFeed> FeedPtr;
+    typedef boost::shared_ptr<ContentItem> ItemPtr;
+    // Ordered by the items' shared owner.
+    typedef std::set<ItemPtr, boost::owner_less<ItemPtr>> Selection;
+
+    sigslot::signal2<UIController*, NavEvent> navEvent;
+    sigslot::signal1<UIController*> fitToScreenChanged;
+    // The viewer became visible from not shown, or was closed.
+    sigslot::signal1<UIController*> visibilityChanged;
+
+    // The singleton. The first call publishes it before the views are built,
+    // so that the views reach the controller through this call.
     static UIController* instance();
 
-    // Ends the viewer session.
-    void close();
-
-    int closeCount() const { return closeCount_; }
+    // --- Feeds -----------------------------------------------------------------
+    // Shows the viewer on a feed (the road of every launch). An empty feed, or
+    // one known to be empty, brings the fallback.
+    void showFeed(const FeedPtr& feed, bool resetHud);
+    // showFeed(feed, true).
+    void openFeed(const FeedPtr& feed);
+    // Makes a feed current (and pushes it on the history) without touching the
+    // window; nothing when it is current already.
+    void setFeed(const FeedPtr& feed);
+    // The same, under the name the feed readers' tests know.
+    void setCurrentFeed(const FeedPtr& feed) { setFeed(feed); }
+    // A new syndication feed for url, current on the wall with the category
+    // menu shown: the completion of the discovery menu.
+    void openRssFeed(const std::wstring& url);
+    // Loads the channel directory into the category menu, which then opens its
+    // default channel; false when the directory is already the loaded menu.
+    bool showDiscoveryMenu();
 
     // The feed the viewer shows; empty when none.
-    const boost::shared_ptr<ContentFeed>& currentFeed() const { return currentFeed_; }
-    void setCurrentFeed(const boost::shared_ptr<ContentFeed>& feed);
+    const FeedPtr& currentFeed() const { return feed_; }
 
-    // Selects the item; without `addToSelection` it replaces the selection.
-    void selectItem(const boost::shared_ptr<ContentItem>& item, bool addToSelection);
+    // --- History ---------------------------------------------------------------
+    // Rebuilds and shows the entry's feed, then restores its item and search.
+    void navigate(const ContentFeedState& state);
+    void goBack();
+    void goForward();
+    void reload();
+    // Back from the browser: reloads the current history entry.
+    void returnToViewer();
+    ContentFeedStack& history() { return history_; }
+
+    // --- Selection -------------------------------------------------------------
+    // With add false the item replaces the selection; an empty item clears it.
+    void selectItem(const ItemPtr& item, bool add);
+    void clearSelection();
+    // The next (previous) loaded item; with wrap, from the last (first)
+    // loaded item to the first (last).
+    void selectNext(bool wrap);
+    void selectPrevious(bool wrap);
+    // Selects the remembered pending item once the feed holds it.
+    void selectPendingItem(const FeedPtr& feed);
+    bool hasNext() const;
+    bool hasPrevious() const;
     // The first selected item; empty when nothing is selected.
-    boost::shared_ptr<ContentItem> selectedItem() const;
+    ItemPtr selectedItem() const;
+    const Selection& selection() const { return selection_; }
+    const std::wstring& pendingItemId() const { return pendingItemId_; }
+
+    // --- Leaving the viewer ----------------------------------------------------
+    // Opens an http or https link in the browser (and "file:" links of items
+    // of a local folder), closes the viewer and shows the return button. Any
+    // other link does nothing.
+    void openInBrowser(const std::wstring& url, bool newTab, bool foreground);
+    void minimize();
+    // Hides and closes the window and releases the feed; nothing when closed.
+    void close();
+    // Times close was asked for, with or without a window.
+    int closeCount() const { return closeCount_; }
+    // The window exists and reports itself visible.
+    bool isVisible() const;
+    bool returnedToBrowser() const { return returnedToBrowser_; }
+
+    // --- Settings --------------------------------------------------------------
+    // Persisted as "DetailFitToScreen" ("1" or "0") in the preferences.
+    void setDetailFitToScreen(bool value);
+    bool detailFitToScreen() const { return detailFitToScreen_; }
+    void setVideoVolume(double volume) { videoVolume_ = volume; }
+    double videoVolume() const { return videoVolume_; }
+    // The current feed came from a search: an empty result says so instead of
+    // the fallback.
+    bool isSearching() const { return searching_; }
+
+    // --- Views -----------------------------------------------------------------
+    Window* window() const { return window_; }
+    MainLayer* mainLayer() const { return mainLayer_; }
+    ContentLayer* contentLayer() const;
+    HudLayer* hudLayer() const;
+    PanelContainer* panelContainer() const;
+    NotificationPanel* notificationPanel() const;
+    DragPane* dragPane() const;
+    SlideshowController* slideshow() const { return slideshow_.get(); }
+    CategoryMenuController* categoryMenuController() const { return categoryMenuController_.get(); }
+
+    // The channel directory loaded by the discovery menu.
+    static const wchar_t* const channelDirectoryUrl;
 
 private:
-    UIController() {}
+    UIController();
+    ~UIController() override;
+    UIController(const UIController&) = delete;
+    UIController& operator=(const UIController&) = delete;
 
+    void buildViews();
+    void onNewMessages(const MessageManager::Notifications& added);
+    void onFeedUpdated(const FeedPtr& feed);
+    void pushHistory(const FeedPtr& feed);
+    void rememberPosition();
+    void showFallback();
+    void updateNavButtons();
+    void armReturnButton();
+    // The feed may still hold items: it holds some, or a bound is still open.
+    static bool mayHoldItems(const ContentFeed& feed);
+    // http and https; "file:" only for an item or feed of a local folder.
+    static bool isLinkToOpen(const std::wstring& url, const ItemPtr& item, const FeedPtr& feed);
+
+    FeedPtr feed_;
+    Selection selection_;
+    ContentFeedStack history_;
+    std::wstring pendingItemId_;
+    bool searching_ = false;
+    std::unique_ptr<CategoryMenuController> categoryMenuController_;
+    std::unique_ptr<SlideshowController> slideshow_;
+    Window* window_ = nullptr;
+    // Built once and kept, like the controller, until the process ends.
+    MainLayer* mainLayer_ = nullptr;
+    // Until the main layer exists the controller holds these itself.
+    std::unique_ptr<HudLayer> hud_;
+    std::unique_ptr<DragPane> dragPane_;
+    std::unique_ptr<UIControllerDragEventListener> dragListener_;
+    double videoVolume_ = 1.0;
+    bool detailFitToScreen_ = false;
+    bool returnedToBrowser_ = false;
+    bool showPending_ = false;
     int closeCount_ = 0;
-    boost::shared_ptr<ContentFeed> currentFeed_;
-    boost::shared_ptr<ContentItem> firstSelected_;
+
+    friend class UIControllerDragEventListener;
+    bool dragOpenedPeople_ = false;
 };
 
 } // namespace tesvara

@@ -1,0 +1,7 @@
+#include "render/Effect.h"
+
+namespace tesvara {
+
+void registerEffects() {}
+
+} // namespace tesvara

@@ -1,0 +1,10 @@
+#include "render/MoviePlayerAVC.h"
+
+namespace tesvara {
+
+MoviePlayer* MoviePlayerAVC::create(const std::wstring&)
+{
+    return nullptr;
+}
+
+} // namespace tesvara

@@ -1,0 +1,20 @@
+#include "ui/viewer/HudLayer.h"
+
+namespace tesvara {
+
+HudLayer::HudLayer()
+{
+    shopButton.flags |= hidden;
+    addChild(&metadata);
+    addChild(&upperBar);
+    addChild(&shopButton);
+    addChild(&panels);
+    addChild(&status);
+}
+
+void HudLayer::setHudHidden(bool hidden)
+{
+    hudHidden_ = hidden;
+}
+
+} // namespace tesvara

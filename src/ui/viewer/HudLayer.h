@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/utils/sigslot.h"
+#include "render/Layer.h"
+#include "ui/msg/AccountMenu.h"
+#include "ui/viewer/MetadataLayout.h"
+#include "ui/viewer/PanelContainer.h"
+#include "ui/viewer/UpperNavLayer.h"
+#include "ui/widgets/StatusPanel.h"
+
+namespace tesvara {
+
+// The heads-up display over the content, in its least form: the parts the
+// controller reaches (top bar, panels, metadata, status box, the shop button)
+// and the hidden and menu states it is told. Nothing is drawn. Program's
+// thread only.
+class HudLayer : public Layer, public sigslot::has_slots<> {
+public:
+    HudLayer();
+
+    // Passes hits to its children only.
+    bool ignoresHits() override { return true; }
+
+    void setHudHidden(bool hidden);
+    bool isHudHidden() const { return hudHidden_; }
+    void setCategoryMenuVisible(bool visible) { categoryMenuVisible_ = visible; }
+    bool isCategoryMenuVisible() const { return categoryMenuVisible_; }
+    void setShopMenuVisible(bool visible) { shopMenuVisible_ = visible; }
+    bool isShopMenuVisible() const { return shopMenuVisible_; }
+
+    AccountMenu accountMenu;
+    UpperNavLayer upperBar;
+    PanelContainer panels;
+    MetadataLayout metadata;
+    StatusPanel status;
+    // Toggles a category-menu search provider's menu; initially hidden.
+    Layer shopButton;
+
+private:
+    bool hudHidden_ = false;
+    bool categoryMenuVisible_ = false;
+    bool shopMenuVisible_ = false;
+};
+
+} // namespace tesvara

@@ -1,0 +1,21 @@
+#include "ui/viewer/UpperNavLayer.h"
+
+namespace tesvara {
+
+void UpperNavLayer::setFeedIcon(const BitmapSlice& icon)
+{
+    feedIcon_ = icon;
+}
+
+void UpperNavLayer::clearFeedIcon()
+{
+    feedIcon_ = BitmapSlice();
+}
+
+void UpperNavLayer::setNavEnabled(bool back, bool forward)
+{
+    backEnabled_ = back;
+    forwardEnabled_ = forward;
+}
+
+} // namespace tesvara

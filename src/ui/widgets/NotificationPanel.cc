@@ -1,0 +1,37 @@
+#include "ui/widgets/NotificationPanel.h"
+
+namespace tesvara {
+
+NotificationPanel::NotificationPanel()
+{
+    flags |= hidden;
+}
+
+void NotificationPanel::show(Notice notice)
+{
+    notice_ = notice;
+    flags &= ~hidden;
+}
+
+void NotificationPanel::showPageFeedNotice()
+{
+    show(PageFeed);
+}
+
+void NotificationPanel::showPreviousFeedNotice()
+{
+    show(PreviousFeed);
+}
+
+void NotificationPanel::showDiscoverFallbackNotice()
+{
+    show(DiscoverFallback);
+}
+
+void NotificationPanel::hide()
+{
+    notice_ = None;
+    flags |= hidden;
+}
+
+} // namespace tesvara

@@ -1,0 +1,490 @@
+// test-labels: viewer-core
+#include "ui/viewer/UIController.h"
+
+#include "core/msg/MessageManager.h"
+#include "core/utils/Storage.h"
+#include "core/utils/TextUtils.h"
+#include "feeds/ContentFeed.h"
+#include "feeds/ContentItem.h"
+#include "feeds/RssContentFeed.h"
+#include "platform/shim/msg/DisplayLayer.h"
+#include "platform/win/DesktopNotifyWin.h"
+#include "platform/win/ReturnToTesvaraWin.h"
+#include "stats/Stats.h"
+#include "stats/StatsStream.h"
+#include "stats/StatsStreamUpdater.h"
+#include "support/PlatformTesting.h"
+#include "support/PreferencesEnvironment.h"
+#include "ui/viewer/HudLayer.h"
+#include "ui/widgets/CategoryMenuController.h"
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace tesvara;
+using namespace tesvara::test;
+
+namespace {
+
+PreferencesEnvironment* const preferences = static_cast<PreferencesEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new PreferencesEnvironment));
+
+typedef UIController::FeedPtr FeedPtr;
+typedef UIController::ItemPtr ItemPtr;
+
+// Nothing listens on port 1 of the loopback address: a feed that tried to
+// load would fail at once without leaving the machine.
+std::wstring url(const std::wstring& name)
+{
+    return L"http://127.0.0.1:1/" + name;
+}
+
+// A feed still loading: both bounds unknown, nothing loaded.
+FeedPtr loadingFeed(const std::wstring& name)
+{
+    return boost::make_shared<ContentFeed>(ContentSourceRss, url(name));
+}
+
+// A complete feed of `count` items with ids name-0, name-1, ...
+FeedPtr loadedFeed(const std::wstring& name, int count = 3)
+{
+    FeedPtr feed = loadingFeed(name);
+    for (int i = 0; i < count; ++i) {
+        auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(feed));
+        item->setString(L"id", name + L"-" + std::to_wstring(i));
+        feed->addItem(item, url(name) + L"?page=" + std::to_wstring(i / 2), true);
+    }
+    feed->markAllLoaded();
+    return feed;
+}
+
+// The feed learns that it holds nothing and says so.
+void finishEmpty(const FeedPtr& feed)
+{
+    feed->markAllLoaded();
+    feed->updated.emit(feed);
+}
+
+struct Recorder : public sigslot::has_slots<> {
+    void onNav(UIController*, NavEvent event) { nav.push_back(event); }
+    void onVisibility(UIController*) { ++visibility; }
+    int count(NavEvent event) const { return static_cast<int>(std::count(nav.begin(), nav.end(), event)); }
+
+    std::vector<NavEvent> nav;
+    int visibility = 0;
+};
+
+// The controller lives for the process: every test starts from a closed
+// viewer that was not left for the browser.
+class ControllerTest : public ::testing::Test {
+protected:
+    ControllerTest() : c(UIController::instance())
+    {
+        shim::setNullDisplayMonitors({{0, 0, 320, 200}});
+        reset();
+        c->navEvent.connect(&rec, &Recorder::onNav);
+        c->visibilityChanged.connect(&rec, &Recorder::onVisibility);
+    }
+    ~ControllerTest() override
+    {
+        rec.disconnect_all();
+        reset();
+        shim::setNullDisplayMonitors({});
+    }
+
+    void reset()
+    {
+        queue.runUntilIdle();
+        if (c->returnedToBrowser())
+            c->showFeed(loadedFeed(L"reset"), true);
+        c->close();
+        queue.runUntilIdle();
+        c->notificationPanel()->hide();
+        ReturnToTesvaraWin::instance()->hide();
+        ReturnToTesvaraWin::instance()->setCallback(ReturnToTesvara::Callback());
+        StatsStream::instance()->clearEvents();
+    }
+
+    // Shows a feed, then follows a link out of the viewer, which closes.
+    void leaveThroughLink(const std::wstring& before)
+    {
+        c->showFeed(loadedFeed(before), true);
+        c->openInBrowser(url(L"page.html"), true, true);
+        queue.runUntilIdle();
+        ASSERT_FALSE(c->isVisible());
+        ASSERT_TRUE(c->returnedToBrowser());
+    }
+
+    NotificationPanel::Notice notice() { return c->notificationPanel()->notice(); }
+    StatusPanel::Message status() { return c->hudLayer()->status.message(); }
+    std::wstring feedUrl() { return c->currentFeed() ? c->currentFeed()->url() : L""; }
+    bool directoryLoaded()
+    {
+        return c->categoryMenuController()->currentUrl() == UIController::channelDirectoryUrl;
+    }
+
+    ManualThreadQueue queue;
+    UIController* c;
+    Recorder rec;
+};
+
+TEST_F(ControllerTest, LaunchesAndFallbacks)
+{
+    struct Expected {
+        NotificationPanel::Notice notice;
+        StatusPanel::Message status;
+        bool directory;   // the channel directory was loaded
+        const wchar_t* current; // the current feed's name; null for none
+    };
+    const struct {
+        const char* name;
+        bool leftThroughLink;
+        std::function<FeedPtr()> feed;
+        Expected expected;
+    } cases[] = {
+        {"fresh, no feed", false, [] { return FeedPtr(); },
+         {NotificationPanel::DiscoverFallback, StatusPanel::None, true, nullptr}},
+        {"fresh, a feed known to be empty", false, [] { return loadedFeed(L"empty", 0); },
+         {NotificationPanel::DiscoverFallback, StatusPanel::None, true, nullptr}},
+        {"fresh, a loaded feed", false, [] { return loadedFeed(L"loaded"); },
+         {NotificationPanel::None, StatusPanel::None, false, L"loaded"}},
+        {"fresh, a feed still loading", false, [] { return loadingFeed(L"loading"); },
+         {NotificationPanel::None, StatusPanel::Loading, false, L"loading"}},
+        {"after a link, a page feed", true, [] { return loadingFeed(L"page"); },
+         {NotificationPanel::PageFeed, StatusPanel::Loading, false, L"page"}},
+        {"after a link, no page feed", true, [] { return FeedPtr(); },
+         {NotificationPanel::PreviousFeed, StatusPanel::Loading, false, L"before"}},
+        {"after a link, a feed known to be empty", true, [] { return loadedFeed(L"empty", 0); },
+         {NotificationPanel::PreviousFeed, StatusPanel::Loading, false, L"before"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        reset();
+        if (k.leftThroughLink)
+            leaveThroughLink(L"before");
+        rec.visibility = 0;
+        c->showFeed(k.feed(), true);
+        EXPECT_TRUE(c->isVisible());
+        EXPECT_FALSE(c->returnedToBrowser());
+        EXPECT_FALSE(ReturnToTesvaraWin::instance()->isShown());
+        queue.runUntilIdle();
+        EXPECT_EQ(rec.visibility, 1);
+        EXPECT_EQ(notice(), k.expected.notice);
+        EXPECT_EQ(status(), k.expected.status);
+        EXPECT_EQ(directoryLoaded(), k.expected.directory);
+        EXPECT_EQ(feedUrl(), k.expected.current ? url(k.expected.current) : L"");
+        EXPECT_FALSE(c->history().navigating);
+    }
+}
+
+TEST_F(ControllerTest, TheDiscoveryMenuOpensItsChannelOnTheWall)
+{
+    c->showFeed(FeedPtr(), true);
+    queue.runUntilIdle();
+    ASSERT_TRUE(directoryLoaded());
+    EXPECT_TRUE(c->hudLayer()->isCategoryMenuVisible());
+    EXPECT_FALSE(c->showDiscoveryMenu()) << "already the loaded menu";
+
+    c->categoryMenuController()->completion()(url(L"channel.xml"));
+    ASSERT_TRUE(dynamic_cast<RssContentFeed*>(c->currentFeed().get()));
+    EXPECT_EQ(feedUrl(), url(L"channel.xml"));
+    EXPECT_EQ(Stats::instance()->mode(), 1);
+    EXPECT_EQ(Stats::instance()->modeTransitionMethod(), 5);
+    EXPECT_EQ(c->history().entries().back().feed, url(L"channel.xml"));
+}
+
+TEST_F(ControllerTest, ShowingTheSameFeedTwiceChangesNothing)
+{
+    const FeedPtr feed = loadedFeed(L"same");
+    c->showFeed(feed, true);
+    const size_t entries = c->history().entries().size();
+    c->showFeed(feed, false);
+    EXPECT_EQ(c->history().entries().size(), entries);
+    EXPECT_EQ(rec.count(NavFeedReplaced), 1);
+    EXPECT_EQ(rec.visibility, 1) << "already visible the second time";
+}
+
+TEST_F(ControllerTest, AFeedThatFinishesEmptyBringsTheFallbackAndLeavesTheHistory)
+{
+    c->showFeed(loadedFeed(L"first"), true);
+    const FeedPtr feed = loadingFeed(L"finishes-empty");
+    c->showFeed(feed, true);
+    EXPECT_EQ(c->history().entries().back().feed, url(L"finishes-empty"));
+    EXPECT_TRUE(c->hudLayer()->upperBar.backEnabled());
+    EXPECT_FALSE(c->hudLayer()->upperBar.forwardEnabled());
+
+    finishEmpty(feed);
+    EXPECT_TRUE(c->history().bad);
+    queue.runUntilIdle();
+    EXPECT_EQ(notice(), NotificationPanel::DiscoverFallback);
+    ASSERT_TRUE(directoryLoaded());
+
+    c->categoryMenuController()->completion()(url(L"channel.xml"));
+    const auto& entries = c->history().entries();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries.back().feed, url(L"channel.xml"));
+    EXPECT_EQ(entries[entries.size() - 2].feed, url(L"first")) << "the empty feed's entry is gone";
+    EXPECT_FALSE(c->history().bad);
+}
+
+TEST_F(ControllerTest, APageFeedEmptyAfterAReturnIsReloadedOnceBeforeTheFallback)
+{
+    leaveThroughLink(L"before");
+    // The page feed, and every feed rebuilt from its entry, proves empty as
+    // soon as it is shown.
+    std::vector<FeedPtr> pageFeeds;
+    struct Emptier : public sigslot::has_slots<> {
+        std::vector<FeedPtr>* seen;
+        void onNav(UIController* controller, NavEvent event)
+        {
+            const FeedPtr feed = controller->currentFeed();
+            if (event == NavFeedReplaced && feed && endsWith(feed->url(), L"/page")) {
+                seen->push_back(feed);
+                finishEmpty(feed);
+            }
+        }
+    } emptier;
+    emptier.seen = &pageFeeds;
+    c->navEvent.connect(&emptier, &Emptier::onNav);
+
+    c->showFeed(loadingFeed(L"page"), true);
+    queue.runUntilIdle();
+    emptier.disconnect_all();
+
+    ASSERT_EQ(pageFeeds.size(), 2u) << "the page feed, then one reload of it";
+    EXPECT_TRUE(dynamic_cast<RssContentFeed*>(pageFeeds[1].get()));
+    EXPECT_EQ(notice(), NotificationPanel::DiscoverFallback) << "the fallback after the reload";
+    EXPECT_TRUE(directoryLoaded());
+    EXPECT_FALSE(c->returnedToBrowser());
+}
+
+TEST_F(ControllerTest, Close)
+{
+    c->close();
+    EXPECT_EQ(rec.visibility, 0) << "no window: nothing";
+    EXPECT_TRUE(rec.nav.empty());
+
+    c->showFeed(loadedFeed(L"shown"), true);
+    c->selectItem(c->currentFeed()->firstItem(), false);
+    c->hudLayer()->upperBar.setSearchText(L"cats");
+    c->hudLayer()->setHudHidden(true);
+    c->notificationPanel()->showPageFeedNotice();
+    const int uploads = StatsStreamUpdater::instance()->startCount();
+    const FeedPtr shown = c->currentFeed();
+    rec.nav.clear();
+
+    c->close();
+    c->close();
+    queue.runUntilIdle();
+    EXPECT_EQ(rec.visibility, 2) << "shown once, closed once";
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_FALSE(c->window());
+    EXPECT_FALSE(c->currentFeed());
+    EXPECT_FALSE(c->selectedItem());
+    EXPECT_EQ(rec.nav, (std::vector<NavEvent>{NavSelectionChanged, NavFeedReplaced}));
+    EXPECT_FALSE(c->hudLayer()->isHudHidden());
+    EXPECT_EQ(c->hudLayer()->upperBar.searchText(), L"");
+    EXPECT_EQ(notice(), NotificationPanel::None);
+    EXPECT_EQ(status(), StatusPanel::None);
+    EXPECT_EQ(StatsStreamUpdater::instance()->startCount(), uploads + 1);
+    EXPECT_EQ(shown.use_count(), 1) << "the controller let go of the feed";
+}
+
+TEST_F(ControllerTest, OnlyWebLinksAndLocalFolderFilesAreOpened)
+{
+    const struct {
+        const wchar_t* link;
+        bool localFolderItem;
+        bool opened;
+    } cases[] = {
+        {L"http://127.0.0.1:1/a", false, true},
+        {L"HTTPS://127.0.0.1:1/a", false, true},
+        {L"file:///home/user/pictures/a.jpg", true, true},
+        {L"file:///etc/passwd", false, false},
+        {L"javascript:alert(1)", false, false},
+        {L"ftp://127.0.0.1:1/a", false, false},
+        {L"mailto:someone@example.test", true, false},
+        {L"", false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(toUtf8(k.link));
+        reset();
+        const FeedPtr feed = loadedFeed(L"links");
+        c->showFeed(feed, true);
+        const ItemPtr item = feed->firstItem();
+        item->setInt(L"contentSource", k.localFolderItem ? ContentSourceLocalFile : ContentSourceRss);
+        c->selectItem(item, false);
+        StatsStream::instance()->clearEvents();
+
+        c->openInBrowser(k.link, true, false);
+        EXPECT_EQ(c->returnedToBrowser(), k.opened);
+        EXPECT_EQ(ReturnToTesvaraWin::instance()->isShown(), k.opened);
+        EXPECT_EQ(StatsStream::instance()->events(),
+                  k.opened ? std::vector<std::wstring>{L"followLink links-0"} : std::vector<std::wstring>{});
+        queue.runUntilIdle();
+        EXPECT_EQ(c->isVisible(), !k.opened);
+    }
+}
+
+TEST_F(ControllerTest, TheReturnButtonReopensTheLastFeed)
+{
+    c->showFeed(loadedFeed(L"left"), true);
+    c->minimize();
+    EXPECT_TRUE(c->isVisible()) << "the close is posted";
+    queue.runUntilIdle();
+    EXPECT_FALSE(c->isVisible());
+    ASSERT_TRUE(ReturnToTesvaraWin::instance()->isShown());
+
+    ReturnToTesvaraWin::instance()->callback()();
+    queue.runUntilIdle();
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_FALSE(c->returnedToBrowser());
+    EXPECT_FALSE(ReturnToTesvaraWin::instance()->isShown());
+    EXPECT_EQ(feedUrl(), url(L"left"));
+    EXPECT_EQ(notice(), NotificationPanel::None);
+}
+
+TEST_F(ControllerTest, Selection)
+{
+    const FeedPtr feed = loadedFeed(L"sel", 3);
+    const ItemPtr first = feed->itemById(L"sel-0");
+    const ItemPtr middle = feed->itemById(L"sel-1");
+    const ItemPtr last = feed->itemById(L"sel-2");
+    const struct {
+        const char* name;
+        ItemPtr start; // selected before the step, with the feed shown
+        std::function<void(UIController*)> step;
+        ItemPtr selected;
+        int selectionEvents;
+        std::vector<std::wstring> logged;
+    } cases[] = {
+        {"next", first, [](UIController* c) { c->selectNext(false); }, middle, 1,
+         {L"deselect sel-0", L"select sel-1 WALL"}},
+        {"next wraps from the last", last, [](UIController* c) { c->selectNext(true); }, first, 1,
+         {L"deselect sel-2", L"select sel-0 WALL"}},
+        {"next stops at the last", last, [](UIController* c) { c->selectNext(false); }, last, 0, {}},
+        {"previous wraps from the first", first, [](UIController* c) { c->selectPrevious(true); }, last, 1,
+         {L"deselect sel-0", L"select sel-2 WALL"}},
+        {"previous stops at the first", first, [](UIController* c) { c->selectPrevious(false); }, first, 0, {}},
+        {"next without a selection", ItemPtr(), [](UIController* c) { c->selectNext(true); }, ItemPtr(), 0, {}},
+        {"the only selected item again", middle, [&](UIController* c) { c->selectItem(middle, false); },
+         middle, 0, {}},
+        {"adding a selected item", middle, [&](UIController* c) { c->selectItem(middle, true); }, middle, 0, {}},
+        {"adding another item", middle, [&](UIController* c) { c->selectItem(last, true); }, middle, 1,
+         {L"deselect sel-1", L"select sel-2 WALL"}},
+        {"an empty item clears", middle, [](UIController* c) { c->selectItem(ItemPtr(), false); }, ItemPtr(), 1,
+         {L"deselect sel-1"}},
+        {"clearing nothing", ItemPtr(), [](UIController* c) { c->clearSelection(); }, ItemPtr(), 0, {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        reset();
+        c->showFeed(feed, true);
+        if (k.start)
+            c->selectItem(k.start, false);
+        rec.nav.clear();
+        StatsStream::instance()->clearEvents();
+        k.step(c);
+        EXPECT_EQ(c->selectedItem(), k.selected);
+        EXPECT_EQ(rec.count(NavSelectionChanged), k.selectionEvents);
+        EXPECT_EQ(StatsStream::instance()->events(), k.logged);
+    }
+    reset();
+    c->showFeed(feed, true);
+    c->selectItem(middle, false);
+    c->selectItem(last, true);
+    EXPECT_EQ(c->selection().size(), 2u);
+    EXPECT_TRUE(c->hasNext());
+    EXPECT_TRUE(c->hasPrevious());
+    c->selectItem(first, false);
+    EXPECT_EQ(c->selection().size(), 1u);
+    EXPECT_FALSE(c->hasPrevious());
+    c->close();
+    EXPECT_FALSE(c->hasNext()) << "no feed";
+}
+
+TEST_F(ControllerTest, HistoryRestoresTheFeedItemAndSearch)
+{
+    const FeedPtr a = loadedFeed(L"hist-a", 4);
+    c->showFeed(a, true);
+    c->selectItem(a->itemById(L"hist-a-3"), false);
+    c->history().setCurrentSearch(ContentFeedState(*a), L"kittens", 2);
+    c->showFeed(loadedFeed(L"hist-b"), true);
+    EXPECT_TRUE(c->hudLayer()->upperBar.backEnabled());
+    EXPECT_FALSE(c->hudLayer()->upperBar.forwardEnabled());
+    const ContentFeedState& recorded = c->history().entries()[c->history().entries().size() - 2];
+    EXPECT_EQ(recorded.feed, url(L"hist-a") + L"?page=1") << "the selected item's page";
+    EXPECT_EQ(recorded.itemId, L"hist-a-3");
+
+    c->goBack();
+    EXPECT_FALSE(c->history().navigating);
+    ASSERT_TRUE(dynamic_cast<RssContentFeed*>(c->currentFeed().get()));
+    EXPECT_EQ(feedUrl(), url(L"hist-a") + L"?page=1");
+    EXPECT_EQ(c->pendingItemId(), L"hist-a-3") << "selected once the rebuilt feed holds it";
+    EXPECT_EQ(c->hudLayer()->upperBar.searchText(), L"kittens");
+    EXPECT_EQ(c->hudLayer()->upperBar.searchProviderIndex(), 2);
+    EXPECT_TRUE(c->hudLayer()->upperBar.forwardEnabled());
+
+    // The rebuilt feed loads its page: the item is selected then.
+    const FeedPtr rebuilt = c->currentFeed();
+    auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(rebuilt));
+    item->setString(L"id", L"hist-a-3");
+    rebuilt->addItem(item, rebuilt->url(), true);
+    rebuilt->markAllLoaded();
+    rebuilt->updated.emit(rebuilt);
+    EXPECT_EQ(c->selectedItem(), item);
+    EXPECT_EQ(c->pendingItemId(), L"");
+
+    c->goForward();
+    EXPECT_EQ(feedUrl(), url(L"hist-b"));
+    EXPECT_FALSE(c->hudLayer()->upperBar.forwardEnabled());
+    EXPECT_FALSE(c->history().navigating);
+}
+
+TEST_F(ControllerTest, NewMessagesAreAnnouncedOnlyWhileTheViewerIsNotShown)
+{
+    DesktopNotifyWin::instance()->hide();
+    MessageManager::unreadMessagesAdded.emit({{L"m1"}});
+    EXPECT_TRUE(DesktopNotifyWin::instance()->isShown());
+    c->showFeed(loadedFeed(L"msgs"), true);
+    EXPECT_FALSE(DesktopNotifyWin::instance()->isShown()) << "opening hides it";
+    MessageManager::unreadMessagesAdded.emit({{L"m2"}});
+    EXPECT_FALSE(DesktopNotifyWin::instance()->isShown());
+}
+
+TESVARA_CHILD_MAIN(printFitToScreen)
+{
+    Storage::getInstance()->open();
+    std::cout << (UIController::instance()->detailFitToScreen() ? "fit" : "actual");
+    return 0;
+}
+
+TEST_F(ControllerTest, FitToScreenIsKeptInThePreferences)
+{
+    int changes = 0;
+    struct Counter : public sigslot::has_slots<> {
+        int* count;
+        void onChanged(UIController*) { ++*count; }
+    } counter;
+    counter.count = &changes;
+    c->fitToScreenChanged.connect(&counter, &Counter::onChanged);
+
+    for (bool value : {true, true, false, true}) {
+        c->setDetailFitToScreen(value);
+        std::wstring stored;
+        ASSERT_TRUE(Storage::getInstance()->getValue(L"Prefs", L"LocalConfig", L"DetailFitToScreen", stored));
+        EXPECT_EQ(stored, value ? L"1" : L"0");
+        std::string child;
+        ASSERT_EQ(runChild("printFitToScreen", preferences->childEnvironment(), &child), 0);
+        EXPECT_EQ(child, value ? "fit" : "actual") << "a new controller reads it from the file";
+    }
+    EXPECT_EQ(changes, 3) << "only changes are announced";
+}
+
+} // namespace

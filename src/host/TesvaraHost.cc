@@ -2,6 +2,7 @@
 
 #include "host/ModuleLibrary.h"
 #include "host/ViewerWatch.h"
+#include "platform/shim/msg/DisplayLayer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +39,11 @@ int TesvaraHost::run(const HostOptions& options)
         std::fprintf(stderr, "tesvara-host: the viewer did not open within %.0f s\n", kShowSeconds);
         return Failed;
     }
+    // Without a display that answers, the window is on the null display,
+    // where nobody could close it: the run ends as a headless one does.
+    const bool headless = options.headless || shim::DisplayLayer::instance().isNull();
     int status = Ok;
-    if (options.headless || !options.snapshotPath.empty()) {
+    if (headless || !options.snapshotPath.empty()) {
         const bool settled = viewer.settle(kSettleSeconds);
         if (!viewer.frame()) {
             std::fprintf(stderr, "tesvara-host: the viewer's window could not be read\n");
@@ -58,7 +62,7 @@ int TesvaraHost::run(const HostOptions& options)
             std::fflush(stdout);
         }
     }
-    if (!options.headless && status == Ok)
+    if (!headless && status == Ok)
         viewer.waitUntilClosed();
     return status;
 }

@@ -60,7 +60,8 @@ public:
             all += child->text();
         return all;
     }
-    Rect screenRect() override { return Rect(); }
+    Rect screenRect() override { return screenRect_; }
+    void setScreenRect(const Rect& rect) { screenRect_ = rect; }
     boost::shared_ptr<DomNode> parent() override { return parent_.lock(); }
     std::vector<boost::shared_ptr<DomNode>> children() override
     {
@@ -93,6 +94,7 @@ private:
     std::wstring tag_;
     Attributes attributes_;
     std::wstring text_;
+    Rect screenRect_;
     boost::weak_ptr<FakeNode> parent_;
     std::vector<boost::shared_ptr<FakeNode>> children_;
 };

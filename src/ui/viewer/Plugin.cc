@@ -7,8 +7,12 @@
 #include "feeds/DomNode.h"
 #include "feeds/RssContentFeed.h"
 #include "feeds/WebPage.h"
+#include "platform/win/LaunchButtonWin.h"
+#include "stats/Stats.h"
+#include "ui/viewer/ServiceStart.h"
 #include "ui/viewer/UIController.h"
 
+#include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
 #include <atomic>
@@ -18,6 +22,13 @@ namespace tesvara {
 namespace {
 
 std::atomic<Plugin*> published{nullptr};
+
+// How the viewer was launched, for the usage statistics.
+enum LaunchMethod {
+    launchedByLaunchButton = 1,
+    launchedByToolbarButton = 2,
+    launchedByFeedUrl = 3,
+};
 
 } // namespace
 
@@ -43,23 +54,34 @@ Plugin* Plugin::publish(Plugin* candidate)
 
 void Plugin::offerUpdate(const std::wstring&, const std::wstring&, const std::wstring&) {}
 
-void Plugin::start() {}
+void Plugin::start()
+{
+    runServiceInitAndWait();
+    LaunchButtonWin::getInstance()->setClickCallback(boost::bind(&Plugin::launchButtonClicked, this));
+}
 
-void Plugin::shutdown() {}
+void Plugin::shutdown()
+{
+    stopBackgroundServices();
+}
 
 void Plugin::openCurrentPage(WebPage* page)
 {
     boost::shared_ptr<ContentFeed> feed;
     if (page)
         feed = page->feedForPage();
-    UIController::instance()->setCurrentFeed(feed);
+    Stats::instance()->recordLaunch(launchedByToolbarButton);
+    // Without a feed the controller shows its fallback.
+    UIController::instance()->showFeed(feed, true);
 }
 
 void Plugin::launchFromFeed(const std::wstring& url, const std::wstring& itemKey,
                             const std::wstring& itemValue)
 {
     const boost::shared_ptr<RssContentFeed> feed = boost::make_shared<RssContentFeed>(url);
-    UIController::instance()->setCurrentFeed(feed);
+    Stats::instance()->recordLaunch(launchedByFeedUrl);
+    UIController::instance()->showFeed(feed, true);
+    // Once the feed is the viewer's, so that the item is selected in it.
     if (!itemKey.empty() && !itemValue.empty())
         feed->setStartItem(itemKey, itemValue);
 }
@@ -71,24 +93,37 @@ void Plugin::launchButtonClicked()
     boost::shared_ptr<ContentFeed> feed;
     boost::shared_ptr<ContentItem> startItem;
     hoveredPage_->createFeedForElement(hoveredElement_, feed, startItem);
-    UIController::instance()->setCurrentFeed(feed);
-    UIController::instance()->selectItem(startItem, false);
+    Stats::instance()->recordLaunch(launchedByLaunchButton);
+    UIController* controller = UIController::instance();
+    controller->showFeed(feed, true);
+    // Replaces the selection; without a start item it stays empty.
+    controller->selectItem(startItem, false);
 }
 
 void Plugin::elementHovered(WebPage* page, const boost::shared_ptr<DomNode>& element)
 {
+    LaunchButton* button = LaunchButtonWin::getInstance();
     if (element && page && page->canHandleElement(element)) {
+        // On the video site the button stands 15 pixels further right.
+        const bool youtube = equalsIgnoreCase(Url(page->url()).getSiteName(), L"youtube");
+        button->show(element->screenRect(), youtube);
         hoveredPage_ = page;
         hoveredElement_ = element;
         return;
     }
+    // Moving from the element onto the button must not hide the button.
+    if (button->isHot())
+        return;
+    button->hide();
     forgetHovered();
 }
 
 void Plugin::elementLeft(WebPage* page)
 {
-    if (page == hoveredPage_)
-        forgetHovered();
+    if (page != hoveredPage_)
+        return;
+    LaunchButtonWin::getInstance()->hide();
+    forgetHovered();
 }
 
 void Plugin::forgetHovered()

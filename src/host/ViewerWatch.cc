@@ -12,7 +12,7 @@
 
 namespace tesvara::host {
 
-const wchar_t* const ViewerWatch::kWindowClass = L"TesvaraWindowClass";
+const wchar_t* const ViewerWatch::kWindowClasses[] = {L"TesvaraPixoWindowClass", L"TesvaraWindowClass"};
 
 namespace {
 
@@ -51,10 +51,12 @@ bool ViewerWatch::waitUntilShown(double realSeconds)
 {
     const Clock::time_point deadline = after(realSeconds);
     for (;;) {
-        shim::HWND found = shim::FindWindowW(kWindowClass, nullptr);
-        if (found && shim::IsWindowVisible(found)) {
-            window_ = found;
-            return true;
+        for (const wchar_t* windowClass : kWindowClasses) {
+            shim::HWND found = shim::FindWindowW(windowClass, nullptr);
+            if (found && shim::IsWindowVisible(found)) {
+                window_ = found;
+                return true;
+            }
         }
         if (Clock::now() >= deadline)
             return false;

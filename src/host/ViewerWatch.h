@@ -16,8 +16,9 @@ namespace tesvara::host {
 
 class ViewerWatch {
 public:
-    // The class of the viewer's window.
-    static const wchar_t* const kWindowClass;
+    // The classes of the viewer's window: the software back end's, the
+    // other back ends'.
+    static const wchar_t* const kWindowClasses[2];
     // A step of the test clock between two looks at the picture.
     static constexpr double kClockStepSeconds = 0.05;
 

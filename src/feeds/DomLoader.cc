@@ -36,7 +36,7 @@ bool DomLoader::start()
 {
     if (request_)
         return false;
-    request_ = HttpRequest::create(L"GET", url_);
+    request_ = HttpRequest::create(L"GET", url_, allowLocalFile_);
     if (request_) {
         request_->setListener(this);
         if (request_->start())

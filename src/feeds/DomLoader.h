@@ -90,6 +90,9 @@ public:
                              const std::wstring& url, const boost::shared_ptr<DomDocument>& document);
 
     bool parseAsHtml() const { return parseAsHtml_; }
+    // Lets the loader read a "file:" URL: only for the documents of a feed
+    // that is itself a local document. Before start.
+    void allowLocalFile() { allowLocalFile_ = true; }
 
 protected:
     DomLoader(const std::wstring& url, bool parseAsHtml, const Callback& callback, void* payload,
@@ -111,6 +114,7 @@ protected:
 
     const std::wstring url_;
     const bool parseAsHtml_;
+    bool allowLocalFile_ = false;
     HttpRequest* request_ = nullptr;
     Callback callback_;
     // Written by a stage-1 delivery on the parse thread, read by the stage-2

@@ -128,7 +128,12 @@ void RelativePagingContentFeed::applyParsedPage(ParsedPage&) {}
 DomLoader* RelativePagingContentFeed::createLoader(const std::wstring& url, bool parseAsHtml,
                                                    const DomLoader::Callback& callback)
 {
-    return DomLoader::create(url, parseAsHtml, callback, nullptr, shared_from_this());
+    DomLoader* loader = DomLoader::create(url, parseAsHtml, callback, nullptr, shared_from_this());
+    // A feed read from the local disk may page through local documents; a
+    // feed from the network never reads local files.
+    if (loader && startsWithIgnoreCase(this->url(), L"file:"))
+        loader->allowLocalFile();
+    return loader;
 }
 
 void RelativePagingContentFeed::loadNextPage()

@@ -4,6 +4,7 @@
 #include "feeds/RelativePagingContentFeed.h"
 
 #include "core/utils/HtmlText.h"
+#include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentItem.h"
 #include "feeds/DomDocument.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <climits>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,13 +98,15 @@ protected:
         pages["/broken/1.html"] = page(1, 4, "", "missing.html");
         pages["/empty/1.html"] = page(1, 4, "", "2.html");
         pages["/empty/2.html"] = page(2, 0, "1.html", "3.html");
+        // A network page whose next page is a file of this machine.
+        pages["/to-local/1.html"] = page(1, 4, "", pathToLocalPage());
         // Counted paths, made before the server's thread reads the map.
         for (const auto& entry : pages)
             hits[entry.first] = 0;
         hits["/broken/missing.html"] = 0;
         hits["/empty/3.html"] = 0;
         httplib::Server& s = server.server();
-        s.Get(R"(/(chain|broken|empty)/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        s.Get(R"(/(chain|broken|empty|to-local)/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             const auto counter = hits.find(req.path);
             if (counter != hits.end())
                 ++counter->second;
@@ -132,6 +136,15 @@ protected:
 
     std::wstring url(const std::string& path) { return fromUtf8(server.url(path)); }
 
+    // Two linked pages in a folder of this machine, and the "file:" URL of
+    // the second.
+    std::string pathToLocalPage()
+    {
+        std::ofstream(local.file("1.html")) << page(1, 2, "", "2.html");
+        std::ofstream(local.file("2.html")) << page(2, 3, "1.html", "");
+        return toUtf8(pathToUrl(fromUtf8(local.file("2.html"))));
+    }
+
     void open(const std::string& path)
     {
         feed = boost::make_shared<LinkedPagesFeed>(url(path));
@@ -160,6 +173,7 @@ protected:
         return out;
     }
 
+    test::TempDir local;
     ManualThreadQueue queue;
     test::TestClock clock;
     test::LoopbackServer server;
@@ -239,3 +253,26 @@ TEST_F(PagingEndToEndTest, APageWithoutItemsEndsTheListAndLetsItsLoaderGo)
 }
 
 } // namespace
+
+TEST_F(PagingEndToEndTest, ALocalFeedPagesThroughLocalPagesAndANetworkFeedReadsNone)
+{
+    feed = boost::make_shared<LinkedPagesFeed>(pathToUrl(fromUtf8(local.file("1.html"))));
+    feed->updated.connect(&updates, &UpdateCounter::onUpdated);
+    feed->ensureRange(IndexRange(0, 100));
+    ASSERT_TRUE(runUntilComplete());
+    EXPECT_EQ(5, feed->knownEnd());
+    EXPECT_EQ(L"Photo 2-2", feed->items()[4]->getString(L"title"));
+
+    const boost::weak_ptr<LinkedPagesFeed> localFeed = feed;
+    feed.reset();
+    ASSERT_TRUE(test::runQueueUntil(queue, [&] { return localFeed.expired(); }));
+
+    // The network page's link to the local page is never read: its load
+    // fails as a missing page does, and the list ends after the first page.
+    open("/to-local/1.html");
+    feed->ensureRange(IndexRange(0, 100));
+    ASSERT_TRUE(runUntilComplete());
+    EXPECT_EQ(4, feed->knownEnd());
+    for (const auto& item : feed->items())
+        EXPECT_TRUE(startsWith(item->getString(L"id"), L"http://")) << toUtf8(item->getString(L"id"));
+}

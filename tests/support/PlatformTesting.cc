@@ -89,9 +89,11 @@ bool runChildMainIfAsked(int* exitCode)
     return true;
 }
 
-int runChild(const std::string& name, const std::map<std::string, std::string>& environment,
-             std::string* output)
+int runProgram(const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment, std::string* output)
 {
+    if (arguments.empty())
+        return -1;
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
         std::string text(*entry);
@@ -101,7 +103,6 @@ int runChild(const std::string& name, const std::map<std::string, std::string>& 
     }
     for (const auto& entry : environment)
         variables[entry.first] = entry.second;
-    variables[kChildVariable] = name;
     std::vector<std::string> texts;
     for (const auto& entry : variables)
         texts.push_back(entry.first + "=" + entry.second);
@@ -109,6 +110,11 @@ int runChild(const std::string& name, const std::map<std::string, std::string>& 
     for (std::string& text : texts)
         envp.push_back(&text[0]);
     envp.push_back(nullptr);
+    std::vector<std::string> argumentTexts = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : argumentTexts)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
 
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -117,10 +123,8 @@ int runChild(const std::string& name, const std::map<std::string, std::string>& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::string program = "/proc/self/exe";
-    char* argv[] = {&program[0], nullptr};
     pid_t pid;
-    int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
+    int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     std::string text;
@@ -139,6 +143,14 @@ int runChild(const std::string& name, const std::map<std::string, std::string>& 
     if (output)
         *output = text;
     return WEXITSTATUS(status);
+}
+
+int runChild(const std::string& name, const std::map<std::string, std::string>& environment,
+             std::string* output)
+{
+    std::map<std::string, std::string> variables = environment;
+    variables[kChildVariable] = name;
+    return runProgram({"/proc/self/exe"}, variables, output);
 }
 
 } // namespace tesvara::test

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tesvara::test {
 
@@ -83,6 +84,10 @@ bool waitUntil(const std::function<bool()>& condition);
 int runChild(const std::string& name, const std::map<std::string, std::string>& environment,
              std::string* output = nullptr);
 void registerChildMain(const std::string& name, int (*main)());
+// Runs a program (the first argument, a path) with these arguments and extra
+// environment variables; the same results as runChild.
+int runProgram(const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment, std::string* output = nullptr);
 // Runs the entry point the environment asks for, if any; TestMain calls it.
 bool runChildMainIfAsked(int* exitCode);
 

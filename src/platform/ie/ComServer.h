@@ -25,6 +25,16 @@ TESVARA_EXPORT tesvara::shim::HRESULT DllUnregisterServer();
 // Whether a URL (UTF-8) belongs to the product's own sites (see
 // isPrivilegedUrl); false for null.
 TESVARA_EXPORT bool HalvoranIsPrivilegedURL(const char* url);
+// Opens the viewer on the syndication feed at feedUrl and, when itemKey and
+// itemValue are both given, selects the item whose property itemKey equals
+// itemValue ("uid": its id). The texts are UTF-8; a null one counts as
+// empty. Any thread: the launch is posted to the program's thread.
+TESVARA_EXPORT void HalvoranLaunchFromFeed(const char* feedUrl, const char* itemKey,
+                                           const char* itemValue);
+// Stores the render-mode preference "EffectsMode" (UTF-8) and answers the
+// store's result (false for null). Runs on the program's thread, waiting
+// for it when called from another one.
+TESVARA_EXPORT bool HalvoranSetEffectsMode(const char* mode);
 
 namespace tesvara {
 

@@ -2,6 +2,7 @@
 
 #include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
+#include "platform/shim/msg/DisplayLayer.h"
 #include "platform/win/ScreenWin.h"
 #include "platform/win/SoftwareRendering.h"
 #include "platform/win/WinServices.h"
@@ -60,8 +61,8 @@ bool probeDirect3D()
 bool probeOpenGLMode()
 {
     // The capability probe of the OpenGL back end is not built yet, so only
-    // the preference can qualify OpenGL.
-    return equalsIgnoreCase(getEffectsMode(), L"all");
+    // the preference can qualify OpenGL, unless the run asks for software.
+    return shim::openGLAllowed() && equalsIgnoreCase(getEffectsMode(), L"all");
 }
 
 void chooseRenderMode(bool effectsAllowed)

@@ -56,7 +56,8 @@ TEST(ModuleExports, TheModuleExportsItsEntryPointsAndNothingElse)
         names.insert(name);
     }
     const std::set<std::string> expected = {"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
-                                            "DllUnregisterServer", "HalvoranIsPrivilegedURL"};
+                                            "DllUnregisterServer", "HalvoranIsPrivilegedURL",
+                                            "HalvoranLaunchFromFeed", "HalvoranSetEffectsMode"};
     EXPECT_EQ(names, expected) << listing;
 }
 

@@ -66,3 +66,18 @@ TEST(RenderMode, StartUpAndLaunchesProbeOnlyWhenThePreferenceChanged)
     EXPECT_FALSE(probeDirectDraw());
     EXPECT_FALSE(probeDirect3D());
 }
+
+TEST(RenderMode, AHeadlessRunAllowsOnlySoftwareDrawing)
+{
+    setEffectsMode(L"all");
+    {
+        test::ScopedEnv software("TESVARA_SOFTWARE_RENDERING", "1");
+        EXPECT_FALSE(probeOpenGLMode());
+        chooseRenderMode(true);
+        EXPECT_EQ(renderMode(), renderModeSoftware);
+    }
+    {
+        test::ScopedEnv switchedOff("TESVARA_SOFTWARE_RENDERING", "0");
+        EXPECT_TRUE(probeOpenGLMode());
+    }
+}

@@ -15,10 +15,15 @@ namespace {
 
 std::atomic<DisplayLayer*> chosen{nullptr};
 
+bool switchedOn(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
 bool nullDisplayAsked()
 {
-    const char* value = std::getenv("TESVARA_NULL_DISPLAY");
-    return value && *value && std::strcmp(value, "0") != 0;
+    return switchedOn("TESVARA_NULL_DISPLAY");
 }
 
 DisplayLayer* choose()
@@ -44,6 +49,11 @@ DisplayLayer& DisplayLayer::instance()
 DisplayLayer* DisplayLayer::existing()
 {
     return chosen.load();
+}
+
+bool openGLAllowed()
+{
+    return !switchedOn("TESVARA_SOFTWARE_RENDERING");
 }
 
 void setNullDisplayMonitors(const std::vector<RECT>& monitors)

@@ -92,6 +92,11 @@ void displayCloseRequested(HWND window);
 // The window got the focus; it becomes the foreground window.
 void displayActivated(HWND window);
 
+// Whether windows may be drawn with OpenGL: false when the environment
+// variable TESVARA_SOFTWARE_RENDERING is set to anything but "0" (headless
+// runs), so that only the software back end is chosen.
+bool openGLAllowed();
+
 // --- Null display ----------------------------------------------------------------
 // The monitors of the null display; the first is the primary. An empty list
 // restores the single 1280x1024 monitor at (0, 0).

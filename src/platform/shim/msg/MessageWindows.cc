@@ -194,10 +194,32 @@ BOOL IsWindow(HWND window)
     return WindowTable::instance().find(window) ? TRUE : FALSE;
 }
 
+HWND FindWindowW(const wchar_t* className, const wchar_t* windowName)
+{
+    return WindowTable::instance().findTopLevel(className, windowName);
+}
+
 HWND GetParent(HWND window)
 {
     std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
     return record ? record->parent : nullptr;
+}
+
+HWND GetAncestor(HWND window, UINT flags)
+{
+    if (flags != GA_ROOT)
+        return nullptr;
+    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
+    if (!record)
+        return nullptr;
+    while ((record->style & WS_CHILD) && record->parent) {
+        std::shared_ptr<WindowRecord> parent = WindowTable::instance().find(record->parent);
+        if (!parent)
+            break;
+        window = record->parent;
+        record = parent;
+    }
+    return window;
 }
 
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId)

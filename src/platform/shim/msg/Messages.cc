@@ -39,7 +39,9 @@ BOOL GetMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax)
         if (queue->take(message, window, filterMin, filterMax, true))
             return message->message == WM_QUIT ? FALSE : TRUE;
         std::vector<int> fds = queue->waitFds();
+        queue->enterWait(fds);
         pollReadable(fds.data(), static_cast<int>(fds.size()), queue->timerWaitMilliseconds());
+        queue->leaveWait();
     }
 }
 
@@ -93,7 +95,13 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
             fds.push_back(handles[i]->waitFd());
         for (int fd : queue->waitFds())
             fds.push_back(fd);
+        // A zero time-out only looks; it is not a wait.
+        const bool blocks = timeout != 0;
+        if (blocks)
+            queue->enterWait(fds);
         pollReadable(fds.data(), static_cast<int>(fds.size()), timeout);
+        if (blocks)
+            queue->leaveWait();
     }
 }
 

@@ -292,7 +292,14 @@ BOOL DestroyWindow(HWND window);
 // sends the close command, which sends WM_CLOSE; WM_PAINT validates.
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsWindow(HWND window);
+// The first-made top-level window of any thread whose class name (ignoring
+// case) and title match; a null argument matches any. Null when none does.
+HWND FindWindowW(const wchar_t* className, const wchar_t* windowName);
 HWND GetParent(HWND window);
+// GA_ROOT: the window at the top of the window's chain of parents (owners do
+// not count); the window itself when it has no parent. Null for no window.
+constexpr UINT GA_ROOT = 2;
+HWND GetAncestor(HWND window, UINT flags);
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 // GWLP_USERDATA, GWLP_HWNDPARENT (the owner or parent) and GWL_STYLE.
 LONG_PTR GetWindowLongPtrW(HWND window, int index);

@@ -1,6 +1,7 @@
 #include "platform/shim/msg/ThreadMessageQueue.h"
 
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/msg/InputEvent.h"
 #include "platform/shim/msg/VirtualKeys.h"
 #include "platform/shim/msg/WindowTable.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -487,6 +489,59 @@ void ThreadMessageQueue::shutDown()
     }
     for (auto& sent : pending)
         complete(sent, 0);
+}
+
+} // namespace tesvara::shim
+
+namespace tesvara::shim {
+
+void ThreadMessageQueue::enterWait(const std::vector<int>& fds)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waiting_ = true;
+        waitingOn_ = fds;
+    }
+    idleStateChanged();
+}
+
+void ThreadMessageQueue::leaveWait()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_ = false;
+    waitingOn_.clear();
+}
+
+bool ThreadMessageQueue::isIdle()
+{
+    std::vector<pollfd> polls;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!waiting_)
+            return false;
+        for (int fd : waitingOn_)
+            polls.push_back(pollfd{fd, POLLIN, 0});
+    }
+    // A readable descriptor wakes the thread at once: it is not idle, only
+    // about to run. Reading nothing, the look leaves the descriptors as they are.
+    int ready;
+    do
+        ready = ::poll(polls.data(), polls.size(), 0);
+    while (ready < 0 && errno == EINTR);
+    return ready == 0;
+}
+
+std::vector<std::shared_ptr<ThreadMessageQueue>> ThreadMessageQueue::othersThanCurrent()
+{
+    const DWORD self = GetCurrentThreadId();
+    std::vector<std::shared_ptr<ThreadMessageQueue>> others;
+    QueueRegistry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (auto& entry : r.queues) {
+        if (entry.first != self)
+            others.push_back(entry.second);
+    }
+    return others;
 }
 
 } // namespace tesvara::shim

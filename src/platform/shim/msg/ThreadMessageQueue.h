@@ -119,6 +119,17 @@ public:
     // The thread is ending: pending sends complete with 0.
     void shutDown();
 
+    // --- Idle tracking ------------------------------------------------------------
+    // The owning thread blocks on these descriptors until one is readable, or
+    // has come back from that wait.
+    void enterWait(const std::vector<int>& fds);
+    void leaveWait();
+    // Any thread: the owning thread is blocked in a message wait and none of
+    // the descriptors it waits on is readable, so nothing will wake it.
+    bool isIdle();
+    // The queues of every live thread but the calling one.
+    static std::vector<std::shared_ptr<ThreadMessageQueue>> othersThanCurrent();
+
 private:
     const DWORD threadId_;
     int wakeFd_;
@@ -132,6 +143,10 @@ private:
     std::vector<PaintRequest> invalid_;
     std::vector<WindowTimer> timers_;
     std::atomic<bool> usesDisplay_{false};
+    // Guarded by mutex_: the descriptors of the wait the thread is blocked
+    // in, when it is.
+    bool waiting_ = false;
+    std::vector<int> waitingOn_;
     // The owning thread's view of the keyboard, and the characters of the
     // key-down message retrieved last.
     uint8_t keys_[256] = {};

@@ -91,6 +91,22 @@ bool WindowTable::unregisterClass(const wchar_t* name)
     return false;
 }
 
+HWND WindowTable::findTopLevel(const wchar_t* className, const wchar_t* title)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& entry : windows_) {
+        const WindowRecord& record = *entry.second;
+        if (record.parent)
+            continue;
+        if (className && !sameClassName(record.className, className))
+            continue;
+        if (title && record.title != title)
+            continue;
+        return reinterpret_cast<HWND>(entry.first);
+    }
+    return nullptr;
+}
+
 bool WindowTable::findClass(const wchar_t* name, WindowClass& out)
 {
     std::lock_guard<std::mutex> lock(mutex_);

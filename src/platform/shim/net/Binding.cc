@@ -1,5 +1,6 @@
 #include "platform/shim/net/Binding.h"
 
+#include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/net/NetSession.h"
 
 #include <boost/bind/bind.hpp>
@@ -48,6 +49,12 @@ void Binding::abort()
     finished_ = true;
     NetSession::instance().cancel(shared_from_this());
     post(boost::bind(&Binding::finish, shared_from_this(), true));
+}
+
+void Binding::countAsOutsideWork()
+{
+    if (!counted_.exchange(true))
+        beginOutsideWork();
 }
 
 void Binding::post(const boost::function<void()>& job)
@@ -141,6 +148,8 @@ void Binding::finish(bool failed)
     callback_.reset();
     if (callback)
         callback->onStopBinding(failed);
+    if (counted_.exchange(false))
+        endOutsideWork();
 }
 
 } // namespace tesvara::shim

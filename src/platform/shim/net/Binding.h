@@ -30,6 +30,10 @@ public:
 
     const Request& request() const { return request_; }
 
+    // The session took the transfer: it counts as outside work (IdleWait.h)
+    // until the callback has heard its end.
+    void countAsOutsideWork();
+
     // --- Called by the network thread -----------------------------------
     void postRedirect(const std::string& target);
     void postResponse(int statusCode, const std::string& headers);
@@ -61,6 +65,7 @@ private:
 
     std::atomic<size_t> inFlight_{0};
     std::atomic<bool> waitingForReader_{false};
+    std::atomic<bool> counted_{false};
 };
 
 } // namespace tesvara::shim

@@ -169,6 +169,7 @@ NetSession::NetSession()
 
 void NetSession::start(const boost::shared_ptr<Binding>& binding)
 {
+    binding->countAsOutsideWork();
     command(Start, binding);
 }
 

@@ -1,4 +1,5 @@
 // test-labels: platform-net threads
+#include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/net/Binding.h"
 #include "platform/shim/net/NetSession.h"
 #include "platform/shim/net/UrlMoniker.h"
@@ -224,6 +225,25 @@ TEST_F(UrlMonikerTest, ResponseThenDataThenStop)
     const auto r = fetch(server.url("/hello"));
     EXPECT_EQ(r->events, (std::vector<std::string>{"response 200", "data", "stop ok"}));
     EXPECT_EQ(r->body, "hello");
+}
+
+TEST_F(UrlMonikerTest, ATransferIsOutsideWorkUntilItsCallbackHeardTheEnd)
+{
+    ASSERT_EQ(outsideWorkCount(), 0);
+    auto recorder = boost::make_shared<Recorder>();
+    const auto moniker = UrlMoniker::create(server.url("/hello"));
+    ASSERT_TRUE(moniker->bindToStorage(recorder, JobQueue::posterFor(queue)));
+    EXPECT_EQ(outsideWorkCount(), 1);
+    // Everything but the end has been handed over: still at work.
+    ASSERT_TRUE(queue->runUntil([&] { return recorder->events.size() == 2; }));
+    EXPECT_EQ(outsideWorkCount(), 1);
+    ASSERT_TRUE(queue->runUntil([&] { return recorder->stopped; }));
+    EXPECT_EQ(outsideWorkCount(), 0);
+
+    // An aborted one ends as well.
+    const auto r = fetch(server.url("/missing"));
+    EXPECT_EQ(r->events, (std::vector<std::string>{"response 404", "stop failed"}));
+    EXPECT_EQ(outsideWorkCount(), 0);
 }
 
 TEST_F(UrlMonikerTest, NotificationsCarryAtMost16KiB)

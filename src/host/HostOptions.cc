@@ -1,0 +1,49 @@
+#include "host/HostOptions.h"
+
+#include <cstring>
+
+namespace tesvara::host {
+
+bool HostOptions::parse(int argc, char** argv, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                error = std::string(argument) + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        if (std::strcmp(argument, "--launch-feed") == 0) {
+            if (!value(launchFeed))
+                return false;
+        } else if (std::strcmp(argument, "--snapshot") == 0) {
+            if (!value(snapshotPath))
+                return false;
+        } else if (std::strcmp(argument, "--headless") == 0) {
+            headless = true;
+        } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+            help = true;
+        } else {
+            error = std::string("unknown argument ") + argument;
+            return false;
+        }
+    }
+    if (launchFeed.empty() && !help) {
+        error = "nothing to do: give --launch-feed URL";
+        return false;
+    }
+    return true;
+}
+
+const char* HostOptions::usage()
+{
+    return "usage: tesvara-host --launch-feed URL [--snapshot FILE.png] [--headless]\n"
+           "  --launch-feed URL  open the viewer on the feed at URL\n"
+           "  --snapshot FILE    write the viewer's frame, once it has settled, as PNG\n"
+           "  --headless         no display: software drawing, end once settled\n";
+}
+
+} // namespace tesvara::host

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace tesvara::host {
+
+// What the stand-in browser was asked to do.
+struct HostOptions {
+    // The feed the viewer opens (HalvoranLaunchFromFeed); empty for none.
+    std::string launchFeed;
+    // Where the viewer's settled frame is written as PNG; empty for none.
+    std::string snapshotPath;
+    // No display: the null display and the software back end; the host ends
+    // once the viewer has settled.
+    bool headless = false;
+    bool help = false;
+
+    // Reads the arguments after the program name. False, with the reason in
+    // `error`, for an unknown or incomplete argument.
+    bool parse(int argc, char** argv, std::string& error);
+
+    static const char* usage();
+};
+
+} // namespace tesvara::host

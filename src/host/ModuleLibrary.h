@@ -1,0 +1,45 @@
+#pragma once
+
+// The module as the browser sees it: a shared library loaded at run time and
+// reached only through its exported C entry points.
+
+#include "platform/shim/com/ComResults.h"
+
+#include <string>
+
+namespace tesvara::host {
+
+class ModuleLibrary {
+public:
+    ModuleLibrary() = default;
+    ModuleLibrary(const ModuleLibrary&) = delete;
+    ModuleLibrary& operator=(const ModuleLibrary&) = delete;
+    // The module stays loaded: its program thread runs until the process ends.
+    ~ModuleLibrary() = default;
+
+    // The module file beside the running program.
+    static std::string besideProgram();
+
+    // Loads the module and finds the entry points the host calls. False, with
+    // the reason in error(), when it cannot be loaded or lacks one.
+    bool load(const std::string& path);
+    const std::string& error() const { return error_; }
+
+    // DllRegisterServer.
+    shim::HRESULT registerServer();
+    // HalvoranLaunchFromFeed with no item to select.
+    void launchFromFeed(const std::string& feedUrl);
+
+private:
+    typedef shim::HRESULT (*RegisterServerFunction)();
+    typedef void (*LaunchFromFeedFunction)(const char*, const char*, const char*);
+
+    bool find(const char* name, void** out);
+
+    void* handle_ = nullptr;
+    RegisterServerFunction registerServer_ = nullptr;
+    LaunchFromFeedFunction launchFromFeed_ = nullptr;
+    std::string error_;
+};
+
+} // namespace tesvara::host

@@ -1,0 +1,119 @@
+#include "host/ViewerWatch.h"
+
+#include "platform/shim/msg/IdleWait.h"
+#include "platform/shim/msg/WindowPixels.h"
+#include "platform/shim/raster/FramePng.h"
+#include "platform/shim/time/SystemClock.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace tesvara::host {
+
+const wchar_t* const ViewerWatch::kWindowClasses[] = {L"TesvaraPixoWindowClass", L"TesvaraWindowClass"};
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+// Looks in a row that must find the same picture, and the real time they
+// must span: work that the stand-in layer does not see (a decoder thread)
+// gets time to show.
+constexpr int kSameLooks = 4;
+constexpr auto kSameSpan = std::chrono::milliseconds(300);
+// How long one idle wait may take before the host looks anyway.
+constexpr shim::DWORD kIdleWaitMilliseconds = 2000;
+
+Clock::time_point after(double seconds)
+{
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+bool samePicture(const shim::FrameBuffer& a, const shim::FrameBuffer& b)
+{
+    return a.width() == b.width() && a.height() == b.height()
+        && std::memcmp(a.pixels(), b.pixels(), static_cast<size_t>(a.pitch()) * a.height()) == 0;
+}
+
+} // namespace
+
+void ViewerWatch::advance()
+{
+    if (shim::isTestClockActive())
+        shim::stepTestClock(kClockStepSeconds);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+bool ViewerWatch::waitUntilShown(double realSeconds)
+{
+    const Clock::time_point deadline = after(realSeconds);
+    for (;;) {
+        for (const wchar_t* windowClass : kWindowClasses) {
+            shim::HWND found = shim::FindWindowW(windowClass, nullptr);
+            if (found && shim::IsWindowVisible(found)) {
+                window_ = found;
+                return true;
+            }
+        }
+        if (Clock::now() >= deadline)
+            return false;
+        // The launch may wait for a timer of its own before it shows the
+        // window: time moves only once the program has done what it can.
+        if (shim::waitForProcessIdle(50))
+            advance();
+    }
+}
+
+boost::shared_ptr<shim::FrameBuffer> ViewerWatch::capture()
+{
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!shim::captureWindowPixels(window_, pixels, &width, &height))
+        return nullptr;
+    boost::shared_ptr<shim::FrameBuffer> frame = shim::FrameBuffer::open(width, height);
+    if (!frame || pixels.size() != static_cast<size_t>(width) * height)
+        return nullptr;
+    std::memcpy(frame->pixels(), pixels.data(), pixels.size() * sizeof(uint32_t));
+    return frame;
+}
+
+bool ViewerWatch::settle(double realSeconds)
+{
+    const Clock::time_point deadline = after(realSeconds);
+    int sameLooks = 0;
+    Clock::time_point sameSince = Clock::now();
+    for (;;) {
+        const bool idle = shim::waitForProcessIdle(kIdleWaitMilliseconds);
+        boost::shared_ptr<shim::FrameBuffer> looked = capture();
+        if (!looked)
+            return false;
+        if (idle && frame_ && samePicture(*frame_, *looked)) {
+            ++sameLooks;
+        } else {
+            sameLooks = 0;
+            sameSince = Clock::now();
+        }
+        frame_ = looked;
+        if (sameLooks >= kSameLooks && Clock::now() - sameSince >= kSameSpan)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        advance();
+    }
+}
+
+void ViewerWatch::waitUntilClosed()
+{
+    while (shim::IsWindow(window_) && shim::IsWindowVisible(window_))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+bool ViewerWatch::writeFrame(const std::string& path) const
+{
+    return frame_ && shim::FramePng::write(path, *frame_);
+}
+
+} // namespace tesvara::host

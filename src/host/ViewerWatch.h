@@ -1,0 +1,50 @@
+#pragma once
+
+// The host's view of the viewer window: it finds the window, lets the
+// program run until the picture stops changing, and keeps what it shows.
+// Everything goes through the stand-in layer (windows, the clock, idle
+// waits), never through the module.
+
+#include "platform/shim/msg/Messages.h"
+#include "platform/shim/raster/FrameBuffer.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
+namespace tesvara::host {
+
+class ViewerWatch {
+public:
+    // The classes of the viewer's window: the software back end's, the
+    // other back ends'.
+    static const wchar_t* const kWindowClasses[2];
+    // A step of the test clock between two looks at the picture.
+    static constexpr double kClockStepSeconds = 0.05;
+
+    // Waits, in real time, until the viewer's window is shown. False when it
+    // is not shown in time.
+    bool waitUntilShown(double realSeconds);
+    // Runs the program (stepping the test clock when one is set) until the
+    // process is idle and the picture has stayed the same for a few looks in
+    // a row. False when it still changes after `realSeconds`; the last
+    // picture is kept either way.
+    bool settle(double realSeconds);
+    // Waits until the window is closed or hidden.
+    void waitUntilClosed();
+
+    shim::HWND window() const { return window_; }
+    // The last picture looked at; null before the first.
+    const boost::shared_ptr<shim::FrameBuffer>& frame() const { return frame_; }
+    bool writeFrame(const std::string& path) const;
+
+private:
+    boost::shared_ptr<shim::FrameBuffer> capture();
+    // Lets time pass: one step of the test clock, or a short real wait.
+    static void advance();
+
+    shim::HWND window_ = nullptr;
+    boost::shared_ptr<shim::FrameBuffer> frame_;
+};
+
+} // namespace tesvara::host

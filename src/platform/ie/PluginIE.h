@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/utils/AsyncTimer.h"
+#include "feeds/WebPage.h"
+#include "platform/shim/base/WinTypes.h"
+#include "platform/shim/msg/Messages.h"
+#include "ui/viewer/Plugin.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace tesvara {
+
+// The browser's application object: one per process, published under the
+// process-wide lock; its first publication starts the services. It opens
+// URLs for the viewer and gives the module's folder as the resource folder.
+class PluginIE : public Plugin, public WebPage::Delegate {
+public:
+    // A URL asked for while no page is current is tried again this often, at
+    // most this many times, and then opened by the desktop.
+    static constexpr double kOpenRetrySeconds = 0.1;
+    static constexpr int kOpenRetries = 30;
+
+    // The published instance. The caller that publishes it runs the service
+    // start (outside any lock, waiting for it off the program's thread); any
+    // other caller finds it published and returns at once. Null only when
+    // another kind of plug-in object was published first.
+    static PluginIE* instance();
+
+    // An unpublished object (tests); instance() makes the process's own.
+    PluginIE();
+    ~PluginIE() override;
+
+    WebPage* currentPage() override;
+    // Opens http, https and "file:" URLs only; anything else is refused. With
+    // no current page the open is retried on a timer, and after the last try
+    // the desktop's URL opener gets the URL.
+    void openUrl(const std::wstring& url, bool newTab, bool foreground) override;
+    // The module's folder, "/" and the name; empty when the folder is unknown.
+    std::wstring resourcePath(const std::wstring& name) override;
+    // The top-level window of the browser window last reported; null before.
+    NativeWindowHandle parentWindow() override;
+
+    // WebPage::Delegate: nothing to do.
+    void pageSupportChanged(WebPage*) override {}
+
+    // Browser threads: the window of the tab's browser.
+    void setBrowserWindow(shim::HWND window);
+
+    // Opens waiting for a page (program's thread).
+    size_t pendingOpenCount() const { return pendingOpens_.size(); }
+
+private:
+    struct PendingOpen {
+        std::wstring url;
+        bool newTab;
+        bool foreground;
+        int triesLeft;
+    };
+
+    void retryPendingOpens();
+    // The last step of an open: the desktop's URL opener.
+    static void openWithDesktop(const std::wstring& url);
+
+    std::deque<PendingOpen> pendingOpens_;
+    std::unique_ptr<AsyncTimer> retryTimer_;
+    // Written by browser threads, read on the program's thread: under the
+    // process-wide lock.
+    shim::HWND browserWindow_ = nullptr;
+};
+
+} // namespace tesvara

@@ -1,0 +1,34 @@
+#pragma once
+
+// Waiting until the process has nothing left to do, as a browser or a test
+// driver waits for a program to finish handling its input before it looks
+// at the screen.
+//
+// The process is idle when every other thread that has a message queue is
+// blocked in a message wait (GetMessageW, MsgWaitForMultipleObjectsEx) with
+// nothing that would wake it, and no piece of outside work (a transfer of
+// the network thread) is still on its way to the thread it reports to. A
+// thread that computes or waits outside the stand-in layer's waits is not
+// seen; a driver that needs a settled picture therefore also compares
+// snapshots.
+
+#include "platform/shim/base/WinTypes.h"
+
+namespace tesvara::shim {
+
+// True as soon as the process is idle; false when it is not within the time
+// (INFINITE waits for ever). Never counts the calling thread.
+bool waitForProcessIdle(DWORD milliseconds);
+// Whether the process is idle right now.
+bool isProcessIdle();
+
+// Outside work that will end in a message or job for some thread: counted
+// from its start until its last report has been handled.
+void beginOutsideWork();
+void endOutsideWork();
+int outsideWorkCount();
+
+// A thread entered a wait or some outside work ended: idle waiters look again.
+void idleStateChanged();
+
+} // namespace tesvara::shim

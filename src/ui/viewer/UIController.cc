@@ -21,6 +21,7 @@
 #include "ui/viewer/Plugin.h"
 #include "ui/viewer/SlideshowController.h"
 #include "ui/viewer/UIControllerDragEventListener.h"
+#include "ui/viewer/WallCell.h"
 #include "ui/widgets/CategoryMenuController.h"
 #include "ui/widgets/DragPane.h"
 
@@ -225,8 +226,15 @@ void UIController::rememberPosition()
             history_.updateCurrent(feedUri, id);
         return;
     }
-    // Without a selection the wall's centre cell marks the place; the least
-    // wall has no cells yet, so nothing is recorded until it has.
+    // Without a selection the wall's centre cell marks the page; the history
+    // restores places by page, so no item id is kept.
+    if (!wallIsShown(this))
+        return;
+    if (WallCell* cell = contentLayer()->wall.centreVisibleCell()) {
+        const std::wstring& feedUri = cell->item()->getString(L"feedUri");
+        if (!feedUri.empty())
+            history_.updateCurrent(feedUri, L"");
+    }
 }
 
 void UIController::onFeedUpdated(const FeedPtr& feed)

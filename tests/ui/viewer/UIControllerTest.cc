@@ -55,14 +55,16 @@ FeedPtr loadingFeed(const std::wstring& name)
     return boost::make_shared<ContentFeed>(ContentSourceRss, url(name));
 }
 
-// A complete feed of `count` items with ids name-0, name-1, ...
+// A complete feed of `count` items with ids name-0, name-1, ..., two to a
+// page; the first page is the feed's own URL.
 FeedPtr loadedFeed(const std::wstring& name, int count = 3)
 {
     FeedPtr feed = loadingFeed(name);
     for (int i = 0; i < count; ++i) {
         auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(feed));
         item->setString(L"id", name + L"-" + std::to_wstring(i));
-        feed->addItem(item, url(name) + L"?page=" + std::to_wstring(i / 2), true);
+        const std::wstring page = i < 2 ? url(name) : url(name) + L"?page=" + std::to_wstring(i / 2);
+        feed->addItem(item, page, true);
     }
     feed->markAllLoaded();
     return feed;
@@ -467,6 +469,43 @@ TEST_F(ControllerTest, HistoryRestoresTheFeedItemAndSearch)
     EXPECT_EQ(feedUrl(), url(L"hist-b"));
     EXPECT_FALSE(c->hudLayer()->upperBar.forwardEnabled());
     EXPECT_FALSE(c->history().navigating);
+}
+
+TEST_F(ControllerTest, WithoutASelectionTheWallsCentreCellMarksThePage)
+{
+    struct Case {
+        const char* name;
+        int visibleFirst, visibleEnd;
+        bool detailShown;
+        std::wstring expectedPage;
+    };
+    // Eight items, two to a page, three rows: cells 3..8 in view make
+    // column 1 the middle one, whose middle row is cell 4 (page 2).
+    const Case cases[] = {
+        {"nothing scrolled yet: the first cell", 0, 0, false, L""},
+        {"the middle row of the middle column", 3, 9, false, L"?page=2"},
+        {"past the end: the last cell", 6, 20, false, L"?page=3"},
+        {"the detail view records nothing", 3, 9, true, L""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        reset();
+        const FeedPtr feed = loadedFeed(L"centre", 8);
+        c->showFeed(feed, true);
+        WallLayer& wall = c->contentLayer()->wall;
+        ASSERT_EQ(wall.cells.size(), 8u);
+        ASSERT_EQ(wall.rows, 3);
+        wall.visibleFirst = test.visibleFirst;
+        wall.visibleEnd = test.visibleEnd;
+        if (test.detailShown)
+            c->contentLayer()->setDisplay(&c->contentLayer()->detail, false);
+        ASSERT_FALSE(c->selectedItem());
+        // Set directly: showing a feed would bring the wall back first.
+        c->setFeed(loadedFeed(L"elsewhere"));
+        const ContentFeedState& recorded = c->history().entries()[c->history().entries().size() - 2];
+        EXPECT_EQ(recorded.feed, url(L"centre") + test.expectedPage);
+        EXPECT_EQ(recorded.itemId, L"") << "places are restored by page";
+    }
 }
 
 TEST_F(ControllerTest, AnEntryThatCannotBeRebuiltBringsTheFallback)

@@ -12,6 +12,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <fstream>
+
 using namespace tesvara;
 using namespace tesvara::test;
 
@@ -44,21 +46,23 @@ TEST_F(WallLayerGoldenTest, ASettledWall)
     BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR));
     const Rgba colours[] = {{220, 80, 60, 255}, {60, 160, 220, 255}, {90, 200, 90, 255}, {230, 200, 60, 255}};
     const int sizes[][2] = {{40, 30}, {30, 40}, {40, 40}, {60, 30}};
+    // Local files: the pictures do not depend on a server's timing.
+    TempDir folder;
     boost::shared_ptr<WallTestFeed> feed = boost::make_shared<WallTestFeed>();
     std::vector<ContentFeed::ItemPtr> items;
     for (int i = 0; i < 20; ++i) {
-        const std::string path = "/g" + std::to_string(i) + ".png";
+        const std::string path = folder.file("g" + std::to_string(i) + ".png");
         const int w = sizes[i % 4][0], h = sizes[i % 4][1];
-        if (i == 6)
-            server.serve(path, std::vector<uint8_t>{'x'}, "image/png");
-        else
-            server.serve(path, encodePng(w, h, std::vector<Rgba>(w * h, colours[(i / 4) % 4])), "image/png");
+        const std::vector<uint8_t> bytes =
+            i == 6 ? std::vector<uint8_t>{'x'} : encodePng(w, h, std::vector<Rgba>(w * h, colours[(i / 4) % 4]));
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
         auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(feed));
         item->setString(L"id", L"g" + std::to_wstring(i));
         item->setString(L"title", L"A title that is not shown");
         item->setInt(L"contentType", i == 4 ? 2 : 1);
         item->setString(L"mimeType", i == 4 ? L"video/mp4" : L"image/png");
-        item->setStringList(L"thumbnailUrls", {server.url(path)});
+        item->setStringList(L"thumbnailUrls", {fromUtf8("file://" + path)});
         items.push_back(item);
     }
     feed->addItems(items, feed->url(), true);

@@ -8,13 +8,20 @@
 #include "feeds/WebPage.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/win/WinServices.h"
+#include "platform/win/WindowPixo.h"
+#include "render/BitmapManager.h"
 #include "sites/LocalFileContentFeed.h"
+#include "support/GoldenImage.h"
 #include "support/LivePage.h"
+#include "support/PinnedFonts.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/TestImages.h"
 #include "support/TestPlugin.h"
+#include "ui/viewer/ContentLayer.h"
 #include "ui/viewer/UIController.h"
+#include "ui/viewer/WallCell.h"
+#include "ui/viewer/WallLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +40,45 @@ void write(const std::string& path, const std::vector<uint8_t>& bytes)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+// Frames of the controller's window under the test clock until the wall
+// has every thumbnail, then two seconds more for the cells' fades and moves.
+bool settleWall(ManualThreadQueue& queue, TestClock& clock, Window& window, WallLayer& wall)
+{
+    auto frame = [&] {
+        clock.step(1.0 / 30.0);
+        window.renderFrame();
+        queue.runUntilIdle();
+    };
+    const bool loaded = runQueueUntil(queue, [&] {
+        frame();
+        for (const WallLayer::LoaderSlot& slot : wall.loaderSlots)
+            if (slot.cell)
+                return false;
+        for (WallCell* cell : wall.cells)
+            if (!(cell->flags & Layer::hidden) && !cell->thumbnail())
+                return false;
+        return !wall.cells.empty();
+    });
+    for (int i = 0; i < 60; ++i)
+        frame();
+    window.requestRedraw();
+    frame();
+    return loaded;
+}
+
 } // namespace
 
 TEST(LocalFolderRoad, TheToolbarButtonShowsTheFolderPagesImages)
 {
     ManualThreadQueue queue;
-    shim::setNullDisplayMonitors({{0, 0, 320, 200}});
+    TestClock clock;
+    usePinnedFonts();
+    startBitmapLoader();
+    BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR));
+    shim::setNullDisplayMonitors({{0, 0, 640, 400}});
     TempDir dir;
-    write(dir.file("harbour.png"), encodePng(4, 3, std::vector<Rgba>(12, Rgba{200, 40, 40, 255})));
-    write(dir.file("meadow.PNG"), encodePng(3, 4, std::vector<Rgba>(12, Rgba{40, 200, 40, 255})));
+    write(dir.file("harbour.png"), encodePng(48, 36, std::vector<Rgba>(48 * 36, Rgba{200, 40, 40, 255})));
+    write(dir.file("meadow.PNG"), encodePng(36, 48, std::vector<Rgba>(36 * 48, Rgba{40, 200, 40, 255})));
     write(dir.file("readme.txt"), {'h', 'i'});
 
     // The page the browser shows for a folder: its own listing document.
@@ -68,9 +105,21 @@ TEST(LocalFolderRoad, TheToolbarButtonShowsTheFolderPagesImages)
     EXPECT_EQ((std::vector<std::wstring>{fromUtf8(dir.file("harbour.png")), fromUtf8(dir.file("meadow.PNG"))}), titles);
     EXPECT_EQ(pathToUrl(fromUtf8(dir.file("meadow.PNG"))), shown->items()[1]->getStringList(L"hiResContentUrls").front());
 
+    // The software back end draws the two thumbnails on the wall.
+    WindowPixo* window = dynamic_cast<WindowPixo*>(controller->window());
+    ASSERT_TRUE(window);
+    // The pointer in a corner, over no cell.
+    window->mouseMove(window->worldRect.x + 0.01f, window->worldRect.y + 0.01f, 0);
+    ASSERT_TRUE(settleWall(queue, clock, *window, controller->contentLayer()->wall));
+    ASSERT_TRUE(window->frameBuffer);
+    EXPECT_TRUE(matchesGolden(*window->frameBuffer, "sites/local-folder-wall.png"));
+
     plugin.current = nullptr;
     controller->close();
     queue.runUntilIdle();
     page.close();
+    BitmapManager& manager = BitmapManager::instance();
+    EXPECT_TRUE(runQueueUntil(queue, [&] { return manager.inFlightCount() == 0 && manager.pendingCount() == 0; }));
+    queue.runUntilIdle();
     shim::setNullDisplayMonitors({});
 }

@@ -3,6 +3,7 @@
 // launch of a feed served on loopback that ends in a snapshot of the viewer.
 #include "platform/shim/raster/FramePng.h"
 #include "support/Fixtures.h"
+#include "support/GoldenImage.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
 #include "support/TestImages.h"
@@ -11,6 +12,7 @@
 
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,13 +40,25 @@ private:
     TempDir dir_;
 };
 
-// A Media RSS feed of four items with small solid thumbnails.
+// A Media RSS feed of four items with small solid thumbnails. The items
+// name the server's own port, so the bodies are made once it listens.
 class ThumbnailFeedServer {
 public:
     ThumbnailFeedServer()
     {
+        server_.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto found = bodies_.find(request.path);
+            if (found == bodies_.end()) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(found->second, request.path == "/feed.xml" ? "application/rss+xml" : "image/jpeg");
+        });
+        server_.start();
         const Rgba colours[] = {{200, 60, 40}, {40, 160, 70}, {50, 90, 200}, {230, 200, 60}};
         std::string items;
+        std::lock_guard<std::mutex> lock(mutex_);
         for (int i = 0; i < 4; ++i) {
             const std::string name = "/thumbs/" + std::to_string(i) + ".jpg";
             const std::vector<uint8_t> jpeg = encodeSolidJpeg(160, 120, colours[i]);
@@ -57,23 +71,15 @@ public:
         bodies_["/feed.xml"] = "<?xml version=\"1.0\"?><rss version=\"2.0\" "
                                "xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>Four</title>" +
                                items + "</channel></rss>";
-        server_.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            const auto found = bodies_.find(request.path);
-            if (found == bodies_.end()) {
-                response.status = 404;
-                return;
-            }
-            response.set_content(found->second, request.path == "/feed.xml" ? "application/rss+xml" : "image/jpeg");
-        });
-        server_.start();
     }
 
     std::string feedUrl() { return server_.url("/feed.xml"); }
 
 private:
-    LoopbackServer server_;
-    // Filled before the server starts; read only afterwards.
+    // Before the server, which stops first.
+    std::mutex mutex_;
     std::map<std::string, std::string> bodies_;
+    LoopbackServer server_;
 };
 
 } // namespace
@@ -103,7 +109,7 @@ TEST(TesvaraHost, ArgumentsItDoesNotKnowEndItWithUsage)
     }
 }
 
-TEST(TesvaraHost, AHeadlessLaunchEndsInASnapshotOfTheViewer)
+TEST(TesvaraHost, AHeadlessLaunchEndsInASnapshotOfTheWallWithTheFeedsThumbnails)
 {
     ScratchHome home;
     ThumbnailFeedServer feed;
@@ -119,4 +125,6 @@ TEST(TesvaraHost, AHeadlessLaunchEndsInASnapshotOfTheViewer)
     // The viewer covers the null display's monitor.
     EXPECT_EQ(frame->width(), 1280);
     EXPECT_EQ(frame->height(), 1024);
+    // The wall with the feed's four thumbnails, every fade ended.
+    EXPECT_TRUE(matchesGolden(*frame, "host/launch-feed-wall.png"));
 }

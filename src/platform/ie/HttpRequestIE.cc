@@ -8,6 +8,7 @@
 #include "platform/shim/net/UrlMoniker.h"
 #include "platform/win/DomDocumentWin.h"
 #include "platform/win/WinServices.h"
+#include "sites/FlickrSiteData.h"
 
 #include <boost/bind/bind.hpp>
 
@@ -20,7 +21,12 @@ namespace {
 
 // The photo site answers a deleted or private photo with a redirect to this
 // placeholder image; such a request counts as not found.
-const wchar_t kUnavailablePhoto[] = L"www.flickr.com/images/photo_unavailable";
+const std::wstring& unavailablePhoto()
+{
+    static const std::wstring address =
+        std::wstring(FlickrSiteData::mainHost) + FlickrSiteData::unavailablePhotoPath;
+    return address;
+}
 
 void postToProgramThread(const boost::function<void()>& job)
 {
@@ -336,7 +342,7 @@ shim::BindReply CBindStatusCallback::onProgress(uint64_t progress, uint64_t, shi
     case shim::BINDSTATUS_REDIRECTING:
         request->redirected_ = true;
         request->redirectUrl_ = fromUtf8(text);
-        if (contains(request->redirectUrl_, kUnavailablePhoto)) {
+        if (contains(request->redirectUrl_, unavailablePhoto())) {
             // The end of the binding completes the request as failed.
             request->status_ = 404;
             if (request->binding_)

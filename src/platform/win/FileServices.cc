@@ -71,8 +71,11 @@ bool listDirectory(const std::wstring& folder, std::vector<std::wstring>& paths)
     ::closedir(directory);
     // The order does not depend on the file system.
     std::sort(names.begin(), names.end());
+    // A folder written with its final separator ("/tmp/x/", "/") gets no
+    // second one.
+    const std::wstring prefix = folder.back() == L'/' ? folder : folder + L"/";
     for (const std::string& name : names)
-        paths.push_back(folder + L"/" + fromUtf8(name));
+        paths.push_back(prefix + fromUtf8(name));
     return complete;
 }
 

@@ -36,7 +36,7 @@ std::wstring getModuleFolder();
 
 bool fileExists(const std::wstring& path);
 // Appends folder + "/" + name for every entry, "." and ".." included, in name
-// order. False when the folder cannot be listed or its path is too long; the
+// order (no second "/" after a folder that ends with one). False when the folder cannot be listed or its path is too long; the
 // entries found before an error stay.
 bool listDirectory(const std::wstring& folder, std::vector<std::wstring>& paths);
 // The path of a "file:" URL on this machine (host empty or "localhost"),

@@ -3,6 +3,7 @@
 
 #include "core/utils/TextUtils.h"
 #include "feeds/DomDocument.h"
+#include "sites/FlickrSiteData.h"
 #include "support/Fixtures.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
@@ -147,10 +148,13 @@ protected:
             res.status = std::stoi(req.matches[1]);
             res.set_content("error page", "text/plain");
         });
-        s.Get("/photo", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect(server.url("/www.flickr.com/images/photo_unavailable.gif"));
+        // The placeholder's address, as a path of the loopback server.
+        const std::string placeholder =
+            "/" + toUtf8(FlickrSiteData::mainHost) + toUtf8(FlickrSiteData::unavailablePhotoPath) + ".gif";
+        s.Get("/photo", [this, placeholder](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(server.url(placeholder));
         });
-        s.Get("/www.flickr.com/images/photo_unavailable.gif", [this](const httplib::Request&, httplib::Response& res) {
+        s.Get(placeholder, [this](const httplib::Request&, httplib::Response& res) {
             ++placeholderHits;
             res.set_content("GIF89a", "image/gif");
         });

@@ -136,6 +136,10 @@ TEST(WinServices, ListDirectory)
     EXPECT_TRUE(listDirectory(base, paths));
     EXPECT_EQ(paths, (std::vector<std::wstring>{L"kept", base + L"/.", base + L"/..", base + L"/a.png",
                                                 base + L"/b.jpg", base + L"/sub"}));
+    paths.clear();
+    EXPECT_TRUE(listDirectory(base + L"/", paths));
+    EXPECT_EQ(paths, (std::vector<std::wstring>{base + L"/.", base + L"/..", base + L"/a.png", base + L"/b.jpg",
+                                                base + L"/sub"}));
     EXPECT_FALSE(listDirectory(base + L"/missing", paths));
     EXPECT_FALSE(listDirectory(base + L"/a.png", paths));
     EXPECT_FALSE(listDirectory(L"/" + std::wstring(5000, L'x'), paths));

@@ -2,6 +2,7 @@
 
 #include "platform/shim/net/Binding.h"
 #include "platform/shim/net/LocalFile.h"
+#include "platform/shim/net/LoopbackHosts.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/thread/thread.hpp>
@@ -20,6 +21,8 @@ struct NetSession::Transfer {
     boost::shared_ptr<Binding> binding;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    // The test form's connection rule for the current URL's host.
+    curl_slist* connectTo = nullptr;
     bool inMulti = false;
     std::string url;
     int redirects = 0;
@@ -48,6 +51,21 @@ CURLM* multiOf(void* multi)
 bool isHttpUrl(const char* url)
 {
     return strncasecmp(url, "http://", 7) == 0 || strncasecmp(url, "https://", 8) == 0;
+}
+
+// Applies the test form's host map to the transfer's URL; false when the URL
+// may not be fetched.
+bool routeHost(NetSession::Transfer* t)
+{
+    std::string rule;
+    if (!LoopbackHosts::route(t->url, rule))
+        return false;
+    curl_slist_free_all(t->connectTo);
+    t->connectTo = rule.empty() ? nullptr : curl_slist_append(nullptr, rule.c_str());
+    curl_easy_setopt(t->easy, CURLOPT_CONNECT_TO, t->connectTo);
+    // A mapped host is reached on loopback itself, never through a proxy.
+    curl_easy_setopt(t->easy, CURLOPT_NOPROXY, rule.empty() ? nullptr : "*");
+    return true;
 }
 
 void postPiece(NetSession::Transfer* t, std::vector<char>&& bytes, bool last)
@@ -233,6 +251,11 @@ void NetSession::runCommand(const Command& c)
             t->headersDone = false;
             t->redirecting = false;
             curl_easy_setopt(t->easy, CURLOPT_URL, t->url.c_str());
+            if (!routeHost(t)) {
+                c.binding->postStop(true);
+                removeTransfer(t);
+                break;
+            }
             const BindVerb verb = c.binding->request().info.verb;
             // As browsers do: 303 always, and 301 or 302 after a POST, go on
             // with a GET; 307 and 308 repeat the request as it was.
@@ -317,7 +340,7 @@ void NetSession::begin(const boost::shared_ptr<Binding>& binding)
     }
 
     transfers_[binding.get()] = std::move(owned);
-    if (curl_multi_add_handle(multiOf(multi_), easy) != CURLM_OK) {
+    if (!routeHost(t) || curl_multi_add_handle(multiOf(multi_), easy) != CURLM_OK) {
         binding->postStop(true);
         removeTransfer(t);
         return;
@@ -391,6 +414,7 @@ void NetSession::removeTransfer(Transfer* t)
     if (t->easy)
         curl_easy_cleanup(t->easy);
     curl_slist_free_all(t->headers);
+    curl_slist_free_all(t->connectTo);
     transfers_.erase(t->binding.get());
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "feeds/ContentSource.h"
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <string>
+#include <vector>
+
+namespace tesvara {
+
+class ContentFeed;
+class ContentItem;
+
+// The properties every site parser gives an item, gathered before the item
+// is made. Candidate lists keep their order: the most preferred URL first.
+struct SiteItem {
+    std::wstring id;
+    std::wstring title;
+    std::wstring weblink;
+    // "image" or "video".
+    std::wstring mimeType;
+    std::vector<std::wstring> thumbnailUrls;
+    std::vector<std::wstring> hiResContentUrls;
+    // The detail page of a two-pass site; empty elsewhere.
+    std::wstring hiResMeta;
+    // 1 image, 2 video.
+    int contentType = 1;
+    ContentSource contentSource = ContentSourceBlank;
+
+    // A new item bound to the feed, with these properties and role 1. Any
+    // thread: the item is not yet in a feed.
+    boost::shared_ptr<ContentItem> build(const boost::weak_ptr<ContentFeed>& feed) const;
+};
+
+} // namespace tesvara

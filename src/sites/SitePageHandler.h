@@ -1,0 +1,40 @@
+#pragma once
+
+#include "feeds/WebPageHandler.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+
+namespace tesvara {
+
+class Url;
+
+// What the site adapters' handlers share: the site label test, the page made
+// supported when its label is the site's, and the page's own feed found or
+// made on the page URL and filled once from the page's document. A site
+// handler keeps no per-page state: all it makes is in the page's feed list.
+class SitePageHandler : public WebPageHandler {
+public:
+    // Marks the page supported when its site label is one of the handler's.
+    void pageChanged(WebPage& page) override;
+    // The page's feed on its own URL, made and filled from the page's
+    // document on the first call; false, with `feed` untouched, for a page of
+    // another site.
+    bool feedForPage(WebPage& page, boost::shared_ptr<ContentFeed>& feed) override;
+
+protected:
+    // True when the URL's site label is one of the handler's labels.
+    bool passesLabelTest(const Url& url) const;
+    bool passesLabelTest(const std::wstring& url) const;
+
+    // A new feed of the site on the URL, nothing loaded.
+    virtual boost::shared_ptr<ContentFeed> createSiteFeed(const std::wstring& url) const = 0;
+    // The page's feed on the URL, or a new one on it; a new feed is filled
+    // from the page's document only when `fillFromPage` is set (the URL is
+    // the page's own). The page's feed list is left as it was.
+    boost::shared_ptr<ContentFeed> findOrCreateFeed(WebPage& page, const std::wstring& url,
+                                                    bool fillFromPage) const;
+};
+
+} // namespace tesvara

@@ -69,6 +69,9 @@ public:
     void remove(HWND window);
     // Child and owned windows of `parent` that belong to the thread.
     std::vector<HWND> childrenOf(HWND parent, DWORD threadId);
+    // The shown window at that screen point (itself and its parents shown),
+    // the deepest child first, then the newest; null when none.
+    HWND windowAt(const POINT& point);
 
     // 0 when a class of that name exists.
     UINT registerClass(const WindowClass& windowClass);

@@ -1,6 +1,10 @@
 #include "support/LiveTab.h"
 
 #include "platform/ie/TransformRequest.h"
+#include "support/Fixtures.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace tesvara::test {
 
@@ -22,6 +26,14 @@ void registerClasses(WNDPROC workerProc)
 }
 
 } // namespace
+
+boost::intrusive_ptr<LiveDocument> livePage(const std::string& name)
+{
+    std::ifstream in(fixturePath("live-pages/" + name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return LiveDocument::fromHtml(text.str());
+}
 
 LiveTab::LiveTab(const RECT& pageRect)
 {

@@ -7,11 +7,16 @@
 //   test::LiveTab tab(RECT{100, 50, 900, 650});
 //   DomDocumentIE document(page, tab.worker());
 
+#include "platform/shim/html/LiveDocument.h"
 #include "platform/shim/msg/Messages.h"
 
 #include <atomic>
+#include <string>
 
 namespace tesvara::test {
+
+// The page of a fixture under tests/fixtures/live-pages.
+boost::intrusive_ptr<shim::LiveDocument> livePage(const std::string& name);
 
 class LiveTab {
 public:

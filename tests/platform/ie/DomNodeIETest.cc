@@ -3,26 +3,14 @@
 #include "platform/ie/DomNodeIE.h"
 #include "platform/shim/html/LiveDocument.h"
 
-#include "support/Fixtures.h"
 #include "support/LiveTab.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 using namespace tesvara;
 using shim::LiveDocument;
 
 namespace {
-
-boost::intrusive_ptr<LiveDocument> page(const std::string& name)
-{
-    std::ifstream in(test::fixturePath("live-pages/" + name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return LiveDocument::fromHtml(text.str());
-}
 
 std::vector<std::wstring> tags(const std::vector<boost::shared_ptr<DomNode>>& nodes)
 {
@@ -63,9 +51,9 @@ protected:
     }
 
     test::LiveTab tab_{shim::RECT{100, 50, 900, 650}};
-    boost::intrusive_ptr<LiveDocument> top_ = page("top.html");
-    boost::intrusive_ptr<LiveDocument> frame_ = page("frame.html");
-    boost::intrusive_ptr<LiveDocument> inner_ = page("inner.html");
+    boost::intrusive_ptr<LiveDocument> top_ = test::livePage("top.html");
+    boost::intrusive_ptr<LiveDocument> frame_ = test::livePage("frame.html");
+    boost::intrusive_ptr<LiveDocument> inner_ = test::livePage("inner.html");
 };
 
 } // namespace

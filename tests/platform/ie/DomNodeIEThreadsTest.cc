@@ -4,28 +4,17 @@
 #include "platform/shim/com/InterfaceStream.h"
 #include "platform/shim/html/LiveDocument.h"
 
-#include "support/Fixtures.h"
 #include "support/LiveTab.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <future>
-#include <sstream>
 #include <thread>
 
 using namespace tesvara;
 using namespace tesvara::shim;
 
 namespace {
-
-boost::intrusive_ptr<LiveDocument> page(const std::string& name)
-{
-    std::ifstream in(test::fixturePath("live-pages/" + name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return LiveDocument::fromHtml(text.str());
-}
 
 boost::intrusive_ptr<IHTMLElement> elementById(LiveDocument& document, const wchar_t* id)
 {
@@ -81,8 +70,8 @@ private:
     void run(std::promise<Handed>& handed)
     {
         test::LiveTab tab(RECT{100, 50, 900, 650});
-        auto top = page("top.html");
-        auto frame = page("frame.html");
+        auto top = test::livePage("top.html");
+        auto frame = test::livePage("frame.html");
         frame->showInFrame(elementById(*top, L"comments").get());
 
         Handed out;
@@ -105,14 +94,24 @@ private:
 
 } // namespace
 
-TEST(DomNodeIEThreads, FrameElementRectIsPlacedByTheTabThread)
-{
-    TabThread tab;
-    SetCursorPos(400, 300);
-    boost::intrusive_ptr<IHTMLDocument2> frameDocument = tab.takeFrameDocument();
-    ASSERT_TRUE(frameDocument);
+// The frame's document of a tab on its own thread, read from this thread as
+// the program's thread reads it, with the cursor over the tab's page.
+class DomNodeIEThreads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetCursorPos(400, 300);
+        frameDocument_ = tab_.takeFrameDocument();
+        ASSERT_TRUE(frameDocument_);
+    }
 
-    DomDocumentIE document(frameDocument.get(), tab.handed().worker);
+    TabThread tab_;
+    boost::intrusive_ptr<IHTMLDocument2> frameDocument_;
+};
+
+TEST_F(DomNodeIEThreads, FrameElementRectIsPlacedByTheTabThread)
+{
+    DomDocumentIE document(frameDocument_.get(), tab_.handed().worker);
     auto avatar = document.getElementById(L"avatar");
     ASSERT_TRUE(avatar);
     const Rect rect = avatar->screenRect();
@@ -123,20 +122,16 @@ TEST(DomNodeIEThreads, FrameElementRectIsPlacedByTheTabThread)
     // The reply holds the avatar: its own box wins over what it holds.
     EXPECT_EQ(100 + 100 + 10, document.getElementById(L"reply")->screenRect().x);
 
-    tab.close();
-    EXPECT_EQ(tab.handed().thread, tab.lastServingThread());
-    EXPECT_NE(GetCurrentThreadId(), tab.lastServingThread());
+    tab_.close();
+    EXPECT_EQ(tab_.handed().thread, tab_.lastServingThread());
+    EXPECT_NE(GetCurrentThreadId(), tab_.lastServingThread());
 }
 
-TEST(DomNodeIEThreads, ClosedTabLeavesTheRectInFrameCoordinates)
+TEST_F(DomNodeIEThreads, ClosedTabLeavesTheRectInFrameCoordinates)
 {
-    TabThread tab;
-    SetCursorPos(400, 300);
-    boost::intrusive_ptr<IHTMLDocument2> frameDocument = tab.takeFrameDocument();
-    ASSERT_TRUE(frameDocument);
-    DomDocumentIE document(frameDocument.get(), tab.handed().worker);
+    DomDocumentIE document(frameDocument_.get(), tab_.handed().worker);
     auto avatar = document.getElementById(L"avatar");
-    tab.close();
+    tab_.close();
 
     // No worker window to place it and no window under the cursor.
     const Rect rect = avatar->screenRect();

@@ -2,29 +2,13 @@
 #include "platform/shim/html/LiveDocument.h"
 #include "platform/shim/com/EnumVariant.h"
 
-#include "support/Fixtures.h"
+#include "support/LiveTab.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 using namespace tesvara::shim;
 
 namespace {
-
-std::string readFixture(const std::string& name)
-{
-    std::ifstream in(tesvara::test::fixturePath(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-boost::intrusive_ptr<LiveDocument> page(const std::string& name)
-{
-    return LiveDocument::fromHtml(readFixture("live-pages/" + name));
-}
 
 std::wstring take(BSTR text)
 {
@@ -105,7 +89,7 @@ bool box(IHTMLElement* element, RECT& rect)
 
 TEST(LiveDocument, ChildrenAreElementsWithUpperCaseTags)
 {
-    auto document = page("top.html");
+    auto document = tesvara::test::livePage("top.html");
     auto photos = byId(*document, L"photos");
     IDispatch* childrenRaw = nullptr;
     ASSERT_EQ(S_OK, photos->get_children(&childrenRaw));
@@ -117,7 +101,7 @@ TEST(LiveDocument, ChildrenAreElementsWithUpperCaseTags)
 
 TEST(LiveDocument, TagSearchesIgnoreCaseAndReachEveryDepth)
 {
-    auto document = page("top.html");
+    auto document = tesvara::test::livePage("top.html");
     IHTMLElementCollection* imagesRaw = nullptr;
     ASSERT_EQ(S_OK, document->getElementsByTagName(Text(L"img"), &imagesRaw));
     boost::intrusive_ptr<IHTMLElementCollection> images(imagesRaw, false);
@@ -132,7 +116,7 @@ TEST(LiveDocument, TagSearchesIgnoreCaseAndReachEveryDepth)
 
 TEST(LiveDocument, AttributesAreReadByPropertyName)
 {
-    auto document = page("top.html");
+    auto document = tesvara::test::livePage("top.html");
     auto header = byId(*document, L"header");
     EXPECT_EQ(L"Album Header", attribute(header.get(), L"className", 0));
     EXPECT_EQ(L"Album Header", attribute(header.get(), L"CLASSNAME", 0));
@@ -152,7 +136,7 @@ TEST(LiveDocument, AttributesAreReadByPropertyName)
 
 TEST(LiveDocument, OneElementIsOneObjectWhileHeld)
 {
-    auto document = page("top.html");
+    auto document = tesvara::test::livePage("top.html");
     auto cover = byId(*document, L"cover");
     IHTMLElement* parentRaw = nullptr;
     ASSERT_EQ(S_OK, cover->get_parentElement(&parentRaw));
@@ -169,7 +153,7 @@ TEST(LiveDocument, OneElementIsOneObjectWhileHeld)
 
 TEST(LiveDocument, PageDocumentIsNoElementButHasARoot)
 {
-    auto document = page("top.html");
+    auto document = tesvara::test::livePage("top.html");
     EXPECT_FALSE(query<IHTMLElement>(static_cast<IHTMLDocument2*>(document.get()), IID_IHTMLElement));
     IHTMLElement* rootRaw = nullptr;
     ASSERT_EQ(S_OK, document->get_documentElement(&rootRaw));
@@ -194,7 +178,7 @@ TEST(LiveDocument, EmptyTextGivesABlankPage)
 
 TEST(LiveDocument, BoxesComeFromThePageOrFromWhatTheyHold)
 {
-    auto document = page("top.html");
+    auto document = tesvara::test::livePage("top.html");
     RECT rect;
     ASSERT_TRUE(box(byId(*document, L"cover").get(), rect));
     EXPECT_EQ((std::vector<LONG>{30, 110, 170, 210}), (std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom}));
@@ -214,9 +198,9 @@ TEST(LiveDocument, MalformedBoxesAreIgnored)
 
 TEST(LiveDocument, FramePointsReachTheTopPageThroughEveryFrame)
 {
-    auto top = page("top.html");
-    auto frame = page("frame.html");
-    auto inner = page("inner.html");
+    auto top = tesvara::test::livePage("top.html");
+    auto frame = tesvara::test::livePage("frame.html");
+    auto inner = tesvara::test::livePage("inner.html");
     ASSERT_EQ(S_OK, frame->showInFrame(byId(*top, L"comments").get()));
     ASSERT_EQ(S_OK, inner->showInFrame(byId(*frame, L"inner").get()));
 
@@ -241,8 +225,8 @@ TEST(LiveDocument, FramePointsReachTheTopPageThroughEveryFrame)
 
 TEST(LiveDocument, APageCannotBeShownInsideItself)
 {
-    auto top = page("top.html");
-    auto frame = page("frame.html");
+    auto top = tesvara::test::livePage("top.html");
+    auto frame = tesvara::test::livePage("frame.html");
     ASSERT_EQ(S_OK, frame->showInFrame(byId(*top, L"comments").get()));
     EXPECT_EQ(E_INVALIDARG, top->showInFrame(byId(*frame, L"inner").get()));
     EXPECT_EQ(E_INVALIDARG, top->showInFrame(byId(*top, L"comments").get()));

@@ -38,9 +38,8 @@ class TabThread {
 public:
     TabThread()
     {
-        std::promise<Handed> handed;
-        std::future<Handed> answer = handed.get_future();
-        thread_ = std::thread([this, &handed] { run(handed); });
+        std::future<Handed> answer = handedPromise_.get_future();
+        thread_ = std::thread([this] { run(); });
         handed_ = answer.get();
     }
     ~TabThread() { close(); }
@@ -67,7 +66,7 @@ public:
     }
 
 private:
-    void run(std::promise<Handed>& handed)
+    void run()
     {
         test::LiveTab tab(RECT{100, 50, 900, 650});
         auto top = test::livePage("top.html");
@@ -81,12 +80,13 @@ private:
                                               &out.frameDocument);
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the queue exists before anyone posts
-        handed.set_value(out);
+        handedPromise_.set_value(out);
         while (GetMessageW(&message, nullptr, 0, 0) > 0)
             DispatchMessageW(&message);
         servingThread_ = tab.lastServingThread();
     }
 
+    std::promise<Handed> handedPromise_;
     std::thread thread_;
     Handed handed_;
     std::atomic<DWORD> servingThread_{0};

@@ -1,4 +1,5 @@
 // test-labels: platform-core threads
+#include "platform/shim/msg/InputEvent.h"
 #include "platform/shim/msg/Messages.h"
 #include "support/PlatformTesting.h"
 
@@ -273,4 +274,53 @@ TEST(Messages, EventsAndWaitingOnHandlesAndInput)
     EXPECT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
     CloseHandle(autoReset);
     CloseHandle(manual);
+}
+
+TEST(CursorAndPoints, WindowUnderAPointIsTheInnermostShownOne)
+{
+    WindowLog log;
+    registerClassOnce(L"LoggingWindow", loggingProc);
+    HWND outer = CreateWindowExW(0, L"LoggingWindow", L"", 0, 1000, 2000, 200, 200, nullptr, nullptr, nullptr, &log);
+    // Window rectangles are on the screen, children's too.
+    HWND child = CreateWindowExW(0, L"LoggingWindow", L"", WS_CHILD, 1050, 2050, 50, 50, outer, nullptr, nullptr,
+                                 &log);
+    HWND hidden = CreateWindowExW(0, L"LoggingWindow", L"", 0, 1000, 2000, 200, 200, nullptr, nullptr, nullptr, &log);
+    ShowWindow(outer, SW_SHOWNA);
+    ShowWindow(child, SW_SHOWNA);
+
+    EXPECT_EQ(child, WindowFromPoint(POINT{1060, 2060}));
+    EXPECT_EQ(outer, WindowFromPoint(POINT{1010, 2010}));
+    EXPECT_EQ(nullptr, WindowFromPoint(POINT{1200, 2010})); // right edge is outside
+    ShowWindow(child, SW_HIDE);
+    EXPECT_EQ(outer, WindowFromPoint(POINT{1060, 2060}));
+    ShowWindow(child, SW_SHOWNA);
+    ShowWindow(outer, SW_HIDE);
+    EXPECT_EQ(nullptr, WindowFromPoint(POINT{1060, 2060})); // a shown child of a hidden window
+
+    POINT point{1, 2};
+    EXPECT_TRUE(ClientToScreen(child, &point));
+    EXPECT_EQ(1051, point.x);
+    EXPECT_EQ(2052, point.y);
+    DestroyWindow(hidden);
+    DestroyWindow(outer);
+    EXPECT_FALSE(ClientToScreen(child, &point));
+}
+
+TEST(CursorAndPoints, CursorIsWhereItWasPutOrMovedLast)
+{
+    POINT cursor{0, 0};
+    SetCursorPos(321, 654);
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(321, cursor.x);
+    EXPECT_EQ(654, cursor.y);
+
+    InputEvent motion;
+    motion.type = InputEvent::motion;
+    motion.screenX = 12;
+    motion.screenY = 34;
+    routeInput(motion);
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(12, cursor.x);
+    EXPECT_EQ(34, cursor.y);
+    EXPECT_FALSE(GetCursorPos(nullptr));
 }

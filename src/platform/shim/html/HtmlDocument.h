@@ -33,6 +33,8 @@ public:
     HtmlNode() = default;
 
     bool isNull() const { return node_ == nullptr; }
+    // The same for every copy of one node, while its document lives.
+    const void* identity() const { return node_; }
     Kind kind() const;
     bool isElement() const { return kind() == Element; }
     // Elements: the tag name in lower case (foreign elements as the parser

@@ -139,6 +139,18 @@ SHORT InputRouter::asyncKeyState(UINT virtualKey)
     return keysDown_[virtualKey] ? static_cast<SHORT>(0x8000) : 0;
 }
 
+POINT InputRouter::cursorPosition()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cursor_;
+}
+
+void InputRouter::setCursorPosition(const POINT& position)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    cursor_ = position;
+}
+
 void InputRouter::route(const InputEvent& original)
 {
     InputEvent event = original;
@@ -150,6 +162,9 @@ void InputRouter::route(const InputEvent& original)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         noteKeys(event, after);
+        if (event.type == InputEvent::motion || event.type == InputEvent::buttonPress
+            || event.type == InputEvent::buttonRelease)
+            cursor_ = POINT{event.screenX, event.screenY};
         if (event.type == InputEvent::buttonPress && isPointerButton(event.button))
             second = isSecondClick(event);
     }

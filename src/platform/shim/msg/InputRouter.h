@@ -17,6 +17,10 @@ public:
 
     void route(const InputEvent& event);
     SHORT asyncKeyState(UINT virtualKey);
+    // The pointer's screen position as the latest pointer input left it, or
+    // as setCursorPosition put it.
+    POINT cursorPosition();
+    void setCursorPosition(const POINT& position);
 
 private:
     struct Click {
@@ -35,6 +39,7 @@ private:
     bool haveClick_ = false;
     Click lastClick_;
     uint8_t keysDown_[256] = {};
+    POINT cursor_{0, 0};
 };
 
 // Keys and buttons held once the event has happened.

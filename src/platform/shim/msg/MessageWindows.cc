@@ -2,6 +2,7 @@
 // showing, placing, enabling and focus, and what a display reports.
 
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/msg/InputRouter.h"
 #include "platform/shim/msg/Messages.h"
 #include "platform/shim/msg/Monitors.h"
 #include "platform/shim/msg/ThreadMessageQueue.h"
@@ -444,6 +445,36 @@ void displayActivated(HWND window)
 {
     if (IsWindow(window))
         WindowTable::instance().setForeground(window);
+}
+
+BOOL GetCursorPos(POINT* point)
+{
+    if (!point)
+        return FALSE;
+    *point = InputRouter::instance().cursorPosition();
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y)
+{
+    InputRouter::instance().setCursorPosition(POINT{x, y});
+    return TRUE;
+}
+
+HWND WindowFromPoint(POINT point)
+{
+    return WindowTable::instance().windowAt(point);
+}
+
+BOOL ClientToScreen(HWND window, POINT* point)
+{
+    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
+    if (!record || !point)
+        return FALSE;
+    const RECT r = record->rect();
+    point->x += r.left;
+    point->y += r.top;
+    return TRUE;
 }
 
 } // namespace tesvara::shim

@@ -332,4 +332,15 @@ HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND window);
 BOOL BringWindowToTop(HWND window);
 
+// --- Cursor and points ----------------------------------------------------------------
+// The pointer's screen position: where the display's latest pointer input
+// was, or where SetCursorPos put it (the display's own pointer is not moved).
+BOOL GetCursorPos(POINT* point);
+BOOL SetCursorPos(int x, int y);
+// The shown window under the screen point, the innermost child first; null
+// where there is none.
+HWND WindowFromPoint(POINT point);
+// From the window's client coordinates to the screen's.
+BOOL ClientToScreen(HWND window, POINT* point);
+
 } // namespace tesvara::shim

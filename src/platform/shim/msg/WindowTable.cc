@@ -67,6 +67,39 @@ std::vector<HWND> WindowTable::childrenOf(HWND parent, DWORD threadId)
     return children;
 }
 
+HWND WindowTable::windowAt(const POINT& point)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    HWND best = nullptr;
+    int bestDepth = -1;
+    for (auto& entry : windows_) {
+        const WindowRecord& record = *entry.second;
+        if (!record.visible)
+            continue;
+        const RECT r = record.rect();
+        if (point.x < r.left || point.x >= r.right || point.y < r.top || point.y >= r.bottom)
+            continue;
+        // Only children count towards the depth; owned windows stand alone.
+        int depth = 0;
+        bool shown = true;
+        const WindowRecord* current = &record;
+        while (shown && (current->style & WS_CHILD) && current->parent) {
+            auto parent = windows_.find(reinterpret_cast<uintptr_t>(current->parent));
+            if (parent == windows_.end())
+                break;
+            current = parent->second.get();
+            shown = current->visible;
+            ++depth;
+        }
+        // Handles grow, so a later window of equal depth is newer.
+        if (shown && depth >= bestDepth) {
+            best = reinterpret_cast<HWND>(entry.first);
+            bestDepth = depth;
+        }
+    }
+    return best;
+}
+
 UINT WindowTable::registerClass(const WindowClass& windowClass)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -72,6 +72,9 @@ public:
     HWND findTopLevel(const wchar_t* className, const wchar_t* title);
     // Child and owned windows of `parent` that belong to the thread.
     std::vector<HWND> childrenOf(HWND parent, DWORD threadId);
+    // The shown window at that screen point (itself and its parents shown),
+    // the deepest child first, then the newest; null when none.
+    HWND windowAt(const POINT& point);
 
     // 0 when a class of that name exists.
     UINT registerClass(const WindowClass& windowClass);

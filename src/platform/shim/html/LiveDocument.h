@@ -1,0 +1,152 @@
+#pragma once
+
+// A page as a browser tab shows it, built from a parsed HTML page and served
+// through the interfaces of HtmlPageInterfaces.h: upper-case tag names,
+// element-only children, tag searches ignoring case, attributes read by
+// property name ("className" for the class; "class" itself reads nothing), an
+// empty answer where a page document is asked for an element, and the same
+// element object for one element as long as it is held.
+//
+// Layout is given by the page: an element with the attribute
+// data-rect="left,top,width,height" has that box in its frame's coordinates;
+// any other element has the box around its laid-out descendants, and an
+// element with none of those has no box. A page shown in a frame element of
+// another page (showInFrame) sits at that element's top-left corner, so its
+// points reach the top page's coordinates through every frame above it.
+//
+// A page may be read and changed from several threads; its tree is guarded by
+// one lock per page.
+
+#include "platform/shim/html/HtmlDocument.h"
+#include "platform/shim/html/HtmlPageInterfaces.h"
+#include "platform/shim/com/RefCount.h"
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace tesvara::shim {
+
+class LiveElement;
+
+// The dispatch side of the page's objects: they are reached through their
+// own interfaces only.
+template <class Interface>
+class WithoutLateBinding : public Interface {
+public:
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override
+    {
+        for (UINT i = 0; ids && i < count; ++i)
+            ids[i] = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+protected:
+    ~WithoutLateBinding() = default;
+};
+
+class LiveDocument final : public WithoutLateBinding<IHTMLDocument2>,
+                           public WithoutLateBinding<IHTMLDocument3>,
+                           public IDisplayServices {
+public:
+    // The page of the UTF-8 HTML; a blank page (html, head and body) for text
+    // that is empty or refused.
+    static boost::intrusive_ptr<LiveDocument> fromHtml(std::string_view utf8);
+
+    // Places this page in a frame element of another page. E_INVALIDARG for
+    // an element that is not a page's, or one inside this page or any page
+    // shown within it (which would place the page inside itself).
+    HRESULT showInFrame(IHTMLElement* frameElement);
+
+    // IUnknown: IDispatch, IHTMLDocument2, IHTMLDocument3, IDisplayServices.
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT get_documentElement(IHTMLElement** element) override;
+    HRESULT getElementById(BSTR id, IHTMLElement** element) override;
+    HRESULT getElementsByTagName(BSTR name, IHTMLElementCollection** elements) override;
+
+    HRESULT TransformPoint(POINT* point, COORD_SYSTEM from, COORD_SYSTEM to, IHTMLElement* element) override;
+
+private:
+    friend class LiveElement;
+
+    explicit LiveDocument(const boost::shared_ptr<HtmlDocument>& tree) : tree_(tree) {}
+    ~LiveDocument();
+
+    // The element object of the node (an element of this page), made when
+    // none is held.
+    boost::intrusive_ptr<LiveElement> elementFor(const HtmlNode& node);
+    // Elements of the list, as a collection.
+    HRESULT collect(const std::vector<HtmlNode>& nodes, IHTMLElementCollection** elements);
+    // The offset of this page's origin in the top page's coordinates.
+    POINT offsetInTopPage();
+
+    RefCount refs_;
+    const boost::shared_ptr<HtmlDocument> tree_;
+    // Guards the tree, the element table and the frame.
+    std::recursive_mutex mutex_;
+    // The element objects held by anyone; each leaves on its last release.
+    std::map<const void*, LiveElement*> elements_;
+    boost::intrusive_ptr<LiveElement> frame_;
+};
+
+class LiveElement final : public WithoutLateBinding<IHTMLElement>, public WithoutLateBinding<IHTMLElement2> {
+public:
+    // IUnknown: IDispatch, IHTMLElement, IHTMLElement2.
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    // Under the page's lock, so that the page never hands out an element
+    // whose count reached zero.
+    ULONG Release() override;
+
+    HRESULT setAttribute(BSTR name, VARIANT value, LONG flags) override;
+    HRESULT getAttribute(BSTR name, LONG flags, VARIANT* value) override;
+    HRESULT get_tagName(BSTR* name) override;
+    HRESULT get_innerText(BSTR* text) override;
+    HRESULT get_outerHTML(BSTR* html) override;
+    HRESULT get_parentElement(IHTMLElement** parent) override;
+    HRESULT get_children(IDispatch** children) override;
+    HRESULT get_document(IDispatch** document) override;
+
+    HRESULT getBoundingClientRect(IHTMLRect** rect) override;
+    HRESULT getElementsByTagName(BSTR name, IHTMLElementCollection** elements) override;
+
+    // The box in the frame's coordinates; false when the element has none.
+    bool box(RECT& rect);
+
+private:
+    friend class LiveDocument;
+
+    LiveElement(LiveDocument* document, const HtmlNode& node) : document_(document), node_(node) {}
+    ~LiveElement() = default;
+
+    RefCount refs_;
+    const boost::intrusive_ptr<LiveDocument> document_;
+    HtmlNode node_;
+};
+
+// Each object is counted through one place, whichever interface holds it.
+inline void intrusive_ptr_add_ref(LiveDocument* document) { document->AddRef(); }
+inline void intrusive_ptr_release(LiveDocument* document) { document->Release(); }
+inline void intrusive_ptr_add_ref(LiveElement* element) { element->AddRef(); }
+inline void intrusive_ptr_release(LiveElement* element) { element->Release(); }
+
+} // namespace tesvara::shim

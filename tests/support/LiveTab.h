@@ -1,0 +1,45 @@
+#pragma once
+
+// A browser tab's window side for tests of code that reads live pages: a
+// shown page window and a hidden worker window (its child) that serves the
+// transform requests of the tab's pages, both on the creating thread.
+//
+//   test::LiveTab tab(RECT{100, 50, 900, 650});
+//   DomDocumentIE document(page, tab.worker());
+
+#include "platform/shim/html/LiveDocument.h"
+#include "platform/shim/msg/Messages.h"
+
+#include <atomic>
+#include <string>
+
+namespace tesvara::test {
+
+// The page of a fixture under tests/fixtures/live-pages.
+boost::intrusive_ptr<shim::LiveDocument> livePage(const std::string& name);
+
+class LiveTab {
+public:
+    // The page window takes that screen rectangle.
+    explicit LiveTab(const shim::RECT& pageRect);
+    // On the creating thread.
+    ~LiveTab();
+    LiveTab(const LiveTab&) = delete;
+    LiveTab& operator=(const LiveTab&) = delete;
+
+    shim::HWND pageWindow() const { return page_; }
+    shim::HWND worker() const { return worker_; }
+    // Destroys both windows (on the creating thread).
+    void close();
+    // The thread that served the latest transform request; 0 before any.
+    shim::DWORD lastServingThread() const { return servingThread_; }
+
+private:
+    static shim::LRESULT workerProc(shim::HWND window, shim::UINT message, shim::WPARAM wParam, shim::LPARAM lParam);
+
+    shim::HWND page_ = nullptr;
+    shim::HWND worker_ = nullptr;
+    std::atomic<shim::DWORD> servingThread_{0};
+};
+
+} // namespace tesvara::test

@@ -81,14 +81,17 @@ private:
             return;
         }
         deliver(DomLoaderStateParsed, text, url_, document);
-        const Job ready = [this, text, document] {
-            deliver(DomLoaderStateReady, text, url_, document);
+        // The program's thread takes the document out of the holder and lets
+        // go of it there: this thread is never waited for, so it must never
+        // be the one that frees it into the XML library.
+        const auto handed = boost::make_shared<boost::shared_ptr<DomDocument>>();
+        handed->swap(document);
+        ThreadQueue::getInstance()->post([this, text, handed] {
+            boost::shared_ptr<DomDocument> ready;
+            ready.swap(*handed);
+            deliver(DomLoaderStateReady, text, url_, ready);
             finish();
-        };
-        // The document goes on the program's thread: this thread is never
-        // waited for, so it must be done with the XML library when it posts.
-        document.reset();
-        ThreadQueue::getInstance()->post(ready);
+        });
     }
 
     // Stage 0: without text for a file that cannot be read, with the text

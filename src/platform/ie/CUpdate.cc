@@ -7,6 +7,10 @@
 #include "platform/ie/UpdateDialog.h"
 #include "platform/ie/UpdateSignature.h"
 #include "platform/win/RegistryWrappers.h"
+#include "platform/shim/base/ActivationContext.h"
+#include "platform/shim/base/LastError.h"
+#include "platform/shim/base/NamedMutex.h"
+#include "platform/shim/dialog/MessageBox.h"
 #include "platform/win/WinServices.h"
 
 #include <cwchar>
@@ -29,6 +33,9 @@ const wchar_t* const kLegacyValues[] = {L"NeverPrompt", L"PromptAgainTime", L"Up
 // Buffer sizes the values are read with.
 constexpr DWORD kFormatCharacters = 8;
 constexpr DWORD kSkipCharacters = 32;
+
+// One process at a time shows the dialog.
+const wchar_t* const kDialogMutexName = L"Local\\UpdateDialogMutex";
 
 const wchar_t* const kFailureText =
     L"The update failed to install correctly.  We will try again later.  Sorry for the inconvenience.";
@@ -203,6 +210,75 @@ HRESULT CUpdate::startUnpack(BSTR file) const
     }
     unpacker->Release();
     return hr;
+}
+
+int CUpdate::showUpgradeDialog(bool useActivationContext)
+{
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kDialogMutexName);
+    if (!mutex)
+        return IDCANCEL;
+    const DWORD created = GetLastError();
+    if (created == static_cast<DWORD>(ERROR_ALREADY_EXISTS) || created == static_cast<DWORD>(ERROR_ACCESS_DENIED)) {
+        CloseHandle(mutex);
+        return IDCANCEL;
+    }
+
+    HANDLE context = invalidHandleValue();
+    ULONG_PTR cookie = 0;
+    bool activated = false;
+    if (useActivationContext) {
+        ACTCTXW manifest = {};
+        manifest.cbSize = sizeof(manifest);
+        manifest.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        manifest.hModule = getModuleInstance();
+        manifest.lpResourceName = MAKEINTRESOURCEW(kModuleManifestId);
+        context = CreateActCtxW(&manifest);
+        if (context != invalidHandleValue())
+            activated = ActivateActCtx(context, &cookie);
+    }
+
+    const HWND worker = workerWindow();
+    ownerWindow_ = worker ? GetParent(worker) : nullptr;
+    const INT_PTR pressed = DialogBoxIndirectParamW(getModuleInstance(), &updateDialogTemplate(), ownerWindow_,
+                                                    &CUpdate::upgradeDialogProc, reinterpret_cast<LPARAM>(this));
+
+    if (activated)
+        DeactivateActCtx(0, cookie);
+    if (context != invalidHandleValue())
+        ReleaseActCtx(context);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return static_cast<int>(pressed);
+}
+
+INT_PTR CUpdate::upgradeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
+        const HWND updateNow = GetDlgItem(dialog, kButtonUpdateNow);
+        PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(updateNow), TRUE);
+        SendMessageW(updateNow, BCM_SETSHIELD, 0, TRUE);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int id = static_cast<int>(wParam & 0xFFFF);
+        if (id == IDCANCEL || (id >= kButtonUpdateNow && id <= kButtonSkip)) {
+            EndDialog(dialog, id);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+HWND CUpdate::workerWindow()
+{
+    // The published object only: a work item never makes one.
+    PluginIE* plugin = dynamic_cast<PluginIE*>(Plugin::instance());
+    return plugin ? plugin->currentWorkerWindow() : nullptr;
 }
 
 HRESULT CUpdate::UnpackComplete(HRESULT unpack, BSTR)

@@ -11,6 +11,7 @@
 
 #include "platform/ie/UpdaterInterfaces.h"
 #include "platform/shim/com/SingleInterfaceObject.h"
+#include "platform/shim/dialog/Dialog.h"
 #include "platform/shim/msg/Messages.h"
 
 #include <string>
@@ -67,6 +68,14 @@ public:
     // Shows the dialog owned by the current tab's browser window, one
     // process at a time; the pressed button, or IDCANCEL.
     int showUpgradeDialog(bool useActivationContext);
+    // The dialog's procedure: focuses "Update Now" and gives it the
+    // elevation shield; a button or IDCANCEL ends the dialog with its id.
+    static shim::INT_PTR upgradeDialogProc(shim::HWND dialog, shim::UINT message, shim::WPARAM wParam,
+                                           shim::LPARAM lParam);
+
+    // The current tab's worker window, which the work items report to and
+    // whose parent owns the dialog; null without one.
+    static shim::HWND workerWindow();
 
     // The offer this updater took (empty before).
     const std::wstring& version() const { return version_; }

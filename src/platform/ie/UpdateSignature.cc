@@ -23,12 +23,12 @@ constexpr shim::DWORD kKeyTextCharacters = 128;
 std::string configuredPublicKey()
 {
     shim::HKEY key = nullptr;
-    if (FAILED(regOpenKey(shim::HKEY_LOCAL_MACHINE, kUpdateKeyPath, &key)))
+    if (shim::FAILED(regOpenKey(shim::HKEY_LOCAL_MACHINE, kUpdateKeyPath, &key)))
         return std::string();
     wchar_t text[kKeyTextCharacters];
     const shim::HRESULT hr = regQueryString(key, kUpdatePublicKeyValue, text, kKeyTextCharacters);
     regCloseKey(key);
-    if (FAILED(hr))
+    if (shim::FAILED(hr))
         return std::string();
     std::string bytes = base64Decode(toUtf8(text), '=');
     if (bytes.size() != CryptoPP::ed25519Verifier::PUBLIC_KEYLENGTH)

@@ -10,9 +10,9 @@
 // another is refused with FDIERROR_UNKNOWN_CABINET_VERSION, so
 // fdintPARTIAL_FILE and fdintNEXT_CABINET never come); encrypted members are
 // not known; and before any member is reported, the whole member list is
-// checked against kMaxCabinetMembers and kMaxCabinetMemberBytes, so an
-// oversized cabinet fails with FDIERROR_TARGET_FILE without writing
-// anything. The names handed to the notification are the cabinet's own: the
+// checked against kMaxCabinetMembers, kMaxCabinetMemberBytes and
+// kMaxCabinetTotalBytes, so an oversized cabinet fails with
+// FDIERROR_TARGET_FILE without writing anything. The names handed to the notification are the cabinet's own: the
 // caller makes its paths from them with joinMemberPath (MemberPath.h).
 
 #include "platform/shim/base/WinTypes.h"
@@ -23,6 +23,7 @@ namespace tesvara::shim {
 
 constexpr size_t kMaxCabinetMembers = 4096;
 constexpr uint32_t kMaxCabinetMemberBytes = 256u << 20;
+constexpr uint64_t kMaxCabinetTotalBytes = 1u << 30;
 
 typedef void* HFDI;
 

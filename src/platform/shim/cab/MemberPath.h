@@ -11,7 +11,7 @@ namespace tesvara::shim {
 // The longest base name accepted, in bytes.
 constexpr size_t kMaxMemberNameBytes = 255;
 
-// folder + "/" (unless it ends in "/" or "\") + the member's base name. False,
+// folder + "/" (unless it ends in "/") + the member's base name. False,
 // with `out` untouched, when the base name is empty, ".", "..", longer than
 // kMaxMemberNameBytes, or holds a NUL or another control character, or when
 // the folder is empty.

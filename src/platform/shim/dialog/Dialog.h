@@ -31,7 +31,7 @@ constexpr UINT WM_NEXTDLGCTL = 0x0028;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT BM_CLICK = 0x00F5;
-// wParam TRUE: the button shows the elevation shield.
+// lParam TRUE: the button shows the elevation shield (wParam is 0).
 constexpr UINT BCM_SETSHIELD = 0x160C;
 
 // WM_COMMAND notification code of a button click (high word of wParam).

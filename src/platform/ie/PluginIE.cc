@@ -9,6 +9,7 @@
 
 #include <boost/bind/bind.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <memory>
@@ -103,6 +104,35 @@ void PluginIE::openWithDesktop(const std::wstring& url)
 {
     if (!shim::openUrlWithDesktop(toUtf8(url)))
         std::cerr << "openUrl: the desktop's URL opener could not be started" << std::endl;
+}
+
+bool PluginIE::shouldSkipFirstDocument(uint32_t number)
+{
+    boost::recursive_mutex::scoped_lock lock(processLock());
+    const bool skip = number > 0 && firstDocumentFlag_;
+    firstDocumentFlag_ = true;
+    return skip;
+}
+
+void PluginIE::addWorkerWindow(shim::HWND window)
+{
+    boost::recursive_mutex::scoped_lock lock(processLock());
+    if (std::find(workerWindows_.begin(), workerWindows_.end(), window) == workerWindows_.end())
+        workerWindows_.push_back(window);
+}
+
+void PluginIE::removeWorkerWindow(shim::HWND window)
+{
+    boost::recursive_mutex::scoped_lock lock(processLock());
+    workerWindows_.erase(std::remove(workerWindows_.begin(), workerWindows_.end(), window), workerWindows_.end());
+    if (currentWorkerWindow_ == window)
+        currentWorkerWindow_ = nullptr;
+}
+
+shim::HWND PluginIE::currentWorkerWindow()
+{
+    boost::recursive_mutex::scoped_lock lock(processLock());
+    return currentWorkerWindow_;
 }
 
 std::wstring PluginIE::resourcePath(const std::wstring& name)

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tesvara {
 
@@ -50,6 +51,18 @@ public:
 
     // Browser threads: the window of the tab's browser.
     void setBrowserWindow(shim::HWND window);
+    // Browser threads, at a tab's first event: whether the tab numbered
+    // `number` skips its first document. Every tab does, except the first to
+    // ask after an open went through the browser (normally the tab that open
+    // made).
+    bool shouldSkipFirstDocument(uint32_t number);
+    // Browser threads: each tab's hidden worker window, listed once.
+    void addWorkerWindow(shim::HWND window);
+    // Removing the current worker window leaves none current.
+    void removeWorkerWindow(shim::HWND window);
+    // Any thread: the worker window of the tab whose page was activated
+    // last; null when none, or when that tab has gone.
+    shim::HWND currentWorkerWindow();
 
     // Opens waiting for a page (program's thread).
     size_t pendingOpenCount() const { return pendingOpens_.size(); }
@@ -68,6 +81,10 @@ private:
 
     std::deque<PendingOpen> pendingOpens_;
     std::unique_ptr<AsyncTimer> retryTimer_;
+    // Written by browser threads, read by any: under the process-wide lock.
+    bool firstDocumentFlag_ = true;
+    std::vector<shim::HWND> workerWindows_;
+    shim::HWND currentWorkerWindow_ = nullptr;
     // Written by browser threads, read on the program's thread: under the
     // process-wide lock.
     shim::HWND browserWindow_ = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/ie/CUpdateUnpack.h"
 #include "platform/ie/PluginIE.h"
 #include "platform/ie/UpdateDialog.h"
+#include "platform/ie/UpdateObjects.h"
 #include "platform/ie/UpdateSignature.h"
 #include "platform/win/RegistryWrappers.h"
 #include "platform/shim/base/ActivationContext.h"
@@ -65,16 +66,7 @@ HKEY openUpdaterKey()
 
 HRESULT CUpdate::create(REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    CUpdate* update = make();
-    if (!update) {
-        *object = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    const HRESULT hr = update->QueryInterface(iid, object);
-    update->Release();
-    return hr;
+    return createUpdateObject<CUpdate>(iid, object);
 }
 
 CUpdate* CUpdate::make()

@@ -82,6 +82,9 @@ public:
     const std::wstring& url() const { return url_; }
 
 private:
+    template <class Object>
+    friend shim::HRESULT createUpdateObject(shim::REFIID iid, void** object);
+
     CUpdate() : SingleInterfaceObject(IID_ITesvaraUpdater) {}
     ~CUpdate() override = default;
 

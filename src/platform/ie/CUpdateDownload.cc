@@ -5,11 +5,9 @@
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 #include "platform/ie/CUpdate.h"
-#include "platform/shim/base/ThreadPool.h"
+#include "platform/ie/UpdateObjects.h"
 #include "platform/shim/cab/MemberPath.h"
 #include "platform/shim/net/UrlDownload.h"
-
-#include <new>
 
 namespace tesvara {
 
@@ -27,17 +25,7 @@ bool isWebUrl(const Url& url)
 
 HRESULT CUpdateDownload::create(REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    CUpdateDownload* download = new (std::nothrow) CUpdateDownload();
-    if (!download) {
-        *object = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    download->AddRef();
-    const HRESULT hr = download->QueryInterface(iid, object);
-    download->Release();
-    return hr;
+    return createUpdateObject<CUpdateDownload>(iid, object);
 }
 
 HRESULT CUpdateDownload::DoDownload(BSTR url)
@@ -52,20 +40,7 @@ HRESULT CUpdateDownload::DoDownload(BSTR url)
         return E_INVALIDARG;
     url_ = text;
     fileName_ = name;
-    AddRef();
-    if (!QueueUserWorkItem(&CUpdateDownload::downloadWorkItem, this, WT_EXECUTEDEFAULT)) {
-        Release();
-        return E_FAIL;
-    }
-    return S_OK;
-}
-
-DWORD CUpdateDownload::downloadWorkItem(void* context)
-{
-    CUpdateDownload* download = static_cast<CUpdateDownload*>(context);
-    download->download();
-    download->Release();
-    return 0;
+    return queueUpdateWork<CUpdateDownload, &CUpdateDownload::download>(this);
 }
 
 void CUpdateDownload::download()

@@ -44,8 +44,12 @@ private:
     CUpdateDownload() : SingleInterfaceObject(IID_ITesvaraUpdateDownloader) {}
     ~CUpdateDownload() override = default;
 
-    // The work item: holds a reference on the object until it has reported.
-    static shim::DWORD downloadWorkItem(void* context);
+    template <class Object>
+    friend shim::HRESULT createUpdateObject(shim::REFIID iid, void** object);
+    template <class Object, void (Object::*Work)()>
+    friend shim::HRESULT queueUpdateWork(Object* object);
+
+    // The work item: downloads and reports.
     void download();
 
     std::wstring url_;

@@ -5,11 +5,10 @@
 #include "platform/ie/CUpdate.h"
 #include "platform/ie/CUpdateDownload.h"
 #include "platform/ie/ExtractCabinet.h"
-#include "platform/shim/base/ThreadPool.h"
+#include "platform/ie/UpdateObjects.h"
 #include "platform/shim/shell/UrlOpener.h"
 
 #include <iostream>
-#include <new>
 
 namespace tesvara {
 
@@ -31,17 +30,7 @@ std::wstring extensionOf(const std::wstring& path)
 
 HRESULT CUpdateUnpack::create(REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    CUpdateUnpack* unpack = new (std::nothrow) CUpdateUnpack();
-    if (!unpack) {
-        *object = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    unpack->AddRef();
-    const HRESULT hr = unpack->QueryInterface(iid, object);
-    unpack->Release();
-    return hr;
+    return createUpdateObject<CUpdateUnpack>(iid, object);
 }
 
 HRESULT CUpdateUnpack::DoUnpack(BSTR package, BSTR destination)
@@ -52,20 +41,7 @@ HRESULT CUpdateUnpack::DoUnpack(BSTR package, BSTR destination)
         return kPathTooLong;
     package_ = packagePath;
     destination_ = folder;
-    AddRef();
-    if (!QueueUserWorkItem(&CUpdateUnpack::unpackWorkItem, this, WT_EXECUTEDEFAULT)) {
-        Release();
-        return E_FAIL;
-    }
-    return S_OK;
-}
-
-DWORD CUpdateUnpack::unpackWorkItem(void* context)
-{
-    CUpdateUnpack* unpack = static_cast<CUpdateUnpack*>(context);
-    unpack->unpack();
-    unpack->Release();
-    return 0;
+    return queueUpdateWork<CUpdateUnpack, &CUpdateUnpack::unpack>(this);
 }
 
 void CUpdateUnpack::unpack()

@@ -30,8 +30,12 @@ private:
     CUpdateUnpack() : SingleInterfaceObject(IID_ITesvaraUpdateUnpacker) {}
     ~CUpdateUnpack() override = default;
 
-    // The work item: holds a reference on the object until it is done.
-    static shim::DWORD unpackWorkItem(void* context);
+    template <class Object>
+    friend shim::HRESULT createUpdateObject(shim::REFIID iid, void** object);
+    template <class Object, void (Object::*Work)()>
+    friend shim::HRESULT queueUpdateWork(Object* object);
+
+    // The work item: unpacks or starts the package.
     void unpack();
 
     std::wstring package_;

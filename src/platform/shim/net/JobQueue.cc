@@ -46,10 +46,11 @@ bool JobQueue::runUntil(const std::function<bool()>& done, DWORD milliseconds)
         DWORD left = INFINITE;
         if (milliseconds != INFINITE) {
             const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
-                return false;
-            left = static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+            left = now >= deadline ? 0
+                                   : static_cast<DWORD>(
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
         }
+        // Jobs already waiting still run after the time has passed.
         if (!runNext(left))
             return done();
     }

@@ -28,7 +28,8 @@ public:
     // Runs the next job, waiting for it up to the time (INFINITE waits for
     // ever); false when none came.
     bool runNext(DWORD milliseconds);
-    // Runs jobs until done() holds; false when it does not within the time.
+    // Runs jobs until done() holds; false when it does not, once the time
+    // has passed and no job is waiting.
     bool runUntil(const std::function<bool()>& done, DWORD milliseconds);
     size_t pending();
 

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -41,6 +43,24 @@ TempDir::~TempDir()
 {
     boost::system::error_code ignored;
     boost::filesystem::remove_all(path_, ignored);
+}
+
+std::set<std::string> TempDir::names(const std::string& subfolder) const
+{
+    std::set<std::string> names;
+    boost::system::error_code error;
+    const std::string folder = subfolder.empty() ? path_ : file(subfolder);
+    for (boost::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+std::string TempDir::read(const std::string& name) const
+{
+    std::ifstream in(file(name), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 ScopedEnv::ScopedEnv(const std::string& name, const char* value) : name_(name)

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // The names in the folder, or in a folder inside it (not "." and ".."),
+    // in order.
+    std::set<std::string> names(const std::string& subfolder = std::string()) const;
+    // The bytes of a file in the folder; empty when it cannot be read.
+    std::string read(const std::string& name) const;
 
 private:
     std::string path_;

@@ -67,25 +67,25 @@ public:
 private:
     void work()
     {
+        // The worker's message queue tells idle waits whether it is busy: it
+        // shows idle only while the worker waits here for an item.
+        const auto queue = ThreadMessageQueue::current();
         for (;;) {
             WorkItem item;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                // A worker whose items used a message queue shows that queue
-                // idle while it waits here, so that the process can be idle.
-                const auto queue = ThreadMessageQueue::forThread(GetCurrentThreadId());
-                if (items_.empty() && queue)
+                if (items_.empty())
                     queue->enterWait(std::vector<int>());
                 ++idle_;
                 wanted_.wait(lock, [this] { return !items_.empty(); });
                 --idle_;
-                if (queue)
-                    queue->leaveWait();
+                queue->leaveWait();
                 item = items_.front();
                 items_.pop_front();
             }
-            item.function(item.context);
+            // Busy from here on; a waiting item counted as outside work.
             endOutsideWork();
+            item.function(item.context);
             std::lock_guard<std::mutex> lock(mutex_);
             if (--unfinished_ == 0)
                 finished_.notify_all();

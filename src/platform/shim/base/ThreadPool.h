@@ -3,9 +3,12 @@
 // The process's pool of worker threads for short background work items.
 //
 // Workers are made as items arrive while every worker is busy, up to
-// kMaxPoolThreads; later items wait their turn in order. A queued item
-// counts as outside work (IdleWait.h) from queueing until it has returned, so
-// an idle process has no item waiting or running. The pool is never torn
+// kMaxPoolThreads; later items wait their turn in order. For idle waits
+// (IdleWait.h) a queued item counts as outside work until a worker takes it,
+// and each worker is a thread with a message queue: busy while it runs an
+// item, unless the item waits in one of the stand-in layer's own waits (a
+// send to another thread, a message wait), and idle while it waits for the
+// next item. The pool is never torn
 // down: its workers are detached and wait on it after the program's static
 // objects are gone, as the system's pool threads outlive a program's own
 // teardown; an item still running when the process exits is cut short.

@@ -163,13 +163,18 @@ void copy(void* from, void* to, size_t bytes)
     std::memmove(to, from, bytes);
 }
 
+void setError(ERF* erf, int operation)
+{
+    if (!erf)
+        return;
+    erf->erfOper = operation;
+    erf->erfType = 0;
+    erf->fError = TRUE;
+}
+
 void fail(FdiContext* c, int operation)
 {
-    if (!c->erf)
-        return;
-    c->erf->erfOper = operation;
-    c->erf->erfType = 0;
-    c->erf->fError = TRUE;
+    setError(c->erf, operation);
 }
 
 int errorOf(int mspackError)
@@ -258,21 +263,9 @@ bool withinCaps(const mscabd_cabinet& cab)
 HFDI FDICreate(PFNALLOC alloc, PFNFREE free, PFNOPEN open, PFNREAD read, PFNWRITE write, PFNCLOSE close,
                PFNSEEK seek, int, ERF* erf)
 {
-    if (!alloc || !free || !open || !read || !write || !close || !seek) {
-        if (erf) {
-            erf->erfOper = FDIERROR_ALLOC_FAIL;
-            erf->erfType = 0;
-            erf->fError = TRUE;
-        }
-        return nullptr;
-    }
-    void* memory = alloc(sizeof(FdiContext));
+    void* memory = alloc && free && open && read && write && close && seek ? alloc(sizeof(FdiContext)) : nullptr;
     if (!memory) {
-        if (erf) {
-            erf->erfOper = FDIERROR_ALLOC_FAIL;
-            erf->erfType = 0;
-            erf->fError = TRUE;
-        }
+        setError(erf, FDIERROR_ALLOC_FAIL);
         return nullptr;
     }
     FdiContext* c = new (memory) FdiContext;

@@ -156,7 +156,11 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         LRESULT result;
         if (ThreadMessageQueue::finished(sent, &result))
             return result;
+        // Waiting on the receiver counts as idle: the receiver shows whether
+        // the process is busy, and the result or an incoming send wakes this.
+        self->enterWait(std::vector<int>{self->wakeFd()});
         self->waitForWake();
+        self->leaveWait();
     }
 }
 

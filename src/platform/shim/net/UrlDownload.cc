@@ -2,18 +2,15 @@
 
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/net/Binding.h"
+#include "platform/shim/net/JobQueue.h"
 #include "platform/shim/net/UrlMoniker.h"
 
 #include <boost/make_shared.hpp>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,47 +20,7 @@ namespace tesvara::shim {
 namespace {
 
 // A transfer that hears nothing for this long is given up.
-constexpr auto kSilenceLimit = std::chrono::seconds(60);
-
-// The binding's jobs, run by the downloading thread.
-class JobQueue {
-public:
-    // The poster holds the queue weakly: jobs still arriving after the
-    // download returned are dropped.
-    static Poster posterFor(const std::shared_ptr<JobQueue>& queue)
-    {
-        std::weak_ptr<JobQueue> weak = queue;
-        return [weak](const boost::function<void()>& job) {
-            if (const auto alive = weak.lock())
-                alive->push(job);
-        };
-    }
-
-    void push(const boost::function<void()>& job)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(job);
-        }
-        ready_.notify_one();
-    }
-
-    // The next job, or an empty one after kSilenceLimit without any.
-    boost::function<void()> next()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!ready_.wait_for(lock, kSilenceLimit, [this] { return !jobs_.empty(); }))
-            return boost::function<void()>();
-        boost::function<void()> job = jobs_.front();
-        jobs_.pop_front();
-        return job;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<boost::function<void()>> jobs_;
-};
+constexpr DWORD kSilenceMilliseconds = 60 * 1000;
 
 // Writes the body to an open file, refusing bodies over the cap.
 class FileWriter : public BindStatusCallback {
@@ -193,9 +150,8 @@ HRESULT downloadUrlToFile(const std::string& url, const std::string& path, size_
     } else {
         bool gaveUp = false;
         while (!writer->stopped()) {
-            const boost::function<void()> job = jobs->next();
-            if (job) {
-                job();
+            if (jobs->runNext(kSilenceMilliseconds)) {
+                continue;
             } else if (!gaveUp) {
                 gaveUp = true;
                 writer->giveUp();

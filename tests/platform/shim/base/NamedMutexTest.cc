@@ -28,29 +28,37 @@ std::wstring wide(const std::string& text)
 
 } // namespace
 
-// Opens the mutex named by PROBE_NAME with a request to own it and reports
-// whether the name existed and whether this process could take it.
+// Opens each mutex named in PROBE_NAMES (separated by "|") with a request to
+// own it, reports whether the name existed and whether this process could
+// take it, and closes it again before the next.
 TESVARA_CHILD_MAIN(probeMutex)
 {
-    const char* name = std::getenv("PROBE_NAME");
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, wide(name ? name : "").c_str());
-    if (!mutex) {
-        std::printf("failed %u\n", GetLastError());
-        return 0;
+    const char* names = std::getenv("PROBE_NAMES");
+    std::string rest = names ? names : "";
+    for (;;) {
+        const size_t bar = rest.find('|');
+        const std::string name = rest.substr(0, bar);
+        HANDLE mutex = CreateMutexW(nullptr, TRUE, wide(name).c_str());
+        if (!mutex) {
+            std::printf("failed %u\n", GetLastError());
+        } else {
+            const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+            const bool owned = WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0;
+            std::printf("%s %s\n", existed ? "exists" : "new", owned ? "owned" : "busy");
+            CloseHandle(mutex);
+        }
+        if (bar == std::string::npos)
+            return 0;
+        rest.erase(0, bar + 1);
     }
-    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    const bool owned = WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0;
-    std::printf("%s %s\n", existed ? "exists" : "new", owned ? "owned" : "busy");
-    CloseHandle(mutex);
-    return 0;
 }
 
 class NamedMutexTest : public ::testing::Test {
 protected:
-    std::string probe(const std::string& name)
+    std::string probe(const std::string& names)
     {
         std::string output;
-        EXPECT_EQ(test::runChild("probeMutex", {{"PROBE_NAME", name}}, &output), 0);
+        EXPECT_EQ(test::runChild("probeMutex", {{"PROBE_NAMES", names}}, &output), 0);
         return output;
     }
 
@@ -66,10 +74,8 @@ TEST_F(NamedMutexTest, AnotherProcessSeesTheNameAndItsOwner)
 
     // Owned here: the other process finds the name and cannot take it; the
     // same holds under the other spellings of the name.
-    EXPECT_EQ(probe("Local\\UpdateDialogMutex"), "exists busy\n");
-    EXPECT_EQ(probe("UpdateDialogMutex"), "exists busy\n");
-    EXPECT_EQ(probe("Global\\UpdateDialogMutex"), "exists busy\n");
-    EXPECT_EQ(probe("Local\\OtherMutex"), "new owned\n");
+    EXPECT_EQ(probe("Local\\UpdateDialogMutex|UpdateDialogMutex|Global\\UpdateDialogMutex|Local\\OtherMutex"),
+              "exists busy\nexists busy\nexists busy\nnew owned\n");
 
     // Released but open: the name exists, ownership is free.
     ASSERT_TRUE(ReleaseMutex(mine));

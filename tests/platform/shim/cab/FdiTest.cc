@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +18,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,42 +113,21 @@ INT_PTR notify(FDINOTIFICATIONTYPE type, FDINOTIFICATION* n)
     }
 }
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::set<std::string> filesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        ::closedir(dir);
-    }
-    return names;
-}
-
 class FdiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         openFiles = 0;
         failAllocation = false;
-        ::mkdir(out.c_str(), 0700);
+        ::mkdir(dir.file("out").c_str(), 0700);
     }
 
-    // Writes the cabinet as dir/name and copies it into out/.
+    // Writes the cabinet into the scratch folder and extracts it into "out"
+    // there.
     BOOL copy(const std::string& bytes, Extraction& x, ERF& erf, const std::string& name = "package.cab")
     {
         std::ofstream(dir.file(name), std::ios::binary) << bytes;
-        x.folder = out;
+        x.folder = dir.file("out");
         HFDI context = makeContext(&erf);
         EXPECT_NE(context, nullptr);
         std::string cabinetName = name, cabinetPath = dir.path() + "/";
@@ -160,7 +137,6 @@ protected:
     }
 
     test::TempDir dir;
-    std::string out = dir.file("out");
 };
 
 } // namespace
@@ -181,9 +157,9 @@ TEST_F(FdiTest, CopiesEveryMemberWithItsDateTimeAndAttributes)
         ERF erf{};
         ASSERT_TRUE(copy(test::makeCabinet(members, options), x, erf)) << erf.erfOper;
 
-        EXPECT_EQ(readAll(out + "/tesvara.dll"), "module bytes");
-        EXPECT_EQ(readAll(out + "/big.bin"), big + "end");
-        EXPECT_EQ(readAll(out + "/empty.txt"), "");
+        EXPECT_EQ(dir.read("out/tesvara.dll"), "module bytes");
+        EXPECT_EQ(dir.read("out/big.bin"), big + "end");
+        EXPECT_EQ(dir.read("out/empty.txt"), "");
         EXPECT_EQ(openFiles, 0);
 
         ASSERT_EQ(x.seen.size(), 7u);
@@ -218,9 +194,9 @@ TEST_F(FdiTest, HostileMemberNamesStayInsideTheTargetFolder)
     Extraction x;
     ERF erf{};
     ASSERT_TRUE(copy(test::makeCabinet(members), x, erf));
-    EXPECT_EQ(filesIn(out), (std::set<std::string>{"escaped.txt", "escaped2.txt", "absolute.txt", "ok.txt"}));
-    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"out", "package.cab"}));
-    EXPECT_EQ(readAll(out + "/absolute.txt"), "c");
+    EXPECT_EQ(dir.names("out"), (std::set<std::string>{"escaped.txt", "escaped2.txt", "absolute.txt", "ok.txt"}));
+    EXPECT_EQ(dir.names(), (std::set<std::string>{"out", "package.cab"}));
+    EXPECT_EQ(dir.read("out/absolute.txt"), "c");
     EXPECT_EQ(openFiles, 0);
 }
 
@@ -231,17 +207,17 @@ TEST_F(FdiTest, SkippedMembersAreNotWrittenAndAStopEndsTheCopy)
     skipping.skip = "b.txt";
     ERF erf{};
     ASSERT_TRUE(copy(test::makeCabinet(members), skipping, erf));
-    EXPECT_EQ(filesIn(out), (std::set<std::string>{"a.txt", "c.txt"}));
+    EXPECT_EQ(dir.names("out"), (std::set<std::string>{"a.txt", "c.txt"}));
 
-    ::unlink((out + "/a.txt").c_str());
-    ::unlink((out + "/c.txt").c_str());
+    ::unlink(dir.file("out/a.txt").c_str());
+    ::unlink(dir.file("out/c.txt").c_str());
     Extraction stopping;
     stopping.stopAt = "b.txt";
     ERF stopped{};
     EXPECT_FALSE(copy(test::makeCabinet(members), stopping, stopped));
     EXPECT_EQ(stopped.erfOper, FDIERROR_USER_ABORT);
     EXPECT_TRUE(stopped.fError);
-    EXPECT_EQ(filesIn(out), (std::set<std::string>{"a.txt"}));
+    EXPECT_EQ(dir.names("out"), (std::set<std::string>{"a.txt"}));
     EXPECT_EQ(openFiles, 0);
 }
 

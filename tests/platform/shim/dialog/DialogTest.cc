@@ -2,8 +2,10 @@
 // Modal dialogs from templates, shown on a thread of their own as a browser
 // tab would, found by their title and answered the ways a person or a test
 // can: a button pressed by message or by mouse, keys, or the dialog closed.
+#include "platform/shim/base/ThreadPool.h"
 #include "platform/shim/dialog/Dialog.h"
 #include "platform/shim/dialog/MessageBox.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/msg/InputEvent.h"
 #include "platform/shim/msg/VirtualKeys.h"
 #include "platform/shim/msg/WindowPixels.h"
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <thread>
 #include <tuple>
 
 using namespace tesvara;
@@ -143,7 +146,66 @@ void key(UINT virtualKey)
     }
 }
 
+// A tab's worker window: a background item's result arrives as a sent
+// message, and its handler asks the user.
+constexpr UINT kResultMessage = WM_APP + 2;
+
+LRESULT workerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kResultMessage) {
+        const DialogTemplate t = upgradeTemplate();
+        return DialogBoxIndirectParamW(nullptr, &t, window, upgradeProc, 0);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+struct Report {
+    HWND worker;
+    std::atomic<LRESULT> answer{0};
+    std::atomic<bool> done{false};
+
+    static DWORD item(void* context)
+    {
+        Report& report = *static_cast<Report*>(context);
+        report.answer = SendMessageW(report.worker, kResultMessage, 0, 0);
+        report.done = true;
+        return 0;
+    }
+};
+
 } // namespace
+
+TEST(Dialog, AskingFromABackgroundItemsReportLeavesTheProcessIdleUntilAnswered)
+{
+    std::atomic<HWND> worker{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread tab([&] {
+        WNDCLASSW windowClass = {0, workerProc, nullptr, L"TabWorker"};
+        RegisterClassW(&windowClass);
+        worker = CreateWindowExW(0, L"TabWorker", L"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        MSG message;
+        while (!stop && GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
+        DestroyWindow(worker);
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return worker.load() != nullptr; }));
+
+    Report report;
+    report.worker = worker;
+    ASSERT_TRUE(QueueUserWorkItem(&Report::item, &report, WT_EXECUTEDEFAULT));
+    HWND dialog = shownDialog(kTitle);
+    ASSERT_NE(dialog, nullptr);
+    // The item waits on the tab, the tab on the user: nothing else will happen.
+    EXPECT_TRUE(waitForProcessIdle(10000));
+    EXPECT_FALSE(report.done);
+
+    SendMessageW(GetDlgItem(dialog, kRemindLater), BM_CLICK, 0, 0);
+    EXPECT_TRUE(waitForWorkItems(INFINITE));
+    EXPECT_EQ(report.answer, kRemindLater);
+    stop = true;
+    PostMessageW(worker, WM_NULL, 0, 0);
+    tab.join();
+}
 
 TEST(Dialog, EachWayOfAnsweringGivesItsResult)
 {

@@ -10,13 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 using namespace tesvara;
 using namespace tesvara::shim;
@@ -29,28 +27,6 @@ std::string pattern(size_t size)
     for (size_t i = 0; i < size; ++i)
         out[i] = static_cast<char>('a' + (i * 7) % 26);
     return out;
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::set<std::string> filesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        ::closedir(dir);
-    }
-    return names;
 }
 
 class UrlDownloadTest : public ::testing::Test {
@@ -97,9 +73,9 @@ TEST_F(UrlDownloadTest, WritesTheWholeBodyUnderTheTargetName)
         EXPECT_EQ(URLDownloadToFileW(nullptr, std::wstring(url.begin(), url.end()).c_str(),
                                      std::wstring(target.begin(), target.end()).c_str(), 0, nullptr),
                   S_OK);
-        EXPECT_EQ(readAll(target), pattern(300000));
+        EXPECT_EQ(dir.read("update.cab"), pattern(300000));
         // Nothing but the target is left in the folder.
-        EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"update.cab"});
+        EXPECT_EQ(dir.names(), std::set<std::string>{"update.cab"});
     }
 }
 
@@ -121,13 +97,13 @@ TEST_F(UrlDownloadTest, AFailedDownloadLeavesNoFileAndKeepsTheOldOne)
         SCOPED_TRACE(c.what);
         const std::string fresh = dir.file("fresh.cab");
         EXPECT_EQ(downloadUrlToFile(c.url, fresh, c.cap), c.result);
-        EXPECT_TRUE(filesIn(dir.path()).empty());
+        EXPECT_TRUE(dir.names().empty());
 
         const std::string old = dir.file("old.cab");
         std::ofstream(old) << "the previous package";
         EXPECT_EQ(downloadUrlToFile(c.url, old, c.cap), c.result);
-        EXPECT_EQ(readAll(old), "the previous package");
-        EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"old.cab"});
+        EXPECT_EQ(dir.read("old.cab"), "the previous package");
+        EXPECT_EQ(dir.names(), std::set<std::string>{"old.cab"});
         ::unlink(old.c_str());
     }
 }
@@ -159,7 +135,7 @@ TEST_F(UrlDownloadTest, RefusesOtherSchemesAndBadArguments)
         EXPECT_EQ(URLDownloadToFileW(nullptr, c.url, c.path, 0, c.withCallback ? &callback : nullptr), c.result)
             << (c.url ? std::string(c.url, c.url + wcslen(c.url)) : "null");
     }
-    EXPECT_TRUE(filesIn(dir.path()).empty());
+    EXPECT_TRUE(dir.names().empty());
 
     // The target's folder must exist, and the target must not be a folder.
     EXPECT_EQ(downloadUrlToFile(server.url("/update.cab"), dir.file("absent/x.cab"), kMaxUrlDownloadBytes),
@@ -181,5 +157,5 @@ TEST_F(UrlDownloadTest, UnverifiedCertificateIsRefusedBeforeAnyRequest)
     EXPECT_EQ(downloadUrlToFile(tls.url("/update.cab", "https"), dir.file("update.cab"), kMaxUrlDownloadBytes),
               INET_E_DOWNLOAD_FAILURE);
     EXPECT_EQ(hits, 0);
-    EXPECT_TRUE(filesIn(dir.path()).empty());
+    EXPECT_TRUE(dir.names().empty());
 }

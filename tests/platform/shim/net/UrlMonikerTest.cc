@@ -1,6 +1,7 @@
 // test-labels: platform-net threads
 #include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/net/Binding.h"
+#include "platform/shim/net/JobQueue.h"
 #include "platform/shim/net/NetSession.h"
 #include "platform/shim/net/UrlMoniker.h"
 
@@ -27,57 +28,9 @@ using namespace tesvara::shim;
 
 namespace {
 
-// The callbacks' thread: jobs posted by the network thread wait here until
-// the test runs them.
-class JobQueue {
-public:
-    // Jobs hold their bindings and bindings their poster: the poster holds
-    // the queue weakly, so a queue left with jobs still goes away.
-    static Poster posterFor(const std::shared_ptr<JobQueue>& queue)
-    {
-        std::weak_ptr<JobQueue> weak = queue;
-        return [weak](const boost::function<void()>& job) {
-            if (const auto alive = weak.lock())
-                alive->push(job);
-        };
-    }
-
-    void push(const boost::function<void()>& job)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(job);
-        ready_.notify_all();
-    }
-
-    // Runs jobs until done() holds; false after ten seconds without it.
-    bool runUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            boost::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                if (!ready_.wait_until(lock, deadline, [this] { return !jobs_.empty(); }))
-                    return false;
-                job = jobs_.front();
-                jobs_.pop_front();
-            }
-            job();
-        }
-        return true;
-    }
-
-    size_t pending()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return jobs_.size();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<boost::function<void()>> jobs_;
-};
+// The callbacks' thread runs the jobs the network thread posts when the test
+// asks, giving up after this long.
+constexpr DWORD kPatience = 10000;
 
 // Records every call as a line, and reads data as the request class does.
 class Recorder : public BindStatusCallback {
@@ -209,7 +162,7 @@ protected:
         if (!moniker)
             return recorder;
         EXPECT_TRUE(moniker->bindToStorage(recorder, JobQueue::posterFor(queue)));
-        EXPECT_TRUE(queue->runUntil([&] { return recorder->stopped; })) << url;
+        EXPECT_TRUE(queue->runUntil([&] { return recorder->stopped; }, kPatience)) << url;
         return recorder;
     }
 
@@ -235,9 +188,9 @@ TEST_F(UrlMonikerTest, ATransferIsOutsideWorkUntilItsCallbackHeardTheEnd)
     ASSERT_TRUE(moniker->bindToStorage(recorder, JobQueue::posterFor(queue)));
     EXPECT_EQ(outsideWorkCount(), 1);
     // Everything but the end has been handed over: still at work.
-    ASSERT_TRUE(queue->runUntil([&] { return recorder->events.size() == 2; }));
+    ASSERT_TRUE(queue->runUntil([&] { return recorder->events.size() == 2; }, kPatience));
     EXPECT_EQ(outsideWorkCount(), 1);
-    ASSERT_TRUE(queue->runUntil([&] { return recorder->stopped; }));
+    ASSERT_TRUE(queue->runUntil([&] { return recorder->stopped; }, kPatience));
     EXPECT_EQ(outsideWorkCount(), 0);
 
     // An aborted one ends as well.
@@ -309,15 +262,15 @@ TEST_F(UrlMonikerTest, AbortFromTheCallbacksThreadEndsWithOneFailedStop)
     const auto moniker = UrlMoniker::create(server.url("/big?size=2000000"));
     ASSERT_TRUE(moniker->bindToStorage(recorder, JobQueue::posterFor(queue)));
     ASSERT_TRUE(recorder->binding);
-    ASSERT_TRUE(queue->runUntil([&] { return !recorder->body.empty(); }));
+    ASSERT_TRUE(queue->runUntil([&] { return !recorder->body.empty(); }, kPatience));
     recorder->binding->abort();
     recorder->binding->abort();
-    ASSERT_TRUE(queue->runUntil([&] { return recorder->stopped; }));
+    ASSERT_TRUE(queue->runUntil([&] { return recorder->stopped; }, kPatience));
     EXPECT_EQ(recorder->events.back(), "stop failed");
     const size_t received = recorder->body.size();
     // Late notifications already on their way reach nobody.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    queue->runUntil([&] { return queue->pending() == 0; });
+    queue->runUntil([&] { return queue->pending() == 0; }, kPatience);
     EXPECT_EQ(recorder->body.size(), received);
     EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "stop failed"), 1);
 }
@@ -331,7 +284,7 @@ TEST_F(UrlMonikerTest, SlowReaderPausesTheTransferWithoutLosingBytes)
     const boost::shared_ptr<Binding> binding = recorder->binding;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_LE(binding->bytesInFlight(), NetSession::kPauseAtBytes + 4 * kBindNotificationBytes);
-    ASSERT_TRUE(queue->runUntil([&] { return recorder->stopped; }));
+    ASSERT_TRUE(queue->runUntil([&] { return recorder->stopped; }, kPatience));
     EXPECT_FALSE(recorder->failed);
     EXPECT_TRUE(recorder->body == pattern(size));
 }

@@ -56,21 +56,25 @@ boost::intrusive_ptr<shim::IWebBrowser2> browserOf(shim::IUnknown* document, shi
     return browser;
 }
 
-// The tab number a browser object is tagged with; false when it has none.
-bool tabNumberOf(shim::IWebBrowser2* browser, uint32_t& number)
+// Reads the tab number a browser object is tagged with: false when the
+// property cannot be read, else `tagged` tells whether it holds a number.
+bool tabNumberOf(shim::IWebBrowser2* browser, uint32_t& number, bool& tagged)
 {
+    tagged = false;
     shim::BSTR name = shim::SysAllocString(PluginIE::kTabNumberProperty);
     if (!name)
-        return false;
+        return true; // out of memory says nothing about the browser
+
     shim::VARIANT value;
     shim::VariantInit(&value);
     const shim::HRESULT hr = browser->GetProperty(name, &value);
     shim::SysFreeString(name);
-    const bool tagged = shim::SUCCEEDED(hr) && value.vt == shim::VT_UI4;
-    if (tagged)
+    if (shim::SUCCEEDED(hr) && value.vt == shim::VT_UI4) {
+        tagged = true;
         number = value.ulVal;
+    }
     shim::VariantClear(&value);
-    return tagged;
+    return shim::SUCCEEDED(hr);
 }
 
 } // namespace
@@ -164,11 +168,13 @@ void PluginIE::dropPagesOfInstance(uint32_t number)
 {
     std::vector<WebPage*> dropped;
     for (const Page& page : pages_) {
-        shim::HRESULT hr;
-        const boost::intrusive_ptr<shim::IWebBrowser2> browser = browserOf(page.document.get(), &hr);
+        const boost::intrusive_ptr<shim::IWebBrowser2> browser = browserOf(page.document.get());
         uint32_t tab = 0;
-        // A page whose browser object is gone belongs to whichever tab quits.
-        if ((!browser && hr == shim::E_NOINTERFACE) || (browser && tabNumberOf(browser.get(), tab) && tab == number))
+        bool tagged = false;
+        // A browser object that cannot be reached or read any more (a closed
+        // tab's objects answer that they are disconnected) is gone, and its
+        // page belongs to whichever tab quits.
+        if (!browser || !tabNumberOf(browser.get(), tab, tagged) || (tagged && tab == number))
             dropped.push_back(page.page.get());
     }
     // By the page itself: a page whose browser is gone cannot be found from

@@ -17,12 +17,15 @@
 namespace tesvara {
 
 // The browser's application object: one per process, published under the
-// process-wide lock; its first publication starts the services. It opens
-// URLs for the viewer and gives the module's folder as the resource folder.
+// process-wide lock; its first publication starts the services. It keeps a
+// page for every document the tabs hand over and knows the current one,
+// keeps the tabs' worker windows, opens URLs for the viewer and gives the
+// module's folder as the resource folder.
 class PluginIE : public Plugin, public WebPage::Delegate {
 public:
-    // A URL asked for while no page is current is tried again this often, at
-    // most this many times, and then opened by the desktop.
+    // A URL the browser cannot take yet (no page is current, or its browser
+    // is not ready) is tried again this often, at most this many times, and
+    // then opened by the desktop.
     static constexpr double kOpenRetrySeconds = 0.1;
     static constexpr int kOpenRetries = 30;
     // The browser property that tags every browser object of a tab (the

@@ -213,11 +213,10 @@ TEST_F(PluginIEPages, AQuittingTabDropsItsOwnPagesAndThoseWhoseBrowserIsGone)
     const auto otherTab = FakeWebBrowser::make();
     const auto untagged = FakeWebBrowser::make();
     const auto signedTag = FakeWebBrowser::make();
-    const auto closedTab = FakeWebBrowser::make();
+    const auto unreadable = FakeWebBrowser::make();
     tab->tag(1);
     tabsFrame->tag(1);
     otherTab->tag(2);
-    closedTab->tag(3);
     shim::VARIANT wrongType;
     shim::VariantInit(&wrongType);
     wrongType.vt = shim::VT_I4;
@@ -229,16 +228,23 @@ TEST_F(PluginIEPages, AQuittingTabDropsItsOwnPagesAndThoseWhoseBrowserIsGone)
     const auto other = FakeBrowserDocument::make(otherTab, L"http://pages.test/other");
     const auto plain = FakeBrowserDocument::make(untagged, L"http://pages.test/untagged");
     const auto signedPage = FakeBrowserDocument::make(signedTag, L"http://pages.test/signed");
-    const auto gone = FakeBrowserDocument::make(closedTab, L"http://pages.test/gone");
-    for (const auto& document : {frame, other, plain, signedPage, gone})
+    // The ways a closed tab's browser object is gone: out of reach (as the
+    // browser says it, or disconnected), or unable to read its properties.
+    const auto noInterface = FakeBrowserDocument::make(FakeWebBrowser::make(), L"http://pages.test/gone-1");
+    const auto disconnected = FakeBrowserDocument::make(FakeWebBrowser::make(), L"http://pages.test/gone-2");
+    const auto unread = FakeBrowserDocument::make(unreadable, L"http://pages.test/gone-3");
+    for (const auto& document : {frame, other, plain, signedPage, noInterface, disconnected, unread})
         plugin.addPage(document.get(), nullptr);
     plugin.activatePage(top.get(), nullptr);
-    ASSERT_EQ(plugin.pageCount(), 6u);
-    gone->closeTab();
+    ASSERT_EQ(plugin.pageCount(), 8u);
+    noInterface->closeTab(shim::E_NOINTERFACE);
+    disconnected->closeTab(static_cast<shim::HRESULT>(0x80010108u)); // RPC_E_DISCONNECTED
+    unreadable->propertyAnswer = static_cast<shim::HRESULT>(0x80010108u);
     handler.log.clear();
 
     plugin.dropPagesOfInstance(1);
-    EXPECT_EQ(handler.log, (std::vector<std::wstring>{L"closed http://pages.test/frame", L"closed http://pages.test/gone",
+    EXPECT_EQ(handler.log, (std::vector<std::wstring>{L"closed http://pages.test/frame", L"closed http://pages.test/gone-1",
+                                                      L"closed http://pages.test/gone-2", L"closed http://pages.test/gone-3",
                                                       L"closed http://pages.test/top"}));
     EXPECT_EQ(plugin.pageCount(), 3u);
     EXPECT_EQ(plugin.currentPage(), nullptr);

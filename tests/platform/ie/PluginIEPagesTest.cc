@@ -1,12 +1,11 @@
 // test-labels: platform-browser
 #include "platform/ie/PluginIE.h"
 
-#include "core/utils/TextUtils.h"
 #include "feeds/PageElement.h"
 #include "feeds/WebPageHandler.h"
 #include "platform/ie/DomDocumentIE.h"
-#include "platform/shim/shell/UrlOpener.h"
 #include "platform/win/LaunchButtonWin.h"
+#include "support/DesktopOpens.h"
 #include "support/FakeDom.h"
 #include "support/FakeWebBrowser.h"
 #include "support/PlatformTesting.h"
@@ -18,6 +17,7 @@
 #include <vector>
 
 using namespace tesvara;
+using tesvara::test::DesktopOpens;
 using tesvara::test::FakeBrowserDocument;
 using tesvara::test::FakeWebBrowser;
 using tesvara::test::TestClock;
@@ -39,21 +39,6 @@ public:
     bool canHandleElement(WebPage&, const PageElement&) override { return true; }
 
     std::vector<std::wstring> log;
-};
-
-// The desktop's URL opener, replaced by a recorder of what it was given.
-class DesktopOpens {
-public:
-    DesktopOpens()
-    {
-        shim::setProgramStarter([this](const std::vector<std::string>& arguments) {
-            urls.push_back(arguments.back());
-            return true;
-        });
-    }
-    ~DesktopOpens() { shim::setProgramStarter(shim::ProgramStarter()); }
-
-    std::vector<std::string> urls;
 };
 
 shim::HWND fakeWindow(uintptr_t value)

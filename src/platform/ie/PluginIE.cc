@@ -38,19 +38,19 @@ bool isOpenableUrl(const std::wstring& text)
 // the document's services. *result tells why there is none.
 boost::intrusive_ptr<shim::IWebBrowser2> browserOf(shim::IUnknown* document, shim::HRESULT* result = nullptr)
 {
-    shim::HRESULT hr = shim::E_POINTER;
     boost::intrusive_ptr<shim::IWebBrowser2> browser;
     void* object = nullptr;
-    if (document && shim::SUCCEEDED(hr = document->QueryInterface(shim::IID_IServiceProvider, &object))) {
+    shim::HRESULT hr = document ? document->QueryInterface(shim::IID_IServiceProvider, &object) : shim::E_POINTER;
+    if (shim::SUCCEEDED(hr) && object) {
         const boost::intrusive_ptr<shim::IServiceProvider> services(static_cast<shim::IServiceProvider*>(object),
                                                                     false);
         object = nullptr;
         hr = services->QueryService(shim::SID_SWebBrowserApp, shim::IID_IWebBrowser2, &object);
-        if (shim::SUCCEEDED(hr) && !object)
-            hr = shim::E_NOINTERFACE;
-        if (shim::SUCCEEDED(hr))
+        if (shim::SUCCEEDED(hr) && object)
             browser.reset(static_cast<shim::IWebBrowser2*>(object), false);
     }
+    if (shim::SUCCEEDED(hr) && !browser)
+        hr = shim::E_NOINTERFACE;
     if (result)
         *result = hr;
     return browser;
@@ -64,7 +64,6 @@ bool tabNumberOf(shim::IWebBrowser2* browser, uint32_t& number, bool& tagged)
     shim::BSTR name = shim::SysAllocString(PluginIE::kTabNumberProperty);
     if (!name)
         return true; // out of memory says nothing about the browser
-
     shim::VARIANT value;
     shim::VariantInit(&value);
     const shim::HRESULT hr = browser->GetProperty(name, &value);
@@ -115,44 +114,54 @@ WebPage* PluginIE::currentPage()
 
 WebPage* PluginIE::pageOf(shim::IHTMLDocument2* document)
 {
-    const boost::intrusive_ptr<shim::IWebBrowser2> browser = browserOf(document);
+    return pageOfBrowser(browserOf(document).get());
+}
+
+WebPage* PluginIE::pageOfBrowser(shim::IWebBrowser2* browser)
+{
     if (!browser)
         return nullptr;
     for (const Page& page : pages_) {
-        if (isSameComObject(browserOf(page.document.get()).get(), browser.get()))
+        if (isSameComObject(browserOf(page.document.get()).get(), browser))
             return page.page.get();
     }
     return nullptr;
 }
 
-void PluginIE::addPage(shim::IHTMLDocument2* document, shim::HWND workerWindow)
+WebPage* PluginIE::findOrAddPage(shim::IHTMLDocument2* document, shim::HWND workerWindow)
 {
-    if (!document || pageOf(document))
-        return;
+    // A document whose browser object cannot be reached could never be
+    // found again: it gets no page.
+    const boost::intrusive_ptr<shim::IWebBrowser2> browser = browserOf(document);
+    if (!browser)
+        return nullptr;
+    if (WebPage* page = pageOfBrowser(browser.get()))
+        return page;
     shim::BSTR address = nullptr;
     if (shim::FAILED(document->get_URL(&address))) {
         shim::SysFreeString(address);
-        return;
+        return nullptr;
     }
     const std::wstring url = DomNodeIE::takeText(address);
     if (url.empty())
-        return;
+        return nullptr;
     pages_.push_back(Page{std::make_unique<WebPage>(url, this), document});
     WebPage* page = pages_.back().page.get();
     page->setDocument(boost::make_shared<DomDocumentIE>(document, workerWindow));
     page->notifyPageReady();
+    return page;
+}
+
+void PluginIE::addPage(shim::IHTMLDocument2* document, shim::HWND workerWindow)
+{
+    findOrAddPage(document, workerWindow);
 }
 
 void PluginIE::activatePage(shim::IHTMLDocument2* document, shim::HWND workerWindow)
 {
-    WebPage* page = pageOf(document);
-    if (!page) {
-        addPage(document, workerWindow);
-        page = pageOf(document);
-    }
-    // A document that got no page leaves none current rather than another
+    // A document that gets no page leaves none current rather than another
     // tab's.
-    currentPage_ = page;
+    currentPage_ = findOrAddPage(document, workerWindow);
     boost::recursive_mutex::scoped_lock lock(processLock());
     const bool listed = std::find(workerWindows_.begin(), workerWindows_.end(), workerWindow) != workerWindows_.end();
     currentWorkerWindow_ = listed ? workerWindow : nullptr;

@@ -142,16 +142,18 @@ TEST_F(PluginIEPages, ActivatingADocumentMakesItsPageAndItsTabsWorkerWindowCurre
     EXPECT_EQ(plugin.currentWorkerWindow(), nullptr);
 }
 
-TEST_F(PluginIEPages, ADocumentWhoseAddressCannotBeReadGetsNoPage)
+TEST_F(PluginIEPages, ADocumentWhoseAddressOrBrowserCannotBeReadGetsNoPage)
 {
     const struct {
         const char* name;
         const wchar_t* url;
         shim::HRESULT answer;
+        bool browserReached;
     } cases[] = {
-        {"failed read", L"http://pages.test/unread", shim::E_FAIL},
-        {"no text", nullptr, shim::S_OK},
-        {"empty text", L"", shim::S_OK},
+        {"failed read", L"http://pages.test/unread", shim::E_FAIL, true},
+        {"no text", nullptr, shim::S_OK, true},
+        {"empty text", L"", shim::S_OK, true},
+        {"browser out of reach", L"http://pages.test/unreached", shim::S_OK, false},
     };
     const auto shownTab = FakeWebBrowser::make();
     const auto shown = FakeBrowserDocument::make(shownTab, L"http://pages.test/shown");
@@ -160,6 +162,8 @@ TEST_F(PluginIEPages, ADocumentWhoseAddressCannotBeReadGetsNoPage)
         plugin.activatePage(shown.get(), nullptr);
         ASSERT_NE(plugin.currentPage(), nullptr);
         const auto unread = FakeBrowserDocument::make(FakeWebBrowser::make(), c.url, c.answer);
+        if (!c.browserReached)
+            unread->closeTab();
         plugin.addPage(unread.get(), nullptr);
         EXPECT_EQ(plugin.pageCount(), 1u);
         // The tab now shown has no page: no other tab's page stays current.

@@ -6,7 +6,7 @@
 //   auto tab = FakeWebBrowser::make();
 //   tab->tag(1);
 //   auto page = FakeBrowserDocument::make(tab, L"http://pages.test/a");
-//   page->closeTab(); // the browser object is out of reach from now on
+//   page->closeTab();   // the browser object is out of reach from now on
 
 #include "platform/ie/PluginIE.h"
 #include "platform/shim/html/LiveDocument.h"
@@ -71,6 +71,8 @@ public:
     shim::HRESULT GetProperty(shim::BSTR name, shim::VARIANT* value) override
     {
         shim::VariantInit(value);
+        if (shim::FAILED(propertyAnswer))
+            return propertyAnswer;
         const auto found = properties_.find(name);
         return found == properties_.end() ? shim::S_OK : shim::VariantCopy(value, &found->second);
     }
@@ -94,6 +96,8 @@ public:
 
     std::vector<Navigation> navigations;
     std::deque<shim::HRESULT> answers;
+    // A failure here fails every property read.
+    shim::HRESULT propertyAnswer = shim::S_OK;
 
 private:
     FakeWebBrowser() = default;
@@ -117,7 +121,12 @@ public:
         return new FakeBrowserDocument(browser, url, urlAnswer);
     }
 
-    void closeTab() { browser_.reset(); }
+    // The browser object is out of reach: asking for it answers `answer`.
+    void closeTab(shim::HRESULT answer = shim::E_NOINTERFACE)
+    {
+        browser_.reset();
+        goneAnswer_ = answer;
+    }
 
     shim::HRESULT QueryInterface(shim::REFIID iid, void** object) override
     {
@@ -149,7 +158,7 @@ public:
         if (service != shim::SID_SWebBrowserApp)
             return shim::E_FAIL;
         if (!browser_)
-            return shim::E_NOINTERFACE;
+            return goneAnswer_;
         return browser_->QueryInterface(iid, object);
     }
 
@@ -171,6 +180,7 @@ private:
     boost::intrusive_ptr<FakeWebBrowser> browser_;
     const wchar_t* const url_;
     const shim::HRESULT urlAnswer_;
+    shim::HRESULT goneAnswer_ = shim::E_NOINTERFACE;
 };
 
 // Counted through one place, whichever interface holds it.

@@ -40,39 +40,42 @@ bool isOpenableUrl(const std::wstring& text)
 // the document's services. *result tells why there is none.
 boost::intrusive_ptr<shim::IWebBrowser2> browserOf(shim::IUnknown* document, shim::HRESULT* result = nullptr)
 {
-    shim::HRESULT hr = shim::E_POINTER;
     boost::intrusive_ptr<shim::IWebBrowser2> browser;
     void* object = nullptr;
-    if (document && shim::SUCCEEDED(hr = document->QueryInterface(shim::IID_IServiceProvider, &object))) {
+    shim::HRESULT hr = document ? document->QueryInterface(shim::IID_IServiceProvider, &object) : shim::E_POINTER;
+    if (shim::SUCCEEDED(hr) && object) {
         const boost::intrusive_ptr<shim::IServiceProvider> services(static_cast<shim::IServiceProvider*>(object),
                                                                     false);
         object = nullptr;
         hr = services->QueryService(shim::SID_SWebBrowserApp, shim::IID_IWebBrowser2, &object);
-        if (shim::SUCCEEDED(hr) && !object)
-            hr = shim::E_NOINTERFACE;
-        if (shim::SUCCEEDED(hr))
+        if (shim::SUCCEEDED(hr) && object)
             browser.reset(static_cast<shim::IWebBrowser2*>(object), false);
     }
+    if (shim::SUCCEEDED(hr) && !browser)
+        hr = shim::E_NOINTERFACE;
     if (result)
         *result = hr;
     return browser;
 }
 
-// The tab number a browser object is tagged with; false when it has none.
-bool tabNumberOf(shim::IWebBrowser2* browser, uint32_t& number)
+// Reads the tab number a browser object is tagged with: false when the
+// property cannot be read, else `tagged` tells whether it holds a number.
+bool tabNumberOf(shim::IWebBrowser2* browser, uint32_t& number, bool& tagged)
 {
+    tagged = false;
     shim::BSTR name = shim::SysAllocString(PluginIE::kTabNumberProperty);
     if (!name)
-        return false;
+        return true; // out of memory says nothing about the browser
     shim::VARIANT value;
     shim::VariantInit(&value);
     const shim::HRESULT hr = browser->GetProperty(name, &value);
     shim::SysFreeString(name);
-    const bool tagged = shim::SUCCEEDED(hr) && value.vt == shim::VT_UI4;
-    if (tagged)
+    if (shim::SUCCEEDED(hr) && value.vt == shim::VT_UI4) {
+        tagged = true;
         number = value.ulVal;
+    }
     shim::VariantClear(&value);
-    return tagged;
+    return shim::SUCCEEDED(hr);
 }
 
 } // namespace
@@ -113,44 +116,54 @@ WebPage* PluginIE::currentPage()
 
 WebPage* PluginIE::pageOf(shim::IHTMLDocument2* document)
 {
-    const boost::intrusive_ptr<shim::IWebBrowser2> browser = browserOf(document);
+    return pageOfBrowser(browserOf(document).get());
+}
+
+WebPage* PluginIE::pageOfBrowser(shim::IWebBrowser2* browser)
+{
     if (!browser)
         return nullptr;
     for (const Page& page : pages_) {
-        if (isSameComObject(browserOf(page.document.get()).get(), browser.get()))
+        if (isSameComObject(browserOf(page.document.get()).get(), browser))
             return page.page.get();
     }
     return nullptr;
 }
 
-void PluginIE::addPage(shim::IHTMLDocument2* document, shim::HWND workerWindow)
+WebPage* PluginIE::findOrAddPage(shim::IHTMLDocument2* document, shim::HWND workerWindow)
 {
-    if (!document || pageOf(document))
-        return;
+    // A document whose browser object cannot be reached could never be
+    // found again: it gets no page.
+    const boost::intrusive_ptr<shim::IWebBrowser2> browser = browserOf(document);
+    if (!browser)
+        return nullptr;
+    if (WebPage* page = pageOfBrowser(browser.get()))
+        return page;
     shim::BSTR address = nullptr;
     if (shim::FAILED(document->get_URL(&address))) {
         shim::SysFreeString(address);
-        return;
+        return nullptr;
     }
     const std::wstring url = DomNodeIE::takeText(address);
     if (url.empty())
-        return;
+        return nullptr;
     pages_.push_back(Page{std::make_unique<WebPage>(url, this), document});
     WebPage* page = pages_.back().page.get();
     page->setDocument(boost::make_shared<DomDocumentIE>(document, workerWindow));
     page->notifyPageReady();
+    return page;
+}
+
+void PluginIE::addPage(shim::IHTMLDocument2* document, shim::HWND workerWindow)
+{
+    findOrAddPage(document, workerWindow);
 }
 
 void PluginIE::activatePage(shim::IHTMLDocument2* document, shim::HWND workerWindow)
 {
-    WebPage* page = pageOf(document);
-    if (!page) {
-        addPage(document, workerWindow);
-        page = pageOf(document);
-    }
-    // A document that got no page leaves none current rather than another
+    // A document that gets no page leaves none current rather than another
     // tab's.
-    currentPage_ = page;
+    currentPage_ = findOrAddPage(document, workerWindow);
     boost::recursive_mutex::scoped_lock lock(processLock());
     const bool listed = std::find(workerWindows_.begin(), workerWindows_.end(), workerWindow) != workerWindows_.end();
     currentWorkerWindow_ = listed ? workerWindow : nullptr;
@@ -166,11 +179,13 @@ void PluginIE::dropPagesOfInstance(uint32_t number)
 {
     std::vector<WebPage*> dropped;
     for (const Page& page : pages_) {
-        shim::HRESULT hr;
-        const boost::intrusive_ptr<shim::IWebBrowser2> browser = browserOf(page.document.get(), &hr);
+        const boost::intrusive_ptr<shim::IWebBrowser2> browser = browserOf(page.document.get());
         uint32_t tab = 0;
-        // A page whose browser object is gone belongs to whichever tab quits.
-        if ((!browser && hr == shim::E_NOINTERFACE) || (browser && tabNumberOf(browser.get(), tab) && tab == number))
+        bool tagged = false;
+        // A browser object that cannot be reached or read any more (a closed
+        // tab's objects answer that they are disconnected) is gone, and its
+        // page belongs to whichever tab quits.
+        if (!browser || !tabNumberOf(browser.get(), tab, tagged) || (tagged && tab == number))
             dropped.push_back(page.page.get());
     }
     // By the page itself: a page whose browser is gone cannot be found from

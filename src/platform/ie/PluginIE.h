@@ -17,13 +17,20 @@
 
 namespace tesvara {
 
+namespace shim {
+class IWebBrowser2;
+}
+
 // The browser's application object: one per process, published under the
-// process-wide lock; its first publication starts the services. It opens
-// URLs for the viewer and gives the module's folder as the resource folder.
+// process-wide lock; its first publication starts the services. It keeps a
+// page for every document the tabs hand over and knows the current one,
+// keeps the tabs' worker windows, opens URLs for the viewer and gives the
+// module's folder as the resource folder.
 class PluginIE : public Plugin, public WebPage::Delegate {
 public:
-    // A URL asked for while no page is current is tried again this often, at
-    // most this many times, and then opened by the desktop.
+    // A URL the browser cannot take yet (no page is current, or its browser
+    // is not ready) is tried again this often, at most this many times, and
+    // then opened by the desktop.
     static constexpr double kOpenRetrySeconds = 0.1;
     static constexpr int kOpenRetries = 30;
     // The browser property that tags every browser object of a tab (the
@@ -77,7 +84,8 @@ public:
     // a new document in a frame belongs to the frame's page.
     //
     // Makes the page of a document that has none; a document whose address
-    // cannot be read gets none. The worker window is the document's tab's.
+    // or browser object cannot be read gets none. The worker window is the
+    // document's tab's.
     void addPage(shim::IHTMLDocument2* document, shim::HWND workerWindow);
     // Makes the document's page (made when needed) current, and the tab's
     // worker window when it is listed (else none). A document that gets no
@@ -113,6 +121,10 @@ private:
         int triesLeft;
     };
 
+    // The page shown by that browser object, or null.
+    WebPage* pageOfBrowser(shim::IWebBrowser2* browser);
+    // The document's page, made when it has none; null when it gets none.
+    WebPage* findOrAddPage(shim::IHTMLDocument2* document, shim::HWND workerWindow);
     // Closes and deletes the page.
     void closePage(WebPage* page);
     // Navigates the current page's browser to the URL.

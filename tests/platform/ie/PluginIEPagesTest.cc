@@ -1,12 +1,11 @@
 // test-labels: platform-browser
 #include "platform/ie/PluginIE.h"
 
-#include "core/utils/TextUtils.h"
 #include "feeds/PageElement.h"
 #include "feeds/WebPageHandler.h"
 #include "platform/ie/DomDocumentIE.h"
-#include "platform/shim/shell/UrlOpener.h"
 #include "platform/win/LaunchButtonWin.h"
+#include "support/DesktopOpens.h"
 #include "support/FakeDom.h"
 #include "support/FakeWebBrowser.h"
 #include "support/PlatformTesting.h"
@@ -18,6 +17,7 @@
 #include <vector>
 
 using namespace tesvara;
+using tesvara::test::DesktopOpens;
 using tesvara::test::FakeBrowserDocument;
 using tesvara::test::FakeWebBrowser;
 using tesvara::test::TestClock;
@@ -39,21 +39,6 @@ public:
     bool canHandleElement(WebPage&, const PageElement&) override { return true; }
 
     std::vector<std::wstring> log;
-};
-
-// The desktop's URL opener, replaced by a recorder of what it was given.
-class DesktopOpens {
-public:
-    DesktopOpens()
-    {
-        shim::setProgramStarter([this](const std::vector<std::string>& arguments) {
-            urls.push_back(arguments.back());
-            return true;
-        });
-    }
-    ~DesktopOpens() { shim::setProgramStarter(shim::ProgramStarter()); }
-
-    std::vector<std::string> urls;
 };
 
 shim::HWND fakeWindow(uintptr_t value)
@@ -157,16 +142,18 @@ TEST_F(PluginIEPages, ActivatingADocumentMakesItsPageAndItsTabsWorkerWindowCurre
     EXPECT_EQ(plugin.currentWorkerWindow(), nullptr);
 }
 
-TEST_F(PluginIEPages, ADocumentWhoseAddressCannotBeReadGetsNoPage)
+TEST_F(PluginIEPages, ADocumentWhoseAddressOrBrowserCannotBeReadGetsNoPage)
 {
     const struct {
         const char* name;
         const wchar_t* url;
         shim::HRESULT answer;
+        bool browserReached;
     } cases[] = {
-        {"failed read", L"http://pages.test/unread", shim::E_FAIL},
-        {"no text", nullptr, shim::S_OK},
-        {"empty text", L"", shim::S_OK},
+        {"failed read", L"http://pages.test/unread", shim::E_FAIL, true},
+        {"no text", nullptr, shim::S_OK, true},
+        {"empty text", L"", shim::S_OK, true},
+        {"browser out of reach", L"http://pages.test/unreached", shim::S_OK, false},
     };
     const auto shownTab = FakeWebBrowser::make();
     const auto shown = FakeBrowserDocument::make(shownTab, L"http://pages.test/shown");
@@ -175,6 +162,8 @@ TEST_F(PluginIEPages, ADocumentWhoseAddressCannotBeReadGetsNoPage)
         plugin.activatePage(shown.get(), nullptr);
         ASSERT_NE(plugin.currentPage(), nullptr);
         const auto unread = FakeBrowserDocument::make(FakeWebBrowser::make(), c.url, c.answer);
+        if (!c.browserReached)
+            unread->closeTab();
         plugin.addPage(unread.get(), nullptr);
         EXPECT_EQ(plugin.pageCount(), 1u);
         // The tab now shown has no page: no other tab's page stays current.
@@ -213,11 +202,10 @@ TEST_F(PluginIEPages, AQuittingTabDropsItsOwnPagesAndThoseWhoseBrowserIsGone)
     const auto otherTab = FakeWebBrowser::make();
     const auto untagged = FakeWebBrowser::make();
     const auto signedTag = FakeWebBrowser::make();
-    const auto closedTab = FakeWebBrowser::make();
+    const auto unreadable = FakeWebBrowser::make();
     tab->tag(1);
     tabsFrame->tag(1);
     otherTab->tag(2);
-    closedTab->tag(3);
     shim::VARIANT wrongType;
     shim::VariantInit(&wrongType);
     wrongType.vt = shim::VT_I4;
@@ -229,16 +217,23 @@ TEST_F(PluginIEPages, AQuittingTabDropsItsOwnPagesAndThoseWhoseBrowserIsGone)
     const auto other = FakeBrowserDocument::make(otherTab, L"http://pages.test/other");
     const auto plain = FakeBrowserDocument::make(untagged, L"http://pages.test/untagged");
     const auto signedPage = FakeBrowserDocument::make(signedTag, L"http://pages.test/signed");
-    const auto gone = FakeBrowserDocument::make(closedTab, L"http://pages.test/gone");
-    for (const auto& document : {frame, other, plain, signedPage, gone})
+    // The ways a closed tab's browser object is gone: out of reach (as the
+    // browser says it, or disconnected), or unable to read its properties.
+    const auto noInterface = FakeBrowserDocument::make(FakeWebBrowser::make(), L"http://pages.test/gone-1");
+    const auto disconnected = FakeBrowserDocument::make(FakeWebBrowser::make(), L"http://pages.test/gone-2");
+    const auto unread = FakeBrowserDocument::make(unreadable, L"http://pages.test/gone-3");
+    for (const auto& document : {frame, other, plain, signedPage, noInterface, disconnected, unread})
         plugin.addPage(document.get(), nullptr);
     plugin.activatePage(top.get(), nullptr);
-    ASSERT_EQ(plugin.pageCount(), 6u);
-    gone->closeTab();
+    ASSERT_EQ(plugin.pageCount(), 8u);
+    noInterface->closeTab(shim::E_NOINTERFACE);
+    disconnected->closeTab(static_cast<shim::HRESULT>(0x80010108u)); // RPC_E_DISCONNECTED
+    unreadable->propertyAnswer = static_cast<shim::HRESULT>(0x80010108u);
     handler.log.clear();
 
     plugin.dropPagesOfInstance(1);
-    EXPECT_EQ(handler.log, (std::vector<std::wstring>{L"closed http://pages.test/frame", L"closed http://pages.test/gone",
+    EXPECT_EQ(handler.log, (std::vector<std::wstring>{L"closed http://pages.test/frame", L"closed http://pages.test/gone-1",
+                                                      L"closed http://pages.test/gone-2", L"closed http://pages.test/gone-3",
                                                       L"closed http://pages.test/top"}));
     EXPECT_EQ(plugin.pageCount(), 3u);
     EXPECT_EQ(plugin.currentPage(), nullptr);

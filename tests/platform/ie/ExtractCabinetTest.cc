@@ -12,7 +12,6 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,16 +21,6 @@ using namespace tesvara::shim;
 namespace fs = boost::filesystem;
 
 namespace {
-
-// The names in the folder, in order.
-std::vector<std::string> listing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A scratch area: the cabinet beside a destination folder.
 struct Scratch {
@@ -63,12 +52,12 @@ TEST(ExtractCabinet, EveryMemberLandsInTheFolderUnderItsBaseName)
              {"/etc/absolute.txt", "absolute"}},
             options);
         ASSERT_EQ(scratch.extract(cabinet), S_OK);
-        EXPECT_EQ(listing(scratch.destination),
-                  (std::vector<std::string>{"absolute.txt", "escaped.txt", "inner.txt", "tesvara.dll"}));
+        EXPECT_EQ(scratch.dir.names("out"),
+                  (std::set<std::string>{"absolute.txt", "escaped.txt", "inner.txt", "tesvara.dll"}));
         EXPECT_EQ(test::readFileBytes(scratch.destination + "/tesvara.dll"), std::string(5000, 'm'));
         EXPECT_EQ(test::readFileBytes(scratch.destination + "/escaped.txt"), "up");
         // Nothing beside the cabinet but the folder.
-        EXPECT_EQ(listing(scratch.dir.path()), (std::vector<std::string>{"out", "package.cab"}));
+        EXPECT_EQ(scratch.dir.names(), (std::set<std::string>{"out", "package.cab"}));
     }
 }
 

@@ -1,4 +1,4 @@
-// test-labels: platform-browser
+// test-labels: platform-browser threads
 #include "host/Browser.h"
 #include "host/PageLoader.h"
 #include "platform/shim/com/InterfaceStream.h"

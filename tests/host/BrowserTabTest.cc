@@ -1,6 +1,7 @@
 // test-labels: platform-browser threads
 #include "host/Browser.h"
 #include "host/PageLoader.h"
+#include "platform/shim/com/EnumVariant.h"
 #include "platform/shim/com/InterfaceStream.h"
 #include "platform/shim/com/ObjectWithSite.h"
 #include "platform/shim/ieframe/WebBrowser.h"
@@ -566,6 +567,35 @@ TEST_F(BrowserTabTest, PageComesOverLoopbackHttpWithItsFrames)
     ASSERT_EQ(S_OK, document->get_URL(&url));
     EXPECT_EQ(base + L"top.html", textOf(url));
     SysFreeString(url);
+}
+
+TEST_F(BrowserTabTest, FolderShowsItsListingPage)
+{
+    browser_->openTab(fileUrl("live-pages/"));
+    ASSERT_TRUE(browser_->settle());
+    const auto document = documentOf(observer(0)->top().get());
+    ASSERT_TRUE(document);
+    const auto third = query<IHTMLDocument3>(document.get(), IID_IHTMLDocument3);
+    BSTR tag = SysAllocString(L"a");
+    IHTMLElementCollection* links = nullptr;
+    ASSERT_EQ(S_OK, third->getElementsByTagName(tag, &links));
+    SysFreeString(tag);
+    const boost::intrusive_ptr<IHTMLElementCollection> heldLinks(links, false);
+    IUnknown* all = nullptr;
+    ASSERT_EQ(S_OK, links->get__newEnum(&all));
+    const auto items = query<IEnumVARIANT>(all, IID_IEnumVARIANT);
+    all->Release();
+    std::vector<std::wstring> names;
+    VARIANT item;
+    while (items->Next(1, &item, nullptr) == S_OK) {
+        const auto link = query<IHTMLElement>(item.pdispVal, IID_IHTMLElement);
+        BSTR text = nullptr;
+        link->get_innerText(&text);
+        names.push_back(textOf(text));
+        SysFreeString(text);
+        VariantClear(&item);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"frame.html", L"inner.html", L"top.html"}), names);
 }
 
 TEST(PageLoaderTest, ResolvesReferencesAgainstThePageAddress)

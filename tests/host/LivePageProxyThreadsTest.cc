@@ -181,6 +181,20 @@ TEST_F(LivePageProxyTest, OnThePageThreadTheObjectsThemselvesComeOut)
     boost::intrusive_ptr<IHTMLDocument2> document;
     apartment_->call([&] { document = handedOver(*top_); });
     EXPECT_EQ(identity(static_cast<IHTMLDocument2*>(top_.get())), identity(document.get()));
+
+    // A proxy handed back to the page's thread gives the object itself.
+    const auto proxy = elementById(handedOver(*top_).get(), L"cover");
+    IStream* stream = nullptr;
+    ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IHTMLElement, proxy.get(), &stream));
+    boost::intrusive_ptr<IUnknown> back;
+    apartment_->call([&] {
+        void* taken = nullptr;
+        if (SUCCEEDED(CoGetInterfaceAndReleaseStream(stream, IID_IHTMLElement, &taken)))
+            back.reset(static_cast<IHTMLElement*>(taken), false);
+    });
+    const auto cover = elementById(top_.get(), L"cover");
+    EXPECT_NE(identity(proxy.get()), identity(cover.get()));
+    EXPECT_EQ(identity(cover.get()), identity(back.get()));
 }
 
 TEST_F(LivePageProxyTest, AfterThePageThreadEndsProxiesAnswerEmpty)

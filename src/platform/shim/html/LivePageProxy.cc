@@ -143,11 +143,18 @@ IUnknown* unwrapped(IUnknown* object) { return object ? LivePageProxy::target(ob
 #define TESVARA_PROXY_UNKNOWN(Primary)                                                                                 \
     ULONG AddRef() override { return addRef(); }                                                                       \
     ULONG Release() override { return release(); }                                                                     \
-    IUnknown* identity() override { return static_cast<Primary*>(this); }
+    IUnknown* identity() override { return static_cast<Primary*>(this); }                                              \
+    /* Taken out of a stream on the page's own thread: the object itself. */                                           \
+    HRESULT interfaceForCaller(REFIID iid, void** object) override                                                     \
+    {                                                                                                                  \
+        return apartment_->isCurrentThread() ? target_->QueryInterface(iid, object)                                    \
+                                             : identity()->QueryInterface(iid, object);                                \
+    }
 
 class ProxyElement final : public ProxyBase,
                            public WithoutLateBinding<IHTMLElement>,
-                           public WithoutLateBinding<IHTMLElement2> {
+                           public WithoutLateBinding<IHTMLElement2>,
+                           public IApartmentBound {
 public:
     ProxyElement(const boost::shared_ptr<Apartment>& apartment, IUnknown* target) : ProxyBase(apartment, target) {}
 
@@ -160,6 +167,8 @@ public:
             *object = static_cast<IHTMLElement*>(this);
         else if (iid == IID_IHTMLElement2)
             *object = static_cast<IHTMLElement2*>(this);
+        else if (iid == IID_IApartmentBound)
+            *object = static_cast<IApartmentBound*>(this);
         else
             return E_NOINTERFACE;
         addRef();
@@ -276,7 +285,10 @@ private:
     }
 };
 
-class ProxyWindow final : public ProxyBase, public WithoutLateBinding<IHTMLWindow2>, public IConnectionPointContainer {
+class ProxyWindow final : public ProxyBase,
+                          public WithoutLateBinding<IHTMLWindow2>,
+                          public IConnectionPointContainer,
+                          public IApartmentBound {
 public:
     ProxyWindow(const boost::shared_ptr<Apartment>& apartment, IUnknown* target) : ProxyBase(apartment, target) {}
 
@@ -289,6 +301,8 @@ public:
             *object = static_cast<IHTMLWindow2*>(this);
         else if (iid == IID_IConnectionPointContainer)
             *object = static_cast<IConnectionPointContainer*>(this);
+        else if (iid == IID_IApartmentBound)
+            *object = static_cast<IApartmentBound*>(this);
         else
             return E_NOINTERFACE;
         addRef();
@@ -315,7 +329,8 @@ class ProxyDocument final : public ProxyBase,
                             public WithoutLateBinding<IHTMLDocument2>,
                             public WithoutLateBinding<IHTMLDocument3>,
                             public IDisplayServices,
-                            public IConnectionPointContainer {
+                            public IConnectionPointContainer,
+                            public IApartmentBound {
 public:
     ProxyDocument(const boost::shared_ptr<Apartment>& apartment, IUnknown* target) : ProxyBase(apartment, target) {}
 
@@ -332,6 +347,8 @@ public:
             *object = static_cast<IDisplayServices*>(this);
         else if (iid == IID_IConnectionPointContainer)
             *object = static_cast<IConnectionPointContainer*>(this);
+        else if (iid == IID_IApartmentBound)
+            *object = static_cast<IApartmentBound*>(this);
         else
             return E_NOINTERFACE;
         addRef();
@@ -428,7 +445,9 @@ private:
     boost::intrusive_ptr<IHTMLDocument3> third() { return as<IHTMLDocument3>(target_.get(), IID_IHTMLDocument3); }
 };
 
-class ProxyCollection final : public ProxyBase, public WithoutLateBinding<IHTMLElementCollection> {
+class ProxyCollection final : public ProxyBase,
+                              public WithoutLateBinding<IHTMLElementCollection>,
+                              public IApartmentBound {
 public:
     ProxyCollection(const boost::shared_ptr<Apartment>& apartment, IUnknown* target) : ProxyBase(apartment, target) {}
 
@@ -439,6 +458,8 @@ public:
         *object = nullptr;
         if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLElementCollection || iid == IID_PageProxy)
             *object = static_cast<IHTMLElementCollection*>(this);
+        else if (iid == IID_IApartmentBound)
+            *object = static_cast<IApartmentBound*>(this);
         else
             return E_NOINTERFACE;
         addRef();

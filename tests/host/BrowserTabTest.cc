@@ -8,6 +8,7 @@
 
 #include "support/Fixtures.h"
 #include "support/LoopbackServer.h"
+#include "support/PageQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,17 @@
 
 using namespace tesvara;
 using namespace tesvara::shim;
+using namespace tesvara::test;
 using tesvara::host::Browser;
 using tesvara::host::BrowserTab;
 
 namespace {
-
-std::wstring textOf(BSTR text) { return std::wstring(text ? text : L"", SysStringLen(text)); }
 
 std::wstring fileUrl(const std::string& fixture)
 {
     const std::string path = test::fixturePath(fixture);
     return L"file://" + std::wstring(path.begin(), path.end());
 }
-
-template <class Interface>
-boost::intrusive_ptr<Interface> query(IUnknown* object, REFIID iid)
-{
-    void* found = nullptr;
-    if (!object || FAILED(object->QueryInterface(iid, &found)) || !found)
-        return nullptr;
-    return boost::intrusive_ptr<Interface>(static_cast<Interface*>(found), false);
-}
-
-IUnknown* identity(IUnknown* object) { return query<IUnknown>(object, IID_IUnknown).get(); }
 
 boost::intrusive_ptr<IHTMLDocument2> documentOf(IWebBrowser2* browser)
 {
@@ -49,27 +38,6 @@ boost::intrusive_ptr<IHTMLDocument2> documentOf(IWebBrowser2* browser)
         return nullptr;
     const boost::intrusive_ptr<IDispatch> held(document, false);
     return query<IHTMLDocument2>(document, IID_IHTMLDocument2);
-}
-
-boost::intrusive_ptr<IHTMLElement> elementById(IHTMLDocument2* document, const wchar_t* id)
-{
-    const auto third = query<IHTMLDocument3>(document, IID_IHTMLDocument3);
-    BSTR text = SysAllocString(id);
-    IHTMLElement* found = nullptr;
-    if (third)
-        third->getElementById(text, &found);
-    SysFreeString(text);
-    return boost::intrusive_ptr<IHTMLElement>(found, false);
-}
-
-std::wstring tagOf(IHTMLElement* element)
-{
-    BSTR tag = nullptr;
-    if (!element || FAILED(element->get_tagName(&tag)))
-        return L"";
-    const std::wstring text = textOf(tag);
-    SysFreeString(tag);
-    return text;
 }
 
 // One event a tab raised, as a helper object received it.

@@ -6,6 +6,7 @@
 #include "platform/shim/msg/Messages.h"
 
 #include "support/LiveTab.h"
+#include "support/PageQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 using namespace tesvara;
 using namespace tesvara::shim;
+using namespace tesvara::test;
 
 namespace {
 
@@ -58,17 +60,6 @@ private:
     int calls_ = 0;
 };
 
-template <class Interface>
-boost::intrusive_ptr<Interface> query(IUnknown* object, REFIID iid)
-{
-    void* found = nullptr;
-    if (!object || FAILED(object->QueryInterface(iid, &found)) || !found)
-        return nullptr;
-    return boost::intrusive_ptr<Interface>(static_cast<Interface*>(found), false);
-}
-
-IUnknown* identity(IUnknown* object) { return query<IUnknown>(object, IID_IUnknown).get(); }
-
 // The document as another thread receives it through a stream.
 boost::intrusive_ptr<IHTMLDocument2> handedOver(LiveDocument& document)
 {
@@ -78,27 +69,6 @@ boost::intrusive_ptr<IHTMLDocument2> handedOver(LiveDocument& document)
     void* taken = nullptr;
     EXPECT_EQ(S_OK, CoGetInterfaceAndReleaseStream(stream, IID_IHTMLDocument2, &taken));
     return boost::intrusive_ptr<IHTMLDocument2>(static_cast<IHTMLDocument2*>(taken), false);
-}
-
-boost::intrusive_ptr<IHTMLElement> elementById(IHTMLDocument2* document, const wchar_t* id)
-{
-    const auto third = query<IHTMLDocument3>(document, IID_IHTMLDocument3);
-    BSTR text = SysAllocString(id);
-    IHTMLElement* found = nullptr;
-    if (third)
-        third->getElementById(text, &found);
-    SysFreeString(text);
-    return boost::intrusive_ptr<IHTMLElement>(found, false);
-}
-
-std::wstring tagOf(IHTMLElement* element)
-{
-    BSTR tag = nullptr;
-    if (!element || FAILED(element->get_tagName(&tag)))
-        return L"";
-    const std::wstring text(tag ? tag : L"", SysStringLen(tag));
-    SysFreeString(tag);
-    return text;
 }
 
 class LivePageProxyTest : public ::testing::Test {

@@ -327,13 +327,16 @@ TEST_F(BrowserTabTest, FramesHaveTheirOwnBrowsersDocumentsAndTopPageOffsets)
         {2, L"reply", {110, 420}},
         {1, nullptr, {160, 520}},
     };
-    std::vector<IUnknown*> documents{identity(documentOf(tabObserver->top().get()).get())};
+    // Held, so that no two of them can share an address.
+    std::vector<boost::intrusive_ptr<IHTMLDocument2>> held{documentOf(tabObserver->top().get())};
+    std::vector<IUnknown*> documents{identity(held[0].get())};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);
         const auto& frame = completed[c.event].browser;
         EXPECT_NE(identity(tabObserver->top().get()), identity(frame.get()));
         const auto document = documentOf(frame.get());
         ASSERT_TRUE(document);
+        held.push_back(document);
         documents.push_back(identity(document.get()));
         if (c.element) {
             EXPECT_EQ(L"DIV", tagOf(elementById(document.get(), c.element).get()));

@@ -72,7 +72,9 @@ std::string unescape(const std::string& text)
 
 std::string PageLoader::localPath(const std::wstring& url)
 {
-    if (startsWith(url, L"file://"))
+    if (startsWith(url, L"file://localhost/"))
+        return unescape(shim::utf8FromWide(url.substr(16)));
+    if (startsWith(url, L"file:///"))
         return unescape(shim::utf8FromWide(url.substr(7)));
     if (startsWith(url, L"/"))
         return shim::utf8FromWide(url);

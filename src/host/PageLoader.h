@@ -18,7 +18,9 @@ public:
     // URL stays as it is; a path starting with "/" goes under base's origin;
     // any other replaces the last step of base's path.
     static std::wstring resolve(const std::wstring& base, const std::wstring& reference);
-    // The local path of a "file://" URL or absolute path; empty for others.
+    // The local path of a "file:" URL ("file:///path" or
+    // "file://localhost/path", percent-decoded) or of an absolute path;
+    // empty for others (another host's files among them).
     static std::string localPath(const std::wstring& url);
 };
 

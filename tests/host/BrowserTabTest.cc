@@ -589,4 +589,23 @@ TEST(PageLoaderTest, ResolvesReferencesAgainstThePageAddress)
         EXPECT_EQ(std::wstring(c.resolved), host::PageLoader::resolve(c.base, c.reference)) << c.base << " " << c.reference;
 }
 
+TEST(PageLoaderTest, LocalPathsOfFileAddresses)
+{
+    struct Case {
+        const wchar_t* url;
+        const char* path;
+    };
+    const Case cases[] = {
+        {L"file:///pages/top.html", "/pages/top.html"},
+        {L"file://localhost/pages/top.html", "/pages/top.html"},
+        {L"file:///my%20pages/top.html", "/my pages/top.html"},
+        {L"/pages/top.html", "/pages/top.html"},
+        {L"file://elsewhere/pages/top.html", ""},
+        {L"http://127.0.0.1/top.html", ""},
+        {L"pages/top.html", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(c.path), host::PageLoader::localPath(c.url)) << c.url;
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/ie/CClassFactory.h"
 #include "platform/ie/CLaunchButtonHandler.h"
+#include "platform/ie/CUpdate.h"
 #include "platform/ie/ClassIds.h"
 
 #include <atomic>
@@ -31,7 +32,7 @@ const ServedClass kServedClasses[] = {
     {&CLSID_TesvaraBho, &createNotAvailable},
     {&CLSID_TesvaraContext, &createNotAvailable},
     {&CLSID_LaunchButtonHandler, &CLaunchButtonHandler::create},
-    {&CLSID_TesvaraUpdater, &createNotAvailable},
+    {&CLSID_TesvaraUpdater, &CUpdate::create},
 };
 
 } // namespace

@@ -2,14 +2,17 @@
 
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
+#include "platform/ie/CUpdate.h"
 #include "platform/ie/ProcessLock.h"
 #include "platform/shim/shell/UrlOpener.h"
 #include "platform/win/WinServices.h"
 
 #include <boost/bind/bind.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <memory>
 
 namespace tesvara {
 
@@ -103,6 +106,35 @@ void PluginIE::openWithDesktop(const std::wstring& url)
         std::cerr << "openUrl: the desktop's URL opener could not be started" << std::endl;
 }
 
+bool PluginIE::shouldSkipFirstDocument(uint32_t number)
+{
+    boost::recursive_mutex::scoped_lock lock(processLock());
+    const bool skip = number > 0 && firstDocumentFlag_;
+    firstDocumentFlag_ = true;
+    return skip;
+}
+
+void PluginIE::addWorkerWindow(shim::HWND window)
+{
+    boost::recursive_mutex::scoped_lock lock(processLock());
+    if (std::find(workerWindows_.begin(), workerWindows_.end(), window) == workerWindows_.end())
+        workerWindows_.push_back(window);
+}
+
+void PluginIE::removeWorkerWindow(shim::HWND window)
+{
+    boost::recursive_mutex::scoped_lock lock(processLock());
+    workerWindows_.erase(std::remove(workerWindows_.begin(), workerWindows_.end(), window), workerWindows_.end());
+    if (currentWorkerWindow_ == window)
+        currentWorkerWindow_ = nullptr;
+}
+
+shim::HWND PluginIE::currentWorkerWindow()
+{
+    boost::recursive_mutex::scoped_lock lock(processLock());
+    return currentWorkerWindow_;
+}
+
 std::wstring PluginIE::resourcePath(const std::wstring& name)
 {
     const std::wstring folder = getModuleFolder();
@@ -125,6 +157,54 @@ void PluginIE::setBrowserWindow(shim::HWND window)
 {
     boost::recursive_mutex::scoped_lock lock(processLock());
     browserWindow_ = window;
+}
+
+// --- The auto-updater -------------------------------------------------------
+
+void PluginIE::offerUpdate(const std::wstring& version, const std::wstring& url, const std::wstring& signature)
+{
+    if (updater())
+        return;
+    CUpdate* update = CUpdate::make();
+    if (!update)
+        return;
+    // The signature goes with the updater: the package is checked against it
+    // before anything is shown, unpacked or started.
+    update->setSignature(signature);
+    void* object = nullptr;
+    const shim::HRESULT hr = update->QueryInterface(IID_ITesvaraUpdater, &object);
+    update->Release();
+    if (shim::FAILED(hr))
+        return;
+    const boost::intrusive_ptr<ITesvaraUpdater> made(static_cast<ITesvaraUpdater*>(object), false);
+    {
+        boost::recursive_mutex::scoped_lock lock(processLock());
+        updater_ = made;
+    }
+    const std::unique_ptr<shim::OLECHAR, void (*)(shim::BSTR)> versionText(shim::SysAllocString(version.c_str()),
+                                                                          &shim::SysFreeString);
+    const std::unique_ptr<shim::OLECHAR, void (*)(shim::BSTR)> urlText(shim::SysAllocString(url.c_str()),
+                                                                      &shim::SysFreeString);
+    if (versionText && urlText)
+        made->DoUpdate(versionText.get(), urlText.get());
+}
+
+shim::HRESULT PluginIE::onDownloadComplete(shim::HRESULT result, shim::BSTR path)
+{
+    const boost::intrusive_ptr<ITesvaraUpdater> update = updater();
+    return update ? update->DownloadComplete(result, path) : shim::E_FAIL;
+}
+
+shim::HRESULT PluginIE::onUnpackComplete(shim::HRESULT result, shim::BSTR path)
+{
+    const boost::intrusive_ptr<ITesvaraUpdater> update = updater();
+    return update ? update->UnpackComplete(result, path) : shim::E_FAIL;
+}
+
+boost::intrusive_ptr<ITesvaraUpdater> PluginIE::updater()
+{
+    boost::recursive_mutex::scoped_lock lock(processLock());
+    return updater_;
 }
 
 } // namespace tesvara

@@ -2,13 +2,17 @@
 
 #include "core/utils/AsyncTimer.h"
 #include "feeds/WebPage.h"
+#include "platform/ie/UpdaterInterfaces.h"
 #include "platform/shim/base/WinTypes.h"
 #include "platform/shim/msg/Messages.h"
 #include "ui/viewer/Plugin.h"
 
+#include <boost/intrusive_ptr.hpp>
+
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tesvara {
 
@@ -47,6 +51,18 @@ public:
 
     // Browser threads: the window of the tab's browser.
     void setBrowserWindow(shim::HWND window);
+    // Browser threads, at a tab's first event: whether the tab numbered
+    // `number` skips its first document. Every tab does, except the first to
+    // ask after an open went through the browser (normally the tab that open
+    // made).
+    bool shouldSkipFirstDocument(uint32_t number);
+    // Browser threads: each tab's hidden worker window, listed once.
+    void addWorkerWindow(shim::HWND window);
+    // Removing the current worker window leaves none current.
+    void removeWorkerWindow(shim::HWND window);
+    // Any thread: the worker window of the tab whose page was activated
+    // last; null when none, or when that tab has gone.
+    shim::HWND currentWorkerWindow();
 
     // Opens waiting for a page (program's thread).
     size_t pendingOpenCount() const { return pendingOpens_.size(); }
@@ -65,9 +81,33 @@ private:
 
     std::deque<PendingOpen> pendingOpens_;
     std::unique_ptr<AsyncTimer> retryTimer_;
+    // Written by browser threads, read by any: under the process-wide lock.
+    bool firstDocumentFlag_ = true;
+    std::vector<shim::HWND> workerWindows_;
+    shim::HWND currentWorkerWindow_ = nullptr;
     // Written by browser threads, read on the program's thread: under the
     // process-wide lock.
     shim::HWND browserWindow_ = nullptr;
+
+    // The auto-updater.
+public:
+    // Program's thread. The first offer of the process makes the updater,
+    // hands it the package's signature and starts it; later offers do
+    // nothing. An offer whose updater cannot be made leaves none, so the next
+    // one tries again.
+    void offerUpdate(const std::wstring& version, const std::wstring& url,
+                     const std::wstring& signature) override;
+    // The browser thread of the worker window that received the download's
+    // or the unpack's result: handed to the updater, whose answer is
+    // returned (E_FAIL when there is no updater). The caller keeps the path.
+    shim::HRESULT onDownloadComplete(shim::HRESULT result, shim::BSTR path);
+    shim::HRESULT onUnpackComplete(shim::HRESULT result, shim::BSTR path);
+
+private:
+    // The updater's interface, or null; read and written under the
+    // process-wide lock, called outside it.
+    boost::intrusive_ptr<ITesvaraUpdater> updater_;
+    boost::intrusive_ptr<ITesvaraUpdater> updater();
 };
 
 } // namespace tesvara

@@ -300,8 +300,9 @@ BOOL DestroyWindow(HWND window);
 // sends the close command, which sends WM_CLOSE; WM_PAINT validates.
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsWindow(HWND window);
-// The first-made top-level window of any thread whose class name (ignoring
-// case) and title match; a null argument matches any. Null when none does.
+// The first-made top-level window of any thread (owned windows such as
+// dialogs included, children not) whose class name (ignoring case) and title
+// match; a null argument matches any. Null when none does.
 HWND FindWindowW(const wchar_t* className, const wchar_t* windowName);
 HWND GetParent(HWND window);
 // GA_ROOT: the window at the top of the window's chain of parents (owners do

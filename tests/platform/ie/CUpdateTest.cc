@@ -1,38 +1,31 @@
 // test-labels: platform-module threads
-// The auto-updater from the offer to the unpacked module: real downloads from
-// a loopback server into the user's data folder, signatures made with a key
-// pair of the test, the dialog pressed as a user would, real cabinets, and
-// the named mutex held by another process.
+// The auto-updater's rules: which offers are downloaded and under what name,
+// the settings it keeps, the signature every package must carry, and the
+// dialog shown by one process at a time. Downloads are real, from a loopback
+// server into the user's data folder; keys are made at test time.
 #include "core/utils/Base64.h"
 #include "core/utils/TextUtils.h"
 #include "platform/ie/CUpdate.h"
 #include "platform/ie/CUpdateDownload.h"
 #include "platform/ie/ClassIds.h"
 #include "platform/ie/ComServer.h"
-#include "platform/ie/PluginIE.h"
 #include "platform/ie/UpdateSignature.h"
 #include "platform/shim/base/NamedMutex.h"
 #include "platform/shim/base/ThreadPool.h"
 #include "platform/shim/com/ClassFactory.h"
-#include "platform/shim/dialog/MessageBox.h"
 #include "platform/shim/net/UrlDownload.h"
-#include "platform/shim/shell/UrlOpener.h"
 #include "platform/win/RegistryWrappers.h"
-#include "support/LoopbackServer.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/UpdateTesting.h"
 
 #include <boost/filesystem.hpp>
-#include <cryptopp/osrng.h>
-#include <cryptopp/xed25519.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
+#include <functional>
 #include <future>
-#include <map>
-#include <mutex>
+#include <iostream>
 #include <thread>
 
 using namespace tesvara;
@@ -43,166 +36,22 @@ namespace {
 const ::testing::Environment* const preferences =
     ::testing::AddGlobalTestEnvironment(new test::PreferencesEnvironment);
 
-const wchar_t* const kSettingsKey = L"Software\\halvoran\\tesvara";
-const wchar_t* const kDialogTitle = L"Upgrade Tesvara";
-
-// --- Registry ---------------------------------------------------------------
-
-void setSetting(HKEY root, const wchar_t* path, const wchar_t* name, const std::wstring& value)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(regCreateKey(root, path, &key), S_OK);
-    ASSERT_EQ(regSetString(key, name, value.c_str()), S_OK);
-    regCloseKey(key);
-}
-
-// The value, or "(none)" when it or its key is missing.
-std::wstring setting(const wchar_t* name)
-{
-    HKEY key = nullptr;
-    if (FAILED(regOpenKey(HKEY_CURRENT_USER, kSettingsKey, &key)))
-        return L"(none)";
-    std::wstring text;
-    const HRESULT hr = regQueryAlloc(key, name, text);
-    regCloseKey(key);
-    return SUCCEEDED(hr) ? text : L"(none)";
-}
-
-void clearSettings()
-{
-    regDeleteTree(HKEY_CURRENT_USER, kSettingsKey);
-}
-
-// --- Signing ----------------------------------------------------------------
-
-// A key pair made for the test; install() makes its public key the one
-// packages are checked against.
-class SigningKey {
-public:
-    SigningKey() { signer_.AccessPrivateKey().GenerateRandom(random_, CryptoPP::g_nullNameValuePairs); }
-
-    std::wstring publicKeyText() const
-    {
-        const CryptoPP::ed25519::Verifier verifier(signer_);
-        const auto& key = static_cast<const CryptoPP::ed25519PublicKey&>(verifier.GetPublicKey());
-        return fromUtf8(base64EncodeBytes(key.GetPublicKeyBytePtr(), 32, '='));
-    }
-    void install() const { setSetting(HKEY_LOCAL_MACHINE, kUpdateKeyPath, kUpdatePublicKeyValue, publicKeyText()); }
-
-    std::wstring sign(const std::string& bytes)
-    {
-        std::string signature(64, '\0');
-        signer_.SignMessage(random_, reinterpret_cast<const CryptoPP::byte*>(bytes.data()), bytes.size(),
-                            reinterpret_cast<CryptoPP::byte*>(&signature[0]));
-        return fromUtf8(base64Encode(signature, '='));
-    }
-
-private:
-    CryptoPP::AutoSeededRandomPool random_;
-    CryptoPP::ed25519::Signer signer_;
-};
-
-void removeKey()
-{
-    HKEY key = nullptr;
-    if (SUCCEEDED(regOpenKey(HKEY_LOCAL_MACHINE, kUpdateKeyPath, &key))) {
-        regDeleteValue(key, kUpdatePublicKeyValue);
-        regCloseKey(key);
-    }
-}
-
-// --- Files ------------------------------------------------------------------
-
-std::string downloadFolder()
-{
-    std::wstring folder;
-    EXPECT_EQ(CUpdateDownload::downloadFolder(folder), S_OK);
-    return toUtf8(folder);
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool exists(const std::string& path)
-{
-    return boost::filesystem::exists(path);
-}
-
-// --- The package server -----------------------------------------------------
-
-// Serves packages under "/pkg/<name>" and counts the requests of each path.
-class PackageServer {
-public:
-    PackageServer()
-    {
-        server_.server().Get(R"(/pkg/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++hits_[request.path];
-            const auto found = packages_.find(request.path);
-            if (found == packages_.end()) {
-                response.status = 404;
-                return;
-            }
-            response.set_content(found->second, "application/octet-stream");
-        });
-        server_.start();
-    }
-
-    // The package's URL.
-    std::wstring add(const std::string& path, const std::string& bytes)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        packages_["/pkg/" + path] = bytes;
-        return fromUtf8(server_.url("/pkg/" + path));
-    }
-    int hits(const std::string& path)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return hits_["/pkg/" + path];
-    }
-
-private:
-    test::LoopbackServer server_;
-    std::mutex mutex_;
-    std::map<std::string, std::string> packages_;
-    std::map<std::string, int> hits_;
-};
-
-std::unique_ptr<OLECHAR, void (*)(BSTR)> bstr(const std::wstring& text)
-{
-    return std::unique_ptr<OLECHAR, void (*)(BSTR)>(SysAllocString(text.c_str()), &SysFreeString);
-}
-
-boost::intrusive_ptr<CUpdate> newUpdate(const std::wstring& signature = std::wstring())
-{
-    boost::intrusive_ptr<CUpdate> update(CUpdate::make(), false);
-    update->setSignature(signature);
-    return update;
-}
-
 // Offers the version directly to a new updater and waits for its download.
 void offer(const std::wstring& version, const std::wstring& url)
 {
-    const boost::intrusive_ptr<CUpdate> update = newUpdate();
-    EXPECT_EQ(update->DoUpdate(bstr(version).get(), bstr(url).get()), S_OK);
+    const boost::intrusive_ptr<CUpdate> update = test::newUpdater();
+    EXPECT_EQ(update->DoUpdate(test::makeBstr(version).get(), test::makeBstr(url).get()), S_OK);
     ASSERT_TRUE(waitForWorkItems(10000));
 }
 
 // Runs DownloadComplete on its own thread; a dialog it wrongly shows is
-// cancelled so that the test fails instead of hanging.
+// closed so that the test fails instead of hanging.
 HRESULT downloadCompleteWithoutDialog(CUpdate& update, HRESULT download, const std::wstring& file)
 {
-    auto done = std::async(std::launch::async, [&] { return update.DownloadComplete(download, bstr(file).get()); });
+    auto done = std::async(std::launch::async,
+                           [&] { return update.DownloadComplete(download, test::makeBstr(file).get()); });
     while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        if (HWND dialog = FindWindowW(nullptr, kDialogTitle)) {
+        if (HWND dialog = FindWindowW(nullptr, test::kUpdateDialogTitle)) {
             ADD_FAILURE() << "a dialog was shown";
             SendMessageW(dialog, WM_CLOSE, 0, 0);
         }
@@ -210,144 +59,10 @@ HRESULT downloadCompleteWithoutDialog(CUpdate& update, HRESULT download, const s
     return done.get();
 }
 
-// --- A browser tab ---------------------------------------------------------
-
-// A tab's browser window and its hidden worker window (a child of it), on a
-// thread of their own with a message loop. The worker window hands the
-// updater's results to the application object under test and records them.
-class UpdateTab {
-public:
-    struct Result {
-        UINT message;
-        HRESULT reported;
-        std::wstring path;
-        HRESULT answered;
-    };
-
-    explicit UpdateTab(PluginIE& plugin) : plugin_(plugin)
-    {
-        std::promise<void> ready;
-        thread_ = std::thread([this, &ready] { run(ready); });
-        ready.get_future().wait();
-    }
-    ~UpdateTab()
-    {
-        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-    UpdateTab(const UpdateTab&) = delete;
-    UpdateTab& operator=(const UpdateTab&) = delete;
-
-    HWND browser() const { return browser_; }
-    HWND worker() const { return worker_; }
-
-    std::vector<Result> results()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return results_;
-    }
-    bool hasResult(UINT message)
-    {
-        for (const Result& result : results()) {
-            if (result.message == message)
-                return true;
-        }
-        return false;
-    }
-    Result result(UINT message)
-    {
-        for (const Result& result : results()) {
-            if (result.message == message)
-                return result;
-        }
-        return Result{0, E_UNEXPECTED, L"", E_UNEXPECTED};
-    }
-
-private:
-    static LRESULT workerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message != kMessageUpdateDownloaded && message != kMessageUpdateUnpacked)
-            return DefWindowProcW(window, message, wParam, lParam);
-        UpdateTab* tab = reinterpret_cast<UpdateTab*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        const std::wstring path = reinterpret_cast<const wchar_t*>(lParam);
-        const auto copy = bstr(path);
-        const HRESULT reported = static_cast<HRESULT>(wParam);
-        const HRESULT answered = message == kMessageUpdateDownloaded
-            ? tab->plugin_.onDownloadComplete(reported, copy.get())
-            : tab->plugin_.onUnpackComplete(reported, copy.get());
-        std::lock_guard<std::mutex> lock(tab->mutex_);
-        tab->results_.push_back(Result{message, reported, path, answered});
-        return answered;
-    }
-
-    void run(std::promise<void>& ready)
-    {
-        static const bool registered = [] {
-            WNDCLASSW frame = {0, &DefWindowProcW, nullptr, L"UpdateTestBrowser"};
-            WNDCLASSW worker = {0, &UpdateTab::workerProc, nullptr, L"UpdateTestWorker"};
-            return RegisterClassW(&frame) && RegisterClassW(&worker);
-        }();
-        (void)registered;
-        threadId_ = GetCurrentThreadId();
-        browser_ = CreateWindowExW(0, L"UpdateTestBrowser", L"", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                                   nullptr);
-        worker_ = CreateWindowExW(0, L"UpdateTestWorker", L"", WS_CHILD, 0, 0, 0, 0, browser_, nullptr, nullptr,
-                                  nullptr);
-        SetWindowLongPtrW(worker_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        ready.set_value();
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        DestroyWindow(browser_);
-    }
-
-    PluginIE& plugin_;
-    std::thread thread_;
-    DWORD threadId_ = 0;
-    HWND browser_ = nullptr;
-    HWND worker_ = nullptr;
-    std::mutex mutex_;
-    std::vector<Result> results_;
-};
-
-// Waits for the top-level window with the title (a dialog or message box).
-HWND waitForWindow(const wchar_t* title)
+bool exists(const std::string& path)
 {
-    HWND window = nullptr;
-    test::waitUntil([&] { return (window = FindWindowW(nullptr, title)) != nullptr; });
-    return window;
+    return boost::filesystem::exists(path);
 }
-
-// Presses the dialog's button as a click would.
-void press(HWND dialog, int button)
-{
-    SendMessageW(GetDlgItem(dialog, button), BM_CLICK, 0, 0);
-}
-
-// The desktop's opener, replaced by a recorder of its arguments.
-class DesktopOpens {
-public:
-    DesktopOpens()
-    {
-        setProgramStarter([this](const std::vector<std::string>& arguments) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            started_.push_back(arguments);
-            return true;
-        });
-    }
-    ~DesktopOpens() { setProgramStarter(ProgramStarter()); }
-    std::vector<std::vector<std::string>> started()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return started_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::vector<std::string>> started_;
-};
 
 } // namespace
 
@@ -393,20 +108,20 @@ TEST(CUpdate, TheDownloaderFetchesOnlyWebUrlsThatNameAFile)
         ASSERT_EQ(CUpdateDownload::create(IID_ITesvaraUpdateDownloader, &object), S_OK);
         boost::intrusive_ptr<ITesvaraUpdateDownloader> downloader(static_cast<ITesvaraUpdateDownloader*>(object),
                                                                   false);
-        EXPECT_EQ(downloader->DoDownload(bstr(url).get()), E_INVALIDARG) << toUtf8(url);
+        EXPECT_EQ(downloader->DoDownload(test::makeBstr(url).get()), E_INVALIDARG) << toUtf8(url);
     }
     void* object = nullptr;
     ASSERT_EQ(CUpdateDownload::create(IID_ITesvaraUpdateDownloader, &object), S_OK);
     boost::intrusive_ptr<ITesvaraUpdateDownloader> downloader(static_cast<ITesvaraUpdateDownloader*>(object), false);
-    EXPECT_EQ(downloader->DoDownload(bstr(L"http://example.com/" + std::wstring(2070, L'x') + L".cab").get()),
+    EXPECT_EQ(downloader->DoDownload(test::makeBstr(L"http://example.com/" + std::wstring(2070, L'x') + L".cab").get()),
               kPathTooLong);
     EXPECT_TRUE(waitForWorkItems(10000));
 }
 
 TEST(CUpdate, OnlyOffersNewerThanThisModuleAreDownloaded)
 {
-    clearSettings();
-    PackageServer server;
+    test::clearUpdaterSettings();
+    test::PackageServer server;
     const struct {
         const wchar_t* version;
         const char* file;
@@ -417,67 +132,67 @@ TEST(CUpdate, OnlyOffersNewerThanThisModuleAreDownloaded)
         {L"1.8.0.4273", "newer.cab", true},
         {L"1.10.0.0", "minor.cab", true},
     };
-    const std::string folder = downloadFolder();
+    const std::string folder = test::updateDownloadFolder();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         offer(c.version, server.add(c.file, std::string("package ") + c.file));
         EXPECT_EQ(server.hits(c.file), c.downloaded ? 1 : 0);
         EXPECT_EQ(exists(folder + c.file), c.downloaded);
     }
-    EXPECT_EQ(readFile(folder + "newer.cab"), "package newer.cab");
+    EXPECT_EQ(test::readFileBytes(folder + "newer.cab"), "package newer.cab");
 }
 
 TEST(CUpdate, ASkippedVersionIsNotDownloadedUntilANewerOneIsOffered)
 {
-    clearSettings();
-    PackageServer server;
-    setSetting(HKEY_CURRENT_USER, kSettingsKey, L"SkipVersion", L"1.8.1.0");
+    test::clearUpdaterSettings();
+    test::PackageServer server;
+    test::setRegistryText(HKEY_CURRENT_USER, test::kUpdaterSettingsKey, L"SkipVersion", L"1.8.1.0");
 
     offer(L"1.8.1.0", server.add("skipped.cab", "skipped"));
     EXPECT_EQ(server.hits("skipped.cab"), 0);
-    EXPECT_EQ(setting(L"SkipVersion"), L"1.8.1.0");
+    EXPECT_EQ(test::updaterSetting(L"SkipVersion"), L"1.8.1.0");
 
     // The skip names one exact version: an older offer leaves it.
     offer(L"1.8.0.9999", server.add("older.cab", "older"));
-    EXPECT_EQ(setting(L"SkipVersion"), L"1.8.1.0");
+    EXPECT_EQ(test::updaterSetting(L"SkipVersion"), L"1.8.1.0");
 
     offer(L"1.8.2.0", server.add("newer.cab", "newer"));
     EXPECT_EQ(server.hits("newer.cab"), 1);
-    EXPECT_EQ(setting(L"SkipVersion"), L"(none)");
+    EXPECT_EQ(test::updaterSetting(L"SkipVersion"), L"(none)");
 }
 
 TEST(CUpdate, TheEarlierSettingsFormatIsMigratedOnce)
 {
-    clearSettings();
-    PackageServer server;
+    test::clearUpdaterSettings();
+    test::PackageServer server;
     const wchar_t* const legacy[] = {L"NeverPrompt", L"PromptAgainTime", L"UpdateUrl", L"UpdateVersion"};
 
     // Without the key nothing is created.
     offer(L"1.0.0.0", server.add("none.cab", "x"));
     HKEY key = nullptr;
-    EXPECT_NE(regOpenKey(HKEY_CURRENT_USER, kSettingsKey, &key), S_OK);
+    EXPECT_NE(regOpenKey(HKEY_CURRENT_USER, test::kUpdaterSettingsKey, &key), S_OK);
 
     for (const wchar_t* name : legacy)
-        setSetting(HKEY_CURRENT_USER, kSettingsKey, name, L"old");
-    setSetting(HKEY_CURRENT_USER, kSettingsKey, L"UpdaterVersion", L"1.0");
+        test::setRegistryText(HKEY_CURRENT_USER, test::kUpdaterSettingsKey, name, L"old");
+    test::setRegistryText(HKEY_CURRENT_USER, test::kUpdaterSettingsKey, L"UpdaterVersion", L"1.0");
     offer(L"1.0.0.0", server.add("first.cab", "x"));
     for (const wchar_t* name : legacy)
-        EXPECT_EQ(setting(name), L"(none)") << toUtf8(name);
-    EXPECT_EQ(setting(L"UpdaterVersion"), L"2.0");
+        EXPECT_EQ(test::updaterSetting(name), L"(none)") << toUtf8(name);
+    EXPECT_EQ(test::updaterSetting(L"UpdaterVersion"), L"2.0");
 
     // Once migrated, values of those names are left alone.
     for (const wchar_t* name : legacy)
-        setSetting(HKEY_CURRENT_USER, kSettingsKey, name, L"again");
+        test::setRegistryText(HKEY_CURRENT_USER, test::kUpdaterSettingsKey, name, L"again");
     offer(L"1.0.0.0", server.add("second.cab", "x"));
     for (const wchar_t* name : legacy)
-        EXPECT_EQ(setting(name), L"again") << toUtf8(name);
+        EXPECT_EQ(test::updaterSetting(name), L"again") << toUtf8(name);
 }
 
 TEST(CUpdate, AnOfferThatDoesNotFitIsIgnored)
 {
-    clearSettings();
-    PackageServer server;
-    setSetting(HKEY_CURRENT_USER, kSettingsKey, L"NeverPrompt", L"old");
+    test::clearUpdaterSettings();
+    test::PackageServer server;
+    test::setRegistryText(HKEY_CURRENT_USER, test::kUpdaterSettingsKey, L"NeverPrompt", L"old");
 
     offer(std::wstring(L"1.8.0.5") + std::wstring(25, L'0'), server.add("long-version.cab", "x"));
     const std::wstring url = server.add("long-url.cab", "x") + L"?";
@@ -486,16 +201,16 @@ TEST(CUpdate, AnOfferThatDoesNotFitIsIgnored)
     EXPECT_EQ(server.hits("long-version.cab"), 0);
     EXPECT_EQ(server.hits("long-url.cab"), 0);
     // Not even the settings were touched.
-    EXPECT_EQ(setting(L"NeverPrompt"), L"old");
+    EXPECT_EQ(test::updaterSetting(L"NeverPrompt"), L"old");
 }
 
 TEST(CUpdate, PackagesAreTrustedOnlyWithAValidSignatureFromTheConfiguredKey)
 {
     test::TempDir dir;
     const std::string package = dir.file("update.cab");
-    writeFile(package, "the package's bytes");
-    SigningKey key;
-    SigningKey otherKey;
+    test::writeFileBytes(package, "the package's bytes");
+    test::SigningKey key;
+    test::SigningKey otherKey;
     const std::wstring good = key.sign("the package's bytes");
 
     const struct {
@@ -505,10 +220,10 @@ TEST(CUpdate, PackagesAreTrustedOnlyWithAValidSignatureFromTheConfiguredKey)
         HRESULT expected;
     } cases[] = {
         {"valid", [&] { key.install(); }, good, S_OK},
-        {"no key configured", [&] { removeKey(); }, good, kUpdateKeyMissing},
+        {"no key configured", [&] { test::removeUpdateKey(); }, good, kUpdateKeyMissing},
         {"key too short",
          [&] {
-             setSetting(HKEY_LOCAL_MACHINE, kUpdateKeyPath, kUpdatePublicKeyValue,
+             test::setRegistryText(HKEY_LOCAL_MACHINE, kUpdateKeyPath, kUpdatePublicKeyValue,
                         fromUtf8(base64Encode(std::string(31, 'k'), '=')));
          },
          good, kUpdateKeyMissing},
@@ -523,7 +238,7 @@ TEST(CUpdate, PackagesAreTrustedOnlyWithAValidSignatureFromTheConfiguredKey)
     }
 
     key.install();
-    writeFile(package, "the package's bytes, changed");
+    test::writeFileBytes(package, "the package's bytes, changed");
     EXPECT_EQ(checkUpdateSignature(fromUtf8(package), good), kUpdateBadSignature);
     EXPECT_EQ(checkUpdateSignature(fromUtf8(dir.file("missing.cab")), good), kUpdateBadSignature);
 }
@@ -532,19 +247,19 @@ TEST(CUpdate, AFailedOrUntrustedDownloadEndsWithoutAsking)
 {
     test::TempDir dir;
     const std::string package = dir.file("update.cab");
-    writeFile(package, "bytes");
-    SigningKey key;
+    test::writeFileBytes(package, "bytes");
+    test::SigningKey key;
     key.install();
     const std::wstring good = key.sign("bytes");
 
-    boost::intrusive_ptr<CUpdate> update = newUpdate(good);
+    boost::intrusive_ptr<CUpdate> update = test::newUpdater(good);
     EXPECT_EQ(downloadCompleteWithoutDialog(*update, INET_E_RESOURCE_NOT_FOUND, fromUtf8(package)),
               INET_E_RESOURCE_NOT_FOUND);
     EXPECT_EQ(downloadCompleteWithoutDialog(*update, S_OK, L""), E_INVALIDARG);
-    EXPECT_EQ(downloadCompleteWithoutDialog(*newUpdate(key.sign("other")), S_OK, fromUtf8(package)),
+    EXPECT_EQ(downloadCompleteWithoutDialog(*test::newUpdater(key.sign("other")), S_OK, fromUtf8(package)),
               kUpdateBadSignature);
-    EXPECT_EQ(downloadCompleteWithoutDialog(*newUpdate(), S_OK, fromUtf8(package)), kUpdateUnsigned);
-    removeKey();
+    EXPECT_EQ(downloadCompleteWithoutDialog(*test::newUpdater(), S_OK, fromUtf8(package)), kUpdateUnsigned);
+    test::removeUpdateKey();
     EXPECT_EQ(downloadCompleteWithoutDialog(*update, S_OK, fromUtf8(package)), kUpdateKeyMissing);
 }
 
@@ -564,168 +279,20 @@ TEST(CUpdate, TheUpdaterClassMakesAnUpdaterAndNothingElse)
     }
 }
 
-// --- From the offer to the unpacked module ------------------------------------
-
-namespace {
-
-// A tab whose worker window is the current one, a package server, the
-// signing key installed, fresh settings.
-class UpdateFlow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        clearSettings();
-        key.install();
-        folder = downloadFolder();
-        tab.reset(new UpdateTab(plugin));
-        makeWorkerCurrent(tab->worker());
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(waitForWorkItems(10000));
-        forgetWorker(tab->worker());
-        tab.reset();
-    }
-
-    // Offers the package through the application object and waits for the
-    // dialog.
-    HWND offerAndWaitForDialog(const std::string& name, const std::string& bytes,
-                               const std::wstring& version = L"1.8.0.4273")
-    {
-        plugin.offerUpdate(version, server.add(name, bytes), key.sign(bytes));
-        return waitForWindow(kDialogTitle);
-    }
-
-    SigningKey key;
-    PackageServer server;
-    std::string folder;
-    PluginIE plugin;
-    std::unique_ptr<UpdateTab> tab;
-};
-
-} // namespace
-
-TEST_F(UpdateFlow, UpdateNowUnpacksTheCabinetWhereItWasDownloaded)
-{
-    const std::string cabinet = test::makeCabinet({{"tesvara.dll", "the new module"}, {"readme.txt", "notes"}});
-    const HWND dialog = offerAndWaitForDialog("update.cab", cabinet);
-    ASSERT_TRUE(dialog);
-    EXPECT_TRUE(dialogButtonHasShield(GetDlgItem(dialog, CUpdate::kButtonUpdateNow)));
-    EXPECT_EQ(readFile(folder + "update.cab"), cabinet);
-
-    // Meanwhile no other updater shows a dialog of its own.
-    const boost::intrusive_ptr<CUpdate> other = newUpdate(key.sign(cabinet));
-    auto second = std::async(std::launch::async,
-                             [&] { return other->DownloadComplete(S_OK, bstr(fromUtf8(folder + "update.cab")).get()); });
-    ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(second.get(), E_FAIL);
-
-    press(dialog, CUpdate::kButtonUpdateNow);
-    ASSERT_TRUE(test::waitUntil([&] { return tab->hasResult(kMessageUpdateUnpacked); }));
-    const UpdateTab::Result downloaded = tab->result(kMessageUpdateDownloaded);
-    EXPECT_EQ(downloaded.reported, S_OK);
-    EXPECT_EQ(downloaded.path, fromUtf8(folder + "update.cab"));
-    EXPECT_EQ(downloaded.answered, S_OK);
-    const UpdateTab::Result unpacked = tab->result(kMessageUpdateUnpacked);
-    EXPECT_EQ(unpacked.reported, S_OK);
-    EXPECT_EQ(unpacked.path, fromUtf8(folder + "tesvara.dll"));
-    EXPECT_EQ(unpacked.answered, S_OK);
-    EXPECT_EQ(readFile(folder + "tesvara.dll"), "the new module");
-    EXPECT_EQ(readFile(folder + "readme.txt"), "notes");
-}
-
-TEST_F(UpdateFlow, TheOtherAnswersOfTheDialog)
-{
-    const struct {
-        const char* name;
-        int button; // 0: the dialog is closed
-        HRESULT answered;
-        const wchar_t* skipped;
-    } cases[] = {
-        {"remind.cab", CUpdate::kButtonRemindMeLater, S_OK, L"(none)"},
-        {"skip.cab", CUpdate::kButtonSkip, S_OK, L"1.8.0.5001"},
-        {"closed.cab", 0, E_FAIL, L"(none)"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        clearSettings();
-        PluginIE offered;
-        UpdateTab own(offered);
-        makeWorkerCurrent(own.worker());
-        offered.offerUpdate(L"1.8.0.5001", server.add(c.name, std::string("package ") + c.name),
-                            key.sign(std::string("package ") + c.name));
-        const HWND dialog = waitForWindow(kDialogTitle);
-        ASSERT_TRUE(dialog);
-        if (c.button)
-            press(dialog, c.button);
-        else
-            SendMessageW(dialog, WM_CLOSE, 0, 0);
-        ASSERT_TRUE(test::waitUntil([&] { return own.hasResult(kMessageUpdateDownloaded); }));
-        EXPECT_TRUE(waitForWorkItems(10000));
-        EXPECT_EQ(own.result(kMessageUpdateDownloaded).answered, c.answered);
-        EXPECT_FALSE(own.hasResult(kMessageUpdateUnpacked));
-        EXPECT_EQ(setting(L"SkipVersion"), c.skipped);
-        forgetWorker(own.worker());
-    }
-}
-
-TEST_F(UpdateFlow, AnInstallerPackageIsOpenedByTheDesktopAndReportsNothing)
-{
-    DesktopOpens desktop;
-    const HWND dialog = offerAndWaitForDialog("Setup.MSI", "installer bytes");
-    ASSERT_TRUE(dialog);
-    press(dialog, CUpdate::kButtonUpdateNow);
-    ASSERT_TRUE(test::waitUntil([&] { return !desktop.started().empty(); }));
-    EXPECT_TRUE(waitForWorkItems(10000));
-
-    std::vector<std::string> expected = desktopUrlOpenerCommand();
-    expected.push_back("file://" + folder + "Setup.MSI");
-    EXPECT_EQ(desktop.started(), std::vector<std::vector<std::string>>{expected});
-    EXPECT_FALSE(tab->hasResult(kMessageUpdateUnpacked));
-}
-
-TEST_F(UpdateFlow, AFailedUnpackIsToldToTheUser)
-{
-    const HWND dialog = offerAndWaitForDialog("broken.cab", "this is no cabinet");
-    ASSERT_TRUE(dialog);
-    press(dialog, CUpdate::kButtonUpdateNow);
-
-    const HWND box = waitForWindow(L"Update Failed");
-    ASSERT_TRUE(box);
-    // Owned by the tab's browser window, the owner of the dialog before.
-    EXPECT_EQ(reinterpret_cast<HWND>(GetWindowLongPtrW(box, GWLP_HWNDPARENT)), tab->browser());
-    press(box, IDOK);
-    ASSERT_TRUE(test::waitUntil([&] { return tab->hasResult(kMessageUpdateUnpacked); }));
-    const UpdateTab::Result unpacked = tab->result(kMessageUpdateUnpacked);
-    EXPECT_EQ(unpacked.reported, E_FAIL);
-    EXPECT_EQ(unpacked.answered, E_FAIL);
-}
-
-TEST_F(UpdateFlow, ASecondOfferOfTheProcessDoesNothing)
-{
-    const HWND dialog = offerAndWaitForDialog("first.cab", "first");
-    ASSERT_TRUE(dialog);
-    plugin.offerUpdate(L"1.9.0.0", server.add("second.cab", "second"), key.sign("second"));
-    press(dialog, CUpdate::kButtonRemindMeLater);
-    EXPECT_TRUE(waitForWorkItems(10000));
-    EXPECT_EQ(server.hits("first.cab"), 1);
-    EXPECT_EQ(server.hits("second.cab"), 0);
-}
-
 // --- Two processes ---------------------------------------------------------------
 
 TESVARA_CHILD_MAIN(secondProcessDownloadComplete)
 {
-    const boost::intrusive_ptr<CUpdate> update = newUpdate(fromUtf8(std::getenv("UPDATE_TEST_SIGNATURE")));
+    const boost::intrusive_ptr<CUpdate> update = test::newUpdater(fromUtf8(std::getenv("UPDATE_TEST_SIGNATURE")));
     // A dialog shown here is answered, so that the parent sees it was shown.
     std::atomic<bool> finished{false};
     std::thread answer([&] {
         HWND dialog = nullptr;
-        test::waitUntil([&] { return finished || (dialog = FindWindowW(nullptr, kDialogTitle)) != nullptr; });
+        test::waitUntil([&] { return finished || (dialog = FindWindowW(nullptr, test::kUpdateDialogTitle)) != nullptr; });
         if (dialog)
-            press(dialog, CUpdate::kButtonRemindMeLater);
+            test::pressButton(dialog, CUpdate::kButtonRemindMeLater);
     });
-    const HRESULT hr = update->DownloadComplete(S_OK, bstr(fromUtf8(std::getenv("UPDATE_TEST_PACKAGE"))).get());
+    const HRESULT hr = update->DownloadComplete(S_OK, test::makeBstr(fromUtf8(std::getenv("UPDATE_TEST_PACKAGE"))).get());
     finished = true;
     answer.join();
     return hr == E_FAIL ? 0 : hr == S_OK ? 2 : 1;
@@ -735,8 +302,8 @@ TEST(CUpdate, WhileOneProcessShowsTheDialogAnotherGivesUpWithoutOne)
 {
     test::TempDir dir;
     const std::string package = dir.file("update.cab");
-    writeFile(package, "package");
-    SigningKey key;
+    test::writeFileBytes(package, "package");
+    test::SigningKey key;
     key.install();
     std::map<std::string, std::string> environment =
         static_cast<const test::PreferencesEnvironment*>(preferences)->childEnvironment();

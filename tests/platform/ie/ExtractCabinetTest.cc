@@ -7,13 +7,13 @@
 #include "platform/ie/ExtractCabinet.h"
 #include "support/CabinetWriter.h"
 #include "support/PlatformTesting.h"
+#include "support/UpdateTesting.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,17 +22,6 @@ using namespace tesvara::shim;
 namespace fs = boost::filesystem;
 
 namespace {
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The names in the folder, in order.
 std::vector<std::string> listing(const std::string& folder)
@@ -49,7 +38,7 @@ struct Scratch {
     Scratch() { fs::create_directory(destination); }
     HRESULT extract(const std::string& cabinetBytes)
     {
-        writeFile(cabinet, cabinetBytes);
+        test::writeFileBytes(cabinet, cabinetBytes);
         return extractCabinet(fromUtf8(cabinet), fromUtf8(destination + "/"));
     }
 
@@ -76,8 +65,8 @@ TEST(ExtractCabinet, EveryMemberLandsInTheFolderUnderItsBaseName)
         ASSERT_EQ(scratch.extract(cabinet), S_OK);
         EXPECT_EQ(listing(scratch.destination),
                   (std::vector<std::string>{"absolute.txt", "escaped.txt", "inner.txt", "tesvara.dll"}));
-        EXPECT_EQ(readFile(scratch.destination + "/tesvara.dll"), std::string(5000, 'm'));
-        EXPECT_EQ(readFile(scratch.destination + "/escaped.txt"), "up");
+        EXPECT_EQ(test::readFileBytes(scratch.destination + "/tesvara.dll"), std::string(5000, 'm'));
+        EXPECT_EQ(test::readFileBytes(scratch.destination + "/escaped.txt"), "up");
         // Nothing beside the cabinet but the folder.
         EXPECT_EQ(listing(scratch.dir.path()), (std::vector<std::string>{"out", "package.cab"}));
     }
@@ -114,21 +103,21 @@ TEST(ExtractCabinet, WhatIsThereIsReplacedNeverWrittenThrough)
     Scratch scratch;
     // A longer old module, a link that leads out of the folder, and a
     // read-only file left by an earlier update.
-    writeFile(scratch.destination + "/tesvara.dll", std::string(100, 'o'));
+    test::writeFileBytes(scratch.destination + "/tesvara.dll", std::string(100, 'o'));
     const std::string outside = scratch.dir.file("outside.txt");
-    writeFile(outside, "keep me");
+    test::writeFileBytes(outside, "keep me");
     ASSERT_EQ(::symlink(outside.c_str(), (scratch.destination + "/link.txt").c_str()), 0);
-    writeFile(scratch.destination + "/locked.txt", "old");
+    test::writeFileBytes(scratch.destination + "/locked.txt", "old");
     ::chmod((scratch.destination + "/locked.txt").c_str(), 0444);
 
     ASSERT_EQ(scratch.extract(test::makeCabinet(
                   {{"tesvara.dll", "new"}, {"link.txt", "through the link?"}, {"locked.txt", "new lock"}})),
               S_OK);
-    EXPECT_EQ(readFile(scratch.destination + "/tesvara.dll"), "new");
-    EXPECT_EQ(readFile(outside), "keep me");
+    EXPECT_EQ(test::readFileBytes(scratch.destination + "/tesvara.dll"), "new");
+    EXPECT_EQ(test::readFileBytes(outside), "keep me");
     EXPECT_FALSE(fs::is_symlink(scratch.destination + "/link.txt"));
-    EXPECT_EQ(readFile(scratch.destination + "/link.txt"), "through the link?");
-    EXPECT_EQ(readFile(scratch.destination + "/locked.txt"), "new lock");
+    EXPECT_EQ(test::readFileBytes(scratch.destination + "/link.txt"), "through the link?");
+    EXPECT_EQ(test::readFileBytes(scratch.destination + "/locked.txt"), "new lock");
 }
 
 TEST(ExtractCabinet, FailuresAreReported)
@@ -154,7 +143,7 @@ TEST(ExtractCabinet, FailuresAreReported)
     EXPECT_EQ(extractCabinet(fromUtf8(scratch.dir.file("missing.cab")), fromUtf8(scratch.destination + "/")),
               HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
     // A folder that cannot take the members.
-    writeFile(scratch.cabinet, test::makeCabinet({{"a.txt", "a"}}));
+    test::writeFileBytes(scratch.cabinet, test::makeCabinet({{"a.txt", "a"}}));
     EXPECT_EQ(extractCabinet(fromUtf8(scratch.cabinet), fromUtf8(scratch.dir.file("no/such/folder/"))), E_FAIL);
     EXPECT_EQ(extractCabinet(fromUtf8(scratch.cabinet), L"/" + std::wstring(259, L'x')), kPathTooLong);
 }

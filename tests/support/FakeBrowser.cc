@@ -345,4 +345,27 @@ void FakeBrowser::fireQuit()
     fire(*events, DISPID_ONQUIT, {});
 }
 
+// --- Framed picture -------------------------------------------------------------
+
+namespace {
+
+boost::intrusive_ptr<IHTMLElement> elementById(LiveDocument& page, const wchar_t* id)
+{
+    BSTR name = SysAllocString(id);
+    IHTMLElement* element = nullptr;
+    page.getElementById(name, &element);
+    SysFreeString(name);
+    return boost::intrusive_ptr<IHTMLElement>(element, false);
+}
+
+} // namespace
+
+FramedPicture::FramedPicture()
+    : outer(LiveDocument::fromHtml("<html><body><iframe id=f data-rect='100,40,300,200'></iframe></body></html>")),
+      inner(LiveDocument::fromHtml("<html><body><img id=pic data-rect='5,6,20,10'></body></html>")),
+      frame(elementById(*outer, L"f")), picture(elementById(*inner, L"pic"))
+{
+    inner->showInFrame(frame.get());
+}
+
 } // namespace tesvara::test

@@ -191,6 +191,17 @@ private:
     std::vector<boost::intrusive_ptr<FakeDocument>> shown_;
 };
 
+// A live page shown in a frame 100 right and 40 down in its top page, with
+// a picture at (5, 6), 20 wide and 10 high, in the frame's coordinates.
+struct FramedPicture {
+    FramedPicture();
+
+    boost::intrusive_ptr<shim::LiveDocument> outer;
+    boost::intrusive_ptr<shim::LiveDocument> inner;
+    boost::intrusive_ptr<shim::IHTMLElement> frame;
+    boost::intrusive_ptr<shim::IHTMLElement> picture;
+};
+
 #define TESVARA_FAKE_POINTER(Class)                                          \
     inline void intrusive_ptr_add_ref(Class* object) { object->AddRef(); }   \
     inline void intrusive_ptr_release(Class* object) { object->Release(); }

@@ -105,6 +105,21 @@ struct Tab {
         top->fireDocumentComplete(top.get());
         return document;
     }
+    // A page with one frame, the frame completing first as in a browser.
+    struct Frameset {
+        boost::intrusive_ptr<FakeBrowser> frame;
+        FakeDocument* top;
+        FakeDocument* inner;
+    };
+    Frameset loadFrameset()
+    {
+        Frameset frameset{FakeBrowser::createFrame(top.get()), nullptr, nullptr};
+        frameset.top = top->show(L"http://example.com/frames");
+        frameset.inner = frameset.frame->show(L"http://example.com/inner");
+        top->fireDocumentComplete(frameset.frame.get());
+        top->fireDocumentComplete(top.get());
+        return frameset;
+    }
     void setShown(bool shown)
     {
         top->fireWindowStateChanged(shown ? OLECMDIDF_WINDOWSTATE_USERVISIBLE : 0, OLECMDIDF_WINDOWSTATE_USERVISIBLE);
@@ -191,11 +206,10 @@ TEST_F(CTesvaraBhoTest, FirstCompletionOfANewTabIsSkippedUnlessAnOpenWentThrough
 TEST_F(CTesvaraBhoTest, AFrameIsAddedInAHiddenTabWhileTheTopDocumentWaitsUntilShown)
 {
     Tab& tab = openTab(false);
-    boost::intrusive_ptr<FakeBrowser> frame = FakeBrowser::createFrame(tab.top.get());
-    FakeDocument* top = tab.top->show(L"http://example.com/frames");
-    FakeDocument* inner = frame->show(L"http://example.com/inner");
-    tab.top->fireDocumentComplete(frame.get());
-    tab.top->fireDocumentComplete(tab.top.get());
+    const Tab::Frameset frameset = tab.loadFrameset();
+    const boost::intrusive_ptr<FakeBrowser> frame = frameset.frame;
+    FakeDocument* const top = frameset.top;
+    FakeDocument* const inner = frameset.inner;
     queue.runUntilIdle();
     EXPECT_TRUE(pageOf(inner));
     EXPECT_FALSE(pageOf(top));
@@ -311,11 +325,10 @@ TEST_F(CTesvaraBhoTest, HoveringPostsOneJobPerLaunchableElementUntilTheMouseLeav
 TEST_F(CTesvaraBhoTest, TopNavigationLeavesThePageAndEndsThePageEventsOfEveryFrame)
 {
     Tab& tab = openTab(true);
-    boost::intrusive_ptr<FakeBrowser> frame = FakeBrowser::createFrame(tab.top.get());
-    FakeDocument* top = tab.top->show(L"http://example.com/frames");
-    FakeDocument* inner = frame->show(L"http://example.com/inner");
-    tab.top->fireDocumentComplete(frame.get());
-    tab.top->fireDocumentComplete(tab.top.get());
+    const Tab::Frameset frameset = tab.loadFrameset();
+    const boost::intrusive_ptr<FakeBrowser> frame = frameset.frame;
+    FakeDocument* const top = frameset.top;
+    FakeDocument* const inner = frameset.inner;
     queue.runUntilIdle();
     ASSERT_TRUE(pageOf(top));
     ASSERT_TRUE(pageOf(inner));
@@ -416,20 +429,10 @@ TEST_F(CTesvaraBhoTest, TheWorkerWindowIsTheTabsHiddenChildAndServesTheTransform
     EXPECT_EQ(windowClass.lpfnWndProc, &CTesvaraBho::workerWindowProc);
 
     // A frame page 100 right and 40 down in the top page.
-    boost::intrusive_ptr<LiveDocument> outer = LiveDocument::fromHtml(
-        "<html><body><iframe id=f data-rect='100,40,300,200'></iframe></body></html>");
-    boost::intrusive_ptr<LiveDocument> inner =
-        LiveDocument::fromHtml("<html><body><img id=pic data-rect='5,6,20,10'></body></html>");
-    IHTMLElement* frameElement = nullptr;
-    IHTMLElement* picture = nullptr;
-    BSTR frameId = SysAllocString(L"f");
-    BSTR pictureId = SysAllocString(L"pic");
-    ASSERT_EQ(outer->getElementById(frameId, &frameElement), S_OK);
-    ASSERT_EQ(inner->getElementById(pictureId, &picture), S_OK);
-    SysFreeString(frameId);
-    SysFreeString(pictureId);
-    const boost::intrusive_ptr<IHTMLElement> heldFrame(frameElement, false), heldPicture(picture, false);
-    ASSERT_EQ(inner->showInFrame(frameElement), S_OK);
+    const test::FramedPicture framed;
+    ASSERT_TRUE(framed.picture);
+    IHTMLElement* const picture = framed.picture.get();
+    const boost::intrusive_ptr<LiveDocument> inner = framed.inner;
 
     POINT points[2] = {{5, 6}, {25, 16}};
     TransformRequest request = {points, 2, nullptr, nullptr};

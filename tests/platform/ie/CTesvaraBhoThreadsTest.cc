@@ -166,20 +166,10 @@ TEST(CTesvaraBhoThreads, TabsStartTheServicesOnceAndTheLastQuitStopsThem)
 
     // The program's thread calls into the first tab through its worker
     // window, which serves the call on that tab's thread.
-    boost::intrusive_ptr<LiveDocument> outer = LiveDocument::fromHtml(
-        "<html><body><iframe id=f data-rect='100,40,300,200'></iframe></body></html>");
-    boost::intrusive_ptr<LiveDocument> inner =
-        LiveDocument::fromHtml("<html><body><img id=pic data-rect='5,6,20,10'></body></html>");
-    IHTMLElement* frameElement = nullptr;
-    IHTMLElement* picture = nullptr;
-    BSTR frameId = SysAllocString(L"f");
-    BSTR pictureId = SysAllocString(L"pic");
-    ASSERT_EQ(outer->getElementById(frameId, &frameElement), S_OK);
-    ASSERT_EQ(inner->getElementById(pictureId, &picture), S_OK);
-    SysFreeString(frameId);
-    SysFreeString(pictureId);
-    const boost::intrusive_ptr<IHTMLElement> heldFrame(frameElement, false), heldPicture(picture, false);
-    ASSERT_EQ(inner->showInFrame(frameElement), S_OK);
+    const test::FramedPicture framed;
+    ASSERT_TRUE(framed.picture);
+    IHTMLElement* const picture = framed.picture.get();
+
     const HWND worker = first.workerWindow();
     ASSERT_TRUE(worker);
     EXPECT_TRUE(onProgramThread([&] {

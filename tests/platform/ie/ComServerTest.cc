@@ -4,6 +4,7 @@
 #include "platform/ie/ComServer.h"
 #include "platform/shim/com/ObjectWithSite.h"
 #include "platform/shim/com/ServiceProvider.h"
+#include "platform/shim/com/SingleInterfaceObject.h"
 
 #include <boost/intrusive_ptr.hpp>
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 const CLSID kServedClasses[] = {CLSID_TesvaraBho, CLSID_TesvaraContext, CLSID_LaunchButtonHandler,
                                 CLSID_TesvaraUpdater};
 // Served classes whose objects are not built yet.
-const CLSID kClassesWithoutObjects[] = {CLSID_TesvaraBho, CLSID_TesvaraContext};
+const CLSID kClassesWithoutObjects[] = {CLSID_TesvaraContext};
 
 std::string nameOf(const GUID& guid)
 {
@@ -36,7 +37,7 @@ boost::intrusive_ptr<Interface> adopt(void* object)
 
 // An object of a built class, for the factory rules: it answers IUnknown
 // and IObjectWithSite, and counts how many are alive.
-class SiteObject final : public IObjectWithSite {
+class SiteObject final : public SingleInterfaceObject<IObjectWithSite> {
 public:
     static std::atomic<int> alive;
 
@@ -49,26 +50,6 @@ public:
         return hr;
     }
 
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IObjectWithSite) {
-            *object = static_cast<IObjectWithSite*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return refs_.addRef(); }
-    ULONG Release() override
-    {
-        const ULONG count = refs_.release();
-        if (count == 0)
-            delete this;
-        return count;
-    }
     HRESULT SetSite(IUnknown*) override { return S_OK; }
     HRESULT GetSite(REFIID, void** site) override
     {
@@ -77,9 +58,8 @@ public:
     }
 
 private:
-    SiteObject() { ++alive; }
-    ~SiteObject() { --alive; }
-    RefCount refs_;
+    SiteObject() : SingleInterfaceObject(IID_IObjectWithSite) { ++alive; }
+    ~SiteObject() override { --alive; }
 };
 
 std::atomic<int> SiteObject::alive{0};

@@ -31,15 +31,48 @@ constexpr IID IID_IHTMLElementCollection = {0x3050F21F, 0x98B5, 0x11CF,
 constexpr IID IID_IHTMLRect = {0x3050F4A3, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
 // {3050F69D-98B5-11CF-BB82-00AA00BDCE0B}
 constexpr IID IID_IDisplayServices = {0x3050F69D, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
+// {332C4427-26CB-11D0-B483-00C04FD90119}
+constexpr IID IID_IHTMLWindow2 = {0x332C4427, 0x26CB, 0x11D0, {0xB4, 0x83, 0x00, 0xC0, 0x4F, 0xD9, 0x01, 0x19}};
+// {3050F32D-98B5-11CF-BB82-00AA00BDCE0B}
+constexpr IID IID_IHTMLEventObj = {0x3050F32D, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
+
+// The page's events, delivered through IDispatch::Invoke; each passes the
+// event object (IHTMLEventObj, VT_DISPATCH).
+// {3050F613-98B5-11CF-BB82-00AA00BDCE0B}
+constexpr IID DIID_HTMLDocumentEvents2 = {0x3050F613, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
+// {3050F625-98B5-11CF-BB82-00AA00BDCE0B}
+constexpr IID DIID_HTMLWindowEvents2 = {0x3050F625, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
+constexpr DISPID DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER = static_cast<DISPID>(0x80010008u);
+constexpr DISPID DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT = static_cast<DISPID>(0x80010009u);
+constexpr DISPID DISPID_HTMLWINDOWEVENTS2_ONFOCUS = static_cast<DISPID>(0x80010001u);
 
 class IHTMLElement;
 class IHTMLElementCollection;
+class IHTMLWindow2;
 
 // The page document. The program reaches the rest through IHTMLDocument3
-// and IDisplayServices; a page document is not an element.
+// and IDisplayServices; a page document is not an element. Documents shown
+// in a browser also answer IConnectionPointContainer for their events.
 class IHTMLDocument2 : public IDispatch {
+public:
+    // The window that shows the document; it answers
+    // IConnectionPointContainer for the window's events.
+    virtual HRESULT get_parentWindow(IHTMLWindow2** window) = 0;
+    // The address of the page; an empty string for a page with none.
+    virtual HRESULT get_URL(BSTR* url) = 0;
+
 protected:
     ~IHTMLDocument2() = default;
+};
+
+// The window of a shown page.
+class IHTMLWindow2 : public IDispatch {
+public:
+    // The document the window shows (IHTMLDocument2).
+    virtual HRESULT get_document(IHTMLDocument2** document) = 0;
+
+protected:
+    ~IHTMLWindow2() = default;
 };
 
 class IHTMLDocument3 : public IDispatch {
@@ -108,6 +141,16 @@ public:
 
 protected:
     ~IHTMLElementCollection() = default;
+};
+
+// What a page event passes to its handlers.
+class IHTMLEventObj : public IDispatch {
+public:
+    // The element the event happened at; S_OK with null when there is none.
+    virtual HRESULT get_srcElement(IHTMLElement** element) = 0;
+
+protected:
+    ~IHTMLEventObj() = default;
 };
 
 enum COORD_SYSTEM {

@@ -141,12 +141,20 @@ private:
 
 // --- LiveDocument ----------------------------------------------------------------
 
-boost::intrusive_ptr<LiveDocument> LiveDocument::fromHtml(std::string_view utf8)
+boost::intrusive_ptr<LiveDocument> LiveDocument::fromHtml(std::string_view utf8, const std::wstring& url)
 {
     boost::shared_ptr<HtmlDocument> tree = HtmlDocument::parse(utf8);
     if (!tree)
         tree = HtmlDocument::parse("<html></html>");
-    return boost::intrusive_ptr<LiveDocument>(new LiveDocument(tree));
+    return boost::intrusive_ptr<LiveDocument>(new LiveDocument(tree, url));
+}
+
+LiveDocument::LiveDocument(const boost::shared_ptr<HtmlDocument>& tree, const std::wstring& url)
+    : tree_(tree),
+      url_(url),
+      documentEvents_(DispatchConnectionPoint::create()),
+      windowEvents_(DispatchConnectionPoint::create())
+{
 }
 
 LiveDocument::~LiveDocument() = default;
@@ -177,6 +185,8 @@ HRESULT LiveDocument::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IHTMLDocument3*>(this);
     else if (iid == IID_IDisplayServices)
         *object = static_cast<IDisplayServices*>(this);
+    else if (iid == IID_IConnectionPointContainer)
+        *object = static_cast<IConnectionPointContainer*>(this);
     else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -193,6 +203,47 @@ ULONG LiveDocument::Release()
     if (count == 0)
         delete this;
     return count;
+}
+
+HRESULT LiveDocument::get_parentWindow(IHTMLWindow2** window)
+{
+    if (!window)
+        return E_POINTER;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!window_)
+        window_ = new LiveWindow(this);
+    *window = window_;
+    window_->AddRef();
+    return S_OK;
+}
+
+HRESULT LiveDocument::get_URL(BSTR* url)
+{
+    if (!url)
+        return E_POINTER;
+    *url = SysAllocStringLen(url_.data(), static_cast<UINT>(url_.size()));
+    return *url || url_.empty() ? S_OK : E_OUTOFMEMORY;
+}
+
+namespace {
+
+HRESULT answerPoint(REFIID iid, REFIID served, DispatchConnectionPoint& events, IConnectionPoint** point)
+{
+    if (!point)
+        return E_POINTER;
+    *point = nullptr;
+    if (iid != served)
+        return CONNECT_E_NOCONNECTION;
+    *point = &events;
+    events.AddRef();
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT LiveDocument::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
+{
+    return answerPoint(iid, DIID_HTMLDocumentEvents2, *documentEvents_, point);
 }
 
 boost::intrusive_ptr<LiveElement> LiveDocument::elementFor(const HtmlNode& node)
@@ -291,6 +342,53 @@ HRESULT LiveDocument::TransformPoint(POINT* point, COORD_SYSTEM from, COORD_SYST
     point->x += sign * offset.x;
     point->y += sign * offset.y;
     return S_OK;
+}
+
+// --- LiveWindow ------------------------------------------------------------------
+
+HRESULT LiveWindow::QueryInterface(REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLWindow2)
+        *object = static_cast<IHTMLWindow2*>(this);
+    else if (iid == IID_IConnectionPointContainer)
+        *object = static_cast<IConnectionPointContainer*>(this);
+    else {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+ULONG LiveWindow::AddRef() { return refs_.addRef(); }
+
+ULONG LiveWindow::Release()
+{
+    const boost::intrusive_ptr<LiveDocument> page = document_;
+    std::unique_lock<std::recursive_mutex> lock(page->mutex_);
+    const ULONG count = refs_.release();
+    if (count == 0) {
+        page->window_ = nullptr;
+        lock.unlock();
+        delete this;
+    }
+    return count;
+}
+
+HRESULT LiveWindow::get_document(IHTMLDocument2** document)
+{
+    if (!document)
+        return E_POINTER;
+    *document = document_.get();
+    document_->AddRef();
+    return S_OK;
+}
+
+HRESULT LiveWindow::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
+{
+    return answerPoint(iid, DIID_HTMLWindowEvents2, document_->windowEvents(), point);
 }
 
 // --- LiveElement -----------------------------------------------------------------

@@ -14,11 +14,18 @@
 // another page (showInFrame) sits at that element's top-left corner, so its
 // points reach the top page's coordinates through every frame above it.
 //
+// A page shown in a browser has an address (get_URL) and a window
+// (get_parentWindow); the document and the window each answer
+// IConnectionPointContainer with one point for their events
+// (HTMLDocumentEvents2, HTMLWindowEvents2), which the browser raises.
+//
 // A page may be read and changed from several threads; its tree is guarded by
 // one lock per page.
 
 #include "platform/shim/html/HtmlDocument.h"
 #include "platform/shim/html/HtmlPageInterfaces.h"
+#include "platform/shim/com/ConnectionPoint.h"
+#include "platform/shim/com/DispatchConnectionPoint.h"
 #include "platform/shim/com/RefCount.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -32,6 +39,7 @@
 namespace tesvara::shim {
 
 class LiveElement;
+class LiveWindow;
 
 // The dispatch side of the page's objects: they are reached through their
 // own interfaces only.
@@ -63,21 +71,33 @@ protected:
 
 class LiveDocument final : public WithoutLateBinding<IHTMLDocument2>,
                            public WithoutLateBinding<IHTMLDocument3>,
-                           public IDisplayServices {
+                           public IDisplayServices,
+                           public IConnectionPointContainer {
 public:
     // The page of the UTF-8 HTML; a blank page (html, head and body) for text
-    // that is empty or refused.
-    static boost::intrusive_ptr<LiveDocument> fromHtml(std::string_view utf8);
+    // that is empty or refused. url is the address get_URL answers.
+    static boost::intrusive_ptr<LiveDocument> fromHtml(std::string_view utf8, const std::wstring& url = {});
+
+    // The points of the document's and of its window's events.
+    DispatchConnectionPoint& documentEvents() { return *documentEvents_; }
+    DispatchConnectionPoint& windowEvents() { return *windowEvents_; }
 
     // Places this page in a frame element of another page. E_INVALIDARG for
     // an element that is not a page's, or one inside this page or any page
     // shown within it (which would place the page inside itself).
     HRESULT showInFrame(IHTMLElement* frameElement);
 
-    // IUnknown: IDispatch, IHTMLDocument2, IHTMLDocument3, IDisplayServices.
+    // IUnknown: IDispatch, IHTMLDocument2, IHTMLDocument3, IDisplayServices,
+    // IConnectionPointContainer.
     HRESULT QueryInterface(REFIID iid, void** object) override;
     ULONG AddRef() override;
     ULONG Release() override;
+
+    HRESULT get_parentWindow(IHTMLWindow2** window) override;
+    HRESULT get_URL(BSTR* url) override;
+
+    // DIID_HTMLDocumentEvents2.
+    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
 
     HRESULT get_documentElement(IHTMLElement** element) override;
     HRESULT getElementById(BSTR id, IHTMLElement** element) override;
@@ -87,8 +107,9 @@ public:
 
 private:
     friend class LiveElement;
+    friend class LiveWindow;
 
-    explicit LiveDocument(const boost::shared_ptr<HtmlDocument>& tree) : tree_(tree) {}
+    LiveDocument(const boost::shared_ptr<HtmlDocument>& tree, const std::wstring& url);
     ~LiveDocument();
 
     // The element object of the node (an element of this page), made when
@@ -101,11 +122,39 @@ private:
 
     RefCount refs_;
     const boost::shared_ptr<HtmlDocument> tree_;
-    // Guards the tree, the element table and the frame.
+    const std::wstring url_;
+    const boost::intrusive_ptr<DispatchConnectionPoint> documentEvents_;
+    const boost::intrusive_ptr<DispatchConnectionPoint> windowEvents_;
+    // Guards the tree, the element table, the window and the frame.
     std::recursive_mutex mutex_;
     // The element objects held by anyone; each leaves on its last release.
     std::map<const void*, LiveElement*> elements_;
+    // The window object while anyone holds it; it leaves on its last release.
+    LiveWindow* window_ = nullptr;
     boost::intrusive_ptr<LiveElement> frame_;
+};
+
+// The window of a page: the same object for one page as long as it is held.
+class LiveWindow final : public WithoutLateBinding<IHTMLWindow2>, public IConnectionPointContainer {
+public:
+    // IUnknown: IDispatch, IHTMLWindow2, IConnectionPointContainer.
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    // Under the page's lock, as for elements.
+    ULONG Release() override;
+
+    HRESULT get_document(IHTMLDocument2** document) override;
+    // DIID_HTMLWindowEvents2.
+    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+
+private:
+    friend class LiveDocument;
+
+    explicit LiveWindow(LiveDocument* document) : document_(document) {}
+    ~LiveWindow() = default;
+
+    RefCount refs_;
+    const boost::intrusive_ptr<LiveDocument> document_;
 };
 
 class LiveElement final : public WithoutLateBinding<IHTMLElement>, public WithoutLateBinding<IHTMLElement2> {

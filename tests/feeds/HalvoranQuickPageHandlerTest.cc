@@ -1,4 +1,6 @@
-// test-labels: feeds-syndication threads
+// test-labels: feeds-syndication platform-browser threads
+// Quick-view documents announced by a page turn its images into a feed, on
+// pages parsed from downloads and on pages as a browser tab shows them.
 #include "feeds/HalvoranQuickPageHandler.h"
 
 #include "feeds/ContentFeed.h"
@@ -6,9 +8,9 @@
 #include "feeds/DomDocument.h"
 #include "feeds/HalvoranQuickContentFeed.h"
 #include "feeds/WebPage.h"
-#include "platform/win/DomDocumentWin.h"
 #include "support/FeedServer.h"
 #include "support/ImageServer.h" // runQueueUntil
+#include "support/LiveTab.h"
 #include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ HalvoranQuickPageHandler* quickHandler()
 
 } // namespace
 
-class QuickPageHandlerTest : public ::testing::Test {
+class QuickPageHandlerTest : public ::testing::TestWithParam<PageKind> {
 protected:
     QuickPageHandlerTest() : server(std::map<std::string, std::string>{{"/feeds/quick-small-large.xml", "feeds/quick-small-large.xml"}}) {}
 
@@ -48,7 +50,7 @@ protected:
         if (page)
             page->close();
         page.reset(new WebPage(server.wurl("/pages/" + name), nullptr));
-        page->setDocument(DomDocumentWin::parse(fixtureBytes("feeds/pages/" + name)));
+        page->setDocument(pageDocument(GetParam(), fixtureText("feeds/pages/" + name)));
     }
 
     boost::shared_ptr<DomNode> image(size_t index)
@@ -62,7 +64,7 @@ protected:
     std::unique_ptr<WebPage> page;
 };
 
-TEST_F(QuickPageHandlerTest, TurnsThePageImagesIntoAFeedAndMapsThemBack)
+TEST_P(QuickPageHandlerTest, TurnsThePageImagesIntoAFeedAndMapsThemBack)
 {
     open("quick.html");
     // Two links of the same document make one feed; the local one none.
@@ -110,7 +112,7 @@ TEST_F(QuickPageHandlerTest, TurnsThePageImagesIntoAFeedAndMapsThemBack)
                                                                found, item));
 }
 
-TEST_F(QuickPageHandlerTest, APageWithoutQuickViewLinksMakesNoFeed)
+TEST_P(QuickPageHandlerTest, APageWithoutQuickViewLinksMakesNoFeed)
 {
     open("not-a-feed-link.html");
     ASSERT_TRUE(quickHandler()->context(*page));
@@ -121,3 +123,6 @@ TEST_F(QuickPageHandlerTest, APageWithoutQuickViewLinksMakesNoFeed)
     open("no-links.html");
     EXPECT_FALSE(quickHandler()->context(*page));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, QuickPageHandlerTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
+                         [](const auto& info) { return std::string(pageKindName(info.param)); });

@@ -1,4 +1,6 @@
-// test-labels: feeds-syndication threads
+// test-labels: feeds-syndication platform-browser threads
+// Feeds announced by a page, and the page's images mapped to their items, on
+// pages parsed from downloads and on pages as a browser tab shows them.
 #include "feeds/RssPageHandler.h"
 
 #include "feeds/ContentFeed.h"
@@ -6,9 +8,9 @@
 #include "feeds/DomDocument.h"
 #include "feeds/RssContentFeed.h"
 #include "feeds/WebPage.h"
-#include "platform/win/DomDocumentWin.h"
 #include "support/FeedServer.h"
 #include "support/ImageServer.h" // runQueueUntil
+#include "support/LiveTab.h"
 #include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +35,7 @@ RssPageHandler* rssHandler()
 
 } // namespace
 
-class RssPageHandlerTest : public ::testing::Test {
+class RssPageHandlerTest : public ::testing::TestWithParam<PageKind> {
 protected:
     RssPageHandlerTest()
         : server({{"/feeds/harbour.xml", "feeds/rss2-enclosures.xml"},
@@ -54,12 +56,17 @@ protected:
         }
     }
 
-    // The page as the browser hands it over: parsed, then announced.
+    boost::shared_ptr<DomDocument> document(const std::string& name)
+    {
+        return pageDocument(GetParam(), fixtureText("feeds/pages/" + name));
+    }
+
+    // The page as the browser hands it over: its document, then announced.
     WebPage& open(const std::string& name)
     {
         pages.emplace_back(new WebPage(server.wurl("/pages/" + name), &delegate));
         WebPage& page = *pages.back();
-        page.setDocument(DomDocumentWin::parse(fixtureBytes("feeds/pages/" + name)));
+        page.setDocument(document(name));
         page.notifyPageReady();
         return page;
     }
@@ -89,7 +96,7 @@ protected:
     std::vector<std::unique_ptr<WebPage>> pages;
 };
 
-TEST_F(RssPageHandlerTest, DiscoversEachAnnouncedFeedOnce)
+TEST_P(RssPageHandlerTest, DiscoversEachAnnouncedFeedOnce)
 {
     WebPage& page = open("discovery.html");
     // The same feed twice, an Atom feed, an XML file; no local file, no
@@ -115,14 +122,14 @@ TEST_F(RssPageHandlerTest, DiscoversEachAnnouncedFeedOnce)
     EXPECT_EQ(page.feedForPage(), page.feeds()[0]);
 
     // A second document of the same page loads nothing again.
-    page.setDocument(DomDocumentWin::parse(fixtureBytes("feeds/pages/discovery.html")));
+    page.setDocument(document("discovery.html"));
     EXPECT_EQ(page.feeds().size(), 3u);
     EXPECT_EQ(rssHandler()->feedLinks().size(), 3u);
     page.close();
     EXPECT_TRUE(rssHandler()->feedLinks().empty());
 }
 
-TEST_F(RssPageHandlerTest, AnXmlFileThatIsNotAFeedLeavesThePageUnsupported)
+TEST_P(RssPageHandlerTest, AnXmlFileThatIsNotAFeedLeavesThePageUnsupported)
 {
     WebPage& page = open("not-a-feed-link.html");
     ASSERT_EQ(page.feeds().size(), 1u);
@@ -131,7 +138,7 @@ TEST_F(RssPageHandlerTest, AnXmlFileThatIsNotAFeedLeavesThePageUnsupported)
     EXPECT_FALSE(page.feedForPage());
 }
 
-TEST_F(RssPageHandlerTest, HoveredImagesMapToTheirItems)
+TEST_P(RssPageHandlerTest, HoveredImagesMapToTheirItems)
 {
     WebPage& page = open("discovery.html");
     ASSERT_TRUE(loaded(page));
@@ -164,7 +171,7 @@ TEST_F(RssPageHandlerTest, HoveredImagesMapToTheirItems)
     EXPECT_FALSE(page.canHandleElement(page.document()->getElementById(L"text-link")));
 }
 
-TEST_F(RssPageHandlerTest, MarkupLinksNameTheFeedOfTheItemMarkup)
+TEST_P(RssPageHandlerTest, MarkupLinksNameTheFeedOfTheItemMarkup)
 {
     WebPage& page = open("markup.html");
     // Supported at once; the markup link with an id is not loaded.
@@ -211,7 +218,7 @@ TEST_F(RssPageHandlerTest, MarkupLinksNameTheFeedOfTheItemMarkup)
     EXPECT_FALSE(page.canHandleElement(element(page, L"img", 3)));
 }
 
-TEST_F(RssPageHandlerTest, AMarkupLinkWithoutIdIsAlsoLoadedAndIndexed)
+TEST_P(RssPageHandlerTest, AMarkupLinkWithoutIdIsAlsoLoadedAndIndexed)
 {
     WebPage& page = open("markup-without-id.html");
     EXPECT_TRUE(page.isSupported());
@@ -229,7 +236,7 @@ TEST_F(RssPageHandlerTest, AMarkupLinkWithoutIdIsAlsoLoadedAndIndexed)
     EXPECT_TRUE(context->itemIndex.find(server.wurl("/harbour/"), L"uid", L"quay-1", found, foundItem));
 }
 
-TEST_F(RssPageHandlerTest, APageClosedBeforeItsFeedsArriveIndexesNothing)
+TEST_P(RssPageHandlerTest, APageClosedBeforeItsFeedsArriveIndexesNothing)
 {
     WebPage& page = open("discovery.html");
     EXPECT_EQ(rssHandler()->feedLinks().size(), 3u);
@@ -243,7 +250,7 @@ TEST_F(RssPageHandlerTest, APageClosedBeforeItsFeedsArriveIndexesNothing)
     EXPECT_FALSE(page.canHandleElement(element(page, L"img", 0)));
 }
 
-TEST_F(RssPageHandlerTest, APageWithoutLinkElementsHasNoContext)
+TEST_P(RssPageHandlerTest, APageWithoutLinkElementsHasNoContext)
 {
     WebPage& page = open("no-links.html");
     EXPECT_FALSE(rssHandler()->context(page));
@@ -251,3 +258,6 @@ TEST_F(RssPageHandlerTest, APageWithoutLinkElementsHasNoContext)
     EXPECT_FALSE(page.canHandleElement(element(page, L"img", 0)));
     EXPECT_FALSE(page.feedForPage());
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, RssPageHandlerTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
+                         [](const auto& info) { return std::string(pageKindName(info.param)); });

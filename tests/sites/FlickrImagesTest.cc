@@ -12,7 +12,7 @@
 #include "render/ImageLoader.h"
 #include "sites/FlickrSiteData.h"
 #include "support/BitmapLoaderFixture.h"
-#include "support/LivePage.h"
+#include "support/LiveTab.h"
 #include "support/SiteFixtures.h"
 #include "support/TestImages.h"
 
@@ -68,7 +68,7 @@ protected:
 TEST_F(FlickrImagesTest, TheLargeImageIsAskedForFirstAndAMissingSizeGivesWay)
 {
     WebPage page(std::wstring(L"http://") + FlickrSiteData::mainHost + L"/photos/ana/", nullptr);
-    page.setDocument(LivePageDocument::fromHtml(siteFixture("sites/flickr/member.html")));
+    page.setDocument(livePageDocument(siteFixture("sites/flickr/member.html")));
     const boost::shared_ptr<ContentFeed> feed = page.feedForPage();
     ASSERT_TRUE(feed && !feed->items().empty());
     const ContentFeed::ItemPtr item = feed->firstItem();

@@ -1,4 +1,4 @@
-// test-labels: sites-core threads
+// test-labels: sites-core platform-browser threads
 // The photo site's handler on browser pages (live pages): the page made
 // supported, its own feed, the launchable elements and the feeds they open,
 // and paging through the site's pages served on loopback under the site's
@@ -13,7 +13,7 @@
 #include "platform/shim/net/LoopbackHosts.h"
 #include "sites/FlickrContentFeed.h"
 #include "sites/FlickrSiteData.h"
-#include "support/LivePage.h"
+#include "support/LiveTab.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
 #include "support/SiteFixtures.h"
@@ -108,7 +108,7 @@ protected:
     WebPage& openPage(const std::wstring& url, const std::string& html)
     {
         open.emplace_back(new WebPage(url, &delegate));
-        documents.push_back(LivePageDocument::fromHtml(html));
+        documents.push_back(livePageDocument(html));
         open.back()->setDocument(documents.back());
         return *open.back();
     }
@@ -148,7 +148,7 @@ protected:
     std::vector<std::string> requests;
     std::set<std::string> hosts;
     LoopbackServer server;
-    std::vector<boost::shared_ptr<LivePageDocument>> documents;
+    std::vector<boost::shared_ptr<DomDocumentIE>> documents;
     std::vector<std::unique_ptr<WebPage>> open;
 };
 

@@ -1,4 +1,4 @@
-// test-labels: sites-core
+// test-labels: sites-core platform-browser
 // The road of a local folder through the library: the browser's page on the
 // folder URL receives its document, the toolbar button opens the current page,
 // and the viewer shows the folder's images.
@@ -12,7 +12,7 @@
 #include "render/BitmapManager.h"
 #include "sites/LocalFileContentFeed.h"
 #include "support/GoldenImage.h"
-#include "support/LivePage.h"
+#include "support/LiveTab.h"
 #include "support/PinnedFonts.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
@@ -84,7 +84,7 @@ TEST(LocalFolderRoad, TheToolbarButtonShowsTheFolderPagesImages)
     // The page the browser shows for a folder: its own listing document.
     const std::wstring folderUrl = pathToUrl(fromUtf8(dir.path())) + L"/";
     WebPage page(folderUrl, nullptr);
-    page.setDocument(LivePageDocument::fromHtml(
+    page.setDocument(livePageDocument(
         "<html><body><h1>Index of folder</h1><table><tr><td><a href=\"harbour.png\">harbour.png</a></td></tr>"
         "<tr><td><a href=\"meadow.PNG\">meadow.PNG</a></td></tr>"
         "<tr><td><a href=\"readme.txt\">readme.txt</a></td></tr></table></body></html>"));

@@ -14,7 +14,7 @@
 #include "sites/FlickrSiteData.h"
 #include "sites/LocalFilePageHandler.h"
 #include "support/FakeDom.h"
-#include "support/LivePage.h"
+#include "support/LiveTab.h"
 #include "support/SiteFixtures.h"
 
 #include <boost/make_shared.hpp>
@@ -116,7 +116,7 @@ TEST(SiteRegistry, TheBuiltHandlersHoldTheirPlacesForTheWholeProcess)
 class SiteRegistryOrderTest : public ::testing::Test {
 protected:
     SiteRegistryOrderTest()
-        : document(LivePageDocument::fromHtml(siteFixture("sites/flickr/member.html"))),
+        : document(livePageDocument(siteFixture("sites/flickr/member.html"))),
           page(kPages + L"/photos/ana/", nullptr)
     {
         page.setDocument(document);
@@ -131,7 +131,7 @@ protected:
         return boost::shared_ptr<DomNode>();
     }
 
-    boost::shared_ptr<LivePageDocument> document;
+    boost::shared_ptr<DomDocumentIE> document;
     WebPage page;
 };
 

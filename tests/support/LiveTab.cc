@@ -1,7 +1,10 @@
 #include "support/LiveTab.h"
 
 #include "platform/ie/TransformRequest.h"
+#include "platform/win/DomDocumentWin.h"
 #include "support/Fixtures.h"
+
+#include <boost/make_shared.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -33,6 +36,24 @@ boost::intrusive_ptr<LiveDocument> livePage(const std::string& name)
     std::ostringstream text;
     text << in.rdbuf();
     return LiveDocument::fromHtml(text.str());
+}
+
+boost::shared_ptr<DomDocumentIE> livePageDocument(const std::string& html, HWND worker)
+{
+    const boost::intrusive_ptr<LiveDocument> page = LiveDocument::fromHtml(html);
+    return boost::make_shared<DomDocumentIE>(page.get(), worker);
+}
+
+boost::shared_ptr<DomDocument> pageDocument(PageKind kind, const std::string& html)
+{
+    if (kind == PageKind::Live)
+        return livePageDocument(html);
+    return DomDocumentWin::parse(std::vector<char>(html.begin(), html.end()));
+}
+
+const char* pageKindName(PageKind kind)
+{
+    return kind == PageKind::Live ? "Live" : "Parsed";
 }
 
 LiveTab::LiveTab(const RECT& pageRect)

@@ -58,6 +58,15 @@ void DispatchConnectionPoint::fire(DISPID id, DISPPARAMS* params)
         sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, params ? params : &none, nullptr, nullptr, nullptr);
 }
 
+void DispatchConnectionPoint::unadviseAll()
+{
+    std::vector<std::pair<DWORD, boost::intrusive_ptr<IDispatch>>> gone;
+    {
+        boost::mutex::scoped_lock lock(mutex_);
+        gone.swap(sinks_);
+    }
+}
+
 size_t DispatchConnectionPoint::sinkCount()
 {
     boost::mutex::scoped_lock lock(mutex_);

@@ -30,6 +30,9 @@ public:
     // until its call returns.
     void fire(DISPID id, DISPPARAMS* params);
 
+    // Lets go of every sink, as a source that goes away does.
+    void unadviseAll();
+
     size_t sinkCount();
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/shim/com/InterfaceStream.h"
 
+#include "platform/shim/com/Apartment.h"
 #include "platform/shim/com/SingleInterfaceObject.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -62,6 +63,11 @@ HRESULT CoGetInterfaceAndReleaseStream(IStream* stream, REFIID iid, void** objec
     stream->Release();
     if (!taken)
         return E_INVALIDARG;
+    void* bound = nullptr;
+    if (SUCCEEDED(taken->QueryInterface(IID_IApartmentBound, &bound)) && bound) {
+        const boost::intrusive_ptr<IApartmentBound> owner(static_cast<IApartmentBound*>(bound), false);
+        return owner->interfaceForCaller(iid, object);
+    }
     return taken->QueryInterface(iid, object);
 }
 

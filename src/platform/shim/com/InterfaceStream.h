@@ -24,7 +24,8 @@ protected:
 // object, and the object's answer when it does not offer iid (*stream null).
 HRESULT CoMarshalInterThreadInterfaceInStream(REFIID iid, IUnknown* object, IStream** stream);
 // Takes the interface out of the stream as iid and releases the stream,
-// whatever the outcome. E_INVALIDARG for a null or already emptied stream.
+// whatever the outcome. An object bound to an apartment (Apartment.h) comes
+// out in the form the calling thread may use. E_INVALIDARG for a null or already emptied stream.
 HRESULT CoGetInterfaceAndReleaseStream(IStream* stream, REFIID iid, void** object);
 
 } // namespace tesvara::shim

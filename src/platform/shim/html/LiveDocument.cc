@@ -3,6 +3,7 @@
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/com/SingleInterfaceObject.h"
 #include "platform/shim/com/VariantEnumerator.h"
+#include "platform/shim/html/LivePageProxy.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -187,12 +188,19 @@ HRESULT LiveDocument::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IDisplayServices*>(this);
     else if (iid == IID_IConnectionPointContainer)
         *object = static_cast<IConnectionPointContainer*>(this);
+    else if (iid == IID_IApartmentBound)
+        *object = static_cast<IApartmentBound*>(this);
     else {
         *object = nullptr;
         return E_NOINTERFACE;
     }
     AddRef();
     return S_OK;
+}
+
+HRESULT LiveDocument::interfaceForCaller(REFIID iid, void** object)
+{
+    return LivePageProxy::forCaller(apartment_, static_cast<IHTMLDocument2*>(this), iid, object);
 }
 
 ULONG LiveDocument::AddRef() { return refs_.addRef(); }
@@ -354,12 +362,19 @@ HRESULT LiveWindow::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IHTMLWindow2*>(this);
     else if (iid == IID_IConnectionPointContainer)
         *object = static_cast<IConnectionPointContainer*>(this);
+    else if (iid == IID_IApartmentBound)
+        *object = static_cast<IApartmentBound*>(this);
     else {
         *object = nullptr;
         return E_NOINTERFACE;
     }
     AddRef();
     return S_OK;
+}
+
+HRESULT LiveWindow::interfaceForCaller(REFIID iid, void** object)
+{
+    return LivePageProxy::forCaller(document_->apartment(), static_cast<IHTMLWindow2*>(this), iid, object);
 }
 
 ULONG LiveWindow::AddRef() { return refs_.addRef(); }
@@ -401,6 +416,8 @@ HRESULT LiveElement::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IHTMLElement*>(this);
     else if (iid == IID_IHTMLElement2)
         *object = static_cast<IHTMLElement2*>(this);
+    else if (iid == IID_IApartmentBound)
+        *object = static_cast<IApartmentBound*>(this);
     else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -525,6 +542,11 @@ HRESULT LiveElement::get_document(IDispatch** document)
     *document = static_cast<IHTMLDocument2*>(document_.get());
     (*document)->AddRef();
     return S_OK;
+}
+
+HRESULT LiveElement::interfaceForCaller(REFIID iid, void** object)
+{
+    return LivePageProxy::forCaller(document_->apartment(), static_cast<IHTMLElement*>(this), iid, object);
 }
 
 bool LiveElement::box(RECT& rect)

@@ -20,10 +20,13 @@
 // (HTMLDocumentEvents2, HTMLWindowEvents2), which the browser raises.
 //
 // A page may be read and changed from several threads; its tree is guarded by
-// one lock per page.
+// one lock per page. A page a browser tab shows belongs to the tab's
+// apartment: taken out of an interface stream on another thread, the page's
+// objects come out as proxies (LivePageProxy.h) that carry each call there.
 
 #include "platform/shim/html/HtmlDocument.h"
 #include "platform/shim/html/HtmlPageInterfaces.h"
+#include "platform/shim/com/Apartment.h"
 #include "platform/shim/com/ConnectionPoint.h"
 #include "platform/shim/com/DispatchConnectionPoint.h"
 #include "platform/shim/com/RefCount.h"
@@ -72,7 +75,8 @@ protected:
 class LiveDocument final : public WithoutLateBinding<IHTMLDocument2>,
                            public WithoutLateBinding<IHTMLDocument3>,
                            public IDisplayServices,
-                           public IConnectionPointContainer {
+                           public IConnectionPointContainer,
+                           public IApartmentBound {
 public:
     // The page of the UTF-8 HTML; a blank page (html, head and body) for text
     // that is empty or refused. url is the address get_URL answers.
@@ -81,6 +85,11 @@ public:
     // The points of the document's and of its window's events.
     DispatchConnectionPoint& documentEvents() { return *documentEvents_; }
     DispatchConnectionPoint& windowEvents() { return *windowEvents_; }
+
+    // Binds the page and its objects to the apartment, once, before the page
+    // is handed out.
+    void setApartment(const boost::shared_ptr<Apartment>& apartment) { apartment_ = apartment; }
+    const boost::shared_ptr<Apartment>& apartment() const { return apartment_; }
 
     // Places this page in a frame element of another page. E_INVALIDARG for
     // an element that is not a page's, or one inside this page or any page
@@ -98,6 +107,8 @@ public:
 
     // DIID_HTMLDocumentEvents2.
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+
+    HRESULT interfaceForCaller(REFIID iid, void** object) override;
 
     HRESULT get_documentElement(IHTMLElement** element) override;
     HRESULT getElementById(BSTR id, IHTMLElement** element) override;
@@ -125,6 +136,7 @@ private:
     const std::wstring url_;
     const boost::intrusive_ptr<DispatchConnectionPoint> documentEvents_;
     const boost::intrusive_ptr<DispatchConnectionPoint> windowEvents_;
+    boost::shared_ptr<Apartment> apartment_;
     // Guards the tree, the element table, the window and the frame.
     std::recursive_mutex mutex_;
     // The element objects held by anyone; each leaves on its last release.
@@ -135,7 +147,9 @@ private:
 };
 
 // The window of a page: the same object for one page as long as it is held.
-class LiveWindow final : public WithoutLateBinding<IHTMLWindow2>, public IConnectionPointContainer {
+class LiveWindow final : public WithoutLateBinding<IHTMLWindow2>,
+                         public IConnectionPointContainer,
+                         public IApartmentBound {
 public:
     // IUnknown: IDispatch, IHTMLWindow2, IConnectionPointContainer.
     HRESULT QueryInterface(REFIID iid, void** object) override;
@@ -147,6 +161,8 @@ public:
     // DIID_HTMLWindowEvents2.
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
 
+    HRESULT interfaceForCaller(REFIID iid, void** object) override;
+
 private:
     friend class LiveDocument;
 
@@ -157,7 +173,9 @@ private:
     const boost::intrusive_ptr<LiveDocument> document_;
 };
 
-class LiveElement final : public WithoutLateBinding<IHTMLElement>, public WithoutLateBinding<IHTMLElement2> {
+class LiveElement final : public WithoutLateBinding<IHTMLElement>,
+                          public WithoutLateBinding<IHTMLElement2>,
+                          public IApartmentBound {
 public:
     // IUnknown: IDispatch, IHTMLElement, IHTMLElement2.
     HRESULT QueryInterface(REFIID iid, void** object) override;
@@ -177,6 +195,8 @@ public:
 
     HRESULT getBoundingClientRect(IHTMLRect** rect) override;
     HRESULT getElementsByTagName(BSTR name, IHTMLElementCollection** elements) override;
+
+    HRESULT interfaceForCaller(REFIID iid, void** object) override;
 
     // The box in the frame's coordinates; false when the element has none.
     bool box(RECT& rect);

@@ -232,6 +232,57 @@ TEST_F(OnX11, ACloseRequestIsTheSystemCloseCommand)
     EXPECT_FALSE(attributesOf(id).ok) << "the X window goes with the window";
 }
 
+TEST_F(OnX11, ClientMessagesOfOtherProgramsNeverBecomeThePrivateMessages)
+{
+    MessageRecorder recorder;
+    recorder.setPassCommandsOn(false);
+    HWND window = showFocused(recorder, WS_POPUP, RECT{50, 60, 250, 160});
+    Window id = x11WindowOf(window);
+    recorder.clear();
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    const Atom protocols = XInternAtom(other, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(other, "WM_DELETE_WINDOW", False);
+    const Atom named = XInternAtom(other, "TESVARA_WORKER_MESSAGE", False);
+    // Message types and first words another program may send: the private
+    // message numbers themselves, atoms named like them, and the protocol
+    // message with anything but the close request or in another format.
+    const struct {
+        Atom type;
+        int format;
+        long first;
+    } forged[] = {
+        {static_cast<Atom>(0x8001), 32, 0x8001}, {named, 32, 0x8001},       {named, 32, 0x8002},
+        {protocols, 32, 0x8001},                 {protocols, 32, static_cast<long>(named)},
+        {protocols, 8, static_cast<long>(deleteWindow)}, {protocols, 16, static_cast<long>(deleteWindow)},
+        {deleteWindow, 32, static_cast<long>(deleteWindow)},
+    };
+    auto send = [&](Atom type, int format, long first) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = id;
+        event.xclient.message_type = type;
+        event.xclient.format = format;
+        event.xclient.data.l[0] = first;
+        event.xclient.data.l[1] = 0x8003;
+        event.xclient.data.l[2] = 0x8000;
+        XSendEvent(other, id, False, NoEventMask, &event);
+    };
+    for (const auto& f : forged)
+        send(f.type, f.format, f.first);
+    // The close request last: events of one connection arrive in order, so
+    // once it is seen the forged ones have been handled.
+    send(protocols, 32, static_cast<long>(deleteWindow));
+    XCloseDisplay(other);
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.received(WM_SYSCOMMAND); }));
+    recorder.pumpPending();
+
+    EXPECT_EQ(recorder.messages(0x8000, 0xFFFF), std::vector<UINT>());
+    EXPECT_EQ(recorder.messages(WM_SYSCOMMAND, WM_SYSCOMMAND), std::vector<UINT>{WM_SYSCOMMAND})
+        << "only the close request closes";
+    DestroyWindow(window);
+}
+
 TEST_F(OnX11, PixelsBlittedAreOnTheScreen)
 {
     MessageRecorder recorder;

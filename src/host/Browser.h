@@ -1,0 +1,49 @@
+#pragma once
+
+#include "host/BrowserTab.h"
+
+#include <boost/enable_shared_from_this.hpp>
+
+#include <mutex>
+#include <vector>
+
+namespace tesvara::host {
+
+// The stand-in browser: its tabs, the one shown, and the helper objects
+// every new tab gets. Showing a tab raises the "visible" window state in it
+// and the hidden one in the tab shown before.
+class Browser : public boost::enable_shared_from_this<Browser> {
+public:
+    static boost::shared_ptr<Browser> create();
+    ~Browser();
+
+    // Every tab opened from now on gets one helper object from make.
+    void addHelper(const BrowserTab::HelperMaker& make);
+
+    // Opens a tab at url (empty for a blank tab); it is shown unless
+    // background. May be called from a tab's thread.
+    boost::shared_ptr<BrowserTab> openTab(const std::wstring& url, bool background = false);
+    void showTab(const boost::shared_ptr<BrowserTab>& tab);
+    // Closes the tab and forgets it (not from a tab's thread).
+    void closeTab(const boost::shared_ptr<BrowserTab>& tab);
+
+    // The open tabs in the order they were opened.
+    std::vector<boost::shared_ptr<BrowserTab>> tabs() const;
+    boost::shared_ptr<BrowserTab> shownTab() const;
+
+    // Waits until every tab, including those opened meanwhile, has run the
+    // jobs handed to it; false when one did not answer in time.
+    bool settle();
+    // Closes every tab.
+    void quit();
+
+private:
+    Browser() = default;
+
+    mutable std::mutex mutex_;
+    std::vector<BrowserTab::HelperMaker> helpers_;
+    std::vector<boost::shared_ptr<BrowserTab>> tabs_;
+    boost::shared_ptr<BrowserTab> shown_;
+};
+
+} // namespace tesvara::host

@@ -1,0 +1,413 @@
+#include "host/BrowserTab.h"
+
+#include "host/Browser.h"
+#include "host/PageLoader.h"
+#include "platform/shim/base/Utf8.h"
+#include "platform/shim/com/EnumVariant.h"
+#include "platform/shim/com/ObjectWithSite.h"
+#include "platform/shim/html/LiveEventObject.h"
+
+#include <boost/make_shared.hpp>
+
+#include <mutex>
+
+namespace tesvara::host {
+
+using namespace shim;
+
+namespace {
+
+const wchar_t kWindowClass[] = L"Tesvara Browser Tab";
+
+// Frames inside frames are followed this deep.
+constexpr int kMaxFrameDepth = 4;
+
+void registerWindowClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.lpszClassName = kWindowClass;
+        RegisterClassW(&windowClass);
+    });
+}
+
+BSTR bstrOf(const std::wstring& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
+
+// The element of that id in the page, else in its frames' pages.
+boost::intrusive_ptr<IHTMLElement> findElement(const BrowserObject& browser, BSTR id)
+{
+    if (browser.document()) {
+        IHTMLElement* found = nullptr;
+        browser.document()->getElementById(id, &found);
+        if (found)
+            return boost::intrusive_ptr<IHTMLElement>(found, false);
+    }
+    for (const auto& frame : browser.frames()) {
+        if (auto found = findElement(*frame, id))
+            return found;
+    }
+    return nullptr;
+}
+
+// The elements of a tag name in the page.
+std::vector<boost::intrusive_ptr<IHTMLElement>> elementsOf(LiveDocument& document, const wchar_t* tag)
+{
+    std::vector<boost::intrusive_ptr<IHTMLElement>> found;
+    BSTR name = SysAllocString(tag);
+    IHTMLElementCollection* list = nullptr;
+    document.getElementsByTagName(name, &list);
+    SysFreeString(name);
+    if (!list)
+        return found;
+    const boost::intrusive_ptr<IHTMLElementCollection> held(list, false);
+    IUnknown* all = nullptr;
+    if (FAILED(list->get__newEnum(&all)) || !all)
+        return found;
+    const boost::intrusive_ptr<IUnknown> enumerator(all, false);
+    void* each = nullptr;
+    if (FAILED(all->QueryInterface(IID_IEnumVARIANT, &each)) || !each)
+        return found;
+    const boost::intrusive_ptr<IEnumVARIANT> items(static_cast<IEnumVARIANT*>(each), false);
+    VARIANT item;
+    VariantInit(&item);
+    while (items->Next(1, &item, nullptr) == S_OK) {
+        void* element = nullptr;
+        if (item.vt == VT_DISPATCH && item.pdispVal
+            && SUCCEEDED(item.pdispVal->QueryInterface(IID_IHTMLElement, &element)) && element)
+            found.push_back(boost::intrusive_ptr<IHTMLElement>(static_cast<IHTMLElement*>(element), false));
+        VariantClear(&item);
+    }
+    return found;
+}
+
+std::wstring attributeOf(IHTMLElement& element, const wchar_t* name)
+{
+    BSTR key = SysAllocString(name);
+    VARIANT value;
+    VariantInit(&value);
+    element.getAttribute(key, 0, &value);
+    SysFreeString(key);
+    std::wstring text;
+    if (value.vt == VT_BSTR && value.bstrVal)
+        text.assign(value.bstrVal, SysStringLen(value.bstrVal));
+    VariantClear(&value);
+    return text;
+}
+
+} // namespace
+
+boost::shared_ptr<BrowserTab> BrowserTab::open(const boost::weak_ptr<Browser>& browser,
+                                               const std::vector<HelperMaker>& helpers, const std::wstring& url,
+                                               bool shown)
+{
+    boost::shared_ptr<BrowserTab> tab(new BrowserTab(browser, TabThread::start(), shown));
+    tab->thread_->post([tab, helpers, url] { tab->startOnTab(helpers, url); });
+    return tab;
+}
+
+BrowserTab::BrowserTab(const boost::weak_ptr<Browser>& browser, const boost::shared_ptr<TabThread>& thread,
+                       bool shown)
+    : browser_(browser), thread_(thread), shown_(shown)
+{
+}
+
+BrowserTab::~BrowserTab()
+{
+    // A tab nobody closed: the call is synchronous, so this stays valid.
+    if (!closed_.exchange(true)) {
+        thread_->call([this] { closeOnTab(); });
+        thread_->stop();
+    }
+}
+
+boost::intrusive_ptr<BrowserObject> BrowserTab::topBrowser() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return top_;
+}
+
+void BrowserTab::startOnTab(const std::vector<HelperMaker>& helpers, const std::wstring& url)
+{
+    registerWindowClass();
+    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    const boost::intrusive_ptr<BrowserObject> top =
+        BrowserObject::create(weak_from_this(), thread_, nullptr, window_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        top_ = top;
+        site_ = BrowserSite::create(top);
+    }
+    for (const HelperMaker& make : helpers) {
+        const boost::intrusive_ptr<IUnknown> helper = make ? make() : nullptr;
+        void* withSite = nullptr;
+        if (!helper || FAILED(helper->QueryInterface(IID_IObjectWithSite, &withSite)) || !withSite)
+            continue;
+        const boost::intrusive_ptr<IObjectWithSite> object(static_cast<IObjectWithSite*>(withSite), false);
+        object->SetSite(site_.get());
+        helpers_.push_back(helper);
+    }
+    raiseWindowState(shown_);
+    // A new tab shows a blank page first, as a browser does.
+    const boost::intrusive_ptr<LiveDocument> blank = LiveDocument::fromHtml("", L"about:blank");
+    blank->setApartment(thread_);
+    top->show(blank, L"about:blank");
+    raiseDocumentComplete(*top, L"about:blank");
+    if (!url.empty() && url != L"about:blank")
+        load(top, url, 0);
+}
+
+void BrowserTab::navigate(const std::wstring& url)
+{
+    const boost::shared_ptr<BrowserTab> self = shared_from_this();
+    thread_->post([self, url] {
+        if (const boost::intrusive_ptr<BrowserObject> top = self->topBrowser())
+            self->load(top, url, 0);
+    });
+}
+
+void BrowserTab::navigateLater(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url)
+{
+    const boost::shared_ptr<BrowserTab> self = shared_from_this();
+    thread_->post([self, target, url] {
+        if (!self->closed_)
+            self->load(target, url, 0);
+    });
+}
+
+bool BrowserTab::openTab(const std::wstring& url, bool background)
+{
+    const boost::shared_ptr<Browser> browser = browser_.lock();
+    if (!browser)
+        return false;
+    browser->openTab(url, background);
+    return true;
+}
+
+void BrowserTab::load(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url, int depth)
+{
+    if (closed_ || !raiseBeforeNavigate(*target, url))
+        return;
+    if (target->isTop())
+        hovered_.reset();
+    std::string bytes;
+    // A page that cannot be fetched shows as a blank page at its address.
+    PageLoader::load(url, bytes);
+    const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url);
+    document->setApartment(thread_);
+    target->show(document, url);
+    if (depth < kMaxFrameDepth)
+        loadFrames(target, depth + 1);
+    raiseDocumentComplete(*target, url);
+}
+
+void BrowserTab::loadFrames(const boost::intrusive_ptr<BrowserObject>& parent, int depth)
+{
+    const boost::intrusive_ptr<LiveDocument> page = parent->document();
+    for (const wchar_t* tag : {L"IFRAME", L"FRAME"}) {
+        for (const auto& element : elementsOf(*page, tag)) {
+            const std::wstring source = attributeOf(*element, L"src");
+            if (source.empty())
+                continue;
+            const std::wstring url = PageLoader::resolve(parent->url(), source);
+            const boost::intrusive_ptr<BrowserObject> frame =
+                BrowserObject::create(weak_from_this(), thread_, topBrowser().get(), window_);
+            parent->addFrame(frame);
+            if (!raiseBeforeNavigate(*frame, url))
+                continue;
+            std::string bytes;
+            PageLoader::load(url, bytes);
+            const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url);
+            document->setApartment(thread_);
+            document->showInFrame(element.get());
+            frame->show(document, url);
+            if (depth < kMaxFrameDepth)
+                loadFrames(frame, depth + 1);
+            raiseDocumentComplete(*frame, url);
+        }
+    }
+}
+
+bool BrowserTab::raiseBeforeNavigate(BrowserObject& target, const std::wstring& url)
+{
+    VARIANT address, flags, frameName, postData, headers;
+    address.vt = VT_BSTR;
+    address.bstrVal = bstrOf(url);
+    flags.vt = VT_I4;
+    flags.lVal = 0;
+    frameName.vt = VT_BSTR;
+    frameName.bstrVal = nullptr;
+    VariantInit(&postData);
+    VariantInit(&headers);
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+
+    VARIANT arguments[7];
+    // Last argument first.
+    arguments[0].vt = VT_BYREF | VT_BOOL;
+    arguments[0].pboolVal = &cancel;
+    VARIANT* byReference[] = {&headers, &postData, &frameName, &flags, &address};
+    for (int i = 0; i < 5; ++i) {
+        arguments[1 + i].vt = VT_BYREF | VT_VARIANT;
+        arguments[1 + i].pvarVal = byReference[i];
+    }
+    arguments[6].vt = VT_DISPATCH;
+    arguments[6].pdispVal = static_cast<IWebBrowser2*>(&target);
+    DISPPARAMS params{arguments, nullptr, 7, 0};
+    target.events().fire(DISPID_BEFORENAVIGATE2, &params);
+    VariantClear(&address);
+    return cancel == VARIANT_FALSE;
+}
+
+void BrowserTab::raiseDocumentComplete(BrowserObject& target, const std::wstring& url)
+{
+    VARIANT address;
+    address.vt = VT_BSTR;
+    address.bstrVal = bstrOf(url);
+    VARIANT arguments[2];
+    arguments[0].vt = VT_BYREF | VT_VARIANT;
+    arguments[0].pvarVal = &address;
+    arguments[1].vt = VT_DISPATCH;
+    arguments[1].pdispVal = static_cast<IWebBrowser2*>(&target);
+    DISPPARAMS params{arguments, nullptr, 2, 0};
+    target.events().fire(DISPID_DOCUMENTCOMPLETE, &params);
+    VariantClear(&address);
+}
+
+void BrowserTab::raiseWindowState(bool shown)
+{
+    const boost::intrusive_ptr<BrowserObject> top = topBrowser();
+    if (!top)
+        return;
+    VARIANT arguments[2];
+    arguments[0].vt = VT_I4;
+    arguments[0].lVal = OLECMDIDF_WINDOWSTATE_USERVISIBLE | OLECMDIDF_WINDOWSTATE_ENABLED;
+    arguments[1].vt = VT_I4;
+    arguments[1].lVal = OLECMDIDF_WINDOWSTATE_ENABLED | (shown ? OLECMDIDF_WINDOWSTATE_USERVISIBLE : 0);
+    DISPPARAMS params{arguments, nullptr, 2, 0};
+    top->events().fire(DISPID_WINDOWSTATECHANGED, &params);
+}
+
+void BrowserTab::raiseMouse(DISPID event, IHTMLElement* element)
+{
+    IDispatch* owner = nullptr;
+    if (FAILED(element->get_document(&owner)) || !owner)
+        return;
+    const boost::intrusive_ptr<IDispatch> held(owner, false);
+    void* page = nullptr;
+    if (FAILED(owner->QueryInterface(IID_IHTMLDocument2, &page)) || !page)
+        return;
+    const boost::intrusive_ptr<IHTMLDocument2> heldPage(static_cast<IHTMLDocument2*>(page), false);
+    auto* document = dynamic_cast<LiveDocument*>(heldPage.get());
+    if (!document)
+        return;
+    const boost::intrusive_ptr<LiveEventObject> happened = LiveEventObject::create(element);
+    VARIANT argument;
+    argument.vt = VT_DISPATCH;
+    argument.pdispVal = static_cast<IHTMLEventObj*>(happened.get());
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    document->documentEvents().fire(event, &params);
+}
+
+void BrowserTab::setShown(bool shown)
+{
+    const boost::shared_ptr<BrowserTab> self = shared_from_this();
+    thread_->post([self, shown] {
+        self->shown_ = shown;
+        self->raiseWindowState(shown);
+    });
+}
+
+bool BrowserTab::hover(const std::wstring& elementId)
+{
+    const boost::shared_ptr<BrowserTab> self = shared_from_this();
+    const auto found = boost::make_shared<bool>(false);
+    const bool ran = thread_->call([self, elementId, found] {
+        const boost::intrusive_ptr<BrowserObject> top = self->topBrowser();
+        if (!top || self->closed_)
+            return;
+        BSTR id = bstrOf(elementId);
+        const boost::intrusive_ptr<IHTMLElement> element = findElement(*top, id);
+        SysFreeString(id);
+        if (!element)
+            return;
+        *found = true;
+        if (self->hovered_ == element)
+            return;
+        if (const boost::intrusive_ptr<IHTMLElement> left = std::move(self->hovered_))
+            self->raiseMouse(DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, left.get());
+        self->hovered_ = element;
+        self->raiseMouse(DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER, element.get());
+    });
+    return ran && *found;
+}
+
+void BrowserTab::mouseOut()
+{
+    const boost::shared_ptr<BrowserTab> self = shared_from_this();
+    thread_->post([self] {
+        if (const boost::intrusive_ptr<IHTMLElement> left = std::move(self->hovered_))
+            self->raiseMouse(DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, left.get());
+    });
+}
+
+void BrowserTab::focus()
+{
+    const boost::shared_ptr<BrowserTab> self = shared_from_this();
+    thread_->post([self] {
+        const boost::intrusive_ptr<BrowserObject> top = self->topBrowser();
+        if (!top || !top->document() || self->closed_)
+            return;
+        const boost::intrusive_ptr<LiveEventObject> happened = LiveEventObject::create(nullptr);
+        VARIANT argument;
+        argument.vt = VT_DISPATCH;
+        argument.pdispVal = static_cast<IHTMLEventObj*>(happened.get());
+        DISPPARAMS params{&argument, nullptr, 1, 0};
+        top->document()->windowEvents().fire(DISPID_HTMLWINDOWEVENTS2_ONFOCUS, &params);
+    });
+}
+
+bool BrowserTab::settle()
+{
+    return !closed_ && thread_->call([] {});
+}
+
+void BrowserTab::close()
+{
+    if (closed_.exchange(true))
+        return;
+    const boost::shared_ptr<BrowserTab> self = shared_from_this();
+    thread_->call([self] { self->closeOnTab(); });
+    thread_->stop();
+}
+
+void BrowserTab::closeOnTab()
+{
+    hovered_.reset();
+    const boost::intrusive_ptr<BrowserObject> top = topBrowser();
+    if (top) {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        top->events().fire(DISPID_ONQUIT, &none);
+    }
+    for (const auto& helper : helpers_) {
+        void* withSite = nullptr;
+        if (SUCCEEDED(helper->QueryInterface(IID_IObjectWithSite, &withSite)) && withSite) {
+            const boost::intrusive_ptr<IObjectWithSite> object(static_cast<IObjectWithSite*>(withSite), false);
+            object->SetSite(nullptr);
+        }
+    }
+    helpers_.clear();
+    boost::intrusive_ptr<BrowserSite> site;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        site.swap(site_);
+    }
+    if (site)
+        site->close();
+    if (top)
+        top->close();
+    if (window_)
+        DestroyWindow(window_);
+}
+
+} // namespace tesvara::host

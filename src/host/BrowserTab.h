@@ -1,0 +1,98 @@
+#pragma once
+
+#include "host/BrowserObject.h"
+#include "host/BrowserSite.h"
+#include "host/TabThread.h"
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/function.hpp>
+
+#include <atomic>
+
+namespace tesvara::host {
+
+class Browser;
+
+// One tab of the stand-in browser, on its own thread with its own message
+// queue. On that thread it creates its browser window and its helper
+// objects (each handed the tab's site), raises its window state, completes
+// "about:blank" as a new tab does, then loads its first page. Pages come
+// over HTTP or from files; every frame of a page gets its own browser object
+// and page. The browser's events (BeforeNavigate2, DocumentComplete,
+// WindowStateChanged, OnQuit) and the pages' events (mouse over and out,
+// window focus) are raised on the tab's thread with their arguments in the
+// order IDispatch passes them (the last first, Cancel by reference).
+//
+// The driving calls may come from any thread but the tab's own.
+class BrowserTab : public boost::enable_shared_from_this<BrowserTab> {
+public:
+    // Makes one helper object for a tab (it must answer IObjectWithSite).
+    typedef boost::function<boost::intrusive_ptr<shim::IUnknown>()> HelperMaker;
+
+    // Starts the tab; url may be empty or "about:blank" for a blank tab.
+    static boost::shared_ptr<BrowserTab> open(const boost::weak_ptr<Browser>& browser,
+                                              const std::vector<HelperMaker>& helpers, const std::wstring& url,
+                                              bool shown);
+    ~BrowserTab();
+
+    // Loads url in the tab's top browser.
+    void navigate(const std::wstring& url);
+    // Raises WindowStateChanged with the "visible" bit set or clear.
+    void setShown(bool shown);
+    // The mouse enters the element of that id (in the top page, else in the
+    // first frame page that has it): mouse-out of the element it was over,
+    // then mouse-over. False when no page of the tab has such an element.
+    bool hover(const std::wstring& elementId);
+    // The mouse leaves the element it was over.
+    void mouseOut();
+    // The top page's window receives the focus.
+    void focus();
+    // Waits until every job handed to the tab so far has run; false once
+    // the tab is closed or when it does not answer in time.
+    bool settle();
+    // Raises OnQuit, lets the helper objects go, closes every browser object
+    // and the site (their calls fail from then on) and ends the thread.
+    void close();
+
+    bool isShown() const { return shown_; }
+    bool isClosed() const { return closed_; }
+    shim::HWND window() const { return window_; }
+    boost::intrusive_ptr<BrowserObject> topBrowser() const;
+    const boost::shared_ptr<TabThread>& thread() const { return thread_; }
+
+    // --- On the tab's thread ------------------------------------------------------
+    // A navigation asked for a new tab; false when the browser is gone.
+    bool openTab(const std::wstring& url, bool background);
+    // Loads url in one of the tab's browser objects, after the jobs before.
+    void navigateLater(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url);
+
+private:
+    BrowserTab(const boost::weak_ptr<Browser>& browser, const boost::shared_ptr<TabThread>& thread, bool shown);
+
+    void startOnTab(const std::vector<HelperMaker>& helpers, const std::wstring& url);
+    // BeforeNavigate2 (which may cancel), then the page and its frames, then
+    // DocumentComplete.
+    void load(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url, int depth);
+    void loadFrames(const boost::intrusive_ptr<BrowserObject>& parent, int depth);
+    void closeOnTab();
+
+    bool raiseBeforeNavigate(BrowserObject& target, const std::wstring& url);
+    void raiseDocumentComplete(BrowserObject& target, const std::wstring& url);
+    void raiseWindowState(bool shown);
+    void raiseMouse(shim::DISPID event, shim::IHTMLElement* element);
+
+    const boost::weak_ptr<Browser> browser_;
+    const boost::shared_ptr<TabThread> thread_;
+    std::atomic<bool> shown_;
+    std::atomic<bool> closed_{false};
+    std::atomic<shim::HWND> window_{nullptr};
+
+    // Touched on the tab's thread only (topBrowser reads under the lock).
+    mutable std::mutex mutex_;
+    boost::intrusive_ptr<BrowserObject> top_;
+    boost::intrusive_ptr<BrowserSite> site_;
+    std::vector<boost::intrusive_ptr<shim::IUnknown>> helpers_;
+    boost::intrusive_ptr<shim::IHTMLElement> hovered_;
+};
+
+} // namespace tesvara::host

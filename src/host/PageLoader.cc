@@ -1,0 +1,123 @@
+#include "host/PageLoader.h"
+
+#include "platform/shim/base/Utf8.h"
+#include "platform/shim/net/LocalFile.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace tesvara::host {
+
+namespace {
+
+bool startsWith(const std::wstring& text, const wchar_t* prefix)
+{
+    return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+size_t collect(char* data, size_t size, size_t count, void* target)
+{
+    auto* bytes = static_cast<std::string*>(target);
+    const size_t length = size * count;
+    if (bytes->size() + length > PageLoader::kMaxPageBytes)
+        return 0; // aborts the transfer
+    bytes->append(data, length);
+    return length;
+}
+
+bool fetchHttp(const std::string& url, std::string& bytes)
+{
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return false;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 120L);
+    const CURLcode code = curl_easy_perform(easy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(easy);
+    return code == CURLE_OK && status >= 200 && status < 300;
+}
+
+// Decodes %XX escapes of a file URL's path.
+std::string unescape(const std::string& text)
+{
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+            && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            plain += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+} // namespace
+
+std::string PageLoader::localPath(const std::wstring& url)
+{
+    if (startsWith(url, L"file://"))
+        return unescape(shim::utf8FromWide(url.substr(7)));
+    if (startsWith(url, L"/"))
+        return shim::utf8FromWide(url);
+    return {};
+}
+
+bool PageLoader::load(const std::wstring& url, std::string& bytes)
+{
+    bytes.clear();
+    if (url == L"about:blank")
+        return true;
+    if (startsWith(url, L"http://") || startsWith(url, L"https://"))
+        return fetchHttp(shim::utf8FromWide(url), bytes);
+    const std::string path = localPath(url);
+    if (path.empty())
+        return false;
+    std::vector<char> read;
+    if (!shim::readRegularFile(path, kMaxPageBytes, read))
+        return false;
+    bytes.assign(read.begin(), read.end());
+    return true;
+}
+
+std::wstring PageLoader::resolve(const std::wstring& base, const std::wstring& reference)
+{
+    const size_t scheme = reference.find(L':');
+    const size_t firstSlash = reference.find(L'/');
+    if (scheme != std::wstring::npos && (firstSlash == std::wstring::npos || scheme < firstSlash))
+        return reference;
+    if (reference.empty())
+        return base;
+    size_t pathStart = 0;
+    const size_t authority = base.find(L"://");
+    if (authority != std::wstring::npos) {
+        pathStart = base.find(L'/', authority + 3);
+        if (pathStart == std::wstring::npos)
+            pathStart = base.size();
+    }
+    if (reference[0] == L'/')
+        return base.substr(0, pathStart) + reference;
+    const size_t end = base.find_first_of(L"?#", pathStart);
+    const std::wstring path = base.substr(0, end);
+    const size_t lastSlash = path.rfind(L'/');
+    if (lastSlash == std::wstring::npos || lastSlash < pathStart)
+        return path + L"/" + reference;
+    return path.substr(0, lastSlash + 1) + reference;
+}
+
+} // namespace tesvara::host

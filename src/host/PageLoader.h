@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace tesvara::host {
+
+// Fetches the pages a tab shows: "about:blank", files (a "file://" URL or
+// an absolute path) and HTTP.
+class PageLoader {
+public:
+    // The most bytes of one page.
+    static constexpr size_t kMaxPageBytes = 8 * 1024 * 1024;
+
+    // The page's bytes; false when it cannot be fetched (a missing file, an
+    // HTTP failure or error status, an unknown scheme, a larger page).
+    static bool load(const std::wstring& url, std::string& bytes);
+    // The address of reference as written in a page at base: an absolute
+    // URL stays as it is; a path starting with "/" goes under base's origin;
+    // any other replaces the last step of base's path.
+    static std::wstring resolve(const std::wstring& base, const std::wstring& reference);
+    // The local path of a "file://" URL or absolute path; empty for others.
+    static std::string localPath(const std::wstring& url);
+};
+
+} // namespace tesvara::host

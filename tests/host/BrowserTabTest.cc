@@ -1,0 +1,591 @@
+// test-labels: platform-browser threads
+#include "host/Browser.h"
+#include "host/PageLoader.h"
+#include "platform/shim/com/InterfaceStream.h"
+#include "platform/shim/com/ObjectWithSite.h"
+#include "platform/shim/ieframe/WebBrowser.h"
+
+#include "support/Fixtures.h"
+#include "support/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+using namespace tesvara;
+using namespace tesvara::shim;
+using tesvara::host::Browser;
+using tesvara::host::BrowserTab;
+
+namespace {
+
+std::wstring textOf(BSTR text) { return std::wstring(text ? text : L"", SysStringLen(text)); }
+
+std::wstring fileUrl(const std::string& fixture)
+{
+    const std::string path = test::fixturePath(fixture);
+    return L"file://" + std::wstring(path.begin(), path.end());
+}
+
+template <class Interface>
+boost::intrusive_ptr<Interface> query(IUnknown* object, REFIID iid)
+{
+    void* found = nullptr;
+    if (!object || FAILED(object->QueryInterface(iid, &found)) || !found)
+        return nullptr;
+    return boost::intrusive_ptr<Interface>(static_cast<Interface*>(found), false);
+}
+
+IUnknown* identity(IUnknown* object) { return query<IUnknown>(object, IID_IUnknown).get(); }
+
+boost::intrusive_ptr<IHTMLDocument2> documentOf(IWebBrowser2* browser)
+{
+    IDispatch* document = nullptr;
+    if (FAILED(browser->get_Document(&document)) || !document)
+        return nullptr;
+    const boost::intrusive_ptr<IDispatch> held(document, false);
+    return query<IHTMLDocument2>(document, IID_IHTMLDocument2);
+}
+
+boost::intrusive_ptr<IHTMLElement> elementById(IHTMLDocument2* document, const wchar_t* id)
+{
+    const auto third = query<IHTMLDocument3>(document, IID_IHTMLDocument3);
+    BSTR text = SysAllocString(id);
+    IHTMLElement* found = nullptr;
+    if (third)
+        third->getElementById(text, &found);
+    SysFreeString(text);
+    return boost::intrusive_ptr<IHTMLElement>(found, false);
+}
+
+std::wstring tagOf(IHTMLElement* element)
+{
+    BSTR tag = nullptr;
+    if (!element || FAILED(element->get_tagName(&tag)))
+        return L"";
+    const std::wstring text = textOf(tag);
+    SysFreeString(tag);
+    return text;
+}
+
+// One event a tab raised, as a helper object received it.
+struct Event {
+    DISPID id = 0;
+    DWORD thread = 0;
+    std::wstring url;                           // navigation events
+    boost::intrusive_ptr<IWebBrowser2> browser; // navigation events
+    bool visible = false;                       // window state
+    std::wstring source;                        // tag of a page event's element
+};
+
+// A helper object as a tab's helpers are: it finds the top browser through
+// its site, listens to the browser's events, and to the page and window
+// events of every completed document.
+class TabObserver final : public IObjectWithSite, public IDispatch {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IObjectWithSite)
+            *object = static_cast<IObjectWithSite*>(this);
+        else if (iid == IID_IDispatch)
+            *object = static_cast<IDispatch*>(this);
+        else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return refs_.addRef(); }
+    ULONG Release() override
+    {
+        const ULONG count = refs_.release();
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+    HRESULT SetSite(IUnknown* site) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!site) {
+            siteCleared_ = true;
+            return S_OK;
+        }
+        const auto services = query<IServiceProvider>(site, IID_IServiceProvider);
+        void* topServices = nullptr;
+        void* browser = nullptr;
+        void* window = nullptr;
+        if (services && SUCCEEDED(services->QueryService(SID_STopLevelBrowser, IID_IServiceProvider, &topServices))) {
+            const boost::intrusive_ptr<IServiceProvider> held(static_cast<IServiceProvider*>(topServices), false);
+            if (SUCCEEDED(held->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, &browser)))
+                top_.reset(static_cast<IWebBrowser2*>(browser), false);
+            if (SUCCEEDED(held->QueryService(SID_SShellBrowser, IID_IOleWindow, &window))) {
+                const boost::intrusive_ptr<IOleWindow> oleWindow(static_cast<IOleWindow*>(window), false);
+                oleWindow->GetWindow(&window_);
+            }
+        }
+        site_.reset(site);
+        advise(top_.get(), DIID_DWebBrowserEvents2);
+        return S_OK;
+    }
+    HRESULT GetSite(REFIID, void** site) override
+    {
+        *site = nullptr;
+        return E_FAIL;
+    }
+
+    HRESULT GetTypeInfoCount(UINT* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        Event event;
+        event.id = id;
+        event.thread = GetCurrentThreadId();
+        const VARIANT* args = params->rgvarg;
+        switch (id) {
+        case DISPID_BEFORENAVIGATE2:
+            EXPECT_EQ(7u, params->cArgs);
+            EXPECT_EQ(VT_BYREF | VT_BOOL, args[0].vt);
+            event.browser = query<IWebBrowser2>(args[6].pdispVal, IID_IWebBrowser2);
+            event.url = textOf(args[5].pvarVal->bstrVal);
+            if (cancelNext_) {
+                *args[0].pboolVal = VARIANT_TRUE;
+                cancelNext_ = false;
+            }
+            break;
+        case DISPID_DOCUMENTCOMPLETE:
+            EXPECT_EQ(2u, params->cArgs);
+            event.browser = query<IWebBrowser2>(args[1].pdispVal, IID_IWebBrowser2);
+            event.url = textOf(args[0].pvarVal->bstrVal);
+            if (const auto document = documentOf(event.browser.get())) {
+                advise(document.get(), DIID_HTMLDocumentEvents2);
+                IHTMLWindow2* window = nullptr;
+                document->get_parentWindow(&window);
+                const boost::intrusive_ptr<IHTMLWindow2> held(window, false);
+                advise(window, DIID_HTMLWindowEvents2);
+            }
+            break;
+        case DISPID_WINDOWSTATECHANGED:
+            EXPECT_EQ(2u, params->cArgs);
+            EXPECT_TRUE(args[0].lVal & OLECMDIDF_WINDOWSTATE_USERVISIBLE);
+            event.visible = (args[1].lVal & OLECMDIDF_WINDOWSTATE_USERVISIBLE) != 0;
+            break;
+        case DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER:
+        case DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT:
+        case DISPID_HTMLWINDOWEVENTS2_ONFOCUS: {
+            EXPECT_EQ(1u, params->cArgs);
+            const auto happened = query<IHTMLEventObj>(args[0].pdispVal, IID_IHTMLEventObj);
+            IHTMLElement* source = nullptr;
+            if (happened)
+                happened->get_srcElement(&source);
+            const boost::intrusive_ptr<IHTMLElement> held(source, false);
+            event.source = tagOf(source);
+            break;
+        }
+        default:
+            break;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(event);
+        return S_OK;
+    }
+
+    std::vector<Event> events()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+    std::vector<Event> eventsOf(DISPID id)
+    {
+        std::vector<Event> found;
+        for (const Event& event : events())
+            if (event.id == id)
+                found.push_back(event);
+        return found;
+    }
+    boost::intrusive_ptr<IWebBrowser2> top()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return top_;
+    }
+    boost::intrusive_ptr<IUnknown> site()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return site_;
+    }
+    HWND window()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return window_;
+    }
+    bool siteCleared()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return siteCleared_;
+    }
+    void cancelNextNavigation() { cancelNext_ = true; }
+
+private:
+    void advise(IUnknown* object, REFIID events)
+    {
+        const auto container = query<IConnectionPointContainer>(object, IID_IConnectionPointContainer);
+        IConnectionPoint* point = nullptr;
+        if (!container || FAILED(container->FindConnectionPoint(events, &point)))
+            return;
+        const boost::intrusive_ptr<IConnectionPoint> held(point, false);
+        DWORD cookie = 0;
+        EXPECT_EQ(S_OK, point->Advise(static_cast<IDispatch*>(this), &cookie));
+    }
+
+    RefCount refs_;
+    std::mutex mutex_;
+    std::vector<Event> events_;
+    boost::intrusive_ptr<IUnknown> site_;
+    boost::intrusive_ptr<IWebBrowser2> top_;
+    HWND window_ = nullptr;
+    bool siteCleared_ = false;
+    std::atomic<bool> cancelNext_{false};
+};
+
+void intrusive_ptr_add_ref(TabObserver* observer) { observer->AddRef(); }
+void intrusive_ptr_release(TabObserver* observer) { observer->Release(); }
+
+class BrowserTabTest : public ::testing::Test {
+protected:
+    BrowserTabTest() : browser_(Browser::create())
+    {
+        browser_->addHelper([this] {
+            boost::intrusive_ptr<TabObserver> observer(new TabObserver);
+            std::lock_guard<std::mutex> lock(mutex_);
+            observers_.push_back(observer);
+            return boost::intrusive_ptr<IUnknown>(static_cast<IObjectWithSite*>(observer.get()));
+        });
+    }
+    ~BrowserTabTest() override { browser_->quit(); }
+
+    // The helper of the tab opened n-th.
+    boost::intrusive_ptr<TabObserver> observer(size_t n)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return n < observers_.size() ? observers_[n] : nullptr;
+    }
+
+    boost::shared_ptr<Browser> browser_;
+    std::mutex mutex_;
+    std::vector<boost::intrusive_ptr<TabObserver>> observers_;
+};
+
+TEST_F(BrowserTabTest, PageLoadRaisesItsEventsInOrderOnTheTabThreadAfterTheBlankPage)
+{
+    const std::wstring url = fileUrl("live-pages/inner.html");
+    const boost::shared_ptr<BrowserTab> tab = browser_->openTab(url);
+    ASSERT_TRUE(browser_->settle());
+    const auto tabObserver = observer(0);
+    ASSERT_TRUE(tabObserver);
+
+    const DWORD tabThread = GetWindowThreadProcessId(tab->window(), nullptr);
+    EXPECT_NE(GetCurrentThreadId(), tabThread);
+    EXPECT_EQ(tab->window(), tabObserver->window());
+    const std::vector<Event> events = tabObserver->events();
+    const std::vector<std::pair<DISPID, std::wstring>> expected = {
+        {DISPID_WINDOWSTATECHANGED, L""},
+        {DISPID_DOCUMENTCOMPLETE, L"about:blank"},
+        {DISPID_BEFORENAVIGATE2, url},
+        {DISPID_DOCUMENTCOMPLETE, url},
+    };
+    ASSERT_EQ(expected.size(), events.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i].first, events[i].id);
+        EXPECT_EQ(expected[i].second, events[i].url);
+        EXPECT_EQ(tabThread, events[i].thread);
+        if (events[i].browser) {
+            EXPECT_EQ(identity(tabObserver->top().get()), identity(events[i].browser.get()));
+        }
+    }
+    EXPECT_TRUE(events[0].visible);
+
+    BSTR location = nullptr;
+    ASSERT_EQ(S_OK, tabObserver->top()->get_LocationURL(&location));
+    EXPECT_EQ(url, textOf(location));
+    SysFreeString(location);
+}
+
+TEST_F(BrowserTabTest, CancelledNavigationKeepsThePageShown)
+{
+    const boost::shared_ptr<BrowserTab> tab = browser_->openTab(L"");
+    ASSERT_TRUE(browser_->settle());
+    observer(0)->cancelNextNavigation();
+    tab->navigate(fileUrl("live-pages/inner.html"));
+    ASSERT_TRUE(tab->settle());
+
+    EXPECT_EQ(1u, observer(0)->eventsOf(DISPID_BEFORENAVIGATE2).size());
+    EXPECT_EQ(1u, observer(0)->eventsOf(DISPID_DOCUMENTCOMPLETE).size());
+    BSTR location = nullptr;
+    ASSERT_EQ(S_OK, observer(0)->top()->get_LocationURL(&location));
+    EXPECT_EQ(L"about:blank", textOf(location));
+    SysFreeString(location);
+}
+
+TEST_F(BrowserTabTest, FramesHaveTheirOwnBrowsersDocumentsAndTopPageOffsets)
+{
+    browser_->openTab(fileUrl("live-pages/top.html"));
+    ASSERT_TRUE(browser_->settle());
+    const auto tabObserver = observer(0);
+    const std::vector<Event> completed = tabObserver->eventsOf(DISPID_DOCUMENTCOMPLETE);
+    // about:blank, then the innermost frame first and the top page last.
+    ASSERT_EQ(4u, completed.size());
+    EXPECT_EQ(fileUrl("live-pages/inner.html"), completed[1].url);
+    EXPECT_EQ(fileUrl("live-pages/frame.html"), completed[2].url);
+    EXPECT_EQ(fileUrl("live-pages/top.html"), completed[3].url);
+    EXPECT_EQ(identity(tabObserver->top().get()), identity(completed[3].browser.get()));
+
+    struct Case {
+        size_t event;
+        const wchar_t* element;
+        POINT inTop; // the frame's (10, 20) in the top page
+    };
+    const Case cases[] = {
+        {2, L"reply", {110, 420}},
+        {1, nullptr, {160, 520}},
+    };
+    std::vector<IUnknown*> documents{identity(documentOf(tabObserver->top().get()).get())};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        const auto& frame = completed[c.event].browser;
+        EXPECT_NE(identity(tabObserver->top().get()), identity(frame.get()));
+        const auto document = documentOf(frame.get());
+        ASSERT_TRUE(document);
+        documents.push_back(identity(document.get()));
+        if (c.element) {
+            EXPECT_EQ(L"DIV", tagOf(elementById(document.get(), c.element).get()));
+        }
+        const auto services = query<IDisplayServices>(document.get(), IID_IDisplayServices);
+        POINT point{10, 20};
+        ASSERT_EQ(S_OK, services->TransformPoint(&point, COORD_SYSTEM_FRAME, COORD_SYSTEM_GLOBAL, nullptr));
+        EXPECT_EQ(c.inTop.x, point.x);
+        EXPECT_EQ(c.inTop.y, point.y);
+    }
+    std::sort(documents.begin(), documents.end());
+    EXPECT_EQ(documents.end(), std::unique(documents.begin(), documents.end()));
+}
+
+TEST_F(BrowserTabTest, HoverAndFocusReachTheAdvisedSinkOnTheTabThread)
+{
+    const boost::shared_ptr<BrowserTab> tab = browser_->openTab(fileUrl("live-pages/top.html"));
+    ASSERT_TRUE(browser_->settle());
+    const DWORD tabThread = GetWindowThreadProcessId(tab->window(), nullptr);
+
+    ASSERT_TRUE(tab->hover(L"cover"));
+    // In a frame's page.
+    ASSERT_TRUE(tab->hover(L"avatar"));
+    EXPECT_FALSE(tab->hover(L"nowhere"));
+    tab->mouseOut();
+    tab->focus();
+    ASSERT_TRUE(tab->settle());
+
+    std::vector<std::pair<DISPID, std::wstring>> pageEvents;
+    for (const Event& event : observer(0)->events()) {
+        if (event.id != DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER && event.id != DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT
+            && event.id != DISPID_HTMLWINDOWEVENTS2_ONFOCUS)
+            continue;
+        EXPECT_EQ(tabThread, event.thread);
+        pageEvents.emplace_back(event.id, event.source);
+    }
+    const std::vector<std::pair<DISPID, std::wstring>> expected = {
+        {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER, L"IMG"},
+        {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, L"IMG"},
+        {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER, L"IMG"},
+        {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, L"IMG"},
+        {DISPID_HTMLWINDOWEVENTS2_ONFOCUS, L""},
+    };
+    EXPECT_EQ(expected, pageEvents);
+}
+
+TEST_F(BrowserTabTest, NavigationFlagsOpenNewAndBackgroundTabs)
+{
+    struct Case {
+        LONG flags;
+        size_t tabs;
+        bool newTabShown;
+    };
+    const Case cases[] = {
+        {0, 1, false},
+        {navOpenInNewTab, 2, true},
+        {navOpenInNewTab | navOpenInBackgroundTab, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        browser_->quit();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            observers_.clear();
+        }
+        const boost::shared_ptr<BrowserTab> first = browser_->openTab(L"");
+        ASSERT_TRUE(browser_->settle());
+
+        const std::wstring url = fileUrl("live-pages/inner.html");
+        VARIANT address, flags;
+        address.vt = VT_BSTR;
+        address.bstrVal = SysAllocString(url.c_str());
+        flags.vt = VT_I4;
+        flags.lVal = c.flags;
+        // From this thread: carried to the tab's.
+        EXPECT_EQ(S_OK, observer(0)->top()->Navigate2(&address, &flags, nullptr, nullptr, nullptr));
+        VariantClear(&address);
+        ASSERT_TRUE(browser_->settle());
+
+        const auto tabs = browser_->tabs();
+        ASSERT_EQ(c.tabs, tabs.size());
+        const auto opened = c.tabs > 1 ? observer(1) : observer(0);
+        ASSERT_TRUE(opened);
+        BSTR location = nullptr;
+        ASSERT_EQ(S_OK, opened->top()->get_LocationURL(&location));
+        EXPECT_EQ(url, textOf(location));
+        SysFreeString(location);
+        if (c.tabs == 1)
+            continue;
+        EXPECT_EQ(c.newTabShown, browser_->shownTab() == tabs[1]);
+        const auto newStates = observer(1)->eventsOf(DISPID_WINDOWSTATECHANGED);
+        ASSERT_FALSE(newStates.empty());
+        EXPECT_EQ(c.newTabShown, newStates.back().visible);
+        // The first tab is hidden exactly when the new one is shown.
+        const auto firstStates = observer(0)->eventsOf(DISPID_WINDOWSTATECHANGED);
+        EXPECT_EQ(!c.newTabShown, firstStates.back().visible);
+    }
+}
+
+TEST_F(BrowserTabTest, PropertiesArePerBrowserObject)
+{
+    browser_->openTab(fileUrl("live-pages/top.html"));
+    ASSERT_TRUE(browser_->settle());
+    const auto completed = observer(0)->eventsOf(DISPID_DOCUMENTCOMPLETE);
+    ASSERT_EQ(4u, completed.size());
+    const auto top = observer(0)->top();
+    const auto frame = completed[2].browser;
+
+    BSTR name = SysAllocString(L"Tesvara.Probe");
+    VARIANT value;
+    value.vt = VT_UI4;
+    value.ulVal = 7;
+    ASSERT_EQ(S_OK, top->PutProperty(name, value));
+    VARIANT read;
+    ASSERT_EQ(S_OK, top->GetProperty(name, &read));
+    EXPECT_EQ(VT_UI4, read.vt);
+    EXPECT_EQ(7u, read.ulVal);
+    ASSERT_EQ(S_OK, frame->GetProperty(name, &read));
+    EXPECT_EQ(VT_EMPTY, read.vt);
+    SysFreeString(name);
+}
+
+TEST_F(BrowserTabTest, AfterCloseEveryWrapperAnswersEmpty)
+{
+    const boost::shared_ptr<BrowserTab> tab = browser_->openTab(fileUrl("live-pages/top.html"));
+    ASSERT_TRUE(browser_->settle());
+    const auto tabObserver = observer(0);
+    const auto top = tabObserver->top();
+    const auto site = query<IServiceProvider>(tabObserver->site().get(), IID_IServiceProvider);
+    // Taken on this thread: proxies.
+    const auto document = documentOf(top.get());
+    ASSERT_TRUE(document);
+    const auto element = elementById(document.get(), L"cover");
+    ASSERT_EQ(L"IMG", tagOf(element.get()));
+    IHTMLWindow2* window = nullptr;
+    ASSERT_EQ(S_OK, document->get_parentWindow(&window));
+    const boost::intrusive_ptr<IHTMLWindow2> heldWindow(window, false);
+
+    browser_->closeTab(tab);
+    EXPECT_TRUE(tabObserver->siteCleared());
+    EXPECT_EQ(1u, tabObserver->eventsOf(DISPID_ONQUIT).size());
+
+    void* service = reinterpret_cast<void*>(1);
+    EXPECT_TRUE(FAILED(site->QueryService(SID_STopLevelBrowser, IID_IServiceProvider, &service)));
+    EXPECT_EQ(nullptr, service);
+    IDispatch* shown = reinterpret_cast<IDispatch*>(1);
+    EXPECT_TRUE(FAILED(top->get_Document(&shown)));
+    EXPECT_EQ(nullptr, shown);
+    BSTR text = nullptr;
+    EXPECT_TRUE(FAILED(top->get_LocationURL(&text)));
+    EXPECT_EQ(nullptr, text);
+    VARIANT value;
+    BSTR name = SysAllocString(L"Tesvara.Probe");
+    EXPECT_TRUE(FAILED(top->GetProperty(name, &value)));
+    EXPECT_EQ(VT_EMPTY, value.vt);
+    SysFreeString(name);
+    HWND tabWindow = reinterpret_cast<HWND>(1);
+    const auto oleWindow = query<IOleWindow>(top.get(), IID_IOleWindow);
+    EXPECT_TRUE(FAILED(oleWindow->GetWindow(&tabWindow)));
+    EXPECT_EQ(nullptr, tabWindow);
+
+    EXPECT_EQ(nullptr, elementById(document.get(), L"cover"));
+    EXPECT_TRUE(FAILED(element->get_tagName(&text)));
+    EXPECT_EQ(nullptr, text);
+    EXPECT_TRUE(FAILED(document->get_URL(&text)));
+    EXPECT_EQ(nullptr, text);
+    IHTMLDocument2* windowDocument = reinterpret_cast<IHTMLDocument2*>(1);
+    EXPECT_TRUE(FAILED(window->get_document(&windowDocument)));
+    EXPECT_EQ(nullptr, windowDocument);
+}
+
+TEST_F(BrowserTabTest, PageComesOverLoopbackHttpWithItsFrames)
+{
+    test::LoopbackServer server;
+    const auto serve = [&](const char* path, const char* fixture) {
+        std::ifstream in(test::fixturePath(fixture));
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string body = bytes.str();
+        server.server().Get(path, [body](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "text/html");
+        });
+    };
+    serve("/album/top.html", "live-pages/top.html");
+    serve("/album/frame.html", "live-pages/frame.html");
+    serve("/album/inner.html", "live-pages/inner.html");
+    server.start();
+    const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(server.port()) + L"/album/";
+
+    browser_->openTab(base + L"top.html");
+    ASSERT_TRUE(browser_->settle());
+    const auto completed = observer(0)->eventsOf(DISPID_DOCUMENTCOMPLETE);
+    ASSERT_EQ(4u, completed.size());
+    EXPECT_EQ(base + L"inner.html", completed[1].url);
+    EXPECT_EQ(base + L"frame.html", completed[2].url);
+    const auto document = documentOf(observer(0)->top().get());
+    EXPECT_EQ(L"IMG", tagOf(elementById(document.get(), L"cover").get()));
+    BSTR url = nullptr;
+    ASSERT_EQ(S_OK, document->get_URL(&url));
+    EXPECT_EQ(base + L"top.html", textOf(url));
+    SysFreeString(url);
+}
+
+TEST(PageLoaderTest, ResolvesReferencesAgainstThePageAddress)
+{
+    struct Case {
+        const wchar_t* base;
+        const wchar_t* reference;
+        const wchar_t* resolved;
+    };
+    const Case cases[] = {
+        {L"http://h:1/a/b.html", L"c.html", L"http://h:1/a/c.html"},
+        {L"http://h:1/a/b.html", L"/c.html", L"http://h:1/c.html"},
+        {L"http://h:1", L"c.html", L"http://h:1/c.html"},
+        {L"http://h:1/a/b.html?x=/y", L"c.html", L"http://h:1/a/c.html"},
+        {L"http://h:1/a/", L"http://o/p", L"http://o/p"},
+        {L"file:///pages/top.html", L"frame.html", L"file:///pages/frame.html"},
+        {L"file:///pages/top.html", L"about:blank", L"about:blank"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::wstring(c.resolved), host::PageLoader::resolve(c.base, c.reference)) << c.base << " " << c.reference;
+}
+
+} // namespace

@@ -39,28 +39,41 @@ bool BrowserExtensions::load(std::string& error)
     return true;
 }
 
-std::vector<boost::intrusive_ptr<shim::IObjectWithSite>> BrowserExtensions::createHelperObjects()
+ModuleLibrary* BrowserExtensions::loadedModule(const std::string& path) const
 {
-    std::vector<boost::intrusive_ptr<shim::IObjectWithSite>> objects;
+    const auto found = modules_.find(path);
+    return found == modules_.end() ? nullptr : found->second.get();
+}
+
+boost::intrusive_ptr<shim::IObjectWithSite> BrowserExtensions::createHelperObject(const RegisteredClass& entry) const
+{
+    ModuleLibrary* module = loadedModule(entry.serverPath);
+    void* raw = nullptr;
+    if (!module || shim::FAILED(module->createObject(entry.clsid, shim::IID_IObjectWithSite, &raw)) || !raw)
+        return nullptr;
+    return boost::intrusive_ptr<shim::IObjectWithSite>(static_cast<shim::IObjectWithSite*>(raw), false);
+}
+
+std::vector<BrowserTab::HelperMaker> BrowserExtensions::helperMakers() const
+{
+    std::vector<BrowserTab::HelperMaker> makers;
     for (const RegisteredClass& entry : helperClasses_) {
-        const auto module = modules_.find(entry.serverPath);
-        void* raw = nullptr;
-        if (module != modules_.end()
-            && shim::SUCCEEDED(module->second->createObject(entry.clsid, shim::IID_IObjectWithSite, &raw)) && raw)
-            objects.emplace_back(static_cast<shim::IObjectWithSite*>(raw), false);
+        makers.push_back([this, entry]() -> boost::intrusive_ptr<shim::IUnknown> {
+            return createHelperObject(entry);
+        });
     }
-    return objects;
+    return makers;
 }
 
 std::vector<std::unique_ptr<ToolbarButton>> BrowserExtensions::createButtons()
 {
     std::vector<std::unique_ptr<ToolbarButton>> made;
     for (const RegisteredButton& entry : buttons_) {
-        const auto module = modules_.find(entry.handler.serverPath);
-        if (module == modules_.end())
+        ModuleLibrary* module = loadedModule(entry.handler.serverPath);
+        if (!module)
             continue;
         std::string error;
-        std::unique_ptr<ToolbarButton> button = ToolbarButton::create(*module->second, entry, error);
+        std::unique_ptr<ToolbarButton> button = ToolbarButton::create(*module, entry, error);
         if (button)
             made.push_back(std::move(button));
         else

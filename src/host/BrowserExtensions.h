@@ -5,6 +5,7 @@
 // (each loaded once, whatever number of classes it serves).
 
 #include "host/BrowserRegistry.h"
+#include "host/BrowserTab.h"
 #include "host/ModuleLibrary.h"
 #include "host/ToolbarButton.h"
 #include "platform/shim/com/ObjectWithSite.h"
@@ -32,10 +33,13 @@ public:
     const std::vector<RegisteredClass>& helperClasses() const { return helperClasses_; }
     const std::vector<RegisteredButton>& buttons() const { return buttons_; }
 
-    // One new object of every helper class, for a tab (any thread once
-    // loaded; the tab hands them its site on its own thread). A class whose
-    // object cannot be made, or takes no site, is left out.
-    std::vector<boost::intrusive_ptr<shim::IObjectWithSite>> createHelperObjects();
+    // A new object of a helper class, for a tab (any thread once loaded; the
+    // tab hands it its site on its own thread). Null when the module does
+    // not make it or it takes no site.
+    boost::intrusive_ptr<shim::IObjectWithSite> createHelperObject(const RegisteredClass& entry) const;
+    // A maker of every helper class's objects, for the browser's tabs. The
+    // makers use this object, which must outlive the tabs.
+    std::vector<BrowserTab::HelperMaker> helperMakers() const;
     // The toolbar buttons of a new window, made on the window's thread; a
     // button whose target cannot be made is left out, with a line on
     // standard error.
@@ -43,6 +47,7 @@ public:
 
 private:
     ModuleLibrary* moduleFor(const std::string& path, std::string& error);
+    ModuleLibrary* loadedModule(const std::string& path) const;
 
     std::map<std::string, std::shared_ptr<ModuleLibrary>> modules_;
     std::vector<RegisteredClass> helperClasses_;

@@ -53,7 +53,7 @@ void ModuleLibrary::launchFromFeed(const std::string& feedUrl)
         entry_.launchFromFeed(feedUrl.c_str(), "", "");
 }
 
-shim::HRESULT ModuleLibrary::createObject(shim::REFCLSID clsid, shim::REFIID iid, void** object)
+shim::HRESULT ModuleLibrary::createObject(shim::REFCLSID clsid, shim::REFIID iid, void** object) const
 {
     if (!object)
         return shim::E_POINTER;

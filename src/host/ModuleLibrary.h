@@ -45,7 +45,7 @@ public:
     void launchFromFeed(const std::string& feedUrl);
     // A new object of the class, as interface iid, made by the class object
     // DllGetClassObject hands out (IClassFactory::CreateInstance).
-    shim::HRESULT createObject(shim::REFCLSID clsid, shim::REFIID iid, void** object);
+    shim::HRESULT createObject(shim::REFCLSID clsid, shim::REFIID iid, void** object) const;
 
 private:
     bool find(const char* name, void** out);

@@ -27,7 +27,7 @@ class TabThread;
 // thread: a call from another thread is carried there and waited for. Once
 // closed (its tab closed, or its frame's page left) every call fails and
 // answers nothing.
-class BrowserObject final : public shim::IWebBrowser2,
+class BrowserObject final : public shim::WithoutLateBinding<shim::IWebBrowser2>,
                             public shim::IConnectionPointContainer,
                             public shim::IServiceProvider,
                             public shim::IOleWindow {
@@ -55,14 +55,6 @@ public:
     shim::HRESULT QueryInterface(shim::REFIID iid, void** object) override;
     shim::ULONG AddRef() override;
     shim::ULONG Release() override;
-
-    // IDispatch: no late-bound members.
-    shim::HRESULT GetTypeInfoCount(shim::UINT* count) override;
-    shim::HRESULT GetTypeInfo(shim::UINT, shim::LCID, shim::ITypeInfo**) override;
-    shim::HRESULT GetIDsOfNames(shim::REFIID, shim::LPOLESTR*, shim::UINT count, shim::LCID,
-                                shim::DISPID* ids) override;
-    shim::HRESULT Invoke(shim::DISPID, shim::REFIID, shim::LCID, shim::WORD, shim::DISPPARAMS*, shim::VARIANT*,
-                         shim::EXCEPINFO*, shim::UINT*) override;
 
     // On another thread the document comes as a proxy.
     shim::HRESULT get_Document(shim::IDispatch** document) override;

@@ -16,29 +16,6 @@ void BrowserSite::close()
     gone.swap(top_);
 }
 
-HRESULT BrowserSite::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IServiceProvider) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    *object = static_cast<IServiceProvider*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG BrowserSite::AddRef() { return refs_.addRef(); }
-
-ULONG BrowserSite::Release()
-{
-    const ULONG count = refs_.release();
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 HRESULT BrowserSite::QueryService(REFGUID service, REFIID iid, void** object)
 {
     if (!object)

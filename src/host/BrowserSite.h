@@ -1,31 +1,29 @@
 #pragma once
 
 #include "host/BrowserObject.h"
+#include "platform/shim/com/SingleInterfaceObject.h"
 
 namespace tesvara::host {
 
 // The site a tab hands each of its helper objects: the services of the tab's
 // top browser. Once the tab closed it answers nothing.
-class BrowserSite final : public shim::IServiceProvider {
+class BrowserSite final : public shim::SingleInterfaceObject<shim::IServiceProvider> {
 public:
     static boost::intrusive_ptr<BrowserSite> create(const boost::intrusive_ptr<BrowserObject>& top);
 
     // On the tab's thread: lets go of the browser.
     void close();
 
-    // IUnknown: IServiceProvider.
-    shim::HRESULT QueryInterface(shim::REFIID iid, void** object) override;
-    shim::ULONG AddRef() override;
-    shim::ULONG Release() override;
-
     // The top browser's services; RPC_E_DISCONNECTED once closed.
     shim::HRESULT QueryService(shim::REFGUID service, shim::REFIID iid, void** object) override;
 
 private:
-    explicit BrowserSite(const boost::intrusive_ptr<BrowserObject>& top) : top_(top) {}
-    ~BrowserSite() = default;
+    explicit BrowserSite(const boost::intrusive_ptr<BrowserObject>& top)
+        : SingleInterfaceObject(shim::IID_IServiceProvider), top_(top)
+    {
+    }
+    ~BrowserSite() override = default;
 
-    shim::RefCount refs_;
     std::mutex mutex_;
     boost::intrusive_ptr<BrowserObject> top_;
 };

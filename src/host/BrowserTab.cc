@@ -109,6 +109,17 @@ std::wstring attributeOf(IHTMLElement& element, const wchar_t* name)
     return text;
 }
 
+// A page event, with its event object as the one argument.
+void raisePageEvent(DispatchConnectionPoint& events, DISPID event, IHTMLElement* element)
+{
+    const boost::intrusive_ptr<LiveEventObject> happened = LiveEventObject::create(element);
+    VARIANT argument;
+    argument.vt = VT_DISPATCH;
+    argument.pdispVal = static_cast<IHTMLEventObj*>(happened.get());
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    events.fire(event, &params);
+}
+
 } // namespace
 
 boost::shared_ptr<BrowserTab> BrowserTab::open(const boost::weak_ptr<Browser>& browser,
@@ -311,15 +322,8 @@ void BrowserTab::raiseMouse(DISPID event, IHTMLElement* element)
     if (FAILED(owner->QueryInterface(IID_IHTMLDocument2, &page)) || !page)
         return;
     const boost::intrusive_ptr<IHTMLDocument2> heldPage(static_cast<IHTMLDocument2*>(page), false);
-    auto* document = dynamic_cast<LiveDocument*>(heldPage.get());
-    if (!document)
-        return;
-    const boost::intrusive_ptr<LiveEventObject> happened = LiveEventObject::create(element);
-    VARIANT argument;
-    argument.vt = VT_DISPATCH;
-    argument.pdispVal = static_cast<IHTMLEventObj*>(happened.get());
-    DISPPARAMS params{&argument, nullptr, 1, 0};
-    document->documentEvents().fire(event, &params);
+    if (auto* document = dynamic_cast<LiveDocument*>(heldPage.get()))
+        raisePageEvent(document->documentEvents(), event, element);
 }
 
 void BrowserTab::setShown(bool shown)
@@ -389,12 +393,7 @@ void BrowserTab::focus()
         const boost::intrusive_ptr<BrowserObject> top = self->topBrowser();
         if (!top || !top->document() || self->closed_)
             return;
-        const boost::intrusive_ptr<LiveEventObject> happened = LiveEventObject::create(nullptr);
-        VARIANT argument;
-        argument.vt = VT_DISPATCH;
-        argument.pdispVal = static_cast<IHTMLEventObj*>(happened.get());
-        DISPPARAMS params{&argument, nullptr, 1, 0};
-        top->document()->windowEvents().fire(DISPID_HTMLWINDOWEVENTS2_ONFOCUS, &params);
+        raisePageEvent(top->document()->windowEvents(), DISPID_HTMLWINDOWEVENTS2_ONFOCUS, nullptr);
     });
 }
 

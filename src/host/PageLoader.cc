@@ -1,5 +1,6 @@
 #include "host/PageLoader.h"
 
+#include "host/FolderListingPage.h"
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/net/LocalFile.h"
 
@@ -85,9 +86,15 @@ bool PageLoader::load(const std::wstring& url, std::string& bytes)
         return true;
     if (startsWith(url, L"http://") || startsWith(url, L"https://"))
         return fetchHttp(shim::utf8FromWide(url), bytes);
+    // A folder shows as its listing page.
+    std::string folder;
+    if (FolderListingPage::folderOfUrl(url, folder))
+        return FolderListingPage::html(folder, bytes);
     const std::string path = localPath(url);
     if (path.empty())
         return false;
+    if (FolderListingPage::html(path, bytes))
+        return true;
     std::vector<char> read;
     if (!shim::readRegularFile(path, kMaxPageBytes, read))
         return false;

@@ -5,7 +5,7 @@
 namespace tesvara::host {
 
 // Fetches the pages a tab shows: "about:blank", files (a "file://" URL or
-// an absolute path) and HTTP.
+// an absolute path), the listing page of a folder, and HTTP.
 class PageLoader {
 public:
     // The most bytes of one page.

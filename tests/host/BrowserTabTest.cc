@@ -1,12 +1,14 @@
 // test-labels: platform-browser threads
 #include "host/Browser.h"
 #include "host/PageLoader.h"
+#include "platform/shim/com/EnumVariant.h"
 #include "platform/shim/com/InterfaceStream.h"
 #include "platform/shim/com/ObjectWithSite.h"
 #include "platform/shim/ieframe/WebBrowser.h"
 
 #include "support/Fixtures.h"
 #include "support/LoopbackServer.h"
+#include "support/PageQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +19,17 @@
 
 using namespace tesvara;
 using namespace tesvara::shim;
+using namespace tesvara::test;
 using tesvara::host::Browser;
 using tesvara::host::BrowserTab;
 
 namespace {
-
-std::wstring textOf(BSTR text) { return std::wstring(text ? text : L"", SysStringLen(text)); }
 
 std::wstring fileUrl(const std::string& fixture)
 {
     const std::string path = test::fixturePath(fixture);
     return L"file://" + std::wstring(path.begin(), path.end());
 }
-
-template <class Interface>
-boost::intrusive_ptr<Interface> query(IUnknown* object, REFIID iid)
-{
-    void* found = nullptr;
-    if (!object || FAILED(object->QueryInterface(iid, &found)) || !found)
-        return nullptr;
-    return boost::intrusive_ptr<Interface>(static_cast<Interface*>(found), false);
-}
-
-IUnknown* identity(IUnknown* object) { return query<IUnknown>(object, IID_IUnknown).get(); }
 
 boost::intrusive_ptr<IHTMLDocument2> documentOf(IWebBrowser2* browser)
 {
@@ -48,27 +38,6 @@ boost::intrusive_ptr<IHTMLDocument2> documentOf(IWebBrowser2* browser)
         return nullptr;
     const boost::intrusive_ptr<IDispatch> held(document, false);
     return query<IHTMLDocument2>(document, IID_IHTMLDocument2);
-}
-
-boost::intrusive_ptr<IHTMLElement> elementById(IHTMLDocument2* document, const wchar_t* id)
-{
-    const auto third = query<IHTMLDocument3>(document, IID_IHTMLDocument3);
-    BSTR text = SysAllocString(id);
-    IHTMLElement* found = nullptr;
-    if (third)
-        third->getElementById(text, &found);
-    SysFreeString(text);
-    return boost::intrusive_ptr<IHTMLElement>(found, false);
-}
-
-std::wstring tagOf(IHTMLElement* element)
-{
-    BSTR tag = nullptr;
-    if (!element || FAILED(element->get_tagName(&tag)))
-        return L"";
-    const std::wstring text = textOf(tag);
-    SysFreeString(tag);
-    return text;
 }
 
 // One event a tab raised, as a helper object received it.
@@ -358,13 +327,16 @@ TEST_F(BrowserTabTest, FramesHaveTheirOwnBrowsersDocumentsAndTopPageOffsets)
         {2, L"reply", {110, 420}},
         {1, nullptr, {160, 520}},
     };
-    std::vector<IUnknown*> documents{identity(documentOf(tabObserver->top().get()).get())};
+    // Held, so that no two of them can share an address.
+    std::vector<boost::intrusive_ptr<IHTMLDocument2>> held{documentOf(tabObserver->top().get())};
+    std::vector<IUnknown*> documents{identity(held[0].get())};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);
         const auto& frame = completed[c.event].browser;
         EXPECT_NE(identity(tabObserver->top().get()), identity(frame.get()));
         const auto document = documentOf(frame.get());
         ASSERT_TRUE(document);
+        held.push_back(document);
         documents.push_back(identity(document.get()));
         if (c.element) {
             EXPECT_EQ(L"DIV", tagOf(elementById(document.get(), c.element).get()));
@@ -566,6 +538,35 @@ TEST_F(BrowserTabTest, PageComesOverLoopbackHttpWithItsFrames)
     ASSERT_EQ(S_OK, document->get_URL(&url));
     EXPECT_EQ(base + L"top.html", textOf(url));
     SysFreeString(url);
+}
+
+TEST_F(BrowserTabTest, FolderShowsItsListingPage)
+{
+    browser_->openTab(fileUrl("live-pages/"));
+    ASSERT_TRUE(browser_->settle());
+    const auto document = documentOf(observer(0)->top().get());
+    ASSERT_TRUE(document);
+    const auto third = query<IHTMLDocument3>(document.get(), IID_IHTMLDocument3);
+    BSTR tag = SysAllocString(L"a");
+    IHTMLElementCollection* links = nullptr;
+    ASSERT_EQ(S_OK, third->getElementsByTagName(tag, &links));
+    SysFreeString(tag);
+    const boost::intrusive_ptr<IHTMLElementCollection> heldLinks(links, false);
+    IUnknown* all = nullptr;
+    ASSERT_EQ(S_OK, links->get__newEnum(&all));
+    const auto items = query<IEnumVARIANT>(all, IID_IEnumVARIANT);
+    all->Release();
+    std::vector<std::wstring> names;
+    VARIANT item;
+    while (items->Next(1, &item, nullptr) == S_OK) {
+        const auto link = query<IHTMLElement>(item.pdispVal, IID_IHTMLElement);
+        BSTR text = nullptr;
+        link->get_innerText(&text);
+        names.push_back(textOf(text));
+        SysFreeString(text);
+        VariantClear(&item);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"frame.html", L"inner.html", L"top.html"}), names);
 }
 
 TEST(PageLoaderTest, ResolvesReferencesAgainstThePageAddress)

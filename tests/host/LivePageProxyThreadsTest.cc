@@ -6,6 +6,7 @@
 #include "platform/shim/msg/Messages.h"
 
 #include "support/LiveTab.h"
+#include "support/PageQueries.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 using namespace tesvara;
 using namespace tesvara::shim;
+using namespace tesvara::test;
 
 namespace {
 
@@ -58,17 +60,6 @@ private:
     int calls_ = 0;
 };
 
-template <class Interface>
-boost::intrusive_ptr<Interface> query(IUnknown* object, REFIID iid)
-{
-    void* found = nullptr;
-    if (!object || FAILED(object->QueryInterface(iid, &found)) || !found)
-        return nullptr;
-    return boost::intrusive_ptr<Interface>(static_cast<Interface*>(found), false);
-}
-
-IUnknown* identity(IUnknown* object) { return query<IUnknown>(object, IID_IUnknown).get(); }
-
 // The document as another thread receives it through a stream.
 boost::intrusive_ptr<IHTMLDocument2> handedOver(LiveDocument& document)
 {
@@ -78,27 +69,6 @@ boost::intrusive_ptr<IHTMLDocument2> handedOver(LiveDocument& document)
     void* taken = nullptr;
     EXPECT_EQ(S_OK, CoGetInterfaceAndReleaseStream(stream, IID_IHTMLDocument2, &taken));
     return boost::intrusive_ptr<IHTMLDocument2>(static_cast<IHTMLDocument2*>(taken), false);
-}
-
-boost::intrusive_ptr<IHTMLElement> elementById(IHTMLDocument2* document, const wchar_t* id)
-{
-    const auto third = query<IHTMLDocument3>(document, IID_IHTMLDocument3);
-    BSTR text = SysAllocString(id);
-    IHTMLElement* found = nullptr;
-    if (third)
-        third->getElementById(text, &found);
-    SysFreeString(text);
-    return boost::intrusive_ptr<IHTMLElement>(found, false);
-}
-
-std::wstring tagOf(IHTMLElement* element)
-{
-    BSTR tag = nullptr;
-    if (!element || FAILED(element->get_tagName(&tag)))
-        return L"";
-    const std::wstring text(tag ? tag : L"", SysStringLen(tag));
-    SysFreeString(tag);
-    return text;
 }
 
 class LivePageProxyTest : public ::testing::Test {
@@ -181,6 +151,20 @@ TEST_F(LivePageProxyTest, OnThePageThreadTheObjectsThemselvesComeOut)
     boost::intrusive_ptr<IHTMLDocument2> document;
     apartment_->call([&] { document = handedOver(*top_); });
     EXPECT_EQ(identity(static_cast<IHTMLDocument2*>(top_.get())), identity(document.get()));
+
+    // A proxy handed back to the page's thread gives the object itself.
+    const auto proxy = elementById(handedOver(*top_).get(), L"cover");
+    IStream* stream = nullptr;
+    ASSERT_EQ(S_OK, CoMarshalInterThreadInterfaceInStream(IID_IHTMLElement, proxy.get(), &stream));
+    boost::intrusive_ptr<IUnknown> back;
+    apartment_->call([&] {
+        void* taken = nullptr;
+        if (SUCCEEDED(CoGetInterfaceAndReleaseStream(stream, IID_IHTMLElement, &taken)))
+            back.reset(static_cast<IHTMLElement*>(taken), false);
+    });
+    const auto cover = elementById(top_.get(), L"cover");
+    EXPECT_NE(identity(proxy.get()), identity(cover.get()));
+    EXPECT_EQ(identity(cover.get()), identity(back.get()));
 }
 
 TEST_F(LivePageProxyTest, AfterThePageThreadEndsProxiesAnswerEmpty)

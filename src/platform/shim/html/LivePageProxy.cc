@@ -94,39 +94,53 @@ protected:
         return results;
     }
 
-    // An object a carried call answered, as the caller may use it.
-    HRESULT answerObject(const Results& results, REFIID iid, void** answer)
+    // Carries call(&found), which answers one object, and answers that
+    // object as iid: a proxy where it is a page object.
+    template <class Found, class Call>
+    HRESULT carryObject(Found** answer, REFIID iid, const Call& call)
     {
+        if (!answer)
+            return E_POINTER;
         *answer = nullptr;
-        if (FAILED(results.result) || !results.object)
-            return results.result;
-        return wrap(apartment_, results.object.get(), iid, answer);
+        const auto results = carry([call](Results& r) {
+            Found* found = nullptr;
+            const HRESULT result = call(&found);
+            r.object.reset(found, false);
+            return result;
+        });
+        if (FAILED(results->result) || !results->object)
+            return results->result;
+        return wrap(apartment_, results->object.get(), iid, reinterpret_cast<void**>(answer));
+    }
+
+    // Carries call(&text), which answers a string.
+    template <class Call>
+    HRESULT carryText(BSTR* text, const Call& call)
+    {
+        if (!text)
+            return E_POINTER;
+        *text = nullptr;
+        const auto results = carry([call](Results& r) { return call(&r.text); });
+        if (SUCCEEDED(results->result)) {
+            *text = results->text;
+            results->text = nullptr;
+        }
+        return results->result;
     }
 
     // The connection points serve any thread: they come back as they are.
     HRESULT findPoint(REFIID iid, IConnectionPoint** point)
     {
-        if (!point)
-            return E_POINTER;
-        const IID wanted = iid;
-        const auto results = carry([wanted, t = target_](Results& r) {
+        return carryObject(point, IID_IConnectionPoint, [wanted = IID(iid), t = target_](IConnectionPoint** found) {
             const auto container = as<IConnectionPointContainer>(t.get(), IID_IConnectionPointContainer);
-            IConnectionPoint* found = nullptr;
-            const HRESULT result = container ? container->FindConnectionPoint(wanted, &found) : E_NOINTERFACE;
-            r.object.reset(found, false);
-            return result;
+            return container ? container->FindConnectionPoint(wanted, found) : E_NOINTERFACE;
         });
-        return answerObject(*results, IID_IConnectionPoint, reinterpret_cast<void**>(point));
     }
 
-    HRESULT answerText(Results& results, BSTR* text)
+    template <class Interface>
+    boost::intrusive_ptr<Interface> targetAs(REFIID iid)
     {
-        *text = nullptr;
-        if (SUCCEEDED(results.result)) {
-            *text = results.text;
-            results.text = nullptr;
-        }
-        return results.result;
+        return as<Interface>(target_.get(), iid);
     }
 
     const boost::shared_ptr<Apartment> apartment_;
@@ -140,14 +154,33 @@ private:
 // The interface of an element argument, unwrapped when it is a proxy.
 IUnknown* unwrapped(IUnknown* object) { return object ? LivePageProxy::target(object) : nullptr; }
 
+std::wstring keyOf(BSTR text) { return std::wstring(text ? text : L"", SysStringLen(text)); }
+
+// Calls call(text) with the key as a BSTR, on the apartment's thread.
+template <class Call>
+HRESULT withKey(const std::wstring& key, const Call& call)
+{
+    BSTR text = SysAllocStringLen(key.data(), static_cast<UINT>(key.size()));
+    const HRESULT result = call(text);
+    SysFreeString(text);
+    return result;
+}
+
 #define TESVARA_PROXY_UNKNOWN(Primary)                                                                                 \
     ULONG AddRef() override { return addRef(); }                                                                       \
     ULONG Release() override { return release(); }                                                                     \
-    IUnknown* identity() override { return static_cast<Primary*>(this); }
+    IUnknown* identity() override { return static_cast<Primary*>(this); }                                              \
+    /* Taken out of a stream on the page's own thread: the object itself. */                                           \
+    HRESULT interfaceForCaller(REFIID iid, void** object) override                                                     \
+    {                                                                                                                  \
+        return apartment_->isCurrentThread() ? target_->QueryInterface(iid, object)                                    \
+                                             : identity()->QueryInterface(iid, object);                                \
+    }
 
 class ProxyElement final : public ProxyBase,
                            public WithoutLateBinding<IHTMLElement>,
-                           public WithoutLateBinding<IHTMLElement2> {
+                           public WithoutLateBinding<IHTMLElement2>,
+                           public IApartmentBound {
 public:
     ProxyElement(const boost::shared_ptr<Apartment>& apartment, IUnknown* target) : ProxyBase(apartment, target) {}
 
@@ -160,6 +193,8 @@ public:
             *object = static_cast<IHTMLElement*>(this);
         else if (iid == IID_IHTMLElement2)
             *object = static_cast<IHTMLElement2*>(this);
+        else if (iid == IID_IApartmentBound)
+            *object = static_cast<IApartmentBound*>(this);
         else
             return E_NOINTERFACE;
         addRef();
@@ -170,10 +205,11 @@ public:
     HRESULT setAttribute(BSTR name, VARIANT value, LONG flags) override
     {
         const auto copy = boost::make_shared<Results>();
-        VariantCopy(&copy->value, &value);
-        copy->text = SysAllocStringLen(name, SysStringLen(name));
-        return carry([copy, flags, e = element()](Results&) {
-            return e->setAttribute(copy->text, copy->value, flags);
+        const HRESULT copied = VariantCopy(&copy->value, &value);
+        if (FAILED(copied))
+            return copied;
+        return carry([copy, key = keyOf(name), flags, e = element()](Results&) {
+            return withKey(key, [&](BSTR text) { return e->setAttribute(text, copy->value, flags); });
         })->result;
     }
     HRESULT getAttribute(BSTR name, LONG flags, VARIANT* value) override
@@ -181,12 +217,8 @@ public:
         if (!value)
             return E_POINTER;
         VariantInit(value);
-        const std::wstring key(name ? name : L"", SysStringLen(name));
-        const auto results = carry([key, flags, e = element()](Results& r) {
-            BSTR text = SysAllocStringLen(key.data(), static_cast<UINT>(key.size()));
-            const HRESULT result = e->getAttribute(text, flags, &r.value);
-            SysFreeString(text);
-            return result;
+        const auto results = carry([key = keyOf(name), flags, e = element()](Results& r) {
+            return withKey(key, [&](BSTR text) { return e->getAttribute(text, flags, &r.value); });
         });
         if (SUCCEEDED(results->result)) {
             *value = results->value;
@@ -194,89 +226,59 @@ public:
         }
         return results->result;
     }
-    HRESULT get_tagName(BSTR* name) override { return text(name, &IHTMLElement::get_tagName); }
-    HRESULT get_innerText(BSTR* value) override { return text(value, &IHTMLElement::get_innerText); }
-    HRESULT get_outerHTML(BSTR* html) override { return text(html, &IHTMLElement::get_outerHTML); }
+    HRESULT get_tagName(BSTR* name) override
+    {
+        return carryText(name, [e = element()](BSTR* text) { return e->get_tagName(text); });
+    }
+    HRESULT get_innerText(BSTR* value) override
+    {
+        return carryText(value, [e = element()](BSTR* text) { return e->get_innerText(text); });
+    }
+    HRESULT get_outerHTML(BSTR* html) override
+    {
+        return carryText(html, [e = element()](BSTR* text) { return e->get_outerHTML(text); });
+    }
     HRESULT get_parentElement(IHTMLElement** parent) override
     {
-        if (!parent)
-            return E_POINTER;
-        const auto results = carry([e = element()](Results& r) {
-            IHTMLElement* found = nullptr;
-            const HRESULT result = e->get_parentElement(&found);
-            r.object.reset(found, false);
-            return result;
-        });
-        return answerObject(*results, IID_IHTMLElement, reinterpret_cast<void**>(parent));
+        return carryObject(parent, IID_IHTMLElement,
+                           [e = element()](IHTMLElement** found) { return e->get_parentElement(found); });
     }
     HRESULT get_children(IDispatch** children) override
     {
-        if (!children)
-            return E_POINTER;
-        const auto results = carry([e = element()](Results& r) {
-            IDispatch* found = nullptr;
-            const HRESULT result = e->get_children(&found);
-            r.object.reset(found, false);
-            return result;
-        });
-        return answerObject(*results, IID_IDispatch, reinterpret_cast<void**>(children));
+        return carryObject(children, IID_IDispatch,
+                           [e = element()](IDispatch** found) { return e->get_children(found); });
     }
     HRESULT get_document(IDispatch** document) override
     {
-        if (!document)
-            return E_POINTER;
-        const auto results = carry([e = element()](Results& r) {
-            IDispatch* found = nullptr;
-            const HRESULT result = e->get_document(&found);
-            r.object.reset(found, false);
-            return result;
-        });
-        return answerObject(*results, IID_IDispatch, reinterpret_cast<void**>(document));
+        return carryObject(document, IID_IDispatch,
+                           [e = element()](IDispatch** found) { return e->get_document(found); });
     }
 
     HRESULT getBoundingClientRect(IHTMLRect** rect) override
     {
-        if (!rect)
-            return E_POINTER;
-        const auto results = carry([e = element()](Results& r) {
-            const auto second = as<IHTMLElement2>(e.get(), IID_IHTMLElement2);
-            IHTMLRect* found = nullptr;
-            const HRESULT result = second ? second->getBoundingClientRect(&found) : E_NOINTERFACE;
-            r.object.reset(found, false);
-            return result;
+        return carryObject(rect, IID_IHTMLRect, [e = second()](IHTMLRect** found) {
+            return e ? e->getBoundingClientRect(found) : E_NOINTERFACE;
         });
-        return answerObject(*results, IID_IHTMLRect, reinterpret_cast<void**>(rect));
     }
     HRESULT getElementsByTagName(BSTR name, IHTMLElementCollection** elements) override
     {
-        if (!elements)
-            return E_POINTER;
-        const std::wstring key(name ? name : L"", SysStringLen(name));
-        const auto results = carry([key, e = element()](Results& r) {
-            const auto second = as<IHTMLElement2>(e.get(), IID_IHTMLElement2);
-            BSTR text = SysAllocStringLen(key.data(), static_cast<UINT>(key.size()));
-            IHTMLElementCollection* found = nullptr;
-            const HRESULT result = second ? second->getElementsByTagName(text, &found) : E_NOINTERFACE;
-            SysFreeString(text);
-            r.object.reset(found, false);
-            return result;
-        });
-        return answerObject(*results, IID_IHTMLElementCollection, reinterpret_cast<void**>(elements));
+        return carryObject(elements, IID_IHTMLElementCollection,
+                           [key = keyOf(name), e = second()](IHTMLElementCollection** found) {
+                               return withKey(key, [&](BSTR text) {
+                                   return e ? e->getElementsByTagName(text, found) : E_NOINTERFACE;
+                               });
+                           });
     }
 
 private:
-    boost::intrusive_ptr<IHTMLElement> element() { return as<IHTMLElement>(target_.get(), IID_IHTMLElement); }
-
-    HRESULT text(BSTR* out, HRESULT (IHTMLElement::*member)(BSTR*))
-    {
-        if (!out)
-            return E_POINTER;
-        const auto results = carry([member, e = element()](Results& r) { return (e.get()->*member)(&r.text); });
-        return answerText(*results, out);
-    }
+    boost::intrusive_ptr<IHTMLElement> element() { return targetAs<IHTMLElement>(IID_IHTMLElement); }
+    boost::intrusive_ptr<IHTMLElement2> second() { return targetAs<IHTMLElement2>(IID_IHTMLElement2); }
 };
 
-class ProxyWindow final : public ProxyBase, public WithoutLateBinding<IHTMLWindow2>, public IConnectionPointContainer {
+class ProxyWindow final : public ProxyBase,
+                          public WithoutLateBinding<IHTMLWindow2>,
+                          public IConnectionPointContainer,
+                          public IApartmentBound {
 public:
     ProxyWindow(const boost::shared_ptr<Apartment>& apartment, IUnknown* target) : ProxyBase(apartment, target) {}
 
@@ -289,6 +291,8 @@ public:
             *object = static_cast<IHTMLWindow2*>(this);
         else if (iid == IID_IConnectionPointContainer)
             *object = static_cast<IConnectionPointContainer*>(this);
+        else if (iid == IID_IApartmentBound)
+            *object = static_cast<IApartmentBound*>(this);
         else
             return E_NOINTERFACE;
         addRef();
@@ -298,15 +302,10 @@ public:
 
     HRESULT get_document(IHTMLDocument2** document) override
     {
-        if (!document)
-            return E_POINTER;
-        const auto results = carry([w = as<IHTMLWindow2>(target_.get(), IID_IHTMLWindow2)](Results& r) {
-            IHTMLDocument2* found = nullptr;
-            const HRESULT result = w->get_document(&found);
-            r.object.reset(found, false);
-            return result;
-        });
-        return answerObject(*results, IID_IHTMLDocument2, reinterpret_cast<void**>(document));
+        return carryObject(document, IID_IHTMLDocument2,
+                           [w = targetAs<IHTMLWindow2>(IID_IHTMLWindow2)](IHTMLDocument2** found) {
+                               return w->get_document(found);
+                           });
     }
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override { return findPoint(iid, point); }
 };
@@ -315,7 +314,8 @@ class ProxyDocument final : public ProxyBase,
                             public WithoutLateBinding<IHTMLDocument2>,
                             public WithoutLateBinding<IHTMLDocument3>,
                             public IDisplayServices,
-                            public IConnectionPointContainer {
+                            public IConnectionPointContainer,
+                            public IApartmentBound {
 public:
     ProxyDocument(const boost::shared_ptr<Apartment>& apartment, IUnknown* target) : ProxyBase(apartment, target) {}
 
@@ -332,6 +332,8 @@ public:
             *object = static_cast<IDisplayServices*>(this);
         else if (iid == IID_IConnectionPointContainer)
             *object = static_cast<IConnectionPointContainer*>(this);
+        else if (iid == IID_IApartmentBound)
+            *object = static_cast<IApartmentBound*>(this);
         else
             return E_NOINTERFACE;
         addRef();
@@ -341,65 +343,34 @@ public:
 
     HRESULT get_parentWindow(IHTMLWindow2** window) override
     {
-        if (!window)
-            return E_POINTER;
-        const auto results = carry([d = document()](Results& r) {
-            IHTMLWindow2* found = nullptr;
-            const HRESULT result = d->get_parentWindow(&found);
-            r.object.reset(found, false);
-            return result;
-        });
-        return answerObject(*results, IID_IHTMLWindow2, reinterpret_cast<void**>(window));
+        return carryObject(window, IID_IHTMLWindow2,
+                           [d = document()](IHTMLWindow2** found) { return d->get_parentWindow(found); });
     }
     HRESULT get_URL(BSTR* url) override
     {
-        if (!url)
-            return E_POINTER;
-        const auto results = carry([d = document()](Results& r) { return d->get_URL(&r.text); });
-        return answerText(*results, url);
+        return carryText(url, [d = document()](BSTR* text) { return d->get_URL(text); });
     }
 
     HRESULT get_documentElement(IHTMLElement** element) override
     {
-        if (!element)
-            return E_POINTER;
-        const auto results = carry([d = third()](Results& r) {
-            IHTMLElement* found = nullptr;
-            const HRESULT result = d ? d->get_documentElement(&found) : E_NOINTERFACE;
-            r.object.reset(found, false);
-            return result;
+        return carryObject(element, IID_IHTMLElement, [d = third()](IHTMLElement** found) {
+            return d ? d->get_documentElement(found) : E_NOINTERFACE;
         });
-        return answerObject(*results, IID_IHTMLElement, reinterpret_cast<void**>(element));
     }
     HRESULT getElementById(BSTR id, IHTMLElement** element) override
     {
-        if (!element)
-            return E_POINTER;
-        const std::wstring key(id ? id : L"", SysStringLen(id));
-        const auto results = carry([key, d = third()](Results& r) {
-            BSTR text = SysAllocStringLen(key.data(), static_cast<UINT>(key.size()));
-            IHTMLElement* found = nullptr;
-            const HRESULT result = d ? d->getElementById(text, &found) : E_NOINTERFACE;
-            SysFreeString(text);
-            r.object.reset(found, false);
-            return result;
+        return carryObject(element, IID_IHTMLElement, [key = keyOf(id), d = third()](IHTMLElement** found) {
+            return withKey(key, [&](BSTR text) { return d ? d->getElementById(text, found) : E_NOINTERFACE; });
         });
-        return answerObject(*results, IID_IHTMLElement, reinterpret_cast<void**>(element));
     }
     HRESULT getElementsByTagName(BSTR name, IHTMLElementCollection** elements) override
     {
-        if (!elements)
-            return E_POINTER;
-        const std::wstring key(name ? name : L"", SysStringLen(name));
-        const auto results = carry([key, d = third()](Results& r) {
-            BSTR text = SysAllocStringLen(key.data(), static_cast<UINT>(key.size()));
-            IHTMLElementCollection* found = nullptr;
-            const HRESULT result = d ? d->getElementsByTagName(text, &found) : E_NOINTERFACE;
-            SysFreeString(text);
-            r.object.reset(found, false);
-            return result;
-        });
-        return answerObject(*results, IID_IHTMLElementCollection, reinterpret_cast<void**>(elements));
+        return carryObject(elements, IID_IHTMLElementCollection,
+                           [key = keyOf(name), d = third()](IHTMLElementCollection** found) {
+                               return withKey(key, [&](BSTR text) {
+                                   return d ? d->getElementsByTagName(text, found) : E_NOINTERFACE;
+                               });
+                           });
     }
 
     HRESULT TransformPoint(POINT* point, COORD_SYSTEM from, COORD_SYSTEM to, IHTMLElement* element) override
@@ -424,11 +395,13 @@ public:
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override { return findPoint(iid, point); }
 
 private:
-    boost::intrusive_ptr<IHTMLDocument2> document() { return as<IHTMLDocument2>(target_.get(), IID_IHTMLDocument2); }
-    boost::intrusive_ptr<IHTMLDocument3> third() { return as<IHTMLDocument3>(target_.get(), IID_IHTMLDocument3); }
+    boost::intrusive_ptr<IHTMLDocument2> document() { return targetAs<IHTMLDocument2>(IID_IHTMLDocument2); }
+    boost::intrusive_ptr<IHTMLDocument3> third() { return targetAs<IHTMLDocument3>(IID_IHTMLDocument3); }
 };
 
-class ProxyCollection final : public ProxyBase, public WithoutLateBinding<IHTMLElementCollection> {
+class ProxyCollection final : public ProxyBase,
+                              public WithoutLateBinding<IHTMLElementCollection>,
+                              public IApartmentBound {
 public:
     ProxyCollection(const boost::shared_ptr<Apartment>& apartment, IUnknown* target) : ProxyBase(apartment, target) {}
 
@@ -439,6 +412,8 @@ public:
         *object = nullptr;
         if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLElementCollection || iid == IID_PageProxy)
             *object = static_cast<IHTMLElementCollection*>(this);
+        else if (iid == IID_IApartmentBound)
+            *object = static_cast<IApartmentBound*>(this);
         else
             return E_NOINTERFACE;
         addRef();
@@ -454,7 +429,7 @@ public:
         *enumerator = nullptr;
         const auto items = boost::make_shared<std::vector<boost::intrusive_ptr<IUnknown>>>();
         const auto results =
-            carry([items, c = as<IHTMLElementCollection>(target_.get(), IID_IHTMLElementCollection)](Results&) {
+            carry([items, c = targetAs<IHTMLElementCollection>(IID_IHTMLElementCollection)](Results&) {
                 IUnknown* found = nullptr;
                 HRESULT result = c->get__newEnum(&found);
                 const boost::intrusive_ptr<IUnknown> all(found, false);

@@ -1,6 +1,7 @@
 #include "platform/win/WinServices.h"
 
 #include "core/utils/TextUtils.h"
+#include "platform/shim/com/Unknown.h"
 #include "platform/shim/ieframe/ProtectedMode.h"
 #include "platform/shim/time/SystemClock.h"
 #include "platform/win/RegistryWrappers.h"
@@ -123,6 +124,25 @@ bool getProcessImageName(std::wstring& name)
     std::string text(path, static_cast<size_t>(length));
     name = fromUtf8(text.substr(text.rfind('/') + 1));
     return true;
+}
+
+bool isSameComObject(shim::IUnknown* first, shim::IUnknown* second)
+{
+    if (!first || !second)
+        return false;
+    if (first == second)
+        return true;
+    // Each interface of an object may be its own pointer; only the identity
+    // interface is the same for all of them.
+    void* firstIdentity = nullptr;
+    if (shim::FAILED(first->QueryInterface(shim::IID_IUnknown, &firstIdentity)) || !firstIdentity)
+        return false;
+    static_cast<shim::IUnknown*>(firstIdentity)->Release();
+    void* secondIdentity = nullptr;
+    if (shim::FAILED(second->QueryInterface(shim::IID_IUnknown, &secondIdentity)) || !secondIdentity)
+        return false;
+    static_cast<shim::IUnknown*>(secondIdentity)->Release();
+    return firstIdentity == secondIdentity;
 }
 
 std::array<unsigned char, 16> createGuid()

@@ -11,6 +11,10 @@
 
 namespace tesvara {
 
+namespace shim {
+class IUnknown;
+}
+
 // This platform reports a system newer than both.
 bool isVistaOrLater();
 bool isXpSp2OrLater();
@@ -25,6 +29,9 @@ bool isProtectedModeProcess();
 int getIeMajorVersion();
 // The file name (without folders) of the running program.
 bool getProcessImageName(std::wstring& name);
+// Whether two interface pointers reach one object, by the objects' identity
+// (their IUnknown): false when either is null or cannot give it.
+bool isSameComObject(shim::IUnknown* first, shim::IUnknown* second);
 
 // The loaded module holding this code, and its absolute file path (empty
 // when unknown).

@@ -1,31 +1,17 @@
 // test-labels: platform-module
 #include "platform/ie/PluginIE.h"
 
-#include "platform/shim/shell/UrlOpener.h"
 #include "platform/win/WinServices.h"
+#include "support/DesktopOpens.h"
 #include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
 
 using namespace tesvara;
+using tesvara::test::DesktopOpens;
 using tesvara::test::TestClock;
 
 namespace {
-
-// The desktop's URL opener, replaced by a recorder of what it was given.
-class DesktopOpens {
-public:
-    DesktopOpens()
-    {
-        shim::setProgramStarter([this](const std::vector<std::string>& arguments) {
-            urls.push_back(arguments.back());
-            return true;
-        });
-    }
-    ~DesktopOpens() { shim::setProgramStarter(shim::ProgramStarter()); }
-
-    std::vector<std::string> urls;
-};
 
 shim::LRESULT plainProc(shim::HWND window, shim::UINT message, shim::WPARAM wParam, shim::LPARAM lParam)
 {

@@ -2,6 +2,7 @@
 #include "platform/win/RegistryWrappers.h"
 #include "core/utils/TextUtils.h"
 #include "platform/shim/clipboard/Clipboard.h"
+#include "platform/shim/html/LiveDocument.h"
 #include "platform/win/WinServices.h"
 #include "support/PlatformTesting.h"
 #include "support/ScopedRegistry.h"
@@ -104,6 +105,44 @@ TEST(WinServices, ProcessImageNameIsTheProgramFile)
     std::wstring name;
     ASSERT_TRUE(getProcessImageName(name));
     EXPECT_EQ(name, L"platform_win_WinServicesTest");
+}
+
+TEST(WinServices, ComObjectsAreComparedByIdentity)
+{
+    const auto page = shim::LiveDocument::fromHtml("<html><body><p id='x'>x</p></body></html>");
+    const auto otherPage = shim::LiveDocument::fromHtml("<html><body></body></html>");
+    void* asDocument3 = nullptr;
+    ASSERT_EQ(page->QueryInterface(shim::IID_IHTMLDocument3, &asDocument3), shim::S_OK);
+    const boost::intrusive_ptr<shim::IHTMLDocument3> document3(static_cast<shim::IHTMLDocument3*>(asDocument3), false);
+    shim::IUnknown* const document2 = static_cast<shim::IHTMLDocument2*>(page.get());
+    // Two interfaces of one object sit at different addresses.
+    ASSERT_NE(static_cast<void*>(document2), static_cast<void*>(document3.get()));
+    shim::IHTMLElement* element = nullptr;
+    shim::BSTR id = shim::SysAllocString(L"x");
+    ASSERT_EQ(document3->getElementById(id, &element), shim::S_OK);
+    shim::SysFreeString(id);
+    ASSERT_TRUE(element);
+    const boost::intrusive_ptr<shim::IHTMLElement> held(element, false);
+
+    const struct {
+        const char* name;
+        shim::IUnknown* first;
+        shim::IUnknown* second;
+        bool same;
+    } cases[] = {
+        {"both null", nullptr, nullptr, false},
+        {"second null", document2, nullptr, false},
+        {"first null", nullptr, document2, false},
+        {"one pointer", document2, document2, true},
+        {"two interfaces of one object", document2, document3.get(), true},
+        {"two objects", document2, static_cast<shim::IHTMLDocument2*>(otherPage.get()), false},
+        {"an element and its document", element, document3.get(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isSameComObject(c.first, c.second), c.same);
+        EXPECT_EQ(isSameComObject(c.second, c.first), c.same);
+    }
 }
 
 TEST(WinServices, CreateDirectoryMakesParentsAndAcceptsWhatExists)

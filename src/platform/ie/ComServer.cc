@@ -2,6 +2,8 @@
 
 #include "platform/ie/CClassFactory.h"
 #include "platform/ie/CLaunchButtonHandler.h"
+#include "platform/ie/CTesvaraBho.h"
+#include "platform/ie/CUpdate.h"
 #include "platform/ie/ClassIds.h"
 
 #include <atomic>
@@ -28,10 +30,10 @@ struct ServedClass {
 };
 
 const ServedClass kServedClasses[] = {
-    {&CLSID_TesvaraBho, &createNotAvailable},
+    {&CLSID_TesvaraBho, &CTesvaraBho::create},
     {&CLSID_TesvaraContext, &createNotAvailable},
     {&CLSID_LaunchButtonHandler, &CLaunchButtonHandler::create},
-    {&CLSID_TesvaraUpdater, &createNotAvailable},
+    {&CLSID_TesvaraUpdater, &CUpdate::create},
 };
 
 } // namespace

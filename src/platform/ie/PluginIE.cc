@@ -2,6 +2,7 @@
 
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
+#include "platform/ie/CUpdate.h"
 #include "platform/ie/DomDocumentIE.h"
 #include "platform/ie/DomNodeIE.h"
 #include "platform/ie/ProcessLock.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iostream>
+#include <memory>
 
 namespace tesvara {
 
@@ -360,6 +362,54 @@ void PluginIE::setBrowserWindow(shim::HWND window)
 {
     boost::recursive_mutex::scoped_lock lock(processLock());
     browserWindow_ = window;
+}
+
+// --- The auto-updater -------------------------------------------------------
+
+void PluginIE::offerUpdate(const std::wstring& version, const std::wstring& url, const std::wstring& signature)
+{
+    if (updater())
+        return;
+    CUpdate* update = CUpdate::make();
+    if (!update)
+        return;
+    // The signature goes with the updater: the package is checked against it
+    // before anything is shown, unpacked or started.
+    update->setSignature(signature);
+    void* object = nullptr;
+    const shim::HRESULT hr = update->QueryInterface(IID_ITesvaraUpdater, &object);
+    update->Release();
+    if (shim::FAILED(hr))
+        return;
+    const boost::intrusive_ptr<ITesvaraUpdater> made(static_cast<ITesvaraUpdater*>(object), false);
+    {
+        boost::recursive_mutex::scoped_lock lock(processLock());
+        updater_ = made;
+    }
+    const std::unique_ptr<shim::OLECHAR, void (*)(shim::BSTR)> versionText(shim::SysAllocString(version.c_str()),
+                                                                          &shim::SysFreeString);
+    const std::unique_ptr<shim::OLECHAR, void (*)(shim::BSTR)> urlText(shim::SysAllocString(url.c_str()),
+                                                                      &shim::SysFreeString);
+    if (versionText && urlText)
+        made->DoUpdate(versionText.get(), urlText.get());
+}
+
+shim::HRESULT PluginIE::onDownloadComplete(shim::HRESULT result, shim::BSTR path)
+{
+    const boost::intrusive_ptr<ITesvaraUpdater> update = updater();
+    return update ? update->DownloadComplete(result, path) : shim::E_FAIL;
+}
+
+shim::HRESULT PluginIE::onUnpackComplete(shim::HRESULT result, shim::BSTR path)
+{
+    const boost::intrusive_ptr<ITesvaraUpdater> update = updater();
+    return update ? update->UnpackComplete(result, path) : shim::E_FAIL;
+}
+
+boost::intrusive_ptr<ITesvaraUpdater> PluginIE::updater()
+{
+    boost::recursive_mutex::scoped_lock lock(processLock());
+    return updater_;
 }
 
 } // namespace tesvara

@@ -2,6 +2,7 @@
 
 #include "core/utils/AsyncTimer.h"
 #include "feeds/WebPage.h"
+#include "platform/ie/UpdaterInterfaces.h"
 #include "platform/shim/base/WinTypes.h"
 #include "platform/shim/html/HtmlPageInterfaces.h"
 #include "platform/shim/msg/Messages.h"
@@ -143,6 +144,26 @@ private:
     // Written by browser threads, read on the program's thread: under the
     // process-wide lock.
     shim::HWND browserWindow_ = nullptr;
+
+    // The auto-updater.
+public:
+    // Program's thread. The first offer of the process makes the updater,
+    // hands it the package's signature and starts it; later offers do
+    // nothing. An offer whose updater cannot be made leaves none, so the next
+    // one tries again.
+    void offerUpdate(const std::wstring& version, const std::wstring& url,
+                     const std::wstring& signature) override;
+    // The browser thread of the worker window that received the download's
+    // or the unpack's result: handed to the updater, whose answer is
+    // returned (E_FAIL when there is no updater). The caller keeps the path.
+    shim::HRESULT onDownloadComplete(shim::HRESULT result, shim::BSTR path);
+    shim::HRESULT onUnpackComplete(shim::HRESULT result, shim::BSTR path);
+
+private:
+    // The updater's interface, or null; read and written under the
+    // process-wide lock, called outside it.
+    boost::intrusive_ptr<ITesvaraUpdater> updater_;
+    boost::intrusive_ptr<ITesvaraUpdater> updater();
 };
 
 } // namespace tesvara

@@ -18,7 +18,7 @@ namespace {
 const CLSID kServedClasses[] = {CLSID_TesvaraBho, CLSID_TesvaraContext, CLSID_LaunchButtonHandler,
                                 CLSID_TesvaraUpdater};
 // Served classes whose objects are not built yet.
-const CLSID kClassesWithoutObjects[] = {CLSID_TesvaraBho, CLSID_TesvaraContext, CLSID_TesvaraUpdater};
+const CLSID kClassesWithoutObjects[] = {CLSID_TesvaraContext};
 
 std::string nameOf(const GUID& guid)
 {

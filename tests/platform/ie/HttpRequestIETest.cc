@@ -7,11 +7,9 @@
 #include "support/Fixtures.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
+#include "support/SelfSignedCertificate.h"
 
 #include <gtest/gtest.h>
-
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 #include <atomic>
 #include <chrono>
@@ -83,32 +81,6 @@ std::string bodyOf(HttpRequest* request)
     const std::vector<char>& body = request->responseBody();
     return std::string(body.begin(), body.end());
 }
-
-// A self-signed certificate for 127.0.0.1, made in memory.
-struct SelfSigned {
-    EVP_PKEY* key = nullptr;
-    X509* cert = nullptr;
-    SelfSigned()
-    {
-        key = EVP_EC_gen("P-256");
-        cert = X509_new();
-        X509_set_version(cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                                   -1, -1, 0);
-        X509_set_issuer_name(cert, name);
-        X509_sign(cert, key, EVP_sha256());
-    }
-    ~SelfSigned()
-    {
-        X509_free(cert);
-        EVP_PKEY_free(key);
-    }
-};
 
 class HttpRequestIETest : public ::testing::Test {
 protected:
@@ -463,7 +435,7 @@ TEST_F(HttpRequestIETest, LocalFileUrlForms)
 
 TEST_F(HttpRequestIETest, UnverifiedCertificateFails)
 {
-    SelfSigned identity;
+    test::SelfSignedCertificate identity;
     test::LoopbackServer tls(std::unique_ptr<httplib::Server>(new httplib::SSLServer(identity.cert, identity.key)));
     int hits = 0;
     tls.server().Get("/secret", [&](const httplib::Request&, httplib::Response& res) {

@@ -184,6 +184,29 @@ TEST(Messages, SendToAThreadThatEndsWithoutAnsweringReturnsZero)
     owner.join();
 }
 
+TEST(Messages, UnderATimeLimitASendItsThreadNeverTakesIsTakenBackUnhandled)
+{
+    const int before = setSendTimeLimit(50);
+    std::promise<HWND> made;
+    std::promise<void> sendReturned;
+    WindowLog log;
+    std::thread owner([&] {
+        made.set_value(makeWindow(&log));
+        // Blocked outside any message wait, as a thread stuck in a deadlock.
+        sendReturned.get_future().wait();
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    });
+    HWND window = made.get_future().get();
+    EXPECT_EQ(SendMessageW(window, kProbe, 7, 0), 0);
+    sendReturned.set_value();
+    owner.join();
+    // What the message pointed at may be gone: it never reaches the window.
+    EXPECT_EQ(log.entries, std::vector<std::string>{});
+    setSendTimeLimit(before);
+}
+
 TEST(Messages, WindowTimersHaveATenMillisecondMinimumAndFollowTheTestClock)
 {
     TestClock clock(1.0e9);

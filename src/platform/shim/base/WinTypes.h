@@ -21,6 +21,10 @@ typedef intptr_t LONG_PTR;
 typedef uintptr_t UINT_PTR;
 typedef uintptr_t DWORD_PTR;
 typedef int32_t HRESULT;
+typedef uint16_t USHORT;
+typedef uint32_t ULONG;
+typedef intptr_t INT_PTR;
+typedef uintptr_t ULONG_PTR;
 
 struct RECT {
     LONG left;
@@ -54,7 +58,9 @@ constexpr LONG ERROR_INVALID_HANDLE = 6;
 constexpr LONG ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr LONG ERROR_FILE_EXISTS = 80;
 constexpr LONG ERROR_INVALID_PARAMETER = 87;
+constexpr LONG ERROR_NOT_OWNER = 288;
 constexpr LONG ERROR_BAD_PATHNAME = 161;
+constexpr LONG ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr LONG ERROR_ALREADY_EXISTS = 183;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;

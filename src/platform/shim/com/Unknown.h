@@ -10,8 +10,6 @@
 
 namespace tesvara::shim {
 
-typedef uint32_t ULONG;
-
 // {00000000-0000-0000-C000-000000000046}
 constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 

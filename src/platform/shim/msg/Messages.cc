@@ -5,11 +5,38 @@
 #include "platform/shim/msg/WindowTable.h"
 #include "platform/shim/time/SystemClock.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
 namespace tesvara::shim {
+
+namespace {
+
+int sendTimeLimitFromEnvironment()
+{
+    const char* value = std::getenv("TESVARA_SEND_TIME_LIMIT_MS");
+    if (!value || !*value)
+        return -1;
+    char* end = nullptr;
+    const long milliseconds = std::strtol(value, &end, 10);
+    if (*end || milliseconds < 0 || milliseconds > 3600 * 1000)
+        return -1;
+    return static_cast<int>(milliseconds);
+}
+
+// Read when first needed, so that a program may set the variable early in
+// main.
+std::atomic<int>& sendTimeLimit()
+{
+    static std::atomic<int> limit{sendTimeLimitFromEnvironment()};
+    return limit;
+}
+
+} // namespace
 
 DWORD GetCurrentThreadId()
 {
@@ -148,6 +175,9 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     sent->sender = self;
     if (!record->queue->enqueueSend(sent))
         return 0;
+    const int limit = sendTimeLimit().load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit < 0 ? 0 : limit);
+    bool limited = limit >= 0;
     // While waiting, serve the sends that reach this thread, so that two
     // threads sending to each other both make progress.
     for (;;) {
@@ -156,8 +186,30 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         LRESULT result;
         if (ThreadMessageQueue::finished(sent, &result))
             return result;
-        self->waitForWake();
+        if (!limited) {
+            self->waitForWake();
+            continue;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left > 0) {
+            self->waitForWake(static_cast<int>(left));
+            continue;
+        }
+        if (record->queue->withdrawSend(sent)) {
+            std::fprintf(stderr, "SendMessageW: message 0x%x to a window of thread %u was not taken within %d ms\n",
+                         message, record->queue->threadId(), limit);
+            return 0;
+        }
+        // Its handling has begun and may use what the message points at:
+        // wait for the end.
+        limited = false;
     }
+}
+
+int setSendTimeLimit(int milliseconds)
+{
+    return sendTimeLimit().exchange(milliseconds < 0 ? -1 : milliseconds);
 }
 
 // --- Timers and painting -------------------------------------------------------

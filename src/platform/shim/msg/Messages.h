@@ -237,8 +237,16 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
-// 0 when the window is gone or goes before it handles the message.
+// 0 when the window is gone or goes before it handles the message, and when
+// a time limit is set and the window's thread has not begun handling the
+// message within it (the message is then taken back unhandled).
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A test switch: the longest a send to a window of another thread waits for
+// that thread to begin handling it, in milliseconds, so that a deadlock
+// fails the test instead of hanging it. Negative: no limit. The starting
+// value is TESVARA_SEND_TIME_LIMIT_MS from the environment, else no limit.
+// Returns the limit before.
+int setSendTimeLimit(int milliseconds);
 
 // --- Keyboard state -------------------------------------------------------------------
 // The state of a virtual key as of the input message this thread retrieved
@@ -292,8 +300,9 @@ BOOL DestroyWindow(HWND window);
 // sends the close command, which sends WM_CLOSE; WM_PAINT validates.
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsWindow(HWND window);
-// The first-made top-level window of any thread whose class name (ignoring
-// case) and title match; a null argument matches any. Null when none does.
+// The first-made top-level window of any thread (owned windows such as
+// dialogs included, children not) whose class name (ignoring case) and title
+// match; a null argument matches any. Null when none does.
 HWND FindWindowW(const wchar_t* className, const wchar_t* windowName);
 HWND GetParent(HWND window);
 // GA_ROOT: the window at the top of the window's chain of parents (owners do

@@ -7,6 +7,7 @@
 #include "platform/shim/msg/WindowTable.h"
 #include "platform/shim/time/SystemClock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -132,9 +133,9 @@ void ThreadMessageQueue::drainWake()
     }
 }
 
-void ThreadMessageQueue::waitForWake()
+void ThreadMessageQueue::waitForWake(int milliseconds)
 {
-    pollReadable(&wakeFd_, 1, -1);
+    pollReadable(&wakeFd_, 1, milliseconds);
 }
 
 bool ThreadMessageQueue::post(const MSG& message)
@@ -168,6 +169,16 @@ bool ThreadMessageQueue::enqueueSend(const std::shared_ptr<SentMessage>& sent)
         incoming_.push_back(sent);
     }
     wake();
+    return true;
+}
+
+bool ThreadMessageQueue::withdrawSend(const std::shared_ptr<SentMessage>& sent)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = std::find(incoming_.begin(), incoming_.end(), sent);
+    if (found == incoming_.end())
+        return false;
+    incoming_.erase(found);
     return true;
 }
 

@@ -75,6 +75,8 @@ public:
     void postQuit(int exitCode);
     // False when the thread has ended; the message is then not queued.
     bool enqueueSend(const std::shared_ptr<SentMessage>& sent);
+    // Takes a send back when its handling has not begun; false otherwise.
+    bool withdrawSend(const std::shared_ptr<SentMessage>& sent);
     void setTimer(HWND window, UINT_PTR id, int64_t periodTicks);
     bool killTimer(HWND window, UINT_PTR id);
     void invalidate(HWND window, bool erase = false);
@@ -114,8 +116,9 @@ public:
     int timerWaitMilliseconds();
     // Reads the wake counter away; done before looking at the queue.
     void drainWake();
-    // Blocks until the queue is woken.
-    void waitForWake();
+    // Blocks until the queue is woken, or at most that many milliseconds
+    // (negative: no limit).
+    void waitForWake(int milliseconds = -1);
     // The thread is ending: pending sends complete with 0.
     void shutDown();
 

@@ -129,7 +129,8 @@ HWND WindowTable::findTopLevel(const wchar_t* className, const wchar_t* title)
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& entry : windows_) {
         const WindowRecord& record = *entry.second;
-        if (record.parent)
+        // Owned windows (dialogs, popups) are top-level; children are not.
+        if ((record.style & WS_CHILD) && record.parent)
             continue;
         if (className && !sameClassName(record.className, className))
             continue;

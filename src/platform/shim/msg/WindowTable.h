@@ -67,7 +67,8 @@ public:
     std::shared_ptr<WindowRecord> find(HWND window);
     HWND add(const std::shared_ptr<WindowRecord>& record);
     void remove(HWND window);
-    // The first-made top-level window of the class (ignoring case) and, when
+    // The first-made top-level window (owned ones included; children not) of
+    // the class (ignoring case) and, when
     // `title` is given, of that exact title; null when none.
     HWND findTopLevel(const wchar_t* className, const wchar_t* title);
     // Child and owned windows of `parent` that belong to the thread.

@@ -31,13 +31,15 @@ TEST(WindowLookup, FindsTopLevelWindowsByClassAndTitleFromAnyThread)
     HWND first = makeWindow(L"LookupViewer", L"Viewer");
     HWND second = makeWindow(L"LookupViewer", L"Other");
     HWND child = makeWindow(L"LookupChild", L"Viewer", WS_CHILD, first);
-    ASSERT_TRUE(first && second && child);
+    HWND owned = makeWindow(L"LookupOwned", L"Owned", 0, first);
+    ASSERT_TRUE(first && second && child && owned);
 
     EXPECT_EQ(FindWindowW(L"lookupviewer", nullptr), first);
     EXPECT_EQ(FindWindowW(L"LookupViewer", L"Other"), second);
     EXPECT_EQ(FindWindowW(nullptr, L"Other"), second);
     EXPECT_EQ(FindWindowW(L"LookupViewer", L"other"), nullptr); // titles match exactly
     EXPECT_EQ(FindWindowW(L"LookupChild", nullptr), nullptr);   // children are not top-level
+    EXPECT_EQ(FindWindowW(nullptr, L"Owned"), owned);            // owned windows are
     EXPECT_EQ(FindWindowW(L"LookupNone", nullptr), nullptr);
 
     HWND fromThread = std::async(std::launch::async, [] { return FindWindowW(L"LookupViewer", L"Other"); }).get();

@@ -1,0 +1,121 @@
+#include "platform/ie/CUpdateDownload.h"
+
+#include "core/utils/AppData.h"
+#include "core/utils/PlatformServices.h"
+#include "core/utils/TextUtils.h"
+#include "core/utils/Url.h"
+#include "platform/ie/CUpdate.h"
+#include "platform/shim/base/ThreadPool.h"
+#include "platform/shim/cab/MemberPath.h"
+#include "platform/shim/net/UrlDownload.h"
+
+#include <new>
+
+namespace tesvara {
+
+using namespace shim;
+
+namespace {
+
+bool isWebUrl(const Url& url)
+{
+    return (equalsIgnoreCase(url.scheme, L"http") || equalsIgnoreCase(url.scheme, L"https"))
+        && (url.flags & Url::HasAuthority) && !url.authority.empty();
+}
+
+} // namespace
+
+HRESULT CUpdateDownload::create(REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    CUpdateDownload* download = new (std::nothrow) CUpdateDownload();
+    if (!download) {
+        *object = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    download->AddRef();
+    const HRESULT hr = download->QueryInterface(iid, object);
+    download->Release();
+    return hr;
+}
+
+HRESULT CUpdateDownload::DoDownload(BSTR url)
+{
+    const std::wstring text = url ? std::wstring(url) : std::wstring();
+    if (text.size() > CUpdate::kMaxUrlLength)
+        return kPathTooLong;
+    // Only the web is fetched, and only into a file whose name is the URL's
+    // own plain file name.
+    const std::wstring name = packageFileName(text);
+    if (!isWebUrl(Url(text)) || name.empty())
+        return E_INVALIDARG;
+    url_ = text;
+    fileName_ = name;
+    AddRef();
+    if (!QueueUserWorkItem(&CUpdateDownload::downloadWorkItem, this, WT_EXECUTEDEFAULT)) {
+        Release();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+DWORD CUpdateDownload::downloadWorkItem(void* context)
+{
+    CUpdateDownload* download = static_cast<CUpdateDownload*>(context);
+    download->download();
+    download->Release();
+    return 0;
+}
+
+void CUpdateDownload::download()
+{
+    std::wstring folder;
+    if (FAILED(downloadFolder(folder)))
+        return;
+    std::wstring path;
+    HRESULT hr = packagePath(folder, fileName_, path);
+    if (SUCCEEDED(hr))
+        hr = URLDownloadToFileW(nullptr, url_.c_str(), path.c_str(), 0, nullptr);
+    SendMessageW(CUpdate::workerWindow(), kMessageUpdateDownloaded, static_cast<WPARAM>(hr),
+                 reinterpret_cast<LPARAM>(path.c_str()));
+}
+
+HRESULT CUpdateDownload::downloadFolder(std::wstring& folder)
+{
+    // The data folder's base is the user's local data folder, with "Low"
+    // appended in protected mode.
+    const std::wstring base = AppData::getInstance()->getBaseFolder();
+    if (base.empty() || !createDirectory(base))
+        return E_FAIL;
+    folder = base + L"/";
+    return S_OK;
+}
+
+std::wstring CUpdateDownload::packageFileName(const std::wstring& url)
+{
+    const std::wstring path = Url(url).path;
+    const std::wstring name = path.substr(path.rfind(L'/') + 1);
+    if (name.empty() || name == L"." || name == L"..")
+        return std::wstring();
+    for (wchar_t c : name) {
+        if (c == L'\\' || c < 0x20 || c == 0x7F)
+            return std::wstring();
+    }
+    return name;
+}
+
+HRESULT CUpdateDownload::packagePath(const std::wstring& folder, const std::wstring& name, std::wstring& path)
+{
+    std::string joined;
+    if (name.find(L'/') != std::wstring::npos || name.find(L'\\') != std::wstring::npos
+        || !joinMemberPath(toUtf8(folder), toUtf8(name), joined))
+        return E_INVALIDARG;
+    const std::wstring made = fromUtf8(joined);
+    if (made.size() > kMaxPathLength)
+        return kPathTooLong;
+    path = made;
+    return S_OK;
+}
+
+} // namespace tesvara

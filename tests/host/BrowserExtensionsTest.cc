@@ -9,6 +9,7 @@
 #include "platform/ie/ManualThreadQueue.h"
 #include "platform/shim/registry/Registry.h"
 #include "platform/win/WinServices.h"
+#include "support/LinkedModule.h"
 #include "support/ScopedRegistry.h"
 
 #include "core/utils/TextUtils.h"
@@ -22,16 +23,6 @@ using namespace tesvara;
 using namespace tesvara::host;
 
 namespace {
-
-// The module's code, linked into this test, as the host reaches a module.
-std::shared_ptr<ModuleLibrary> linkedModule()
-{
-    ModuleLibrary::EntryPoints entry;
-    entry.getClassObject = &DllGetClassObject;
-    entry.registerServer = &DllRegisterServer;
-    entry.launchFromFeed = &HalvoranLaunchFromFeed;
-    return std::make_shared<ModuleLibrary>(entry);
-}
 
 void writeText(shim::HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text)
 {
@@ -131,7 +122,7 @@ TEST(BrowserExtensions, TheRegisteredButtonIsMadeByTheModuleAndAPressPostsTheLau
     ManualThreadQueue queue;
     ASSERT_EQ(DllRegisterServer(), shim::S_OK);
     BrowserExtensions extensions;
-    extensions.useModule(toUtf8(getModuleFileName()), linkedModule());
+    extensions.useModule(toUtf8(getModuleFileName()), test::linkedModule());
     std::string error;
     ASSERT_TRUE(extensions.load(error)) << error;
 

@@ -82,6 +82,19 @@ std::vector<boost::intrusive_ptr<IHTMLElement>> elementsOf(LiveDocument& documen
     return found;
 }
 
+// The elements of a tag name in the page, then in its frames' pages, in
+// order.
+void collectElements(const BrowserObject& browser, const wchar_t* tag,
+                     std::vector<boost::intrusive_ptr<IHTMLElement>>& found)
+{
+    if (browser.document()) {
+        for (auto& element : elementsOf(*browser.document(), tag))
+            found.push_back(std::move(element));
+    }
+    for (const auto& frame : browser.frames())
+        collectElements(*frame, tag, found);
+}
+
 std::wstring attributeOf(IHTMLElement& element, const wchar_t* name)
 {
     BSTR key = SysAllocString(name);
@@ -324,15 +337,33 @@ void BrowserTab::setShown(bool shown)
 
 bool BrowserTab::hover(const std::wstring& elementId)
 {
+    return hoverFound([elementId](const BrowserObject& top) {
+        BSTR id = bstrOf(elementId);
+        const boost::intrusive_ptr<IHTMLElement> element = findElement(top, id);
+        SysFreeString(id);
+        return element;
+    });
+}
+
+bool BrowserTab::hoverTag(const std::wstring& tag, int index)
+{
+    return hoverFound([tag, index](const BrowserObject& top) {
+        std::vector<boost::intrusive_ptr<IHTMLElement>> found;
+        collectElements(top, tag.c_str(), found);
+        return index >= 1 && static_cast<size_t>(index) <= found.size() ? found[index - 1]
+                                                                        : boost::intrusive_ptr<IHTMLElement>();
+    });
+}
+
+bool BrowserTab::hoverFound(const ElementFinder& find)
+{
     const boost::shared_ptr<BrowserTab> self = shared_from_this();
     const auto found = boost::make_shared<bool>(false);
-    const bool ran = thread_->call([self, elementId, found] {
+    const bool ran = thread_->call([self, find, found] {
         const boost::intrusive_ptr<BrowserObject> top = self->topBrowser();
         if (!top || self->closed_)
             return;
-        BSTR id = bstrOf(elementId);
-        const boost::intrusive_ptr<IHTMLElement> element = findElement(*top, id);
-        SysFreeString(id);
+        const boost::intrusive_ptr<IHTMLElement> element = find(*top);
         if (!element)
             return;
         *found = true;

@@ -43,6 +43,9 @@ public:
     // first frame page that has it): mouse-out of the element it was over,
     // then mouse-over. False when no page of the tab has such an element.
     bool hover(const std::wstring& elementId);
+    // The same for the index-th (from 1) element of that tag name, counted
+    // through the top page, then its frames' pages.
+    bool hoverTag(const std::wstring& tag, int index);
     // The mouse leaves the element it was over.
     void mouseOut();
     // The top page's window receives the focus.
@@ -69,7 +72,12 @@ public:
 private:
     BrowserTab(const boost::weak_ptr<Browser>& browser, const boost::shared_ptr<TabThread>& thread, bool shown);
 
+    typedef boost::function<boost::intrusive_ptr<shim::IHTMLElement>(const BrowserObject& top)> ElementFinder;
+
     void startOnTab(const std::vector<HelperMaker>& helpers, const std::wstring& url);
+    // The mouse moves onto the element that find gives on the tab's thread,
+    // if any.
+    bool hoverFound(const ElementFinder& find);
     // BeforeNavigate2 (which may cancel), then the page and its frames, then
     // DocumentComplete.
     void load(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url, int depth);

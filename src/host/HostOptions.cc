@@ -19,6 +19,9 @@ bool HostOptions::parse(int argc, char** argv, std::string& error)
         if (std::strcmp(argument, "--launch-feed") == 0) {
             if (!value(launchFeed))
                 return false;
+        } else if (std::strcmp(argument, "--script") == 0) {
+            if (!value(scriptPath))
+                return false;
         } else if (std::strcmp(argument, "--snapshot") == 0) {
             if (!value(snapshotPath))
                 return false;
@@ -31,8 +34,8 @@ bool HostOptions::parse(int argc, char** argv, std::string& error)
             return false;
         }
     }
-    if (launchFeed.empty() && !help) {
-        error = "nothing to do: give --launch-feed URL";
+    if (launchFeed.empty() && scriptPath.empty() && !help) {
+        error = "nothing to do: give --launch-feed URL or --script FILE";
         return false;
     }
     return true;
@@ -40,8 +43,11 @@ bool HostOptions::parse(int argc, char** argv, std::string& error)
 
 const char* HostOptions::usage()
 {
-    return "usage: tesvara-host --launch-feed URL [--snapshot FILE.png] [--headless]\n"
+    return "usage: tesvara-host [--launch-feed URL] [--script FILE] [--snapshot FILE.png] [--headless]\n"
            "  --launch-feed URL  open the viewer on the feed at URL\n"
+           "  --script FILE      run the commands in FILE (- for standard input): open,\n"
+           "                     navigate, hover, button, key, wait-idle, snapshot, show,\n"
+           "                     hide, close, quit; see the README\n"
            "  --snapshot FILE    write the viewer's frame, once it has settled, as PNG\n"
            "  --headless         no display: software drawing, end once settled\n";
 }

@@ -8,10 +8,13 @@ namespace tesvara::host {
 struct HostOptions {
     // The feed the viewer opens (HalvoranLaunchFromFeed); empty for none.
     std::string launchFeed;
+    // The command script run after that (see HostScript.h; "-": standard
+    // input); empty for none.
+    std::string scriptPath;
     // Where the viewer's settled frame is written as PNG; empty for none.
     std::string snapshotPath;
     // No display: the null display and the software back end; the host ends
-    // once the viewer has settled.
+    // once the viewer has settled, or the script has run.
     bool headless = false;
     bool help = false;
 

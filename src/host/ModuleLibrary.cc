@@ -1,5 +1,9 @@
 #include "host/ModuleLibrary.h"
 
+#include "platform/shim/com/ClassFactory.h"
+
+#include <boost/intrusive_ptr.hpp>
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
@@ -25,8 +29,9 @@ bool ModuleLibrary::load(const std::string& path)
         error_ = reason ? reason : "cannot load " + path;
         return false;
     }
-    return find("DllRegisterServer", reinterpret_cast<void**>(&registerServer_))
-        && find("HalvoranLaunchFromFeed", reinterpret_cast<void**>(&launchFromFeed_));
+    return find("DllGetClassObject", reinterpret_cast<void**>(&entry_.getClassObject))
+        && find("DllRegisterServer", reinterpret_cast<void**>(&entry_.registerServer))
+        && find("HalvoranLaunchFromFeed", reinterpret_cast<void**>(&entry_.launchFromFeed));
 }
 
 bool ModuleLibrary::find(const char* name, void** out)
@@ -39,12 +44,30 @@ bool ModuleLibrary::find(const char* name, void** out)
 
 shim::HRESULT ModuleLibrary::registerServer()
 {
-    return registerServer_();
+    return entry_.registerServer ? entry_.registerServer() : shim::E_FAIL;
 }
 
 void ModuleLibrary::launchFromFeed(const std::string& feedUrl)
 {
-    launchFromFeed_(feedUrl.c_str(), "", "");
+    if (entry_.launchFromFeed)
+        entry_.launchFromFeed(feedUrl.c_str(), "", "");
+}
+
+shim::HRESULT ModuleLibrary::createObject(shim::REFCLSID clsid, shim::REFIID iid, void** object) const
+{
+    if (!object)
+        return shim::E_POINTER;
+    *object = nullptr;
+    if (!entry_.getClassObject)
+        return shim::E_FAIL;
+    void* raw = nullptr;
+    const shim::HRESULT hr = entry_.getClassObject(clsid, shim::IID_IClassFactory, &raw);
+    if (shim::FAILED(hr))
+        return hr;
+    if (!raw)
+        return shim::E_UNEXPECTED;
+    const boost::intrusive_ptr<shim::IClassFactory> factory(static_cast<shim::IClassFactory*>(raw), false);
+    return factory->CreateInstance(nullptr, iid, object);
 }
 
 } // namespace tesvara::host

@@ -4,6 +4,7 @@
 // reached only through its exported C entry points.
 
 #include "platform/shim/com/ComResults.h"
+#include "platform/shim/com/Guid.h"
 
 #include <string>
 
@@ -11,7 +12,20 @@ namespace tesvara::host {
 
 class ModuleLibrary {
 public:
+    typedef shim::HRESULT (*GetClassObjectFunction)(shim::REFCLSID, shim::REFIID, void**);
+    typedef shim::HRESULT (*RegisterServerFunction)();
+    typedef void (*LaunchFromFeedFunction)(const char*, const char*, const char*);
+
+    // The entry points the host calls.
+    struct EntryPoints {
+        GetClassObjectFunction getClassObject = nullptr;
+        RegisterServerFunction registerServer = nullptr;
+        LaunchFromFeedFunction launchFromFeed = nullptr;
+    };
+
     ModuleLibrary() = default;
+    // A module already in the process (tests link the module's code).
+    explicit ModuleLibrary(const EntryPoints& entryPoints) : entry_(entryPoints) {}
     ModuleLibrary(const ModuleLibrary&) = delete;
     ModuleLibrary& operator=(const ModuleLibrary&) = delete;
     // The module stays loaded: its program thread runs until the process ends.
@@ -29,16 +43,15 @@ public:
     shim::HRESULT registerServer();
     // HalvoranLaunchFromFeed with no item to select.
     void launchFromFeed(const std::string& feedUrl);
+    // A new object of the class, as interface iid, made by the class object
+    // DllGetClassObject hands out (IClassFactory::CreateInstance).
+    shim::HRESULT createObject(shim::REFCLSID clsid, shim::REFIID iid, void** object) const;
 
 private:
-    typedef shim::HRESULT (*RegisterServerFunction)();
-    typedef void (*LaunchFromFeedFunction)(const char*, const char*, const char*);
-
     bool find(const char* name, void** out);
 
     void* handle_ = nullptr;
-    RegisterServerFunction registerServer_ = nullptr;
-    LaunchFromFeedFunction launchFromFeed_ = nullptr;
+    EntryPoints entry_;
     std::string error_;
 };
 

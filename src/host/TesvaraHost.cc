@@ -1,8 +1,13 @@
 #include "host/TesvaraHost.h"
 
+#include "host/BrowserExtensions.h"
+#include "host/BrowserRegistry.h"
+#include "host/HostScript.h"
 #include "host/ModuleLibrary.h"
+#include "host/ScriptRunner.h"
 #include "host/ViewerWatch.h"
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/msg/Messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +24,17 @@ void TesvaraHost::prepareEnvironment(const HostOptions& options)
 
 int TesvaraHost::run(const HostOptions& options)
 {
+    // The script is read whole before anything happens, so that a faulty
+    // one changes nothing.
+    HostScript script;
+    if (!options.scriptPath.empty()) {
+        std::string error;
+        if (!script.load(options.scriptPath, error)) {
+            std::fprintf(stderr, "tesvara-host: %s: %s\n", options.scriptPath.c_str(), error.c_str());
+            return Usage;
+        }
+    }
+
     ModuleLibrary module;
     const std::string path = ModuleLibrary::besideProgram();
     if (!module.load(path)) {
@@ -31,9 +47,20 @@ int TesvaraHost::run(const HostOptions& options)
                      static_cast<unsigned>(registered));
         return Failed;
     }
+    if (!BrowserRegistry::recordVersion()) {
+        std::fprintf(stderr, "tesvara-host: the registry cannot be written\n");
+        return Failed;
+    }
 
-    module.launchFromFeed(options.launchFeed);
+    if (!options.launchFeed.empty())
+        module.launchFromFeed(options.launchFeed);
+    if (options.scriptPath.empty())
+        return watchLaunch(options);
+    return runScript(script, options);
+}
 
+int TesvaraHost::watchLaunch(const HostOptions& options)
+{
     ViewerWatch viewer;
     if (!viewer.waitUntilShown(kShowSeconds)) {
         std::fprintf(stderr, "tesvara-host: the viewer did not open within %.0f s\n", kShowSeconds);
@@ -65,6 +92,38 @@ int TesvaraHost::run(const HostOptions& options)
     if (!headless && status == Ok)
         viewer.waitUntilClosed();
     return status;
+}
+
+int TesvaraHost::runScript(const HostScript& script, const HostOptions& options)
+{
+    BrowserExtensions extensions;
+    std::string error;
+    if (!extensions.load(error)) {
+        std::fprintf(stderr, "tesvara-host: %s\n", error.c_str());
+        return Failed;
+    }
+    ScriptRunner runner(extensions);
+    if (!runner.run(script, error)) {
+        std::fprintf(stderr, "tesvara-host: %s: %s\n", options.scriptPath.c_str(), error.c_str());
+        return Failed;
+    }
+    if (!options.snapshotPath.empty()) {
+        error = runner.snapshot(options.snapshotPath);
+        if (!error.empty()) {
+            std::fprintf(stderr, "tesvara-host: %s\n", error.c_str());
+            return Failed;
+        }
+        std::printf("%s\n", options.snapshotPath.c_str());
+        std::fflush(stdout);
+    }
+    // A viewer left open on a display stays until its user closes it.
+    const bool headless = options.headless || shim::DisplayLayer::instance().isNull();
+    if (!headless && !runner.quitted()) {
+        ViewerWatch viewer;
+        if (viewer.waitUntilShown(0))
+            viewer.waitUntilClosed();
+    }
+    return runner.wroteUnsettledSnapshot() ? NotSettled : Ok;
 }
 
 } // namespace tesvara::host

@@ -4,8 +4,11 @@
 
 namespace tesvara::host {
 
-// The stand-in browser: loads and registers the module, then drives it as a
-// browser would (here: the launch of a feed) and watches the viewer.
+class HostScript;
+
+// The stand-in browser: loads and registers the module, records its own
+// version, then drives the module as a browser would (the launch of a feed,
+// a command script with tabs and the toolbar button) and watches the viewer.
 class TesvaraHost {
 public:
     // Exit codes of run.
@@ -27,6 +30,12 @@ public:
     static void prepareEnvironment(const HostOptions& options);
 
     int run(const HostOptions& options);
+
+private:
+    // After a launch without a script: waits for the viewer, writes the
+    // snapshot asked for, and waits for the viewer to close on a display.
+    int watchLaunch(const HostOptions& options);
+    int runScript(const HostScript& script, const HostOptions& options);
 };
 
 } // namespace tesvara::host

@@ -4,15 +4,10 @@
 #include "platform/shim/raster/FramePng.h"
 #include "support/Fixtures.h"
 #include "support/GoldenImage.h"
-#include "support/LoopbackServer.h"
-#include "support/PlatformTesting.h"
-#include "support/TestImages.h"
+#include "support/HostRun.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,65 +17,6 @@ using namespace tesvara::test;
 namespace {
 
 const std::string kHost = outputPath("tesvara-host");
-
-// A scratch home for one run: data folder, configuration and registry.
-class ScratchHome {
-public:
-    std::map<std::string, std::string> environment() const
-    {
-        return {{"HOME", dir_.path()},
-                {"XDG_DATA_HOME", dir_.file("data")},
-                {"XDG_CONFIG_HOME", dir_.file("config")},
-                {"TESVARA_REGISTRY_FILE", dir_.file("registry.sqlite")},
-                {"TESVARA_TEST_CLOCK", "1000000000"}};
-    }
-    std::string file(const std::string& name) const { return dir_.file(name); }
-
-private:
-    TempDir dir_;
-};
-
-// A Media RSS feed of four items with small solid thumbnails. The items
-// name the server's own port, so the bodies are made once it listens.
-class ThumbnailFeedServer {
-public:
-    ThumbnailFeedServer()
-    {
-        server_.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const auto found = bodies_.find(request.path);
-            if (found == bodies_.end()) {
-                response.status = 404;
-                return;
-            }
-            response.set_content(found->second, request.path == "/feed.xml" ? "application/rss+xml" : "image/jpeg");
-        });
-        server_.start();
-        const Rgba colours[] = {{200, 60, 40}, {40, 160, 70}, {50, 90, 200}, {230, 200, 60}};
-        std::string items;
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (int i = 0; i < 4; ++i) {
-            const std::string name = "/thumbs/" + std::to_string(i) + ".jpg";
-            const std::vector<uint8_t> jpeg = encodeSolidJpeg(160, 120, colours[i]);
-            bodies_[name] = std::string(jpeg.begin(), jpeg.end());
-            items += "<item><title>Item " + std::to_string(i) + "</title><guid>item-" + std::to_string(i) +
-                     "</guid><media:content url=\"" + server_.url(name) +
-                     "\" type=\"image/jpeg\" width=\"160\" height=\"120\"/><media:thumbnail url=\"" +
-                     server_.url(name) + "\"/></item>";
-        }
-        bodies_["/feed.xml"] = "<?xml version=\"1.0\"?><rss version=\"2.0\" "
-                               "xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>Four</title>" +
-                               items + "</channel></rss>";
-    }
-
-    std::string feedUrl() { return server_.url("/feed.xml"); }
-
-private:
-    // Before the server, which stops first.
-    std::mutex mutex_;
-    std::map<std::string, std::string> bodies_;
-    LoopbackServer server_;
-};
 
 } // namespace
 
@@ -95,6 +31,7 @@ TEST(TesvaraHost, ArgumentsItDoesNotKnowEndItWithUsage)
         {{"--launch-feed"}, 2},
         {{"--snapshot", "x.png"}, 2},
         {{"--launch-feed", "http://127.0.0.1:9/f.xml", "--bogus"}, 2},
+        {{"--script"}, 2},
         {{"--help"}, 0},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,175 @@
+#include "host/ScriptRunner.h"
+
+#include "host/Browser.h"
+#include "host/BrowserExtensions.h"
+#include "platform/shim/base/Utf8.h"
+#include "platform/shim/msg/IdleWait.h"
+#include "platform/shim/msg/InputEvent.h"
+#include "platform/shim/time/SystemClock.h"
+
+#include <cstdio>
+
+namespace tesvara::host {
+
+namespace {
+
+std::wstring wide(const std::string& text)
+{
+    return shim::wideFromUtf8(text.data(), text.size());
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(BrowserExtensions& extensions) : extensions_(extensions), browser_(Browser::create())
+{
+    for (const BrowserTab::HelperMaker& make : extensions_.helperMakers())
+        browser_->addHelper(make);
+    buttons_ = extensions_.createButtons();
+}
+
+ScriptRunner::~ScriptRunner()
+{
+    quit();
+}
+
+bool ScriptRunner::run(const HostScript& script, std::string& error)
+{
+    for (const HostCommand& command : script.commands()) {
+        const std::string reason = runCommand(command);
+        if (!reason.empty()) {
+            error = "line " + std::to_string(command.line) + ": " + reason + ": " + command.source;
+            return false;
+        }
+        if (command.kind == HostCommand::Quit)
+            break;
+    }
+    return true;
+}
+
+std::string ScriptRunner::runCommand(const HostCommand& command)
+{
+    const auto found = tabs_.find(command.tab);
+    BrowserTab* tab = found == tabs_.end() ? nullptr : found->second.get();
+    switch (command.kind) {
+    case HostCommand::Open:
+        tabs_[command.tab] = browser_->openTab(wide(command.argument));
+        return tabs_[command.tab] ? std::string() : "the tab did not open";
+    case HostCommand::Navigate:
+        tab->navigate(wide(command.argument));
+        return std::string();
+    case HostCommand::Hover:
+        return hover(*tab, command.element);
+    case HostCommand::Button:
+        return pressButton();
+    case HostCommand::Keys:
+        pressKeys(command.keys);
+        return std::string();
+    case HostCommand::WaitIdle:
+        return waitIdle();
+    case HostCommand::Snapshot:
+        return snapshot(command.argument);
+    case HostCommand::Show:
+        browser_->showTab(found->second);
+        return std::string();
+    case HostCommand::Hide:
+        tab->setShown(false);
+        return std::string();
+    case HostCommand::Close:
+        browser_->closeTab(found->second);
+        tabs_.erase(found);
+        return std::string();
+    case HostCommand::Quit:
+        quit();
+        quitted_ = true;
+        return std::string();
+    }
+    return "unknown command";
+}
+
+std::string ScriptRunner::hover(BrowserTab& tab, const ElementPick& element)
+{
+    const bool found = element.id.empty() ? tab.hoverTag(wide(element.tag), element.index)
+                                          : tab.hover(wide(element.id));
+    if (found)
+        return std::string();
+    return element.id.empty() ? "the page has no " + element.tag + " number " + std::to_string(element.index)
+                              : "the page has no element with id " + element.id;
+}
+
+std::string ScriptRunner::pressButton()
+{
+    if (buttons_.empty())
+        return "no toolbar button is registered";
+    // The window's browser is its first tab's; the buttons get it as their
+    // site once there is one.
+    if (!buttonsSited_ && browser_->shownTab()) {
+        const boost::intrusive_ptr<BrowserObject> site = browser_->shownTab()->topBrowser();
+        if (site) {
+            for (const std::unique_ptr<ToolbarButton>& button : buttons_)
+                button->setSite(static_cast<shim::IWebBrowser2*>(site.get()));
+            buttonsSited_ = true;
+        }
+    }
+    const shim::HRESULT hr = buttons_.front()->press();
+    if (shim::FAILED(hr)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+        return std::string("the button refused the press (") + code + ")";
+    }
+    return std::string();
+}
+
+void ScriptRunner::pressKeys(const std::vector<KeyStroke>& keys)
+{
+    for (const KeyStroke& key : keys) {
+        shim::InputEvent event;
+        event.virtualKey = key.virtualKey;
+        event.extendedKey = key.extended;
+        event.time = shim::GetTickCount();
+        event.type = shim::InputEvent::keyPress;
+        event.text = key.text;
+        shim::routeInput(event);
+        event.type = shim::InputEvent::keyRelease;
+        event.text.clear();
+        shim::routeInput(event);
+    }
+}
+
+std::string ScriptRunner::waitIdle()
+{
+    if (!browser_->settle())
+        return "a tab did not answer";
+    if (!shim::waitForProcessIdle(static_cast<shim::DWORD>(kIdleSeconds * 1000)))
+        return "the program was still busy after " + std::to_string(static_cast<int>(kIdleSeconds)) + " s";
+    return std::string();
+}
+
+std::string ScriptRunner::snapshot(const std::string& path)
+{
+    if (!browser_->settle())
+        return "a tab did not answer";
+    if (!viewer_.waitUntilShown(kShowSeconds))
+        return "the viewer is not shown";
+    const bool settled = viewer_.settle(kSettleSeconds);
+    if (!viewer_.frame())
+        return "the viewer's window could not be read";
+    if (!viewer_.writeFrame(path))
+        return "cannot write " + path;
+    if (!settled) {
+        std::fprintf(stderr, "tesvara-host: the viewer still changed after %.0f s; %s shows its last frame\n",
+                     kSettleSeconds, path.c_str());
+        unsettled_ = true;
+    }
+    return std::string();
+}
+
+void ScriptRunner::quit()
+{
+    tabs_.clear();
+    if (browser_)
+        browser_->quit();
+    for (const std::unique_ptr<ToolbarButton>& button : buttons_)
+        button->setSite(nullptr);
+}
+
+} // namespace tesvara::host

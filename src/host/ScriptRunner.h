@@ -1,0 +1,74 @@
+#pragma once
+
+// Runs a command script (HostScript.h) in the stand-in browser: its tabs,
+// the window's toolbar buttons, the keyboard, idle waits and snapshots of
+// the viewer. The calling thread is the browser window's thread.
+
+#include "host/HostScript.h"
+#include "host/ViewerWatch.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tesvara::host {
+
+class Browser;
+class BrowserExtensions;
+class BrowserTab;
+class ToolbarButton;
+
+class ScriptRunner {
+public:
+    // Real seconds a wait for the program, or for the viewer to appear or
+    // settle, may take.
+    static constexpr double kIdleSeconds = 60;
+    static constexpr double kShowSeconds = 60;
+    static constexpr double kSettleSeconds = 120;
+
+    // The browser window opens: every tab gets the extensions' helper
+    // objects, the window their toolbar buttons.
+    explicit ScriptRunner(BrowserExtensions& extensions);
+    // Closes the tabs still open, as quit does.
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // Runs the commands in order. At the first one that fails it stops,
+    // with "line N: reason: command" in `error`.
+    bool run(const HostScript& script, std::string& error);
+
+    // Waits for the viewer to appear and settle and writes its picture as
+    // PNG; empty when written, else why not.
+    std::string snapshot(const std::string& path);
+
+    // Whether a snapshot was written of a viewer that still changed.
+    bool wroteUnsettledSnapshot() const { return unsettled_; }
+    // Whether the script ended with quit.
+    bool quitted() const { return quitted_; }
+    const ViewerWatch& viewer() const { return viewer_; }
+
+private:
+    // Empty when the command ran, else why it failed.
+    std::string runCommand(const HostCommand& command);
+    std::string pressButton();
+    std::string hover(BrowserTab& tab, const ElementPick& element);
+    static void pressKeys(const std::vector<KeyStroke>& keys);
+    std::string waitIdle();
+    void quit();
+
+    BrowserExtensions& extensions_;
+    boost::shared_ptr<Browser> browser_;
+    std::vector<std::unique_ptr<ToolbarButton>> buttons_;
+    bool buttonsSited_ = false;
+    // By the numbers the script gave them.
+    std::map<int, boost::shared_ptr<BrowserTab>> tabs_;
+    ViewerWatch viewer_;
+    bool unsettled_ = false;
+    bool quitted_ = false;
+};
+
+} // namespace tesvara::host

@@ -1,0 +1,61 @@
+// test-labels: platform-browser
+// The stand-in browser run as a program on a command script, headless, on
+// the test clock and the software back end: a faulty script is refused
+// before anything happens; a tab on a page that announces a feed, or on a
+// local folder, and a press of the toolbar button show the wall.
+#include "platform/shim/raster/FramePng.h"
+#include "support/Fixtures.h"
+#include "support/GoldenImage.h"
+#include "support/HostRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+#include <string>
+#include <sys/stat.h>
+
+using namespace tesvara;
+using namespace tesvara::test;
+
+namespace {
+
+const std::string kHost = outputPath("tesvara-host");
+
+std::string writeScript(const ScratchHome& home, const std::string& text)
+{
+    const std::string path = home.file("commands.script");
+    std::ofstream(path) << text;
+    return path;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+// The script is read whole first: a fault on its last line keeps the
+// commands before it from running, and the module is not even registered.
+TEST(TesvaraHostScript, AFaultyScriptEndsTheRunBeforeAnythingHappens)
+{
+    ScratchHome home;
+    const std::string snapshot = home.file("never.png");
+    const std::string scripts[] = {
+        "open about:blank\nsnapshot " + snapshot + "\nhover img 0\n",
+        "snapshot " + snapshot + "\nfly away\n",
+    };
+    for (const std::string& script : scripts) {
+        std::string output;
+        EXPECT_EQ(runProgram({kHost, "--headless", "--script", writeScript(home, script)}, home.environment(),
+                             &output),
+                  2)
+            << script;
+        EXPECT_EQ(output, "");
+        EXPECT_FALSE(exists(snapshot));
+        EXPECT_FALSE(exists(home.file("registry.sqlite"))) << "nothing was registered";
+    }
+    EXPECT_EQ(runProgram({kHost, "--headless", "--script", home.file("missing.script")}, home.environment()), 2);
+}

@@ -1,0 +1,171 @@
+// test-labels: platform-browser
+// The module's helper object as the stand-in browser runs it: found through
+// the registry, made by the module's class object, one per tab on the tab's
+// thread, fed the browser's and the pages' events. The program's queue is
+// the manual one, run here, so that what the tabs post can be counted.
+#include "host/Browser.h"
+#include "host/BrowserExtensions.h"
+#include "host/BrowserRegistry.h"
+#include "platform/ie/ComServer.h"
+#include "platform/ie/ManualThreadQueue.h"
+#include "platform/ie/PluginIE.h"
+#include "platform/shim/com/Bstr.h"
+#include "platform/shim/com/Variant.h"
+#include "platform/win/WinServices.h"
+#include "support/FeedServer.h"
+#include "support/LinkedModule.h"
+#include "support/ScopedRegistry.h"
+
+#include "core/utils/TextUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using namespace tesvara;
+using namespace tesvara::host;
+using namespace tesvara::shim;
+
+namespace {
+
+// The program's queue of this test program: the thread that runs the tests
+// is the program's thread.
+ManualThreadQueue& programQueue()
+{
+    static ManualThreadQueue queue;
+    return queue;
+}
+
+class ThroughTheHost : public ::testing::Test {
+protected:
+    ThroughTheHost()
+        : server_({{"/album.html", "live-pages/top.html"},
+                   {"/frame.html", "live-pages/frame.html"},
+                   {"/inner.html", "live-pages/inner.html"}})
+    {
+    }
+
+    void SetUp() override
+    {
+        programQueue();
+        ASSERT_EQ(DllRegisterServer(), S_OK);
+        ASSERT_TRUE(BrowserRegistry::recordVersion());
+        extensions_.useModule(toUtf8(getModuleFileName()), test::linkedModule());
+        std::string error;
+        ASSERT_TRUE(extensions_.load(error)) << error;
+        ASSERT_EQ(extensions_.helperClasses().size(), 1u);
+        // Published and started here, on the program's thread; the tabs find
+        // it published.
+        plugin_ = PluginIE::instance();
+        ASSERT_TRUE(plugin_);
+        browser_ = Browser::create();
+        for (const BrowserTab::HelperMaker& make : extensions_.helperMakers())
+            browser_->addHelper(make);
+    }
+
+    void TearDown() override
+    {
+        if (browser_)
+            browser_->quit();
+        programQueue().runUntilIdle();
+        EXPECT_EQ(plugin_ ? plugin_->pageCount() : 0u, 0u) << "the tabs' pages go when they quit";
+    }
+
+    // Lets every tab handle what it was handed; what they post waits.
+    void settleTabs() { ASSERT_TRUE(browser_->settle()); }
+    // ... and then the program's thread runs what they posted.
+    void settle()
+    {
+        settleTabs();
+        programQueue().runUntilIdle();
+    }
+
+    std::wstring url(const std::string& path) const { return fromUtf8(server_.url(path)); }
+
+    test::ScopedRegistry registry_;
+    test::FeedServer server_;
+    BrowserExtensions extensions_;
+    PluginIE* plugin_ = nullptr;
+    boost::shared_ptr<Browser> browser_;
+};
+
+} // namespace
+
+// The tab's number tags its browser object once; a later completion leaves
+// a number there alone and replaces anything else.
+TEST_F(ThroughTheHost, TheTabNumberPropertyIsNotRewritten)
+{
+    const boost::shared_ptr<BrowserTab> tab = browser_->openTab(url("/inner.html"));
+    settle();
+    const boost::intrusive_ptr<BrowserObject> top = tab->topBrowser();
+    ASSERT_TRUE(top);
+    BSTR name = SysAllocString(PluginIE::kTabNumberProperty);
+    VARIANT value;
+    VariantInit(&value);
+    ASSERT_EQ(top->GetProperty(name, &value), S_OK);
+    ASSERT_EQ(value.vt, VT_UI4);
+    const ULONG number = value.ulVal;
+    EXPECT_GE(number, 1u);
+
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(L"7");
+    VARIANT signedNumber;
+    VariantInit(&signedNumber);
+    signedNumber.vt = VT_I4;
+    signedNumber.lVal = 7;
+    VARIANT otherNumber;
+    VariantInit(&otherNumber);
+    otherNumber.vt = VT_UI4;
+    otherNumber.ulVal = 777;
+    const struct {
+        VARIANT* put;
+        ULONG after;
+    } cases[] = {
+        {&otherNumber, 777},
+        {&text, number},
+        {&signedNumber, number},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(top->PutProperty(name, *c.put), S_OK);
+        tab->navigate(url("/inner.html"));
+        settle();
+        VARIANT read;
+        VariantInit(&read);
+        ASSERT_EQ(top->GetProperty(name, &read), S_OK);
+        EXPECT_EQ(read.vt, VT_UI4) << "put as type " << c.put->vt;
+        EXPECT_EQ(read.ulVal, c.after) << "put as type " << c.put->vt;
+        VariantClear(&read);
+    }
+    VariantClear(&text);
+    SysFreeString(name);
+}
+
+// Entering a launchable element posts one job; entering it again posts
+// nothing, nor does a tag that launches nothing; leaving the element posts
+// its own job.
+TEST_F(ThroughTheHost, AnImageHoverGivesOneElementJob)
+{
+    const boost::shared_ptr<BrowserTab> tab = browser_->openTab(url("/album.html"));
+    settle();
+    const struct {
+        const char* how;
+        std::function<bool()> hover;
+        size_t jobs;
+    } steps[] = {
+        {"onto the cover image", [&] { return tab->hover(L"cover"); }, 1},
+        {"onto it again", [&] { return tab->hover(L"cover"); }, 0},
+        {"onto bold text (mouse-out of the cover)", [&] { return tab->hoverTag(L"b", 1); }, 1},
+        {"onto the second image", [&] { return tab->hoverTag(L"img", 2); }, 1},
+        {"onto the image in the frame", [&] { return tab->hover(L"avatar"); }, 2},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(step.hover()) << step.how;
+        settleTabs();
+        EXPECT_EQ(programQueue().pendingCount(), step.jobs) << step.how;
+        programQueue().runUntilIdle();
+    }
+}

@@ -76,7 +76,11 @@ void BrowserObject::show(const boost::intrusive_ptr<LiveDocument>& document, con
     for (const auto& frame : frames_)
         frame->close();
     frames_.clear();
+    // The page left behind keeps naming this browser, as the helper object
+    // that reports its departure expects.
     document_ = document;
+    if (document_)
+        document_->setContainer(this);
     url_ = url;
 }
 
@@ -96,6 +100,7 @@ void BrowserObject::close()
     if (document_) {
         document_->documentEvents().unadviseAll();
         document_->windowEvents().unadviseAll();
+        document_->setContainer(nullptr);
     }
     document_.reset();
     for (auto& property : properties_)

@@ -84,6 +84,43 @@ protected:
 
     std::wstring url(const std::string& path) const { return fromUtf8(server_.url(path)); }
 
+    std::wstring currentUrl()
+    {
+        WebPage* page = plugin_->currentPage();
+        return page ? page->url() : L"(none)";
+    }
+
+    // The documents a tab shows now: the top one, then its frames'.
+    std::vector<boost::intrusive_ptr<LiveDocument>> documentsOf(const boost::shared_ptr<BrowserTab>& tab)
+    {
+        std::vector<boost::intrusive_ptr<LiveDocument>> documents;
+        EXPECT_TRUE(tab->thread()->call([&] {
+            std::vector<boost::intrusive_ptr<BrowserObject>> browsers{tab->topBrowser()};
+            for (size_t i = 0; i < browsers.size(); ++i) {
+                if (!browsers[i])
+                    continue;
+                documents.push_back(browsers[i]->document());
+                browsers.insert(browsers.end(), browsers[i]->frames().begin(), browsers[i]->frames().end());
+            }
+        }));
+        return documents;
+    }
+
+    // Sinks advised on the documents' events and on their windows' events.
+    size_t sinksOn(const boost::shared_ptr<BrowserTab>& tab,
+                   const std::vector<boost::intrusive_ptr<LiveDocument>>& documents)
+    {
+        size_t sinks = 0;
+        EXPECT_TRUE(tab->thread()->call([&] {
+            for (const auto& document : documents) {
+                if (document)
+                    sinks += document->documentEvents().sinkCount() + document->windowEvents().sinkCount();
+            }
+        }));
+        return sinks;
+    }
+
+
     test::ScopedRegistry registry_;
     test::FeedServer server_;
     BrowserExtensions extensions_;
@@ -168,4 +205,53 @@ TEST_F(ThroughTheHost, AnImageHoverGivesOneElementJob)
         EXPECT_EQ(programQueue().pendingCount(), step.jobs) << step.how;
         programQueue().runUntilIdle();
     }
+}
+
+// A new tab completes "about:blank" first, and that completion is the one
+// skipped: the page asked for becomes the current page, with a page for each
+// of its two frames.
+TEST_F(ThroughTheHost, TheFirstCompletionOfATabIsSkipped)
+{
+    browser_->openTab(url("/album.html"));
+    settle();
+    EXPECT_EQ(currentUrl(), url("/album.html"));
+    EXPECT_EQ(plugin_->pageCount(), 3u);
+}
+
+// A hidden tab's frames become pages as they complete; its top page becomes
+// current only once the tab is shown.
+TEST_F(ThroughTheHost, AFrameAddsAPageWhileItsTabIsHidden)
+{
+    browser_->openTab(url("/inner.html"));
+    settle();
+    ASSERT_EQ(currentUrl(), url("/inner.html"));
+    ASSERT_EQ(plugin_->pageCount(), 1u);
+
+    const boost::shared_ptr<BrowserTab> hidden = browser_->openTab(url("/album.html"), true);
+    settle();
+    EXPECT_EQ(plugin_->pageCount(), 3u) << "the two frames' pages";
+    EXPECT_EQ(currentUrl(), url("/inner.html"));
+
+    browser_->showTab(hidden);
+    settle();
+    EXPECT_EQ(currentUrl(), url("/album.html"));
+    EXPECT_EQ(plugin_->pageCount(), 4u);
+}
+
+// Navigating the top page posts its page's departure and ends every page
+// and window subscription of the tab and its frames.
+TEST_F(ThroughTheHost, ATopLevelNavigationDropsThePageAndItsSubscriptions)
+{
+    const boost::shared_ptr<BrowserTab> tab = browser_->openTab(url("/album.html"));
+    settle();
+    const std::vector<boost::intrusive_ptr<LiveDocument>> before = documentsOf(tab);
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(sinksOn(tab, before), 6u) << "document and window events of the page and its two frames";
+    const size_t pages = plugin_->pageCount();
+
+    tab->navigate(url("/inner.html"));
+    settle();
+    EXPECT_EQ(sinksOn(tab, before), 0u);
+    EXPECT_EQ(currentUrl(), url("/inner.html"));
+    EXPECT_EQ(plugin_->pageCount(), pages) << "the album's page went, the new page came";
 }

@@ -3,6 +3,7 @@
 #include "core/utils/PlatformServices.h"
 #include "core/utils/ThreadQueue.h"
 #include "platform/ie/CXmlDomDocument.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/msg/Messages.h"
 #include "platform/win/DomDocumentWin.h"
 #include "platform/win/MarshalledDomDocumentWin.h"
@@ -63,11 +64,14 @@ void DomLoaderWin::stateChanged(HttpRequest* request)
         phase_ = Parsing;
         DomLoaderData_* handed = record.get();
         // The thread owns the record from its first instruction; nothing else
-        // may hold the document it parses.
+        // may hold the document it parses. The parse counts as outside work
+        // until its result is posted, so waits for an idle process see it.
+        shim::beginOutsideWork();
         if (startThread(boost::bind(&DomLoaderWin::parseThread, handed))) {
             record.release();
             stop();
         } else {
+            shim::endOutsideWork();
             record.reset();
             phase_ = Ended;
             stop();
@@ -101,6 +105,7 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
             marshalled->marshal();
         const bool html = record->parseAsHtml;
         queue->post(boost::bind(&DomLoaderWin::parseFinished, loader, record));
+        shim::endOutsideWork();
         // The document now belongs to the program's thread.
         record.reset();
         if (html)
@@ -108,6 +113,7 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
     } else {
         queue->post(boost::bind(&DomLoader::deliver, loader, DomLoaderStateFailed, record->text, record->url,
                                 boost::shared_ptr<DomDocument>()));
+        shim::endOutsideWork();
         record.reset();
     }
     // Last: the loader may be deleted as soon as this job has run.

@@ -188,6 +188,8 @@ HRESULT LiveDocument::QueryInterface(REFIID iid, void** object)
         *object = static_cast<IDisplayServices*>(this);
     else if (iid == IID_IConnectionPointContainer)
         *object = static_cast<IConnectionPointContainer*>(this);
+    else if (iid == IID_IServiceProvider)
+        *object = static_cast<IServiceProvider*>(this);
     else if (iid == IID_IApartmentBound)
         *object = static_cast<IApartmentBound*>(this);
     else {
@@ -201,6 +203,27 @@ HRESULT LiveDocument::QueryInterface(REFIID iid, void** object)
 HRESULT LiveDocument::interfaceForCaller(REFIID iid, void** object)
 {
     return LivePageProxy::forCaller(apartment_, static_cast<IHTMLDocument2*>(this), iid, object);
+}
+
+void LiveDocument::setContainer(IServiceProvider* container)
+{
+    boost::intrusive_ptr<IServiceProvider> previous;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    previous.swap(container_);
+    container_.reset(container);
+}
+
+HRESULT LiveDocument::QueryService(REFGUID service, REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    boost::intrusive_ptr<IServiceProvider> container;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        container = container_;
+    }
+    return container ? container->QueryService(service, iid, object) : E_FAIL;
 }
 
 ULONG LiveDocument::AddRef() { return refs_.addRef(); }

@@ -30,6 +30,7 @@
 #include "platform/shim/com/ConnectionPoint.h"
 #include "platform/shim/com/DispatchConnectionPoint.h"
 #include "platform/shim/com/RefCount.h"
+#include "platform/shim/com/ServiceProvider.h"
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/shared_ptr.hpp>
@@ -76,6 +77,7 @@ class LiveDocument final : public WithoutLateBinding<IHTMLDocument2>,
                            public WithoutLateBinding<IHTMLDocument3>,
                            public IDisplayServices,
                            public IConnectionPointContainer,
+                           public IServiceProvider,
                            public IApartmentBound {
 public:
     // The page of the UTF-8 HTML; a blank page (html, head and body) for text
@@ -96,8 +98,14 @@ public:
     // shown within it (which would place the page inside itself).
     HRESULT showInFrame(IHTMLElement* frameElement);
 
+    // The object that showed the page (its browser), asked for the services
+    // the page itself does not give; null when nothing showed it. Held, so a
+    // page left behind still names its browser; the browser clears it when
+    // it closes, which ends the cycle while it shows the page.
+    void setContainer(IServiceProvider* container);
+
     // IUnknown: IDispatch, IHTMLDocument2, IHTMLDocument3, IDisplayServices,
-    // IConnectionPointContainer.
+    // IConnectionPointContainer, IServiceProvider.
     HRESULT QueryInterface(REFIID iid, void** object) override;
     ULONG AddRef() override;
     ULONG Release() override;
@@ -109,6 +117,9 @@ public:
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
 
     HRESULT interfaceForCaller(REFIID iid, void** object) override;
+
+    // Every service comes from the container; E_FAIL without one.
+    HRESULT QueryService(REFGUID service, REFIID iid, void** object) override;
 
     HRESULT get_documentElement(IHTMLElement** element) override;
     HRESULT getElementById(BSTR id, IHTMLElement** element) override;
@@ -144,6 +155,7 @@ private:
     // The window object while anyone holds it; it leaves on its last release.
     LiveWindow* window_ = nullptr;
     boost::intrusive_ptr<LiveElement> frame_;
+    boost::intrusive_ptr<IServiceProvider> container_;
 };
 
 // The window of a page: the same object for one page as long as it is held.

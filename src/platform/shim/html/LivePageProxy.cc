@@ -2,6 +2,7 @@
 
 #include "platform/shim/com/ConnectionPoint.h"
 #include "platform/shim/com/RefCount.h"
+#include "platform/shim/com/ServiceProvider.h"
 #include "platform/shim/com/VariantEnumerator.h"
 #include "platform/shim/html/LiveDocument.h"
 
@@ -315,6 +316,7 @@ class ProxyDocument final : public ProxyBase,
                             public WithoutLateBinding<IHTMLDocument3>,
                             public IDisplayServices,
                             public IConnectionPointContainer,
+                            public IServiceProvider,
                             public IApartmentBound {
 public:
     ProxyDocument(const boost::shared_ptr<Apartment>& apartment, IUnknown* target) : ProxyBase(apartment, target) {}
@@ -332,6 +334,8 @@ public:
             *object = static_cast<IDisplayServices*>(this);
         else if (iid == IID_IConnectionPointContainer)
             *object = static_cast<IConnectionPointContainer*>(this);
+        else if (iid == IID_IServiceProvider)
+            *object = static_cast<IServiceProvider*>(this);
         else if (iid == IID_IApartmentBound)
             *object = static_cast<IApartmentBound*>(this);
         else
@@ -340,6 +344,18 @@ public:
         return S_OK;
     }
     TESVARA_PROXY_UNKNOWN(IHTMLDocument2)
+
+    // The services (the page's browser) are asked for on the page's thread;
+    // a page object among them comes back as a proxy.
+    HRESULT QueryService(REFGUID service, REFIID iid, void** object) override
+    {
+        return carryObject(reinterpret_cast<IUnknown**>(object), iid,
+                           [wanted = GUID(service), asked = IID(iid), t = target_](IUnknown** found) {
+                               const auto provider = as<IServiceProvider>(t.get(), IID_IServiceProvider);
+                               return provider ? provider->QueryService(wanted, asked, reinterpret_cast<void**>(found))
+                                               : E_NOINTERFACE;
+                           });
+    }
 
     HRESULT get_parentWindow(IHTMLWindow2** window) override
     {

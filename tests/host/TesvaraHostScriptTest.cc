@@ -60,31 +60,43 @@ TEST(TesvaraHostScript, AFaultyScriptEndsTheRunBeforeAnythingHappens)
     EXPECT_EQ(runProgram({kHost, "--headless", "--script", home.file("missing.script")}, home.environment()), 2);
 }
 
+namespace {
+
+// Opens url in a tab, presses the toolbar button and compares the viewer's
+// snapshot with the golden picture.
+::testing::AssertionResult buttonShowsWall(const std::string& url, const std::string& golden)
+{
+    ScratchHome home;
+    const std::string snapshot = home.file("wall.png");
+    const std::string script = "open " + url + "\n"
+                               "wait-idle\n"
+                               "button\n"
+                               "snapshot " + snapshot + "\n"
+                               "quit\n";
+    const int status = runProgram({kHost, "--headless", "--script", writeScript(home, script)}, home.environment());
+    if (status != 0)
+        return ::testing::AssertionFailure() << "tesvara-host ended with " << status;
+    const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
+    if (!frame)
+        return ::testing::AssertionFailure() << "no snapshot was written";
+    return matchesGolden(*frame, golden);
+}
+
+} // namespace
 
 // A tab on a page that announces a Media RSS feed, and a press of the
 // toolbar button: the viewer opens on the feed, and its wall is the one a
 // launch of the same feed shows.
 TEST(TesvaraHostScript, TheToolbarButtonOnAPageThatAnnouncesAFeedShowsTheFeedsWall)
 {
-    ScratchHome home;
     ThumbnailFeedServer feed;
-    const std::string snapshot = home.file("wall.png");
-    const std::string script = "open " + feed.pageUrl() + "\n"
-                               "wait-idle\n"
-                               "button\n"
-                               "snapshot " + snapshot + "\n"
-                               "quit\n";
-    ASSERT_EQ(runProgram({kHost, "--headless", "--script", writeScript(home, script)}, home.environment()), 0);
-    const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
-    ASSERT_TRUE(frame);
-    EXPECT_TRUE(matchesGolden(*frame, "host/launch-feed-wall.png"));
+    EXPECT_TRUE(buttonShowsWall(feed.pageUrl(), "host/launch-feed-wall.png"));
 }
 
 // A tab on a local folder shows the folder's listing page; the button
 // shows the folder's pictures on the wall.
 TEST(TesvaraHostScript, TheToolbarButtonOnALocalFolderShowsItsPictures)
 {
-    ScratchHome home;
     TempDir pictures;
     const Rgba colours[] = {{220, 40, 40}, {40, 200, 60}, {40, 60, 220}};
     for (int i = 0; i < 3; ++i) {
@@ -93,14 +105,5 @@ TEST(TesvaraHostScript, TheToolbarButtonOnALocalFolderShowsItsPictures)
             .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     }
     std::ofstream(pictures.file("notes.txt")) << "not a picture";
-    const std::string snapshot = home.file("folder.png");
-    const std::string script = "open file://" + pictures.path() + "/\n"
-                               "wait-idle\n"
-                               "button\n"
-                               "snapshot " + snapshot + "\n"
-                               "quit\n";
-    ASSERT_EQ(runProgram({kHost, "--headless", "--script", writeScript(home, script)}, home.environment()), 0);
-    const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
-    ASSERT_TRUE(frame);
-    EXPECT_TRUE(matchesGolden(*frame, "host/local-folder-wall.png"));
+    EXPECT_TRUE(buttonShowsWall("file://" + pictures.path() + "/", "host/local-folder-wall.png"));
 }

@@ -3,11 +3,13 @@
 #include "core/utils/Base64.h"
 #include "core/utils/TextUtils.h"
 #include "platform/ie/CUpdateDownload.h"
+#include "platform/ie/CheckedPackage.h"
 #include "platform/ie/UpdateSignature.h"
 #include "platform/shim/dialog/Dialog.h"
 #include "platform/win/RegistryWrappers.h"
 #include "support/PlatformTesting.h"
 
+#include <boost/filesystem.hpp>
 #include <cryptopp/osrng.h>
 #include <cryptopp/xed25519.h>
 #include <gtest/gtest.h>
@@ -103,6 +105,17 @@ std::string readFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> checkedPackages(const std::string& folder)
+{
+    std::vector<std::string> found;
+    const std::string prefix = toUtf8(kCheckedPackagePrefix);
+    for (const auto& entry : boost::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0)
+            found.push_back(entry.path().string());
+    }
+    return found;
 }
 
 PackageServer::PackageServer()

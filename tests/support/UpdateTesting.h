@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace tesvara::test {
 
@@ -54,6 +55,8 @@ void removeUpdateKey();
 std::string updateDownloadFolder();
 void writeFileBytes(const std::string& path, const std::string& bytes);
 std::string readFileBytes(const std::string& path);
+// The updater's private copies of checked packages in the folder, by path.
+std::vector<std::string> checkedPackages(const std::string& folder);
 
 // --- Packages -------------------------------------------------------------------
 // Serves packages under "/pkg/<name>" and counts the requests of each.

@@ -3,6 +3,7 @@
 #include "core/utils/HtmlText.h"
 #include "platform/ie/CUpdateDownload.h"
 #include "platform/ie/CUpdateUnpack.h"
+#include "platform/ie/CheckedPackage.h"
 #include "platform/ie/PluginIE.h"
 #include "platform/ie/UpdateDialog.h"
 #include "platform/ie/UpdateObjects.h"
@@ -166,39 +167,52 @@ HRESULT CUpdate::DownloadComplete(HRESULT download, BSTR file)
     if (FAILED(download))
         return download;
     // Nothing downloaded is offered, unpacked or started unless it is signed
-    // with the configured key.
+    // with the configured key. The package moves to a name of its own first,
+    // so the bytes checked are the bytes "Update Now" unpacks, whatever
+    // another process downloads meanwhile.
     const std::wstring package = textOf(file);
     if (package.empty())
         return E_INVALIDARG;
-    const HRESULT trusted = checkUpdateSignature(package, signature_);
+    std::wstring checked;
+    const HRESULT trusted = takeCheckedPackage(package, signature_, checked);
     if (FAILED(trusted))
         return trusted;
 
+    HRESULT answer = E_FAIL;
     switch (showUpgradeDialog(true)) {
     case kButtonUpdateNow:
-        return startUnpack(file);
+        answer = startUnpack(checked);
+        if (SUCCEEDED(answer))
+            return answer;
+        break;
     case kButtonRemindMeLater:
-        return S_OK;
+        answer = S_OK;
+        break;
     case kButtonSkip:
         skipVersion();
-        return S_OK;
+        answer = S_OK;
+        break;
     default:
-        return E_FAIL;
+        break;
     }
+    discardPackage(checked);
+    return answer;
 }
 
-HRESULT CUpdate::startUnpack(BSTR file) const
+HRESULT CUpdate::startUnpack(const std::wstring& package) const
 {
     void* object = nullptr;
     HRESULT hr = CUpdateUnpack::create(IID_ITesvaraUpdateUnpacker, &object);
     if (FAILED(hr))
         return hr;
-    ITesvaraUpdateUnpacker* unpacker = static_cast<ITesvaraUpdateUnpacker*>(object);
+    CUpdateUnpack* unpacker = static_cast<CUpdateUnpack*>(static_cast<ITesvaraUpdateUnpacker*>(object));
+    unpacker->setSignature(signature_);
     std::wstring folder;
     hr = CUpdateDownload::downloadFolder(folder);
     if (SUCCEEDED(hr)) {
+        const BstrHolder path = makeBstr(package);
         const BstrHolder destination = makeBstr(folder);
-        hr = destination ? unpacker->DoUnpack(file, destination.get()) : E_OUTOFMEMORY;
+        hr = path && destination ? unpacker->DoUnpack(path.get(), destination.get()) : E_OUTOFMEMORY;
     }
     unpacker->Release();
     return hr;

@@ -47,12 +47,14 @@ public:
     // downloads the package when the offer is newer than this module and
     // not skipped. Always S_OK.
     shim::HRESULT DoUpdate(shim::BSTR version, shim::BSTR url) override;
-    // A failed download is returned and nothing is shown. A package whose
-    // signature does not check against the configured public key (or with
-    // no key configured) is refused the same way. Otherwise the dialog asks:
-    // "Update Now" queues the unpack (the answer is whether the unpacker
-    // could be made), "Remind Me Later" answers S_OK, "Skip" stores the
-    // version and answers S_OK, anything else E_FAIL.
+    // A failed download is returned and nothing is shown. The package moves
+    // to a private name beside it and is checked there: one whose signature
+    // does not check against the configured public key (or with no key
+    // configured) is deleted and refused the same way. Otherwise the dialog
+    // asks: "Update Now" queues the unpack of the private copy (the answer
+    // is whether the unpacker could be made), "Remind Me Later" answers
+    // S_OK, "Skip" stores the version and answers S_OK, anything else
+    // E_FAIL; every answer but a queued unpack deletes the copy.
     shim::HRESULT DownloadComplete(shim::HRESULT download, shim::BSTR file) override;
     // A failure is told to the user in a message box and returned; a
     // success does nothing.
@@ -91,8 +93,8 @@ private:
     // Drops "SkipVersion" when the offer is newer than it.
     void clearOlderSkip() const;
     void startDownload() const;
-    // Queues the unpack of the package into the download folder.
-    shim::HRESULT startUnpack(shim::BSTR file) const;
+    // Queues the unpack of the checked package into the download folder.
+    shim::HRESULT startUnpack(const std::wstring& package) const;
 
     // The window that owned the last dialog: the owner of the failure
     // message.

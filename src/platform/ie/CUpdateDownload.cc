@@ -5,9 +5,15 @@
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 #include "platform/ie/CUpdate.h"
+#include "platform/ie/CheckedPackage.h"
 #include "platform/ie/UpdateObjects.h"
 #include "platform/shim/cab/MemberPath.h"
 #include "platform/shim/net/UrlDownload.h"
+
+#include <cerrno>
+#include <cwchar>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tesvara {
 
@@ -59,11 +65,24 @@ void CUpdateDownload::download()
 HRESULT CUpdateDownload::downloadFolder(std::wstring& folder)
 {
     // The data folder's base is the user's local data folder, with "Low"
-    // appended in protected mode.
+    // appended in protected mode. Packages get a folder of their own there,
+    // readable by the user alone, so nothing else of the user's is touched.
     const std::wstring base = AppData::getInstance()->getBaseFolder();
-    if (base.empty() || !createDirectory(base))
+    if (base.empty())
         return E_FAIL;
-    folder = base + L"/";
+    const std::wstring parent = base + L"/Halvoran";
+    if (!createDirectory(parent))
+        return E_FAIL;
+    const std::string updates = toUtf8(parent + L"/update");
+    if (::mkdir(updates.c_str(), 0700) != 0 && errno != EEXIST)
+        return E_FAIL;
+    // An existing one must be a real folder of this user's, never a link.
+    struct stat info;
+    if (::lstat(updates.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return E_FAIL;
+    if ((info.st_mode & 0777) != 0700 && ::chmod(updates.c_str(), 0700) != 0)
+        return E_FAIL;
+    folder = fromUtf8(updates) + L"/";
     return S_OK;
 }
 
@@ -71,7 +90,8 @@ std::wstring CUpdateDownload::packageFileName(const std::wstring& url)
 {
     const std::wstring path = Url(url).path;
     const std::wstring name = path.substr(path.rfind(L'/') + 1);
-    if (name.empty() || name == L"." || name == L"..")
+    if (name.empty() || name == L"." || name == L".."
+        || name.compare(0, std::wcslen(kCheckedPackagePrefix), kCheckedPackagePrefix) == 0)
         return std::wstring();
     for (wchar_t c : name) {
         if (c == L'\\' || c < 0x20 || c == 0x7F)

@@ -27,14 +27,15 @@ public:
     shim::HRESULT DoDownload(shim::BSTR url) override;
 
     // The folder packages are stored and unpacked in, with a trailing
-    // separator: the user's local data folder (its "Low" form in protected
-    // mode), created when missing.
+    // separator: "Halvoran/update/" in the user's local data folder (its
+    // "Low" form in protected mode), created 0700 when missing.
     static shim::HRESULT downloadFolder(std::wstring& folder);
     // The name a package from this URL is stored under: the last segment of
     // its path, without the query and the fragment (neither belongs to the
     // file, and a "?" or "#" would make the name unsafe to pass on). Empty
     // when that is not a plain file name (empty, ".", "..", holding a
-    // backslash or a control character).
+    // backslash or a control character) or when it begins as the names of
+    // checked packages do.
     static std::wstring packageFileName(const std::wstring& url);
     // The folder joined with the name, refused (kPathTooLong)
     // past kMaxPathLength characters and (E_INVALIDARG) for an unsafe name.

@@ -4,7 +4,10 @@
 // cabinet is extracted into the destination folder and the result is
 // reported to the current tab's worker window (kMessageUpdateUnpacked, sent,
 // with the HRESULT and the unpacked module's path); an installer package
-// (".msi") is handed to the desktop to open and reports nothing.
+// (".msi") is handed to the desktop to open and reports nothing. Either is
+// first checked against its signature once more: a cabinet that fails is
+// reported as a failed unpack, an installer that fails is not started, and
+// the package is deleted.
 
 #include "platform/ie/UpdaterInterfaces.h"
 #include "platform/shim/com/SingleInterfaceObject.h"
@@ -20,6 +23,10 @@ public:
 
     // A new unpacker's interface iid.
     static shim::HRESULT create(shim::REFIID iid, void** object);
+
+    // The offer's signature of the package, checked again just before the
+    // package is unpacked or started. Set before DoUnpack.
+    void setSignature(const std::wstring& signature);
 
     // Queues the unpack. kPathTooLong when the package path
     // or the folder is longer than 259 characters; E_FAIL when the item
@@ -40,6 +47,7 @@ private:
 
     std::wstring package_;
     std::wstring destination_;
+    std::wstring signature_;
 };
 
 } // namespace tesvara

@@ -13,8 +13,10 @@
 #include "support/CabinetWriter.h"
 #include "support/FakeWebBrowser.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/UpdateTab.h"
 #include "support/UpdateTesting.h"
 
+#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -30,63 +32,6 @@ namespace {
 const ::testing::Environment* const preferences =
     ::testing::AddGlobalTestEnvironment(new test::PreferencesEnvironment);
 
-// Makes the worker window current in the published application object, as
-// a tab's activated page does.
-void makeWorkerCurrent(HWND worker)
-{
-    PluginIE* published = PluginIE::instance();
-    ASSERT_TRUE(published);
-    published->addWorkerWindow(worker);
-    // One page for every tab of the test: activating it with a tab's worker
-    // window makes that window current.
-    static const auto browser = test::FakeWebBrowser::make();
-    static const auto document = test::FakeBrowserDocument::make(browser, L"http://pages.test/update");
-    std::promise<void> activated;
-    ThreadQueue::getInstance()->post([&] {
-        published->activatePage(document.get(), worker);
-        activated.set_value();
-    });
-    activated.get_future().wait();
-}
-
-// A browser tab: a browser window and its hidden worker window (a child),
-// on a thread of their own with a message loop. The worker window hands the
-// updater's results to the application object and records them. The
-// constructor lists the worker window with the published application object
-// and makes it current there; the destructor removes it.
-class UpdateTab {
-public:
-    struct Result {
-        UINT message;
-        HRESULT reported;
-        std::wstring path;
-        HRESULT answered;
-    };
-
-    explicit UpdateTab(PluginIE& plugin);
-    ~UpdateTab();
-    UpdateTab(const UpdateTab&) = delete;
-    UpdateTab& operator=(const UpdateTab&) = delete;
-
-    HWND browser() const { return browser_; }
-    HWND worker() const { return worker_; }
-    bool hasResult(UINT message);
-    // The first result of that message; message 0 when there is none.
-    Result result(UINT message);
-
-private:
-    static LRESULT workerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void run(std::promise<void>& ready);
-
-    PluginIE& plugin_;
-    std::thread thread_;
-    DWORD threadId_ = 0;
-    HWND browser_ = nullptr;
-    HWND worker_ = nullptr;
-    std::mutex mutex_;
-    std::vector<Result> results_;
-};
-
 // The programs the desktop was asked to start, recorded in place of
 // starting them.
 class DesktopStarts {
@@ -100,75 +45,6 @@ private:
     std::vector<std::vector<std::string>> started_;
 };
 
-
-UpdateTab::UpdateTab(PluginIE& plugin) : plugin_(plugin)
-{
-    std::promise<void> ready;
-    thread_ = std::thread([this, &ready] { run(ready); });
-    ready.get_future().wait();
-    makeWorkerCurrent(worker_);
-}
-
-UpdateTab::~UpdateTab()
-{
-    if (PluginIE* published = PluginIE::instance())
-        published->removeWorkerWindow(worker_);
-    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-    thread_.join();
-}
-
-bool UpdateTab::hasResult(UINT message)
-{
-    return result(message).message == message;
-}
-
-UpdateTab::Result UpdateTab::result(UINT message)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const Result& result : results_) {
-        if (result.message == message)
-            return result;
-    }
-    return Result{0, E_UNEXPECTED, L"", E_UNEXPECTED};
-}
-
-LRESULT UpdateTab::workerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != kMessageUpdateDownloaded && message != kMessageUpdateUnpacked)
-        return DefWindowProcW(window, message, wParam, lParam);
-    UpdateTab* tab = reinterpret_cast<UpdateTab*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    const std::wstring path = reinterpret_cast<const wchar_t*>(lParam);
-    const test::BstrHolder copy = test::makeBstr(path);
-    const HRESULT reported = static_cast<HRESULT>(wParam);
-    const HRESULT answered = message == kMessageUpdateDownloaded
-        ? tab->plugin_.onDownloadComplete(reported, copy.get())
-        : tab->plugin_.onUnpackComplete(reported, copy.get());
-    std::lock_guard<std::mutex> lock(tab->mutex_);
-    tab->results_.push_back(Result{message, reported, path, answered});
-    return answered;
-}
-
-void UpdateTab::run(std::promise<void>& ready)
-{
-    static const bool registered = [] {
-        WNDCLASSW browser = {0, &DefWindowProcW, nullptr, L"UpdateTestBrowser"};
-        WNDCLASSW worker = {0, &UpdateTab::workerProc, nullptr, L"UpdateTestWorker"};
-        return RegisterClassW(&browser) && RegisterClassW(&worker);
-    }();
-    (void)registered;
-    threadId_ = GetCurrentThreadId();
-    browser_ = CreateWindowExW(0, L"UpdateTestBrowser", L"", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
-    worker_ = CreateWindowExW(0, L"UpdateTestWorker", L"", WS_CHILD, 0, 0, 0, 0, browser_, nullptr, nullptr,
-                              nullptr);
-    SetWindowLongPtrW(worker_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    ready.set_value();
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    DestroyWindow(browser_);
-}
 
 DesktopStarts::DesktopStarts()
 {
@@ -199,7 +75,7 @@ protected:
         test::clearUpdaterSettings();
         key.install();
         folder = test::updateDownloadFolder();
-        tab.reset(new UpdateTab(plugin));
+        tab.reset(new test::UpdateTab(plugin));
     }
     void TearDown() override
     {
@@ -220,7 +96,7 @@ protected:
     test::PackageServer server;
     std::string folder;
     PluginIE plugin;
-    std::unique_ptr<UpdateTab> tab;
+    std::unique_ptr<test::UpdateTab> tab;
 };
 
 } // namespace
@@ -231,27 +107,34 @@ TEST_F(UpdateFlow, UpdateNowUnpacksTheCabinetWhereItWasDownloaded)
     const HWND dialog = offerAndWaitForDialog("update.cab", cabinet);
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialogButtonHasShield(GetDlgItem(dialog, CUpdate::kButtonUpdateNow)));
-    EXPECT_EQ(test::readFileBytes(folder + "update.cab"), cabinet);
+    // The checked package waits under a name of its own.
+    const std::vector<std::string> checked = test::checkedPackages(folder);
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(test::readFileBytes(checked[0]), cabinet);
+    EXPECT_FALSE(boost::filesystem::exists(folder + "update.cab"));
 
-    // Meanwhile no other updater shows a dialog of its own.
+    // Meanwhile no other updater shows a dialog of its own, and its copy goes.
+    test::writeFileBytes(folder + "other.cab", cabinet);
     const boost::intrusive_ptr<CUpdate> other = test::newUpdater(key.sign(cabinet));
     auto second = std::async(std::launch::async,
-                             [&] { return other->DownloadComplete(S_OK, test::makeBstr(fromUtf8(folder + "update.cab")).get()); });
+                             [&] { return other->DownloadComplete(S_OK, test::makeBstr(fromUtf8(folder + "other.cab")).get()); });
     ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(second.get(), E_FAIL);
+    EXPECT_EQ(test::checkedPackages(folder), checked);
 
     test::pressButton(dialog, CUpdate::kButtonUpdateNow);
     ASSERT_TRUE(test::waitUntil([&] { return tab->hasResult(kMessageUpdateUnpacked); }));
-    const UpdateTab::Result downloaded = tab->result(kMessageUpdateDownloaded);
+    const test::UpdateTab::Result downloaded = tab->result(kMessageUpdateDownloaded);
     EXPECT_EQ(downloaded.reported, S_OK);
     EXPECT_EQ(downloaded.path, fromUtf8(folder + "update.cab"));
     EXPECT_EQ(downloaded.answered, S_OK);
-    const UpdateTab::Result unpacked = tab->result(kMessageUpdateUnpacked);
+    const test::UpdateTab::Result unpacked = tab->result(kMessageUpdateUnpacked);
     EXPECT_EQ(unpacked.reported, S_OK);
     EXPECT_EQ(unpacked.path, fromUtf8(folder + "tesvara.dll"));
     EXPECT_EQ(unpacked.answered, S_OK);
     EXPECT_EQ(test::readFileBytes(folder + "tesvara.dll"), "the new module");
     EXPECT_EQ(test::readFileBytes(folder + "readme.txt"), "notes");
+    EXPECT_TRUE(test::checkedPackages(folder).empty());
 }
 
 TEST_F(UpdateFlow, TheOtherAnswersOfTheDialog)
@@ -270,7 +153,7 @@ TEST_F(UpdateFlow, TheOtherAnswersOfTheDialog)
         SCOPED_TRACE(c.name);
         test::clearUpdaterSettings();
         PluginIE offered;
-        UpdateTab own(offered);
+        test::UpdateTab own(offered);
         offered.offerUpdate(L"1.8.0.5001", server.add(c.name, std::string("package ") + c.name),
                             key.sign(std::string("package ") + c.name));
         const HWND dialog = test::waitForWindow(test::kUpdateDialogTitle);
@@ -284,6 +167,9 @@ TEST_F(UpdateFlow, TheOtherAnswersOfTheDialog)
         EXPECT_EQ(own.result(kMessageUpdateDownloaded).answered, c.answered);
         EXPECT_FALSE(own.hasResult(kMessageUpdateUnpacked));
         EXPECT_EQ(test::updaterSetting(L"SkipVersion"), c.skipped);
+        // Neither the package nor its checked copy is left behind.
+        EXPECT_FALSE(boost::filesystem::exists(folder + c.name));
+        EXPECT_TRUE(test::checkedPackages(folder).empty());
     }
 }
 
@@ -296,9 +182,15 @@ TEST_F(UpdateFlow, AnInstallerPackageIsOpenedByTheDesktopAndReportsNothing)
     ASSERT_TRUE(test::waitUntil([&] { return !desktop.started().empty(); }));
     EXPECT_TRUE(waitForWorkItems(10000));
 
+    // The installer opens from the checked copy, which stays for it.
+    const std::vector<std::string> checked = test::checkedPackages(folder);
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0].substr(checked[0].size() - 4), ".MSI");
+    EXPECT_EQ(test::readFileBytes(checked[0]), "installer bytes");
     std::vector<std::string> expected = desktopUrlOpenerCommand();
-    expected.push_back("file://" + folder + "Setup.MSI");
+    expected.push_back("file://" + checked[0]);
     EXPECT_EQ(desktop.started(), std::vector<std::vector<std::string>>{expected});
+    boost::filesystem::remove(checked[0]);
     EXPECT_FALSE(tab->hasResult(kMessageUpdateUnpacked));
 }
 
@@ -314,7 +206,7 @@ TEST_F(UpdateFlow, AFailedUnpackIsToldToTheUser)
     EXPECT_EQ(reinterpret_cast<HWND>(GetWindowLongPtrW(box, GWLP_HWNDPARENT)), tab->browser());
     test::pressButton(box, IDOK);
     ASSERT_TRUE(test::waitUntil([&] { return tab->hasResult(kMessageUpdateUnpacked); }));
-    const UpdateTab::Result unpacked = tab->result(kMessageUpdateUnpacked);
+    const test::UpdateTab::Result unpacked = tab->result(kMessageUpdateUnpacked);
     EXPECT_EQ(unpacked.reported, E_FAIL);
     EXPECT_EQ(unpacked.answered, E_FAIL);
 }

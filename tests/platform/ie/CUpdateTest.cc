@@ -85,6 +85,9 @@ TEST(CUpdate, PackagesAreStoredUnderThePlainFileNameOfTheirUrl)
         {L"http://example.com/.", L""},
         {L"http://example.com/dir\\..\\x.cab", L""},
         {L"http://example.com/a\tb.cab", L""},
+        // The names of checked packages are never a download's.
+        {L"http://example.com/.checked-0123.cab", L""},
+        {L"http://example.com/x.checked-0123.cab", L"x.checked-0123.cab"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CUpdateDownload::packageFileName(c.url), c.name) << toUtf8(c.url);
@@ -256,11 +259,18 @@ TEST(CUpdate, AFailedOrUntrustedDownloadEndsWithoutAsking)
     EXPECT_EQ(downloadCompleteWithoutDialog(*update, INET_E_RESOURCE_NOT_FOUND, fromUtf8(package)),
               INET_E_RESOURCE_NOT_FOUND);
     EXPECT_EQ(downloadCompleteWithoutDialog(*update, S_OK, L""), E_INVALIDARG);
+    EXPECT_EQ(test::readFileBytes(package), "bytes");
     EXPECT_EQ(downloadCompleteWithoutDialog(*test::newUpdater(key.sign("other")), S_OK, fromUtf8(package)),
               kUpdateBadSignature);
+    // A package that fails its check is deleted, and so is its checked copy.
+    EXPECT_FALSE(boost::filesystem::exists(package));
+    EXPECT_TRUE(test::checkedPackages(dir.path() + "/").empty());
+    test::writeFileBytes(package, "bytes");
     EXPECT_EQ(downloadCompleteWithoutDialog(*test::newUpdater(), S_OK, fromUtf8(package)), kUpdateUnsigned);
+    test::writeFileBytes(package, "bytes");
     test::removeUpdateKey();
     EXPECT_EQ(downloadCompleteWithoutDialog(*update, S_OK, fromUtf8(package)), kUpdateKeyMissing);
+    EXPECT_FALSE(boost::filesystem::exists(package));
 }
 
 TEST(CUpdate, TheUpdaterClassMakesAnUpdaterAndNothingElse)
@@ -316,7 +326,9 @@ TEST(CUpdate, WhileOneProcessShowsTheDialogAnotherGivesUpWithoutOne)
     ReleaseMutex(mutex);
     CloseHandle(mutex);
 
-    // Without the other process the dialog is shown (and answered).
+    // Without the other process the dialog is shown (and answered). The
+    // first run's unanswered package was deleted: the download comes anew.
+    test::writeFileBytes(package, "package");
     EXPECT_EQ(test::runChild("secondProcessDownloadComplete", environment), 2);
 }
 
@@ -334,8 +346,8 @@ TEST(CUpdate, InProtectedModePackagesGoToTheLowFormOfTheDataFolder)
     const std::string base = std::getenv("XDG_DATA_HOME");
     std::string output;
     ASSERT_EQ(test::runChild("printDownloadFolder", {{"TESVARA_PROTECTED_MODE", "1"}}, &output), 0);
-    EXPECT_EQ(output, base + "Low/");
-    EXPECT_TRUE(boost::filesystem::is_directory(base + "Low"));
+    EXPECT_EQ(output, base + "Low/Halvoran/update/");
+    EXPECT_TRUE(boost::filesystem::is_directory(base + "Low/Halvoran/update"));
     ASSERT_EQ(test::runChild("printDownloadFolder", {{"TESVARA_PROTECTED_MODE", "0"}}, &output), 0);
-    EXPECT_EQ(output, base + "/");
+    EXPECT_EQ(output, base + "/Halvoran/update/");
 }

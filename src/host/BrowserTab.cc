@@ -146,6 +146,12 @@ BrowserTab::~BrowserTab()
     }
 }
 
+std::string BrowserTab::loadError() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loadError_;
+}
+
 boost::intrusive_ptr<BrowserObject> BrowserTab::topBrowser() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -216,8 +222,13 @@ void BrowserTab::load(const boost::intrusive_ptr<BrowserObject>& target, const s
     if (target->isTop())
         hovered_.reset();
     std::string bytes;
+    std::string reason;
     // A page that cannot be fetched shows as a blank page at its address.
-    PageLoader::load(url, bytes);
+    const bool loaded = PageLoader::load(url, bytes, &reason);
+    if (target->isTop()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        loadError_ = loaded ? std::string() : reason;
+    }
     const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url);
     document->setApartment(thread_);
     target->show(document, url);

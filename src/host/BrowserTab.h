@@ -61,6 +61,8 @@ public:
     bool isClosed() const { return closed_; }
     shim::HWND window() const { return window_; }
     boost::intrusive_ptr<BrowserObject> topBrowser() const;
+    // Why the top page last loaded could not be fetched; empty when it was.
+    std::string loadError() const;
     const boost::shared_ptr<TabThread>& thread() const { return thread_; }
 
     // --- On the tab's thread ------------------------------------------------------
@@ -101,6 +103,7 @@ private:
     boost::intrusive_ptr<BrowserSite> site_;
     std::vector<boost::intrusive_ptr<shim::IUnknown>> helpers_;
     boost::intrusive_ptr<shim::IHTMLElement> hovered_;
+    std::string loadError_;
 };
 
 } // namespace tesvara::host

@@ -19,6 +19,9 @@ bool HostOptions::parse(int argc, char** argv, std::string& error)
         if (std::strcmp(argument, "--launch-feed") == 0) {
             if (!value(launchFeed))
                 return false;
+        } else if (std::strcmp(argument, "--open") == 0) {
+            if (!value(openPage))
+                return false;
         } else if (std::strcmp(argument, "--script") == 0) {
             if (!value(scriptPath))
                 return false;
@@ -34,8 +37,12 @@ bool HostOptions::parse(int argc, char** argv, std::string& error)
             return false;
         }
     }
-    if (launchFeed.empty() && scriptPath.empty() && !help) {
-        error = "nothing to do: give --launch-feed URL or --script FILE";
+    if (launchFeed.empty() && openPage.empty() && scriptPath.empty() && !help) {
+        error = "nothing to do: give --launch-feed URL, --open URL or --script FILE";
+        return false;
+    }
+    if (!openPage.empty() && !scriptPath.empty()) {
+        error = "--open and --script cannot go together";
         return false;
     }
     return true;
@@ -43,8 +50,11 @@ bool HostOptions::parse(int argc, char** argv, std::string& error)
 
 const char* HostOptions::usage()
 {
-    return "usage: tesvara-host [--launch-feed URL] [--script FILE] [--snapshot FILE.png] [--headless]\n"
-           "  --launch-feed URL  open the viewer on the feed at URL\n"
+    return "usage: tesvara-host [--launch-feed URL] [--open URL | --script FILE] [--snapshot FILE.png]\n"
+           "                    [--headless]\n"
+           "  --launch-feed URL  open the viewer on a feed (a URL or a path)\n"
+           "  --open URL         open a page or folder (a URL or a path) in a tab and press\n"
+           "                     the toolbar button, as a user does\n"
            "  --script FILE      run the commands in FILE (- for standard input): open,\n"
            "                     navigate, hover, button, key, wait-idle, snapshot, show,\n"
            "                     hide, close, quit; see the README\n"

@@ -8,6 +8,9 @@ namespace tesvara::host {
 struct HostOptions {
     // The feed the viewer opens (HalvoranLaunchFromFeed); empty for none.
     std::string launchFeed;
+    // A page or folder opened in a tab, whose media the toolbar button then
+    // shows (a URL or a path); empty for none.
+    std::string openPage;
     // The command script run after that (see HostScript.h; "-": standard
     // input); empty for none.
     std::string scriptPath;

@@ -7,6 +7,9 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -30,12 +33,16 @@ size_t collect(char* data, size_t size, size_t count, void* target)
     return length;
 }
 
-bool fetchHttp(const std::string& url, std::string& bytes)
+bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason)
 {
     CURL* easy = curl_easy_init();
-    if (!easy)
+    if (!easy) {
+        reason = "the network library could not start";
         return false;
+    }
+    char curlError[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlError);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -49,7 +56,19 @@ bool fetchHttp(const std::string& url, std::string& bytes)
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(easy);
-    return code == CURLE_OK && status >= 200 && status < 300;
+    if (code == CURLE_WRITE_ERROR) {
+        reason = "the page is larger than " + std::to_string(PageLoader::kMaxPageBytes >> 20) + " MB";
+        return false;
+    }
+    if (code != CURLE_OK) {
+        reason = curlError[0] ? curlError : curl_easy_strerror(code);
+        return false;
+    }
+    if (status < 200 || status >= 300) {
+        reason = "the server answered HTTP " + std::to_string(status);
+        return false;
+    }
+    return true;
 }
 
 // Decodes %XX escapes of a file URL's path.
@@ -81,25 +100,55 @@ std::string PageLoader::localPath(const std::wstring& url)
     return {};
 }
 
-bool PageLoader::load(const std::wstring& url, std::string& bytes)
+bool PageLoader::load(const std::wstring& url, std::string& bytes, std::string* reason)
+{
+    std::string why;
+    const bool loaded = fetch(url, bytes, why);
+    if (!loaded && reason)
+        *reason = why;
+    return loaded;
+}
+
+bool PageLoader::fetch(const std::wstring& url, std::string& bytes, std::string& reason)
 {
     bytes.clear();
     if (url == L"about:blank")
         return true;
     if (startsWith(url, L"http://") || startsWith(url, L"https://"))
-        return fetchHttp(shim::utf8FromWide(url), bytes);
+        return fetchHttp(shim::utf8FromWide(url), bytes, reason);
     // A folder shows as its listing page.
     std::string folder;
-    if (FolderListingPage::folderOfUrl(url, folder))
-        return FolderListingPage::html(folder, bytes);
-    const std::string path = localPath(url);
-    if (path.empty())
+    if (FolderListingPage::folderOfUrl(url, folder)) {
+        if (FolderListingPage::html(folder, bytes))
+            return true;
+        reason = "no such folder";
         return false;
+    }
+    const std::string path = localPath(url);
+    if (path.empty()) {
+        reason = "only http, https and local files are opened";
+        return false;
+    }
     if (FolderListingPage::html(path, bytes))
         return true;
-    std::vector<char> read;
-    if (!shim::readRegularFile(path, kMaxPageBytes, read))
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        reason = std::strerror(errno);
         return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = "not a regular file";
+        return false;
+    }
+    if (static_cast<uint64_t>(info.st_size) > kMaxPageBytes) {
+        reason = "the file is larger than " + std::to_string(kMaxPageBytes >> 20) + " MB";
+        return false;
+    }
+    std::vector<char> read;
+    if (!shim::readRegularFile(path, kMaxPageBytes, read)) {
+        reason = "the file cannot be read";
+        return false;
+    }
     bytes.assign(read.begin(), read.end());
     return true;
 }

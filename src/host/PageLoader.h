@@ -12,8 +12,9 @@ public:
     static constexpr size_t kMaxPageBytes = 8 * 1024 * 1024;
 
     // The page's bytes; false when it cannot be fetched (a missing file, an
-    // HTTP failure or error status, an unknown scheme, a larger page).
-    static bool load(const std::wstring& url, std::string& bytes);
+    // HTTP failure or error status, an unknown scheme, a larger page), with
+    // the reason in words in `reason` when one is given.
+    static bool load(const std::wstring& url, std::string& bytes, std::string* reason = nullptr);
     // The address of reference as written in a page at base: an absolute
     // URL stays as it is; a path starting with "/" goes under base's origin;
     // any other replaces the last step of base's path.
@@ -22,6 +23,9 @@ public:
     // "file://localhost/path", percent-decoded) or of an absolute path;
     // empty for others (another host's files among them).
     static std::string localPath(const std::wstring& url);
+
+private:
+    static bool fetch(const std::wstring& url, std::string& bytes, std::string& reason);
 };
 
 } // namespace tesvara::host

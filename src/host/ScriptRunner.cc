@@ -2,7 +2,9 @@
 
 #include "host/Browser.h"
 #include "host/BrowserExtensions.h"
+#include "host/FolderListingPage.h"
 #include "platform/shim/base/Utf8.h"
+#include "platform/shim/image/Image.h"
 #include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/msg/InputEvent.h"
 #include "platform/shim/time/SystemClock.h"
@@ -46,6 +48,20 @@ bool ScriptRunner::run(const HostScript& script, std::string& error)
     return true;
 }
 
+std::string ScriptRunner::openAndPress(const std::string& url)
+{
+    HostCommand open;
+    open.kind = HostCommand::Open;
+    open.tab = 1;
+    open.argument = url;
+    std::string reason = runCommand(open);
+    if (!reason.empty())
+        return reason;
+    HostCommand press;
+    press.kind = HostCommand::Button;
+    return runCommand(press);
+}
+
 std::string ScriptRunner::runCommand(const HostCommand& command)
 {
     const auto found = tabs_.find(command.tab);
@@ -53,14 +69,21 @@ std::string ScriptRunner::runCommand(const HostCommand& command)
     switch (command.kind) {
     case HostCommand::Open:
         tabs_[command.tab] = browser_->openTab(wide(command.argument));
-        return tabs_[command.tab] ? std::string() : "the tab did not open";
+        if (!tabs_[command.tab])
+            return "the tab did not open";
+        return waitForPage(*tabs_[command.tab]);
     case HostCommand::Navigate:
         tab->navigate(wide(command.argument));
-        return std::string();
+        return waitForPage(*tab);
     case HostCommand::Hover:
         return hover(*tab, command.element);
-    case HostCommand::Button:
-        return pressButton();
+    case HostCommand::Button: {
+        const uint64_t picturesBefore = shim::Image::readFromMemoryCount();
+        std::string reason = pressButton();
+        if (reason.empty())
+            reason = waitForPictures(picturesBefore);
+        return reason;
+    }
     case HostCommand::Keys:
         pressKeys(command.keys);
         return std::string();
@@ -144,12 +167,46 @@ std::string ScriptRunner::waitIdle()
     return std::string();
 }
 
+std::string ScriptRunner::waitForPage(BrowserTab& tab)
+{
+    // The tab's page has loaded once the tab has run its jobs (the load
+    // ends with DocumentComplete); the program then takes the page.
+    const std::string idle = waitIdle();
+    if (!idle.empty())
+        return idle;
+    const std::string error = tab.loadError();
+    return error.empty() ? std::string() : "the page could not be loaded: " + error;
+}
+
+std::string ScriptRunner::waitForPictures(uint64_t picturesBefore)
+{
+    viewerExpected_ = true;
+    const std::string idle = waitIdle();
+    if (!idle.empty())
+        return idle;
+    if (!viewer_.waitUntilShown(kShowSeconds))
+        return "the viewer did not open";
+    // Pictures arrive on threads the idle wait does not see; a settled
+    // picture has them.
+    viewer_.settle(kSettleSeconds);
+    if (shim::Image::readFromMemoryCount() != picturesBefore)
+        return std::string();
+    const boost::shared_ptr<BrowserTab> shown = browser_->shownTab();
+    const boost::intrusive_ptr<BrowserObject> page = shown ? shown->topBrowser() : nullptr;
+    std::string folder;
+    if (page && FolderListingPage::folderOfUrl(page->url(), folder))
+        return "the folder holds no pictures the viewer shows";
+    return "the page holds no media the viewer recognises";
+}
+
 std::string ScriptRunner::snapshot(const std::string& path)
 {
     if (!browser_->settle())
         return "a tab did not answer";
-    if (!viewer_.waitUntilShown(kShowSeconds))
-        return "the viewer is not shown";
+    // Only a viewer on its way (a launch, a press of the button) is waited
+    // for; without one there is nothing to wait for.
+    if (!viewer_.waitUntilShown(viewerExpected_ ? kShowSeconds : 0))
+        return "no viewer is shown (press the toolbar button on a page with media first)";
     const bool settled = viewer_.settle(kSettleSeconds);
     if (!viewer_.frame())
         return "the viewer's window could not be read";

@@ -9,6 +9,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstdint>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -41,6 +43,11 @@ public:
     // with "line N: reason: command" in `error`.
     bool run(const HostScript& script, std::string& error);
 
+    // Opens the page in a new tab and presses the toolbar button, as the
+    // commands open and button do; empty when the viewer shows the page's
+    // media, else why not.
+    std::string openAndPress(const std::string& url);
+
     // Waits for the viewer to appear and settle and writes its picture as
     // PNG; empty when written, else why not.
     std::string snapshot(const std::string& path);
@@ -49,6 +56,10 @@ public:
     bool wroteUnsettledSnapshot() const { return unsettled_; }
     // Whether the script ended with quit.
     bool quitted() const { return quitted_; }
+    // Whether a viewer was asked for: a launch before the script (set by the
+    // caller) or a press of the toolbar button.
+    void expectViewer() { viewerExpected_ = true; }
+    bool viewerExpected() const { return viewerExpected_; }
     const ViewerWatch& viewer() const { return viewer_; }
 
 private:
@@ -58,6 +69,12 @@ private:
     std::string hover(BrowserTab& tab, const ElementPick& element);
     static void pressKeys(const std::vector<KeyStroke>& keys);
     std::string waitIdle();
+    // After open or navigate: waits until the tab's page has loaded and the
+    // program is idle; why not, or why the page could not be loaded.
+    std::string waitForPage(BrowserTab& tab);
+    // After a press of the button: waits until the viewer is open and
+    // settled; fails when it got no picture since `picturesBefore`.
+    std::string waitForPictures(uint64_t picturesBefore);
     void quit();
 
     BrowserExtensions& extensions_;
@@ -69,6 +86,7 @@ private:
     ViewerWatch viewer_;
     bool unsettled_ = false;
     bool quitted_ = false;
+    bool viewerExpected_ = false;
 };
 
 } // namespace tesvara::host

@@ -2,15 +2,23 @@
 
 #include "host/BrowserExtensions.h"
 #include "host/BrowserRegistry.h"
+#include "host/FolderListingPage.h"
 #include "host/HostScript.h"
 #include "host/ModuleLibrary.h"
+#include "host/PageLoader.h"
 #include "host/ScriptRunner.h"
 #include "host/ViewerWatch.h"
+#include "platform/shim/base/Utf8.h"
+#include "platform/shim/image/Image.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/Messages.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace tesvara::host {
 
@@ -24,6 +32,16 @@ void TesvaraHost::prepareEnvironment(const HostOptions& options)
 
 int TesvaraHost::run(const HostOptions& options)
 {
+    // A feed that cannot be read is told at once, before the module loads.
+    std::string feedUrl;
+    if (!options.launchFeed.empty()) {
+        std::string reason;
+        if (!resolveFeed(options.launchFeed, feedUrl, reason)) {
+            std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), reason.c_str());
+            return Failed;
+        }
+    }
+
     // The script is read whole before anything happens, so that a faulty
     // one changes nothing.
     HostScript script;
@@ -53,10 +71,66 @@ int TesvaraHost::run(const HostOptions& options)
     }
 
     if (!options.launchFeed.empty())
-        module.launchFromFeed(options.launchFeed);
-    if (options.scriptPath.empty())
+        module.launchFromFeed(feedUrl);
+    if (options.scriptPath.empty() && options.openPage.empty())
         return watchLaunch(options);
-    return runScript(script, options);
+    return runInBrowser(script, options);
+}
+
+std::string TesvaraHost::urlOf(const std::string& argument)
+{
+    if (argument.find("://") != std::string::npos || argument.compare(0, 5, "file:") == 0
+        || argument.compare(0, 6, "about:") == 0)
+        return argument;
+    std::string path = argument;
+    if (path.empty() || path[0] != '/') {
+        char here[PATH_MAX];
+        if (!::getcwd(here, sizeof here))
+            return std::string();
+        path = std::string(here) + "/" + path;
+    }
+    return fileUrl(path);
+}
+
+bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std::string& reason)
+{
+    url = urlOf(argument);
+    if (url.empty()) {
+        reason = "the current folder cannot be read";
+        return false;
+    }
+    const std::wstring wideUrl = shim::wideFromUtf8(url.data(), url.size());
+    std::string folder;
+    if (FolderListingPage::folderOfUrl(wideUrl, folder)) {
+        reason = "this is a folder, not a feed; scripts/run FOLDER shows its pictures";
+        return false;
+    }
+    std::string bytes;
+    if (!PageLoader::load(wideUrl, bytes, &reason)) {
+        reason = "could not be loaded: " + reason;
+        return false;
+    }
+    if (bytes.empty()) {
+        reason = "the feed is empty";
+        return false;
+    }
+    return true;
+}
+
+std::string TesvaraHost::fileUrl(const std::string& path)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", c)) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += digits[c >> 4];
+            url += digits[c & 15];
+        }
+    }
+    return url;
 }
 
 int TesvaraHost::watchLaunch(const HostOptions& options)
@@ -70,31 +144,35 @@ int TesvaraHost::watchLaunch(const HostOptions& options)
     // where nobody could close it: the run ends as a headless one does.
     const bool headless = options.headless || shim::DisplayLayer::instance().isNull();
     int status = Ok;
-    if (headless || !options.snapshotPath.empty()) {
-        const bool settled = viewer.settle(kSettleSeconds);
-        if (!viewer.frame()) {
-            std::fprintf(stderr, "tesvara-host: the viewer's window could not be read\n");
+    const bool settled = viewer.settle(kSettleSeconds);
+    if (!viewer.frame()) {
+        std::fprintf(stderr, "tesvara-host: the viewer's window could not be read\n");
+        return Failed;
+    }
+    if (!settled) {
+        std::fprintf(stderr, "tesvara-host: the viewer still changed after %.0f s\n", kSettleSeconds);
+        status = NotSettled;
+    }
+    if (!options.snapshotPath.empty()) {
+        if (!viewer.writeFrame(options.snapshotPath)) {
+            std::fprintf(stderr, "tesvara-host: cannot write %s\n", options.snapshotPath.c_str());
             return Failed;
         }
-        if (!settled) {
-            std::fprintf(stderr, "tesvara-host: the viewer still changed after %.0f s\n", kSettleSeconds);
-            status = NotSettled;
-        }
-        if (!options.snapshotPath.empty()) {
-            if (!viewer.writeFrame(options.snapshotPath)) {
-                std::fprintf(stderr, "tesvara-host: cannot write %s\n", options.snapshotPath.c_str());
-                return Failed;
-            }
-            std::printf("%s\n", options.snapshotPath.c_str());
-            std::fflush(stdout);
-        }
+        std::printf("%s\n", options.snapshotPath.c_str());
+        std::fflush(stdout);
     }
-    if (!headless && status == Ok)
+    // The viewer got no picture at all: the feed holds nothing it shows.
+    if (settled && shim::Image::readFromMemoryCount() == 0) {
+        std::fprintf(stderr, "tesvara-host: %s: the feed holds no media the viewer recognises\n",
+                     options.launchFeed.c_str());
+        status = Failed;
+    }
+    if (!headless)
         viewer.waitUntilClosed();
     return status;
 }
 
-int TesvaraHost::runScript(const HostScript& script, const HostOptions& options)
+int TesvaraHost::runInBrowser(const HostScript& script, const HostOptions& options)
 {
     BrowserExtensions extensions;
     std::string error;
@@ -103,7 +181,16 @@ int TesvaraHost::runScript(const HostScript& script, const HostOptions& options)
         return Failed;
     }
     ScriptRunner runner(extensions);
-    if (!runner.run(script, error)) {
+    if (!options.launchFeed.empty())
+        runner.expectViewer();
+    if (!options.openPage.empty()) {
+        const std::string url = urlOf(options.openPage);
+        error = url.empty() ? "the current folder cannot be read" : runner.openAndPress(url);
+        if (!error.empty()) {
+            std::fprintf(stderr, "tesvara-host: %s: %s\n", options.openPage.c_str(), error.c_str());
+            return Failed;
+        }
+    } else if (!runner.run(script, error)) {
         std::fprintf(stderr, "tesvara-host: %s: %s\n", options.scriptPath.c_str(), error.c_str());
         return Failed;
     }
@@ -116,11 +203,12 @@ int TesvaraHost::runScript(const HostScript& script, const HostOptions& options)
         std::printf("%s\n", options.snapshotPath.c_str());
         std::fflush(stdout);
     }
-    // A viewer left open on a display stays until its user closes it.
+    // A viewer open or on its way on a display stays until its user closes
+    // it, whatever the script's last command.
     const bool headless = options.headless || shim::DisplayLayer::instance().isNull();
     if (!headless && !runner.quitted()) {
         ViewerWatch viewer;
-        if (viewer.waitUntilShown(0))
+        if (viewer.waitUntilShown(runner.viewerExpected() ? kShowSeconds : 0))
             viewer.waitUntilClosed();
     }
     return runner.wroteUnsettledSnapshot() ? NotSettled : Ok;

@@ -2,6 +2,8 @@
 
 #include "host/HostOptions.h"
 
+#include <string>
+
 namespace tesvara::host {
 
 class HostScript;
@@ -31,11 +33,24 @@ public:
 
     int run(const HostOptions& options);
 
+    // The URL of the feed to launch: a URL as it is, a plain path (relative
+    // to the current folder) as a "file:" URL. False, with the reason in
+    // words, for a folder and for a feed that cannot be loaded.
+    static bool resolveFeed(const std::string& argument, std::string& url, std::string& reason);
+    // The "file:" URL of an absolute path, escaped.
+    static std::string fileUrl(const std::string& path);
+    // A URL as it is; a plain path (relative to the current folder) as a
+    // "file:" URL; empty when the current folder cannot be read.
+    static std::string urlOf(const std::string& argument);
+
 private:
     // After a launch without a script: waits for the viewer, writes the
     // snapshot asked for, and waits for the viewer to close on a display.
     int watchLaunch(const HostOptions& options);
-    int runScript(const HostScript& script, const HostOptions& options);
+    // Opens the page asked for and presses the button, or runs the script,
+    // in the browser window; then writes the snapshot asked for and, on a
+    // display, waits for the viewer to close.
+    int runInBrowser(const HostScript& script, const HostOptions& options);
 };
 
 } // namespace tesvara::host

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -136,8 +137,10 @@ int runProgram(const std::vector<std::string>& arguments,
         argv.push_back(&argument[0]);
     argv.push_back(nullptr);
 
+    // Close-on-exec, so that a program started meanwhile on another thread
+    // does not keep this pipe open and this read from ending.
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

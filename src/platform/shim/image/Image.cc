@@ -3,6 +3,7 @@
 #include "platform/shim/image/AreaScaler.h"
 #include "platform/shim/image/ImageReader.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 namespace tesvara::shim {
 
 namespace {
+
+std::atomic<uint64_t> readFromMemory{0};
 
 bool readRegularFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes)
 {
@@ -38,6 +41,19 @@ bool readRegularFile(const std::string& path, size_t maxSize, std::vector<uint8_
 
 std::unique_ptr<Image> Image::fromMemory(const uint8_t* bytes, size_t size)
 {
+    std::unique_ptr<Image> image = parse(bytes, size);
+    if (image)
+        ++readFromMemory;
+    return image;
+}
+
+uint64_t Image::readFromMemoryCount()
+{
+    return readFromMemory.load();
+}
+
+std::unique_ptr<Image> Image::parse(const uint8_t* bytes, size_t size)
+{
     const ImageReader* reader = ImageReader::find(bytes, size);
     int width = 0;
     int height = 0;
@@ -57,7 +73,7 @@ std::unique_ptr<Image> Image::fromFile(const std::string& path)
     std::vector<uint8_t> bytes;
     if (!readRegularFile(path, maxFileSize, bytes))
         return nullptr;
-    std::unique_ptr<Image> image = fromMemory(bytes.data(), bytes.size());
+    std::unique_ptr<Image> image = parse(bytes.data(), bytes.size());
     if (image) {
         // Swapping keeps the buffer where it is, so data_ stays valid.
         image->owned_.swap(bytes);

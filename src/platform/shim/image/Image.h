@@ -22,6 +22,11 @@ public:
 
     static const size_t maxFileSize = size_t(256) << 20;
 
+    // How many images were read from memory in this process: the pictures a
+    // program fetched or downloaded, not the files it has installed. A
+    // driver of the program tells from it whether it got any picture.
+    static uint64_t readFromMemoryCount();
+
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -33,6 +38,8 @@ public:
 
 private:
     Image() {}
+
+    static std::unique_ptr<Image> parse(const uint8_t* bytes, size_t size);
 
     const ImageReader* reader_ = nullptr;
     std::vector<uint8_t> owned_;

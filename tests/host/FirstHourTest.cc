@@ -1,0 +1,281 @@
+// test-labels: first-hour
+// What a new user meets: `scripts/run` on a folder, a folder URL, a feed file
+// or a feed URL shows the pictures; whatever cannot be shown is said in one
+// line with a non-zero status; command scripts wait for their pages and fail
+// where the user's expectation fails.
+#include "platform/shim/raster/FramePng.h"
+#include "support/Fixtures.h"
+#include "support/HostRun.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <fstream>
+#include <string>
+#include <vector>
+
+
+using namespace tesvara;
+using namespace tesvara::test;
+
+namespace {
+
+const std::string kHost = outputPath("tesvara-host");
+const std::string kRun = std::string(TESVARA_DATA_DIR) + "/../scripts/run";
+
+const Rgba kColours[] = {{220, 40, 40}, {40, 200, 60}, {40, 60, 220}};
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder of three solid pictures and a file that is none.
+void writePictures(const TempDir& folder)
+{
+    for (int i = 0; i < 3; ++i)
+        writeFile(folder.file("picture " + std::to_string(i) + ".jpg"), encodeSolidJpeg(200, 150, kColours[i]));
+    std::ofstream(folder.file("notes.txt")) << "not a picture";
+}
+
+// A Media RSS feed file beside the pictures, naming them by "file:" URL.
+std::string writeFeed(const TempDir& folder)
+{
+    std::string items;
+    for (int i = 0; i < 3; ++i) {
+        const std::string url = "file://" + folder.path() + "/picture%20" + std::to_string(i) + ".jpg";
+        items += "<item><title>Picture " + std::to_string(i) + "</title><guid>p" + std::to_string(i) +
+                 "</guid><media:content url=\"" + url + "\" type=\"image/jpeg\" width=\"200\" height=\"150\"/>"
+                 "<media:thumbnail url=\"" + url + "\"/></item>";
+    }
+    const std::string path = folder.file("my feed.xml");
+    std::ofstream(path) << "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\">"
+                           "<channel><title>Mine</title>" + items + "</channel></rss>";
+    return path;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string errors;
+};
+
+// Runs `scripts/run` headless with the built host; standard error comes back.
+RunResult runHeadless(const ScratchHome& home, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"/bin/bash", "-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kRun, "--headless"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::map<std::string, std::string> environment = home.environment();
+    environment["TESVARA_HOST"] = kHost;
+    RunResult run;
+    run.status = runProgram(command, environment, &run.errors);
+    return run;
+}
+
+// Runs tesvara-host on a command script, headless; standard error comes back.
+RunResult runScript(const ScratchHome& home, const std::string& script)
+{
+    const std::string path = home.file("commands.script");
+    std::ofstream(path) << script;
+    RunResult run;
+    run.status = runProgram({"/bin/bash", "-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kHost, "--headless", "--script", path},
+                            home.environment(), &run.errors);
+    return run;
+}
+
+// How many pixels of the picture are close to the colour.
+int pixelsNear(const shim::FrameBuffer& frame, const Rgba& colour)
+{
+    int count = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const uint32_t pixel = frame.pixel(x, y);
+            const int red = (pixel >> 16) & 0xFF;
+            const int green = (pixel >> 8) & 0xFF;
+            const int blue = pixel & 0xFF;
+            if (std::abs(red - colour.r) < 40 && std::abs(green - colour.g) < 40 && std::abs(blue - colour.b) < 40)
+                ++count;
+        }
+    }
+    return count;
+}
+
+::testing::AssertionResult showsThePictures(const std::string& snapshot)
+{
+    const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
+    if (!frame)
+        return ::testing::AssertionFailure() << "no snapshot at " << snapshot;
+    for (const Rgba& colour : kColours) {
+        const int near = pixelsNear(*frame, colour);
+        if (near < 500)
+            return ::testing::AssertionFailure() << "only " << near << " pixels of colour " << int(colour.r) << ","
+                                                 << int(colour.g) << "," << int(colour.b);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int lineCount(const std::string& text)
+{
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+} // namespace
+
+TEST(FirstHour, ScriptsRunShowsAFolderAFolderUrlAFeedFileAndAFeedUrl)
+{
+    TempDir pictures;
+    writePictures(pictures);
+    const std::string feedFile = writeFeed(pictures);
+    LoopbackServer server;
+    const std::vector<uint8_t> jpegs[] = {encodeSolidJpeg(200, 150, kColours[0]), encodeSolidJpeg(200, 150, kColours[1]),
+                                          encodeSolidJpeg(200, 150, kColours[2])};
+    server.server().Get(R"(/(\d)\.jpg)", [&](const httplib::Request& request, httplib::Response& response) {
+        const std::vector<uint8_t>& jpeg = jpegs[std::stoi(request.matches[1])];
+        response.set_content(std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
+    });
+    server.server().Get("/feed.rss", [&](const httplib::Request&, httplib::Response& response) {
+        std::string items;
+        for (int i = 0; i < 3; ++i) {
+            const std::string url = server.url("/" + std::to_string(i) + ".jpg");
+            items += "<item><guid>w" + std::to_string(i) + "</guid><media:content url=\"" + url +
+                     "\" type=\"image/jpeg\"/><media:thumbnail url=\"" + url + "\"/></item>";
+        }
+        response.set_content("<rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\"><channel>" + items +
+                                 "</channel></rss>",
+                             "application/rss+xml");
+    });
+    server.start();
+
+    const struct {
+        const char* name;
+        std::string target;
+    } cases[] = {
+        {"a folder path", pictures.path()},
+        {"a folder URL", "file://" + pictures.path() + "/"},
+        {"a feed file", feedFile},
+        {"a feed URL", server.url("/feed.rss")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome home;
+        const std::string snapshot = home.file("viewer.png");
+        const RunResult run = runHeadless(home, {"--snapshot", snapshot, c.target});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_TRUE(showsThePictures(snapshot));
+    }
+}
+
+TEST(FirstHour, WhatCannotBeShownIsSaidInOneLine)
+{
+    TempDir empty;
+    TempDir pages;
+    std::ofstream(pages.file("page.html")) << "<html><body><h1>Words only</h1><p>No pictures here.</p></body></html>";
+    ThumbnailFeedServer feeds;
+    // A port that was listening a moment ago refuses connections now.
+    std::string refused;
+    {
+        LoopbackServer gone;
+        gone.start();
+        refused = gone.url("/feed.xml");
+    }
+
+    const struct {
+        const char* name;
+        std::string target;
+        const char* says;
+    } cases[] = {
+        {"a missing file", empty.file("missing.xml"), "No such file"},
+        {"a refused connection", refused, "could not be loaded"},
+        {"a 404", feeds.pageUrl().substr(0, feeds.pageUrl().size() - 9) + "missing.xml", "HTTP 404"},
+        {"a page without media", pages.file("page.html"), "no media"},
+        {"an empty folder", empty.path(), "no pictures"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome home;
+        const RunResult run = runHeadless(home, {"--snapshot", home.file("viewer.png"), c.target});
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(lineCount(run.errors), 1) << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    }
+}
+
+TEST(FirstHour, CommandScriptsWaitForTheirPagesAndFailWhereTheUserWouldNotice)
+{
+    TempDir pictures;
+    writePictures(pictures);
+    TempDir pages;
+    std::ofstream(pages.file("page.html")) << "<html><body><p>Nothing to see.</p></body></html>";
+
+    // open, then button at once: the button acts on the loaded page.
+    {
+        ScratchHome home;
+        const std::string snapshot = home.file("wall.png");
+        const RunResult run = runScript(home, "open file://" + pictures.path() + "/\nbutton\nsnapshot " + snapshot + "\n");
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_TRUE(showsThePictures(snapshot));
+    }
+    // The button on a page without media fails at its line.
+    {
+        ScratchHome home;
+        const RunResult run = runScript(home, "open file://" + pages.file("page.html") + "\nbutton\nquit\n");
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.errors.find("line 2: the page holds no media the viewer recognises: button"), std::string::npos)
+            << run.errors;
+    }
+    // A snapshot with no viewer fails at once, with the reason.
+    {
+        ScratchHome home;
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult run = runScript(home, "open about:blank\nsnapshot " + home.file("none.png") + "\n");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.errors.find("line 2: no viewer is shown"), std::string::npos) << run.errors;
+        // Far below the minute a wait for the viewer would take.
+        EXPECT_LT(seconds, 30.0);
+    }
+}
+
+// On a display the viewer opened by a script's last command stays until the
+// user closes it.
+TEST(FirstHour, OnADisplayTheViewerStaysUntilItIsClosed)
+{
+    XvfbServer display(1024, 768);
+    ASSERT_TRUE(display.running()) << display.error();
+    TempDir pictures;
+    writePictures(pictures);
+    ScratchHome home;
+    std::map<std::string, std::string> environment = home.environment();
+    environment["DISPLAY"] = display.display();
+    // A user's run: the real display and clock (the test process itself is
+    // switched to the null display).
+    environment.erase("TESVARA_TEST_CLOCK");
+    environment["TESVARA_NULL_DISPLAY"] = "0";
+    environment["TESVARA_HOST"] = kHost;
+
+    // The run is bounded, so that a viewer that never closes fails the test
+    // instead of hanging it.
+    std::future<int> run = std::async(std::launch::async, [&] {
+        return runProgram({"/usr/bin/timeout", "120", kRun, pictures.path()}, environment);
+    });
+    const std::map<std::string, std::string> onDisplay = {{"DISPLAY", display.display()}};
+    std::string windows;
+    for (int i = 0; i < 900 && windows.empty(); ++i) {
+        runProgram({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "^Tesvara"}, onDisplay, &windows);
+        if (windows.empty() && run.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready)
+            break;
+    }
+    ASSERT_FALSE(windows.empty()) << "no window appeared";
+    // The viewer stays after the run's last step.
+    EXPECT_EQ(run.wait_for(std::chrono::seconds(3)), std::future_status::timeout) << "the run ended with the viewer open";
+    // Escape leaves the viewer; the run then ends.
+    const std::string window = windows.substr(0, windows.find('\n'));
+    runProgram({"/usr/bin/xdotool", "windowfocus", "--sync", window, "key", "Escape"}, onDisplay);
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(90)), std::future_status::ready)
+        << "the run did not end when the viewer closed";
+    EXPECT_EQ(run.get(), 0);
+}

@@ -108,6 +108,9 @@ protected:
         std::wstring text;
         std::wstring url;
         std::vector<char> body;
+        // The response's Content-Type, whose charset an XML document without
+        // a declared encoding is read in.
+        std::wstring contentType;
         bool parseAsHtml = true;
         boost::shared_ptr<DomDocument> document;
     };

@@ -85,10 +85,23 @@ std::string supersetOf(const std::string& upper)
 // The iconv name for a label when iconv knows it and it writes the ASCII
 // characters of a declaration as ASCII (so it cannot be UTF-16 or UTF-32
 // while the bytes were read as ASCII); empty otherwise.
+// Only names of the form XML allows for encodings reach iconv: a letter,
+// then letters, digits, '.', '_' and '-' (so no "//" conversion options).
+bool isEncodingName(std::string_view label)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (label.empty() || label.size() > 64 || !letter(label.front()))
+        return false;
+    for (char c : label)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
 std::string asciiCompatibleEncoding(std::string_view label)
 {
     label = trimSpace(label);
-    if (label.empty() || label.size() > 64)
+    if (!isEncodingName(label))
         return std::string();
     const std::string name = supersetOf(upperAscii(label));
     Converter converter(kUtf8, name.c_str());

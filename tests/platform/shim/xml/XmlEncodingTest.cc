@@ -48,6 +48,8 @@ TEST(XmlEncoding, MarkThenPatternThenDeclarationThenHttpCharset)
         {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>", "windows-1252", "WINDOWS-1252", 0},
         {"<?xml version=\"1.0\" encoding=\"x-made-up\"?><r/>", "koi8-r", "KOI8-R", 0},
         {"<r/>", "utf-16", "UTF-8", 0},
+        {"<r/>", "KOI8-R//IGNORE", "UTF-8", 0},
+        {"<?xml version=\"1.0\" encoding=\"../koi8-r\"?><r/>", "", "UTF-8", 0},
         {"<r/>", "", "UTF-8", 0},
         {"", "", "UTF-8", 0},
         // Not a declaration.

@@ -37,10 +37,15 @@ struct DomLoaderResults {
         HasPayload = 32,
     };
 
+    // Whether a failed load got an answer (a body that did not parse, or an
+    // empty one) rather than failing to get one.
+    bool arrived() const { return (flags & (HasText | HasUrl)) != 0; }
+
     int flags = 0;
     DomLoaderState state = DomLoaderStateFailed;
     DomLoader* loader = nullptr;
-    // The response body as text; empty when the request failed.
+    // The response body as text; empty when the request failed or the body
+    // was empty.
     std::wstring text;
     // The requested URL; empty when the request failed.
     std::wstring url;
@@ -53,7 +58,8 @@ struct DomLoaderResults {
 // own, delivering to its callback either once in stage 0 (failed), or in
 // stage 1 on the parse thread and then stage 2 on the program's thread. A
 // hopeless page (it arrived but did not parse) comes as stage 0 with text and
-// URL; a failed request as stage 0 without them.
+// URL, an empty one with the URL alone; a failed request as stage 0 without
+// them.
 //
 // The owner creates it, calls start once, and calls release when it wants no
 // more results, at the latest by the end of its stage-0 or stage-2 callback;
@@ -108,6 +114,9 @@ protected:
         std::wstring text;
         std::wstring url;
         std::vector<char> body;
+        // The response's Content-Type, whose charset an XML document without
+        // a declared encoding is read in.
+        std::wstring contentType;
         bool parseAsHtml = true;
         boost::shared_ptr<DomDocument> document;
     };

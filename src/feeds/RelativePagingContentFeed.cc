@@ -13,11 +13,10 @@ namespace tesvara {
 
 namespace {
 
-// A link back to the page itself (apart from its fragment or letter case)
-// leads nowhere new.
-bool isSamePage(const std::wstring& link, const std::wstring& pageUrl)
+// Pages that differ only in their fragment or letter case are one page.
+std::wstring pageKey(const std::wstring& url)
 {
-    return equalsIgnoreCase(Url(link).withoutFragment(), Url(pageUrl).withoutFragment());
+    return lowerCaseCopy(Url(url).withoutFragment());
 }
 
 } // namespace
@@ -219,8 +218,9 @@ void RelativePagingContentFeed::onDomLoaderResult(DomLoaderResults* results)
 
 void RelativePagingContentFeed::loadFailed(DomLoaderResults* results)
 {
-    // A page that arrived but did not parse will not parse next time either.
-    if (consecutiveFailures_ < maxFailures_ && !(results->flags & DomLoaderResults::HasText)) {
+    // A page that arrived but did not parse, or arrived empty, will not parse
+    // next time either.
+    if (consecutiveFailures_ < maxFailures_ && !results->arrived()) {
         ++consecutiveFailures_;
         scheduleLoad(delay_);
         return;
@@ -237,11 +237,11 @@ void RelativePagingContentFeed::loadFailed(DomLoaderResults* results)
 void RelativePagingContentFeed::storePage(const std::wstring& pageUrl, const std::vector<ItemPtr>& items,
                                           std::wstring nextUrl, std::wstring previousUrl, bool ok)
 {
-    const bool endsHere = items.empty() || !ok;
-    if (endsHere || isSamePage(previousUrl, pageUrl))
+    loadedPages_.insert(pageKey(pageUrl));
+    if (items.empty() || !ok) {
         previousUrl.clear();
-    if (endsHere || isSamePage(nextUrl, pageUrl))
         nextUrl.clear();
+    }
 
     const int count = static_cast<int>(items.size());
     switch (direction_) {
@@ -263,6 +263,13 @@ void RelativePagingContentFeed::storePage(const std::wstring& pageUrl, const std
         addItems(items, pageUrl, false);
         break;
     }
+    // A link back to this page or to any page loaded before, in either
+    // direction, leads nowhere new: following it would load the same pages
+    // again and again.
+    if (loadedPages_.count(pageKey(nextPageUrl_)))
+        nextPageUrl_.clear();
+    if (loadedPages_.count(pageKey(previousPageUrl_)))
+        previousPageUrl_.clear();
     if (nextPageUrl_.empty())
         knownEnd_ = windowEnd_;
     if (previousPageUrl_.empty())

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
 // them. Items are numbered from the first page loaded (earlier pages get
 // negative indices); pages load one at a time, in whichever direction the
 // viewer needs items, and an end becomes known when a page has no link that
-// way. Each page is parsed on its loader's thread and stored on the
+// way, or links only to a page already loaded. Each page is parsed on its loader's thread and stored on the
 // program's thread.
 class RelativePagingContentFeed : public ContentFeed {
 public:
@@ -106,6 +107,9 @@ protected:
     std::wstring previousPageUrl_;
 
 private:
+    // Every page stored so far, by URL without fragment and in lower case;
+    // a link to one of them ends the list that way.
+    std::set<std::wstring> loadedPages_;
     std::unique_ptr<ParsedPage> takeParsedPage(DomLoader* loader);
 
     // Pages parsed by loaders that have not delivered them yet. Kept here

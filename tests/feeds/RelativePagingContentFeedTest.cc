@@ -254,14 +254,23 @@ TEST_F(PagingTest, ASuccessResetsTheFailureCount)
 
 TEST_F(PagingTest, APageThatArrivedButDidNotParseGivesUpAtOnce)
 {
-    feed->loadFromDocument(makePage(L"p1", 10, L"", kNext), kFirst);
-    feed->ensureRange(IndexRange(0, 30));
-    loaders.last()->unparsable(L"<<<not a page");
-    EXPECT_EQ(1, updates.count);
-    EXPECT_EQ(10, feed->knownEnd());
-    EXPECT_TRUE(loaders.last()->released);
-    wait(1.0);
-    EXPECT_EQ(1u, loaders.made.size());
+    // A body that is not a document, or an empty one.
+    for (const std::wstring& body : {std::wstring(L"<<<not a page"), std::wstring()}) {
+        FakeLoaders own;
+        UpdateCounter ownUpdates;
+        auto pageFeed = boost::make_shared<PagingTestFeed>(own, kFirst);
+        pageFeed->updated.connect(&ownUpdates, &UpdateCounter::onUpdated);
+        pageFeed->loadFromDocument(makePage(L"p1", 10, L"", kNext), kFirst);
+        pageFeed->ensureRange(IndexRange(0, 30));
+        own.last()->unparsable(body);
+        EXPECT_EQ(1, ownUpdates.count);
+        EXPECT_EQ(10, pageFeed->knownEnd());
+        EXPECT_TRUE(own.last()->released);
+        wait(1.0);
+        EXPECT_EQ(1u, own.made.size());
+        pageFeed.reset();
+        queue.runUntilIdle();
+    }
 }
 
 TEST_F(PagingTest, AStoredPageWithoutItemsSchedulesNothingUntilAWiderRange)

@@ -86,7 +86,7 @@ public:
     }
     // An HTTP failure: no text, no URL.
     void fail() { deliver(DomLoaderStateFailed, std::wstring(), std::wstring(), boost::shared_ptr<DomDocument>()); }
-    // A body that did not parse.
+    // A body that did not parse (an empty one comes without text).
     void unparsable(const std::wstring& text) { deliver(DomLoaderStateFailed, text, url_, boost::shared_ptr<DomDocument>()); }
 
     const std::wstring& url() const { return url_; }

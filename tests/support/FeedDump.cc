@@ -50,14 +50,14 @@ public:
         const std::wstring path = urlToPath(url_);
         std::ifstream file(toUtf8(path), std::ios::binary | std::ios::ate);
         if (!file || file.tellg() > maxFileBytes) {
-            postFailure(std::wstring());
+            postFailure(std::wstring(), false);
             return false;
         }
         body.resize(static_cast<size_t>(file.tellg()));
         file.seekg(0);
         file.read(body.data(), static_cast<std::streamsize>(body.size()));
         if (!startThread([this, body] { parse(body); })) {
-            postFailure(std::wstring());
+            postFailure(std::wstring(), false);
             return false;
         }
         return true;
@@ -77,7 +77,7 @@ private:
         boost::shared_ptr<DomDocument> document = CXmlDomDocument::parse(body);
         const std::wstring text = fromUtf8(std::string(body.begin(), body.end()));
         if (!document) {
-            postFailure(text);
+            postFailure(text, true);
             return;
         }
         deliver(DomLoaderStateParsed, text, url_, document);
@@ -94,13 +94,12 @@ private:
         });
     }
 
-    // Stage 0: without text for a file that cannot be read, with the text
-    // of one that does not parse.
-    void postFailure(const std::wstring& text)
+    // Stage 0: without text or URL for a file that cannot be read, with the
+    // URL alone for an empty one, with both for one that does not parse.
+    void postFailure(const std::wstring& text, bool arrived)
     {
-        ThreadQueue::getInstance()->post([this, text] {
-            deliver(DomLoaderStateFailed, text, text.empty() ? std::wstring() : url_,
-                    boost::shared_ptr<DomDocument>());
+        ThreadQueue::getInstance()->post([this, text, arrived] {
+            deliver(DomLoaderStateFailed, text, arrived ? url_ : std::wstring(), boost::shared_ptr<DomDocument>());
             finish();
         });
     }
@@ -128,7 +127,7 @@ private:
 };
 
 // Why the first page gave nothing, as far as the loads and the parse tell.
-enum Failure { NoFailure, NotLoaded, NotXml, NotAFeed };
+enum Failure { NoFailure, NotLoaded, Empty, NotXml, NotAFeed };
 
 // The feed as the viewer reads it, with local files read by the loader above
 // and the reasons of failures kept for the last line.
@@ -143,7 +142,9 @@ protected:
     {
         const DomLoader::Callback watched = [this, callback](DomLoaderResults* results) {
             if (results->state == DomLoaderStateFailed && items().empty())
-                failure = (results->flags & DomLoaderResults::HasText) ? NotXml : NotLoaded;
+                failure = (results->flags & DomLoaderResults::HasText) ? NotXml
+                          : results->arrived()                         ? Empty
+                                                                       : NotLoaded;
             callback(results);
         };
         if (isLocalFileUrl(url))
@@ -214,6 +215,8 @@ const char* failureText(int failure)
     switch (failure) {
     case NotLoaded:
         return "the document could not be loaded";
+    case Empty:
+        return "the document is empty";
     case NotXml:
         return "the document is not well-formed XML";
     case NotAFeed:

@@ -5,6 +5,7 @@
 //
 //   FeedServer server({{"/feeds/harbour.xml", "feeds/rss2-enclosures.xml"}});
 //   server.url("/feeds/harbour.xml");  server.requests("/feeds/harbour.xml");
+//   server.setContentType("/feeds/harbour.xml", "text/xml; charset=koi8-r");
 
 #include "support/FeedFixtures.h"
 #include "support/LoopbackServer.h"
@@ -32,7 +33,10 @@ public:
                 return;
             }
             const bool html = request.path.size() > 5 && request.path.compare(request.path.size() - 5, 5, ".html") == 0;
-            response.set_content(found->second, html ? "text/html" : "application/xml");
+            const auto type = contentTypes_.find(request.path);
+            response.set_content(found->second, type != contentTypes_.end() ? type->second
+                                                : html                       ? "text/html"
+                                                                             : "application/xml");
         });
         server_.start();
         // httplib sets up its one-time state on the first request it answers;
@@ -44,6 +48,13 @@ public:
 
     std::string url(const std::string& path) const { return server_.url(path); }
     std::wstring wurl(const std::string& path) const { return fromUtf8(server_.url(path)); }
+    // The Content-Type the path is served with, in place of the one its
+    // name suggests.
+    void setContentType(const std::string& path, const std::string& type)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        contentTypes_[path] = type;
+    }
     int requests(const std::string& path)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -53,6 +64,7 @@ public:
 private:
     std::mutex mutex_;
     std::map<std::string, std::string> bodies_;
+    std::map<std::string, std::string> contentTypes_;
     std::map<std::string, int> requests_;
     // Last, so its threads stop before the members they use go.
     LoopbackServer server_;

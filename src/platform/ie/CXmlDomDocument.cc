@@ -2,21 +2,17 @@
 
 #include "core/utils/TextUtils.h"
 #include "platform/ie/CXmlDomNode.h"
+#include "platform/shim/xml/XmlEncoding.h"
 
 namespace tesvara {
 
-boost::shared_ptr<DomDocument> CXmlDomDocument::parse(const std::vector<char>& body)
+boost::shared_ptr<DomDocument> CXmlDomDocument::parse(const std::vector<char>& body, const std::wstring& contentType)
 {
     if (body.empty())
         return boost::shared_ptr<DomDocument>();
-    size_t start = 0;
-    if (body.size() > 3 && static_cast<unsigned char>(body[0]) == 0xEF
-        && static_cast<unsigned char>(body[1]) == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF)
-        start = 3;
-    // Through wide text and back: broken UTF-8 becomes U+FFFD instead of
-    // failing the whole document.
-    const std::string text = toUtf8(fromUtf8(std::string(body.begin() + start, body.end())));
-    const boost::shared_ptr<shim::XmlDocument> doc = shim::XmlDocument::load(text);
+    const std::string charset = shim::XmlEncoding::charsetOfContentType(toUtf8(contentType));
+    const boost::shared_ptr<shim::XmlDocument> doc
+        = shim::XmlDocument::load(std::string_view(body.data(), body.size()), charset);
     if (!doc)
         return boost::shared_ptr<DomDocument>();
     const shim::XmlNode root = doc->documentElement();

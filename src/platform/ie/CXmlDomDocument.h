@@ -5,6 +5,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <string>
 #include <vector>
 
 namespace tesvara {
@@ -12,10 +13,11 @@ namespace tesvara {
 // A parsed XML document served through DomDocument.
 class CXmlDomDocument : public DomDocument {
 public:
-    // Empty when the body is empty or not well-formed. A leading UTF-8
-    // byte-order mark is skipped; the bytes are read as UTF-8 whatever the
-    // document declares.
-    static boost::shared_ptr<DomDocument> parse(const std::vector<char>& body);
+    // Empty when the body is empty or not well-formed. The bytes read in the
+    // document's own encoding: its byte-order mark, else its declaration,
+    // else the charset of the response's Content-Type, else UTF-8.
+    static boost::shared_ptr<DomDocument> parse(const std::vector<char>& body,
+                                                const std::wstring& contentType = std::wstring());
 
     explicit CXmlDomDocument(const shim::XmlNode& root);
 

@@ -268,8 +268,12 @@ boost::shared_ptr<DomDocument> HttpRequestIE::responseDocument(bool html)
 {
     // Once a document is kept, it is the answer whatever the flag; a body
     // that does not parse is parsed again at the next call.
-    if (!document_)
-        document_ = html ? DomDocumentWin::parse(body_) : CXmlDomDocument::parse(body_);
+    if (!document_) {
+        std::wstring contentType;
+        if (!html)
+            findHeaderValue(headers_, L"Content-Type", contentType);
+        document_ = html ? DomDocumentWin::parse(body_) : CXmlDomDocument::parse(body_, contentType);
+    }
     return document_;
 }
 

@@ -59,6 +59,7 @@ void DomLoaderWin::stateChanged(HttpRequest* request)
         record->loader = this;
         request->url(record->url);
         request->copyResponseBody(record->body);
+        request->responseHeader(L"Content-Type", record->contentType);
         request->responseText(record->text);
         record->parseAsHtml = parseAsHtml_;
         phase_ = Parsing;
@@ -92,7 +93,7 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
     ThreadQueue* queue = ThreadQueue::getInstance();
 
     record->document = record->parseAsHtml ? DomDocumentWin::parse(record->body)
-                                           : CXmlDomDocument::parse(record->body);
+                                           : CXmlDomDocument::parse(record->body, record->contentType);
     record->body = std::vector<char>();
     if (record->document) {
         MarshalledDomDocumentWin* marshalled = record->parseAsHtml

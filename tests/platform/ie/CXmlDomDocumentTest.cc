@@ -138,11 +138,18 @@ TEST(CXmlDomDocument, ByteOrderMarkAndEncodings)
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->getElementsByTagName(L"item")[0]->text(), L"caf\u00e9");
 
-    // The bytes are UTF-8 whatever the declaration says; broken UTF-8 does
-    // not lose the document.
-    const auto latin = parseText("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xc3\xa9 \xff</r>");
+    // The declaration names the encoding; broken UTF-8 does not lose the
+    // document.
+    const auto latin = parseText("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xe9</r>");
     ASSERT_TRUE(latin);
-    EXPECT_EQ(latin->documentElement()->text(), L"caf\u00e9 \ufffd");
+    EXPECT_EQ(latin->documentElement()->text(), L"caf\u00e9");
+    const auto broken = parseText("<?xml version=\"1.0\"?><r>caf\xc3\xa9 \xff</r>");
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(broken->documentElement()->text(), L"caf\u00e9 \ufffd");
+    // Without a declaration the response's charset counts.
+    const auto served = CXmlDomDocument::parse(bytesOf("<r>caf\xe9</r>"), L"text/xml; charset=iso-8859-1");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->documentElement()->text(), L"caf\u00e9");
 
     EXPECT_FALSE(CXmlDomDocument::parse(bytesOf("\xef\xbb\xbf")));
 }
@@ -170,13 +177,16 @@ TEST(CXmlDomDocument, MalformedInputGivesNoDocument)
         EXPECT_FALSE(CXmlDomDocument::parse(std::vector<char>(good.begin(), good.begin() + length))) << length;
 }
 
-TEST(CXmlDomDocument, DeclaredEntitiesRefuseTheDocument)
+TEST(CXmlDomDocument, OnlyInternalEntitiesAreDeclared)
 {
-    // An external entity would read a local file; no declared entity is
-    // ever expanded, so such a document gives no document at all.
+    // An external entity would read a local file: such a document gives no
+    // document at all.
     EXPECT_FALSE(CXmlDomDocument::parse(fixture("xml/external-entity.xml")));
-    EXPECT_FALSE(parseText("<!DOCTYPE r [<!ENTITY e \"inline\">]><r>&e;</r>"));
-    // A DTD without entities is fine, and an external one is not loaded.
+    const auto internal = parseText("<!DOCTYPE r [<!ENTITY e \"inline\">]><r>an &e; text</r>");
+    ASSERT_TRUE(internal);
+    EXPECT_EQ(internal->documentElement()->text(), L"an inline text");
+    // A DTD without entities is fine, and an external one is not loaded: an
+    // entity only it could declare reads as nothing.
     const auto withDtd = parseText("<!DOCTYPE r [<!ELEMENT r ANY>]><r>ok</r>");
     ASSERT_TRUE(withDtd);
     EXPECT_EQ(withDtd->documentElement()->text(), L"ok");

@@ -1,6 +1,7 @@
 #include "platform/shim/html/HtmlDocument.h"
 
 #include "platform/shim/html/HtmlNestingScan.h"
+#include "platform/shim/html/HtmlNumericReferences.h"
 
 #include <gumbo.h>
 
@@ -64,6 +65,9 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8)
         text.remove_prefix(3);
     if (text.empty())
         return boost::shared_ptr<HtmlDocument>();
+    std::string rewritten;
+    if (HtmlNumericReferences::rewriteOutOfRange(text, rewritten))
+        text = rewritten;
     if (!HtmlNestingScan::run(text, kMaxNestingDepth, kMaxNestingWork).withinLimits)
         return boost::shared_ptr<HtmlDocument>();
 

@@ -101,7 +101,8 @@ public:
     static const size_t kMaxNestingWork = 100000000;
 
     // The parsed page; empty for an empty text or a refused one. A leading
-    // UTF-8 byte-order mark is skipped; broken UTF-8 reads as U+FFFD.
+    // UTF-8 byte-order mark is skipped; broken UTF-8 and numeric references
+    // past U+10FFFF read as U+FFFD.
     static boost::shared_ptr<HtmlDocument> parse(std::string_view utf8);
 
     HtmlDocument(const HtmlDocument&) = delete;

@@ -1,5 +1,8 @@
 #include "platform/shim/xml/XmlDocument.h"
 
+#include "platform/shim/xml/XmlEncoding.h"
+#include "platform/shim/xml/XmlEntityRules.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -25,22 +28,6 @@ void initialiseLibrary()
         xmlInitParser();
         xmlSetExternalEntityLoader(refuseExternalLoad);
     });
-}
-
-// A declared entity ends the parse: expanding one can read files, reach the
-// network or blow up exponentially, and nothing the system reads needs one.
-void refuseEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*,
-                             const xmlChar*, xmlChar*)
-{
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    parser->_private = parser; // marks the refusal
-    xmlStopParser(parser);
-}
-
-void refuseUnparsedEntity(void* context, const xmlChar* name, const xmlChar* publicId,
-                          const xmlChar* systemId, const xmlChar*)
-{
-    refuseEntityDeclaration(context, name, 0, publicId, systemId, nullptr);
 }
 
 inline const char* chars(const xmlChar* text)
@@ -90,8 +77,9 @@ std::string qualifiedName(const xmlNode* node)
     return name;
 }
 
-// Text and CDATA below the node in document order. Entity references are
-// skipped, never followed.
+// Text and CDATA below the node in document order. Entities are expanded
+// into text by the parser; a reference to one that is not declared (in a DTD
+// that was not read) is skipped.
 void appendText(const xmlNode* top, std::string& out)
 {
     const xmlNode* node = top->children;
@@ -127,28 +115,30 @@ std::string attributeValue(const xmlAttr* attribute)
 
 } // namespace
 
-boost::shared_ptr<XmlDocument> XmlDocument::load(const std::string& utf8)
+boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::string_view httpCharset)
 {
-    if (utf8.empty() || utf8.size() > static_cast<size_t>(INT32_MAX))
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX))
+        return boost::shared_ptr<XmlDocument>();
+    const std::string text = XmlEncoding::toUtf8(bytes, httpCharset);
+    if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX))
         return boost::shared_ptr<XmlDocument>();
     initialiseLibrary();
 
     xmlParserCtxtPtr parser = xmlNewParserCtxt();
     if (!parser)
         return boost::shared_ptr<XmlDocument>();
-    parser->sax->entityDecl = refuseEntityDeclaration;
-    parser->sax->unparsedEntityDecl = refuseUnparsedEntity;
-    parser->_private = nullptr;
+    XmlEntityRules rules(text.size());
+    rules.install(parser);
 
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING
-                        | XML_PARSE_IGNORE_ENC;
-    xmlDocPtr doc = xmlCtxtReadMemory(parser, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, "UTF-8", options);
-    const bool refused = parser->_private != nullptr;
+    // The text is UTF-8 now, whatever its declaration says; entities are
+    // expanded into the text, under the rules.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC
+                        | XML_PARSE_NOENT;
+    xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options);
     const bool wellFormed = parser->wellFormed != 0;
     xmlFreeParserCtxt(parser);
 
-    if (doc && (refused || !wellFormed)) {
+    if (doc && (rules.refused() || !wellFormed)) {
         xmlFreeDoc(doc);
         doc = nullptr;
     }

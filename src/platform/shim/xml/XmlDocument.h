@@ -4,14 +4,16 @@
 // XML classes read: qualified names, namespace URIs, attribute maps, child
 // lists and element text.
 //
-// The parser never touches the network or the disk: no DTD is loaded, no
-// external entity is resolved, and a document that declares an entity is
-// refused, so no entity is ever expanded. All text is UTF-8.
+// The document's bytes read in its own encoding (XmlEncoding). The parser
+// never touches the network or the disk: no DTD is loaded, and a document
+// that declares anything but internal entities is refused; internal entities
+// expand within a bound (XmlEntityRules). All text handed out is UTF-8.
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,10 +26,11 @@ class XmlNode;
 
 class XmlDocument : public boost::enable_shared_from_this<XmlDocument> {
 public:
-    // The parsed document, or empty when the text is not well-formed, declares
-    // an entity, or is empty. The encoding named in the text is ignored: the
-    // text is UTF-8.
-    static boost::shared_ptr<XmlDocument> load(const std::string& utf8);
+    // The parsed document, or empty when the bytes are empty or not
+    // well-formed, or break the entity rules. The charset of the HTTP
+    // response, when there was one, counts when the document declares none.
+    static boost::shared_ptr<XmlDocument> load(std::string_view bytes,
+                                               std::string_view httpCharset = std::string_view());
 
     ~XmlDocument();
     XmlDocument(const XmlDocument&) = delete;

@@ -1,0 +1,280 @@
+#include "platform/shim/xml/XmlEncoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <iconv.h>
+
+namespace tesvara::shim {
+
+namespace {
+
+const char kUtf8[] = "UTF-8";
+const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+char upperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upperAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = upperAscii(c);
+    return out;
+}
+
+std::string_view trimSpace(std::string_view text)
+{
+    while (!text.empty() && isXmlSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isXmlSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// An iconv conversion descriptor that closes itself.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (ok())
+            iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+// Labels that documents give for an encoding whose common superset they
+// really use: windows-1252 for Latin-1 and ASCII, and the Windows code pages
+// for Shift_JIS, EUC-KR and GB2312. Text valid in the label's own encoding
+// reads the same.
+std::string supersetOf(const std::string& upper)
+{
+    static const struct {
+        const char* label;
+        const char* superset;
+    } supersets[] = {
+        {"ISO-8859-1", "WINDOWS-1252"}, {"ISO8859-1", "WINDOWS-1252"}, {"ISO_8859-1", "WINDOWS-1252"},
+        {"LATIN1", "WINDOWS-1252"},     {"L1", "WINDOWS-1252"},        {"CP819", "WINDOWS-1252"},
+        {"US-ASCII", "WINDOWS-1252"},   {"ASCII", "WINDOWS-1252"},     {"SHIFT_JIS", "CP932"},
+        {"SHIFT-JIS", "CP932"},         {"SJIS", "CP932"},             {"MS_KANJI", "CP932"},
+        {"X-SJIS", "CP932"},            {"WINDOWS-31J", "CP932"},      {"EUC-KR", "CP949"},
+        {"KS_C_5601-1987", "CP949"},    {"WINDOWS-949", "CP949"},      {"GB2312", "GB18030"},
+        {"GBK", "GB18030"},             {"X-GBK", "GB18030"},          {"EUC-CN", "GB18030"},
+        {"CP936", "GB18030"},
+    };
+    for (const auto& entry : supersets)
+        if (upper == entry.label)
+            return entry.superset;
+    return upper;
+}
+
+// The iconv name for a label when iconv knows it and it writes the ASCII
+// characters of a declaration as ASCII (so it cannot be UTF-16 or UTF-32
+// while the bytes were read as ASCII); empty otherwise.
+// Only names of the form XML allows for encodings reach iconv: a letter,
+// then letters, digits, '.', '_' and '-' (so no "//" conversion options).
+bool isEncodingName(std::string_view label)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (label.empty() || label.size() > 64 || !letter(label.front()))
+        return false;
+    for (char c : label)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+            return false;
+    return true;
+}
+
+std::string asciiCompatibleEncoding(std::string_view label)
+{
+    label = trimSpace(label);
+    if (!isEncodingName(label))
+        return std::string();
+    const std::string name = supersetOf(upperAscii(label));
+    Converter converter(kUtf8, name.c_str());
+    if (!converter.ok())
+        return std::string();
+    static const char probe[] = "<?xml version=\"1.0\" encoding='x'?><r/>";
+    char input[sizeof probe];
+    char output[4 * sizeof probe];
+    std::copy(probe, probe + sizeof probe, input);
+    char* in = input;
+    size_t inLeft = sizeof probe - 1;
+    char* out = output;
+    size_t outLeft = sizeof output;
+    if (iconv(converter.get(), &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+        return std::string();
+    if (std::string_view(output, static_cast<size_t>(out - output)) != std::string_view(probe, sizeof probe - 1))
+        return std::string();
+    return name;
+}
+
+XmlEncoding::Choice byteOrderMark(std::string_view bytes)
+{
+    const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    using namespace std::string_view_literals;
+    if (starts("\xEF\xBB\xBF"sv))
+        return {kUtf8, 3};
+    if (starts("\xFF\xFE\x00\x00"sv))
+        return {"UTF-32LE", 4};
+    if (starts("\x00\x00\xFE\xFF"sv))
+        return {"UTF-32BE", 4};
+    if (starts("\xFF\xFE"sv))
+        return {"UTF-16LE", 2};
+    if (starts("\xFE\xFF"sv))
+        return {"UTF-16BE", 2};
+    return {};
+}
+
+// UTF-16 and UTF-32 without a mark, from where the zero bytes of the first
+// two characters (ASCII in any document that starts with markup or white
+// space) fall.
+std::string wideEncodingByPattern(std::string_view bytes)
+{
+    if (bytes.size() < 4)
+        return std::string();
+    const bool z0 = bytes[0] == 0, z1 = bytes[1] == 0, z2 = bytes[2] == 0, z3 = bytes[3] == 0;
+    if (!z0 && z1 && z2 && z3)
+        return "UTF-32LE";
+    if (z0 && z1 && z2 && !z3)
+        return "UTF-32BE";
+    if (!z0 && z1 && !z2 && z3)
+        return "UTF-16LE";
+    if (z0 && !z1 && z2 && !z3)
+        return "UTF-16BE";
+    return std::string();
+}
+
+// How many bytes one code unit of the encoding takes: an invalid unit is
+// skipped whole.
+size_t unitSize(const std::string& name)
+{
+    if (name.compare(0, 6, "UTF-16") == 0)
+        return 2;
+    if (name.compare(0, 6, "UTF-32") == 0)
+        return 4;
+    return 1;
+}
+
+} // namespace
+
+XmlEncoding::Choice XmlEncoding::choose(std::string_view bytes, std::string_view httpCharset)
+{
+    Choice choice = byteOrderMark(bytes);
+    if (!choice.name.empty())
+        return choice;
+    choice.name = wideEncodingByPattern(bytes);
+    if (!choice.name.empty())
+        return choice;
+    // The first that can be right of what the document declares and what
+    // the response says.
+    choice.name = asciiCompatibleEncoding(declaredEncoding(bytes));
+    if (choice.name.empty())
+        choice.name = asciiCompatibleEncoding(httpCharset);
+    if (choice.name.empty())
+        choice.name = kUtf8;
+    return choice;
+}
+
+std::string XmlEncoding::toUtf8(std::string_view bytes, std::string_view httpCharset)
+{
+    const Choice choice = choose(bytes, httpCharset);
+    bytes.remove_prefix(std::min(choice.byteOrderMarkLength, bytes.size()));
+    Converter converter(kUtf8, choice.name.c_str());
+    if (!converter.ok())
+        return std::string();
+
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    const size_t skip = unitSize(choice.name);
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char buffer[16384];
+    while (inLeft > 0) {
+        char* next = buffer;
+        size_t room = sizeof buffer;
+        const size_t done = iconv(converter.get(), &in, &inLeft, &next, &room);
+        const int error = done == static_cast<size_t>(-1) ? errno : 0;
+        out.append(buffer, static_cast<size_t>(next - buffer));
+        if (error == 0 || error == E2BIG)
+            continue;
+        out += kReplacement;
+        if (error != EILSEQ) // an incomplete character at the end
+            break;
+        const size_t step = std::min(skip, inLeft);
+        in += step;
+        inLeft -= step;
+        // A stateful decoder starts afresh after the bad bytes.
+        iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
+std::string XmlEncoding::charsetOfContentType(std::string_view contentType)
+{
+    size_t at = contentType.find(';');
+    while (at != std::string_view::npos) {
+        std::string_view parameter = contentType.substr(at + 1);
+        at = parameter.find(';');
+        const size_t end = at;
+        if (at != std::string_view::npos)
+            at += contentType.size() - parameter.size();
+        parameter = parameter.substr(0, end);
+        const size_t equals = parameter.find('=');
+        if (equals == std::string_view::npos || upperAscii(trimSpace(parameter.substr(0, equals))) != "CHARSET")
+            continue;
+        std::string_view value = trimSpace(parameter.substr(equals + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        return std::string(trimSpace(value));
+    }
+    return std::string();
+}
+
+std::string XmlEncoding::declaredEncoding(std::string_view bytes)
+{
+    // The declaration is short; a long run of attributes is not one.
+    bytes = bytes.substr(0, 512);
+    if (bytes.substr(0, 5) != "<?xml" || bytes.size() < 6 || !isXmlSpace(bytes[5]))
+        return std::string();
+    size_t at = 5;
+    while (at < bytes.size()) {
+        while (at < bytes.size() && isXmlSpace(bytes[at]))
+            ++at;
+        const size_t nameStart = at;
+        while (at < bytes.size() && ((bytes[at] >= 'a' && bytes[at] <= 'z') || (bytes[at] >= 'A' && bytes[at] <= 'Z')))
+            ++at;
+        const std::string_view name = bytes.substr(nameStart, at - nameStart);
+        while (at < bytes.size() && isXmlSpace(bytes[at]))
+            ++at;
+        if (name.empty() || at >= bytes.size() || bytes[at] != '=')
+            return std::string();
+        ++at;
+        while (at < bytes.size() && isXmlSpace(bytes[at]))
+            ++at;
+        if (at >= bytes.size() || (bytes[at] != '"' && bytes[at] != '\''))
+            return std::string();
+        const size_t close = bytes.find(bytes[at], at + 1);
+        if (close == std::string_view::npos)
+            return std::string();
+        if (name == "encoding")
+            return std::string(bytes.substr(at + 1, close - at - 1));
+        at = close + 1;
+    }
+    return std::string();
+}
+
+} // namespace tesvara::shim

@@ -1,0 +1,40 @@
+#pragma once
+
+// How the bytes of an XML document read as text. The document's own signs
+// decide, in this order: a byte-order mark; the byte pattern of its first
+// characters (UTF-16 and UTF-32 without a mark); the encoding its XML
+// declaration names; the charset the HTTP response names when the document
+// declares none; UTF-8 otherwise. Decoding goes through iconv, so every
+// encoding the system's iconv knows reads; bytes that are invalid in the
+// chosen encoding become U+FFFD one by one, never a lost document.
+
+#include <string>
+#include <string_view>
+
+namespace tesvara::shim {
+
+class XmlEncoding {
+public:
+    // The encoding the bytes are read in, as an iconv name ("UTF-8",
+    // "UTF-16LE", "WINDOWS-1252", ...), and how long its byte-order mark is.
+    struct Choice {
+        std::string name;
+        size_t byteOrderMarkLength = 0;
+    };
+
+    static Choice choose(std::string_view bytes, std::string_view httpCharset = std::string_view());
+
+    // The document as UTF-8, without its byte-order mark. Its declaration is
+    // left as written: the parser is told to ignore it.
+    static std::string toUtf8(std::string_view bytes, std::string_view httpCharset = std::string_view());
+
+    // The "charset" parameter of a Content-Type value, unquoted; empty when
+    // there is none.
+    static std::string charsetOfContentType(std::string_view contentType);
+
+    // The encoding named by the XML declaration at the start of ASCII-like
+    // bytes; empty when there is no declaration or it names none.
+    static std::string declaredEncoding(std::string_view bytes);
+};
+
+} // namespace tesvara::shim

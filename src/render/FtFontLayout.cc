@@ -80,6 +80,54 @@ const wchar_t* FtFont::fitText(const wchar_t* begin, const wchar_t* end, float w
     return end - 1;
 }
 
+size_t FtFont::indexAtX(const wchar_t* begin, const wchar_t* end, float x)
+{
+    float width = 0.0f;
+    for (const wchar_t* p = begin; p != end; ++p) {
+        if (width >= x)
+            return static_cast<size_t>(p - begin);
+        const float step =
+            advance(static_cast<uint32_t>(*p), p + 1 != end ? static_cast<uint32_t>(p[1]) : 0);
+        if (width + step >= x)
+            return static_cast<size_t>(p - begin) + (x < width + step / 2.0f ? 0 : 1);
+        width += step;
+    }
+    return static_cast<size_t>(end - begin);
+}
+
+void FtFont::drawTextLine(const wchar_t* begin, const wchar_t* end, Bitmap& target,
+                          float xOffset, const Rect& clip, const float colour[4])
+{
+    if (!charMap_)
+        return;
+    const float right = clip.x + clip.width;
+    // Glyphs wholly left of the clip are only measured; a glyph may reach a
+    // little left of its pen, so the one before the clip is still drawn.
+    const float margin = static_cast<float>(pixelSize_);
+    Vec2 pen(-xOffset, ascender());
+    for (const wchar_t* p = begin; p != end && pen.x < right; ++p) {
+        const uint32_t code = static_cast<uint32_t>(*p);
+        const uint32_t next = p + 1 != end ? static_cast<uint32_t>(p[1]) : 0;
+        if (pen.x + margin < clip.x) {
+            const float step = advance(code, next);
+            if (pen.x + step + margin < clip.x) {
+                pen.x += step;
+                continue;
+            }
+        }
+        drawGlyph(code, next, target, clip, pen, colour);
+    }
+}
+
+const wchar_t* findNextWordStart(const wchar_t* position, const wchar_t* upper)
+{
+    while (position != upper && (std::iswalnum(*position) || std::iswpunct(*position)))
+        ++position;
+    while (position != upper && std::iswspace(*position))
+        ++position;
+    return position;
+}
+
 const wchar_t* findWordStart(const wchar_t* lower, const wchar_t* position)
 {
     while (position != lower && std::iswspace(*position))

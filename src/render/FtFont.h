@@ -177,6 +177,12 @@ private:
     FT_Error error_ = 0;
 };
 
+// CR or LF.
+bool isLineBreak(wchar_t c);
+// The end of the character at `position` (before `end`), a CR LF pair
+// counting as one.
+const wchar_t* characterEnd(const wchar_t* position, const wchar_t* end);
+
 // The start of the word at or before `position`, not going below `lower`:
 // steps back over white space, then over letters, digits and punctuation,
 // and answers the character after the white space it stopped at (or where

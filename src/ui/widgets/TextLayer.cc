@@ -24,19 +24,6 @@ const float kAutoScrollPace = 0.1f;
 const float kScrollStep = 0.2f;
 const float kEditedTextColor[4] = {0.9f, 0.9f, 0.9f, 1.0f};
 
-bool isLineBreak(wchar_t c)
-{
-    return c == L'\r' || c == L'\n';
-}
-
-// The end of the character at `p`, a CR LF pair counting as one.
-const wchar_t* characterEnd(const wchar_t* p, const wchar_t* end)
-{
-    if (*p == L'\r' && p + 1 != end && p[1] == L'\n')
-        return p + 2;
-    return p + 1;
-}
-
 } // namespace
 
 void TextLayer::Listener::editingBegan(TextLayer*) {}

@@ -5,19 +5,17 @@
 #include "ui/widgets/TextLayer.h"
 
 #include "core/utils/PlatformServices.h"
-#include "platform/shim/clipboard/Clipboard.h"
 #include "render/FtFont.h"
 #include "ui/widgets/ScrollLayer.h"
 
+#include "support/ClipboardHolder.h"
 #include "support/WidgetHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <future>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace tesvara;
@@ -395,20 +393,13 @@ TEST(TextLayer, ClipboardFailuresAnswerFalseAndKeepTheText)
 
     // Held by another thread: the clipboard cannot be opened.
     ASSERT_TRUE(setClipboardText(L"held"));
-    std::promise<void> opened, release;
-    std::thread holder([&] {
-        shim::OpenClipboard(nullptr);
-        opened.set_value();
-        release.get_future().wait();
-        shim::CloseClipboard();
-    });
-    opened.get_future().wait();
-    f.field.selectAll();
-    EXPECT_FALSE(f.field.copySelection());
-    EXPECT_FALSE(f.field.cutSelection());
-    EXPECT_FALSE(f.field.paste());
-    release.set_value();
-    holder.join();
+    {
+        test::ClipboardHolder busy;
+        f.field.selectAll();
+        EXPECT_FALSE(f.field.copySelection());
+        EXPECT_FALSE(f.field.cutSelection());
+        EXPECT_FALSE(f.field.paste());
+    }
     EXPECT_EQ(f.field.getText(), L"keep me");
     EXPECT_EQ(f.field.selectionRange(), std::make_pair(0, 7));
 }

@@ -13,6 +13,8 @@
 #include "platform/win/WindowPixo.h"
 #include "render/BitmapManager.h"
 #include "render/ProbeLayer.h"
+#include "support/ClipboardHolder.h"
+#include "support/MessagePump.h"
 #include "support/PinnedFonts.h"
 #include "support/PlatformTesting.h"
 #include "support/XvfbServer.h"
@@ -23,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <future>
 #include <thread>
 
 using namespace tesvara;
@@ -34,21 +35,9 @@ namespace {
 
 const wchar_t kPasted[] = L"pasted \U0001F600 \u6f22\u5b57";
 
-// Serves the thread's messages until the condition holds or twenty seconds pass.
 bool pumpUntil(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
+    return test::pumpMessagesUntil(condition, 20);
 }
 
 // Runs a child entry point on another thread while this thread answers
@@ -149,20 +138,13 @@ TEST(TextLayerOnX11, TypedCopiedAndPastedWithOtherClients)
 
     // While another thread holds the clipboard, every clipboard action fails
     // and the text stays.
-    std::promise<void> opened, release;
-    std::thread holder([&] {
-        OpenClipboard(nullptr);
-        opened.set_value();
-        release.get_future().wait();
-        CloseClipboard();
-    });
-    opened.get_future().wait();
-    field.selectAll();
-    EXPECT_FALSE(field.copySelection());
-    EXPECT_FALSE(field.cutSelection());
-    EXPECT_FALSE(field.paste());
-    release.set_value();
-    holder.join();
+    {
+        test::ClipboardHolder busy;
+        field.selectAll();
+        EXPECT_FALSE(field.copySelection());
+        EXPECT_FALSE(field.cutSelection());
+        EXPECT_FALSE(field.paste());
+    }
     EXPECT_EQ(field.getText(), kPasted);
 
     window->setRootLayer(nullptr);

@@ -111,6 +111,12 @@ void Bitmap::setPixels(const uint32_t* source, int sourceStride)
         return;
     if (sourceStride == 0)
         sourceStride = stride;
+    // The bitmap's own buffer, drawn into in place: only the upload is due.
+    if (source == pixels && sourceStride == stride) {
+        if (texture)
+            texture->invalidate();
+        return;
+    }
     if (sourceStride == rowPixels && stride == rowPixels) {
         std::memcpy(pixels, source, static_cast<size_t>(rowPixels) * rows * sizeof(uint32_t));
     } else {

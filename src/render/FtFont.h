@@ -110,6 +110,10 @@ public:
     // within the width. A character that does not fit is left out, even the
     // first: then the answer is `begin`.
     const wchar_t* fitText(const wchar_t* begin, const wchar_t* end, float width, bool stopAtBreak);
+    // The character boundary nearest to x measured from `begin`: the number
+    // of characters whose advances (kerning included) reach x, less one when
+    // x lies before the middle of the last of them; a tie goes after it.
+    size_t indexAtX(const wchar_t* begin, const wchar_t* end, float x);
 
     // --- Layout and rendering ----------------------------------------------
     // Lays the text out in the rectangle from the pen, breaking lines at line
@@ -135,6 +139,12 @@ public:
     BitmapRef renderTextInWidth(const std::wstring& text, int maxWidth, const float colour[4],
                                 int flags);
     Vec2 textExtent(const std::wstring& text, const Rect& rect, int flags);
+
+    // One line of text into the target, the pen starting at x = -xOffset
+    // and one ascender down; glyphs are drawn while the pen is left of the
+    // clip's right edge (the text fields' line bitmaps, scrolled by xOffset).
+    void drawTextLine(const wchar_t* begin, const wchar_t* end, Bitmap& target, float xOffset,
+                      const Rect& clip, const float colour[4]);
 
     // Runs: each in this font's face, size and encoding with its own style.
     Vec2 layoutTextList(const TextList& list, Bitmap* target, const Rect& rect, Vec2& pen,
@@ -167,10 +177,19 @@ private:
     FT_Error error_ = 0;
 };
 
+// CR or LF.
+bool isLineBreak(wchar_t c);
+// The end of the character at `position` (before `end`), a CR LF pair
+// counting as one.
+const wchar_t* characterEnd(const wchar_t* position, const wchar_t* end);
+
 // The start of the word at or before `position`, not going below `lower`:
 // steps back over white space, then over letters, digits and punctuation,
 // and answers the character after the white space it stopped at (or where
 // it stopped, at `lower` or at another character).
 const wchar_t* findWordStart(const wchar_t* lower, const wchar_t* position);
+// The start of the next word after `position`, not going beyond `upper`:
+// steps over letters, digits and punctuation, then over white space.
+const wchar_t* findNextWordStart(const wchar_t* position, const wchar_t* upper);
 
 } // namespace tesvara

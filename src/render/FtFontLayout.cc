@@ -20,19 +20,6 @@ const std::wstring& ellipsisText()
     return text;
 }
 
-bool isLineBreak(wchar_t c)
-{
-    return c == L'\r' || c == L'\n';
-}
-
-// The end of the first character, a CR LF pair counting as one.
-const wchar_t* firstCharacterEnd(const wchar_t* begin, const wchar_t* end)
-{
-    if (*begin == L'\r' && begin + 1 != end && begin[1] == L'\n')
-        return begin + 2;
-    return begin + 1;
-}
-
 // A zero-filled bitmap of a measured extent; none when nothing would show or
 // the size cannot be had.
 BitmapRef newBitmapFor(const Vec2& extent)
@@ -72,12 +59,72 @@ const wchar_t* FtFont::fitText(const wchar_t* begin, const wchar_t* end, float w
         if (used > width)
             return p == begin ? begin : p - 1;
         if (stopAtBreak && isLineBreak(*p))
-            return firstCharacterEnd(p, end);
+            return characterEnd(p, end);
         used += advance(static_cast<uint32_t>(*p), p + 1 != end ? static_cast<uint32_t>(p[1]) : 0);
     }
     if (begin == end || used <= width)
         return end;
     return end - 1;
+}
+
+bool isLineBreak(wchar_t c)
+{
+    return c == L'\r' || c == L'\n';
+}
+
+const wchar_t* characterEnd(const wchar_t* position, const wchar_t* end)
+{
+    if (*position == L'\r' && position + 1 != end && position[1] == L'\n')
+        return position + 2;
+    return position + 1;
+}
+
+size_t FtFont::indexAtX(const wchar_t* begin, const wchar_t* end, float x)
+{
+    float width = 0.0f;
+    for (const wchar_t* p = begin; p != end; ++p) {
+        if (width >= x)
+            return static_cast<size_t>(p - begin);
+        const float step =
+            advance(static_cast<uint32_t>(*p), p + 1 != end ? static_cast<uint32_t>(p[1]) : 0);
+        if (width + step >= x)
+            return static_cast<size_t>(p - begin) + (x < width + step / 2.0f ? 0 : 1);
+        width += step;
+    }
+    return static_cast<size_t>(end - begin);
+}
+
+void FtFont::drawTextLine(const wchar_t* begin, const wchar_t* end, Bitmap& target,
+                          float xOffset, const Rect& clip, const float colour[4])
+{
+    if (!charMap_)
+        return;
+    const float right = clip.x + clip.width;
+    // Glyphs wholly left of the clip are only measured; a glyph may reach a
+    // little left of its pen, so the one before the clip is still drawn.
+    const float margin = static_cast<float>(pixelSize_);
+    Vec2 pen(-xOffset, ascender());
+    for (const wchar_t* p = begin; p != end && pen.x < right; ++p) {
+        const uint32_t code = static_cast<uint32_t>(*p);
+        const uint32_t next = p + 1 != end ? static_cast<uint32_t>(p[1]) : 0;
+        if (pen.x + margin < clip.x) {
+            const float step = advance(code, next);
+            if (pen.x + step + margin < clip.x) {
+                pen.x += step;
+                continue;
+            }
+        }
+        drawGlyph(code, next, target, clip, pen, colour);
+    }
+}
+
+const wchar_t* findNextWordStart(const wchar_t* position, const wchar_t* upper)
+{
+    while (position != upper && (std::iswalnum(*position) || std::iswpunct(*position)))
+        ++position;
+    while (position != upper && std::iswspace(*position))
+        ++position;
+    return position;
 }
 
 const wchar_t* findWordStart(const wchar_t* lower, const wchar_t* position)
@@ -116,9 +163,9 @@ Vec2 FtFont::layoutText(const wchar_t* begin, const wchar_t* end, Bitmap* target
         // followed by the same empty line until the bottom. A line break
         // right after it ends this line, as after any character that fits.
         if (wrap && lineEnd == lineStart && pen.x <= rect.x) {
-            lineEnd = firstCharacterEnd(lineStart, end);
+            lineEnd = characterEnd(lineStart, end);
             if (lineEnd != end && !isLineBreak(*lineStart) && isLineBreak(*lineEnd))
-                lineEnd = firstCharacterEnd(lineEnd, end);
+                lineEnd = characterEnd(lineEnd, end);
         }
 
         if (lineEnd != lineStart && lineEnd != end) {

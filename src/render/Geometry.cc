@@ -13,6 +13,11 @@ Rect Rect::lerp(float t, const Rect& from, const Rect& to)
                 tesvara::lerp(t, from.height, to.height));
 }
 
+Rect Rect::rounded() const
+{
+    return Rect(roundHalfAway(x), roundHalfAway(y), roundHalfAway(width), roundHalfAway(height));
+}
+
 Rect Rect::united(const Rect& other) const
 {
     if (width < FLT_EPSILON || height < FLT_EPSILON)

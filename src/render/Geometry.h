@@ -3,12 +3,21 @@
 // Float geometry shared by the scene tree, the window and the sprite atlas.
 // Plain values: no ownership, no allocation, no failure reporting.
 
+#include <cmath>
+
 namespace tesvara {
 
 // a + (b - a)·t
 inline float lerp(float t, float a, float b)
 {
     return a + (b - a) * t;
+}
+
+// The nearest whole number, halves away from zero (2.5 gives 3, -2.5 gives
+// -3): the rounding of every pixel snap of the interface.
+inline float roundHalfAway(float x)
+{
+    return x >= 0.0f ? std::trunc(x + 0.5f) : std::trunc(x - 0.5f);
 }
 
 struct Vec2 {
@@ -47,6 +56,13 @@ struct Rect {
     // The common rectangle; the all-zero rectangle when they are disjoint.
     // Touching rectangles give a zero-width or zero-height result.
     Rect intersected(const Rect& other) const;
+    // Each of x, y, width and height through roundHalfAway.
+    Rect rounded() const;
+    // Edges included: the right and bottom edges are inside.
+    bool contains(float px, float py) const
+    {
+        return x <= px && px <= x + width && y <= py && py <= y + height;
+    }
 
     // The largest rectangle of the image's proportions that fits `rect`,
     // centred in it. The scale is capped at the largest float, so an image of

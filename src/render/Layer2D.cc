@@ -48,6 +48,18 @@ void Layer2D::setBounds(float x, float y, float width, float height)
     bounds = Rect(x, y, width, height);
 }
 
+void Layer2D::requestRedraw()
+{
+    if (window)
+        window->requestRedraw();
+}
+
+void Layer2D::setNeedsLayoutAndRedraw()
+{
+    setNeedsLayout();
+    requestRedraw();
+}
+
 Rect Layer2D::frame()
 {
     return Rect(position.x - anchor.x * bounds.width, position.y - anchor.y * bounds.height,

@@ -33,6 +33,9 @@ public:
     // Equal values change nothing; a new size flags the parent and the layer
     // for layout (unless their layout is running), a new origin alone does not.
     void setBounds(float x, float y, float width, float height);
+    // Asks the window, when attached, to draw the next frame.
+    void requestRedraw();
+    void setNeedsLayoutAndRedraw();
     // The layer's rectangle in the parent's coordinates.
     Rect frame();
     void setFrame(float x, float y, float width, float height);

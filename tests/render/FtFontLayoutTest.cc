@@ -3,6 +3,8 @@
 // 'm' 12, 'W' 13, '.' 4, ' ' 4 pixels wide; lines 16 pixels apart.
 #include "render/FtFont.h"
 
+#include "core/utils/TextUtils.h"
+
 #include "support/PinnedFonts.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +236,34 @@ TEST_F(FtFontLayout, RunsOfStylesShareLines)
     extent = font_->measureTextList(line, Rect(0, 0, 90, kLine), FtFont::Ellipsis);
     EXPECT_EQ(extent.x, 72.0f + 12.0f);
     EXPECT_EQ(extent.y, kLine);
+}
+
+// 'm' is 12 wide: the boundary nearest to x, a tie at a middle going after.
+TEST_F(FtFontLayout, IndexAtXTable)
+{
+    const std::wstring text = L"mmm";
+    const struct {
+        float x;
+        size_t expected;
+    } cases[] = {{-5, 0}, {0, 0}, {5.9f, 0}, {6, 1}, {12, 1}, {17, 1}, {18, 2}, {35, 3}, {36, 3}, {500, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(font_->indexAtX(text.data(), text.data() + text.size(), c.x), c.expected) << c.x;
+}
+
+TEST(FindNextWordStart, StepsOverTheWordThenTheSpace)
+{
+    const struct {
+        const wchar_t* text;
+        size_t position;
+        size_t expected;
+    } cases[] = {{L"foo bar", 1, 4}, {L"foo, bar", 0, 5}, {L"foo  \tbar", 3, 6}, {L"foo", 0, 3}, {L"", 0, 0}};
+    for (const auto& c : cases) {
+        const std::wstring text = c.text;
+        EXPECT_EQ(static_cast<size_t>(findNextWordStart(text.data() + c.position, text.data() + text.size()) -
+                                      text.data()),
+                  c.expected)
+            << toUtf8(text);
+    }
 }
 
 } // namespace

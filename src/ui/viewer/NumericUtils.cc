@@ -1,12 +1,10 @@
 #include "ui/viewer/NumericUtils.h"
 
-#include <cmath>
-
 namespace tesvara {
 
 float roundToInt(float x)
 {
-    return x >= 0.0f ? std::trunc(x + 0.5f) : std::trunc(x - 0.5f);
+    return roundHalfAway(x);
 }
 
 Vec2 roundPoint(const Vec2& point)

@@ -7,8 +7,7 @@
 
 namespace tesvara {
 
-// The nearest integer, halves away from zero (2.5 gives 3, -2.5 gives -3).
-// Every pixel snap of the viewer's layout rounds this way.
+// roundHalfAway under the name the viewer's layout uses.
 float roundToInt(float x);
 
 // Both coordinates through roundToInt.

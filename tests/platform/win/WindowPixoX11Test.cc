@@ -5,6 +5,7 @@
 #include "platform/win/ScreenWin.h"
 #include "platform/win/WindowPixo.h"
 #include "render/ProbeLayer.h"
+#include "support/MessagePump.h"
 #include "support/PlatformTesting.h"
 #include "support/XvfbServer.h"
 
@@ -21,23 +22,6 @@ using tesvara::test::ProbeLayer;
 using tesvara::test::runProgram;
 
 namespace {
-
-// Serves the thread's messages until the condition holds or ten seconds pass.
-bool pumpUntil(const std::function<bool()>& condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-}
 
 bool logged(const std::vector<std::string>& log, const std::string& line)
 {
@@ -63,19 +47,19 @@ TEST(WindowPixoOnX11, ARealWindowCoversTheMonitorAndTakesKeysAndClicks)
     window->show();
     test::coverWindowInPixels(root, 640, 400);
     window->setRootLayer(&root);
-    ASSERT_TRUE(pumpUntil([&] { return GetForegroundWindow() == window->hwnd; }));
+    ASSERT_TRUE(test::pumpMessagesUntil([&] { return GetForegroundWindow() == window->hwnd; }));
     RECT rect{};
     ASSERT_TRUE(GetWindowRect(window->hwnd, &rect));
     EXPECT_EQ(rect.right - rect.left, 640);
     EXPECT_EQ(rect.bottom - rect.top, 400);
 
     ASSERT_EQ(runProgram("xdotool", {"key", "ctrl+Left", "Delete"}), 0);
-    EXPECT_TRUE(pumpUntil([&] { return logged(log, "root.keyUp 63272 m0"); }));
+    EXPECT_TRUE(test::pumpMessagesUntil([&] { return logged(log, "root.keyUp 63272 m0"); }));
     EXPECT_TRUE(logged(log, "root.keyDown 63313 m4")) << "Control+Left while Control is held";
     EXPECT_TRUE(logged(log, "root.keyDown 63272 m0")) << "Control released by then";
 
     ASSERT_EQ(runProgram("xdotool", {"mousemove", "100", "100", "click", "--repeat", "2", "--delay", "50", "1"}), 0);
-    EXPECT_TRUE(pumpUntil([&] { return logged(log, "root.down b0 n2 m0"); }));
+    EXPECT_TRUE(test::pumpMessagesUntil([&] { return logged(log, "root.down b0 n2 m0"); }));
     EXPECT_TRUE(logged(log, "root.down b0 n1 m0"));
 
     window->setRootLayer(nullptr);

@@ -33,7 +33,7 @@ bool SitePageHandler::feedForPage(WebPage& page, boost::shared_ptr<ContentFeed>&
 }
 
 boost::shared_ptr<ContentFeed> SitePageHandler::findOrCreateFeed(WebPage& page, const std::wstring& url,
-                                                                 bool fillFromPage) const
+                                                                 bool fillFromPage, const std::wstring& fillUrl) const
 {
     boost::shared_ptr<ContentFeed> feed = page.findFeed(url);
     if (feed)
@@ -42,7 +42,7 @@ boost::shared_ptr<ContentFeed> SitePageHandler::findOrCreateFeed(WebPage& page, 
     // Without a document nothing is stored; the feed then loads its first
     // page itself when items are wanted.
     if (fillFromPage)
-        feed->loadFromDocument(page.document(), page.url());
+        feed->loadFromDocument(page.document(), fillUrl.empty() ? page.url() : fillUrl);
     return feed;
 }
 

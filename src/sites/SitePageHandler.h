@@ -32,9 +32,10 @@ protected:
     virtual boost::shared_ptr<ContentFeed> createSiteFeed(const std::wstring& url) const = 0;
     // The page's feed on the URL, or a new one on it; a new feed is filled
     // from the page's document only when `fillFromPage` is set (the URL is
-    // the page's own). The page's feed list is left as it was.
-    boost::shared_ptr<ContentFeed> findOrCreateFeed(WebPage& page, const std::wstring& url,
-                                                    bool fillFromPage) const;
+    // the page's own), read as the page at `fillUrl` (the page's URL when
+    // empty). The page's feed list is left as it was.
+    boost::shared_ptr<ContentFeed> findOrCreateFeed(WebPage& page, const std::wstring& url, bool fillFromPage,
+                                                    const std::wstring& fillUrl = std::wstring()) const;
 };
 
 } // namespace tesvara

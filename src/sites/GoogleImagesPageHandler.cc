@@ -35,11 +35,12 @@ void GoogleImagesPageHandler::pageChanged(WebPage& page)
         page.setSupported(true, false);
         return;
     }
+    // All images of the document: a tab's live page has no root element to
+    // ask, and below the root are all the images there are.
     const boost::shared_ptr<DomDocument> document = page.document();
-    const boost::shared_ptr<DomNode> root = document ? document->documentElement() : boost::shared_ptr<DomNode>();
-    if (!root)
+    if (!document)
         return;
-    for (const boost::shared_ptr<DomNode>& image : root->getElementsByTagName(L"img")) {
+    for (const boost::shared_ptr<DomNode>& image : document->getElementsByTagName(L"img")) {
         if (containsIgnoreCase(PageElement(image, url).href(), L"/imgres?")) {
             page.setSupported(true, false);
             return;

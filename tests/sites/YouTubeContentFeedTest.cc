@@ -5,8 +5,11 @@
 #include "sites/YouTubeContentFeed.h"
 
 #include "core/utils/TextUtils.h"
+#include "feeds/ContentFeedState.h"
 #include "feeds/ContentItem.h"
 #include "feeds/DomDocument.h"
+#include "sites/GoogleImagesContentFeed.h"
+#include "sites/YahooImagesContentFeed.h"
 #include "sites/YouTubeSiteData.h"
 #include "sites/YouTubeVideoUrl.h"
 #include "support/FakeDom.h"
@@ -166,4 +169,29 @@ TEST(YouTubeContentFeed, SecondPassAddsTheStreamAndAnnouncesTheLoadOnlyForTheStr
     }
     EXPECT_EQ(1u, item->getStringList(L"hiResContentUrls").size());
     EXPECT_EQ(2u, loaded.keys.size());
+}
+
+TEST(YouTubeContentFeed, TheHistoryRebuildsTheVideoAndImageSearchFeedsFromTheirUrls)
+{
+    const struct {
+        ContentSource source;
+        std::wstring url;
+        bool (*isKind)(const ContentFeed*);
+    } cases[] = {
+        {ContentSourceGoogleImages, L"http://images.example/images?q=cat&gbv=1",
+         [](const ContentFeed* feed) { return dynamic_cast<const GoogleImagesContentFeed*>(feed) != nullptr; }},
+        {ContentSourceYahooImages, L"http://images.example/search/images?p=cat&js=0",
+         [](const ContentFeed* feed) { return dynamic_cast<const YahooImagesContentFeed*>(feed) != nullptr; }},
+        {ContentSourceYouTube, kResults,
+         [](const ContentFeed* feed) { return dynamic_cast<const YouTubeContentFeed*>(feed) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.source));
+        const boost::shared_ptr<ContentFeed> feed = ContentFeedState(c.source, c.url, L"", L"", -1).createFeed();
+        ASSERT_TRUE(feed);
+        EXPECT_TRUE(c.isKind(feed.get()));
+        EXPECT_EQ(c.source, feed->source());
+        EXPECT_EQ(c.url, feed->url());
+        EXPECT_TRUE(feed->items().empty());
+    }
 }

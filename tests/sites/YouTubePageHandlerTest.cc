@@ -7,6 +7,7 @@
 #include "sites/YouTubePageHandler.h"
 
 #include "feeds/ContentItem.h"
+#include "feeds/ContentFeedState.h"
 #include "feeds/ContentItemRequest.h"
 #include "feeds/RssContentFeed.h"
 #include "sites/YouTubeContentFeed.h"
@@ -38,6 +39,7 @@ protected:
     void SetUp() override
     {
         SitePageFixture::SetUp();
+        pages[kHost + "/results?search_query=cats"] = "sites/youtube/results.html";
         pages[kHost + "/results?search_query=cats&page=3"] = "sites/youtube/results-page3.html";
         pages[kHost + "/profile_videos?user=some_name"] = "sites/youtube/user.html";
         pages[kHost + "/watch?v=vid1"] = "sites/youtube/watch.html";
@@ -173,4 +175,19 @@ TEST_F(YouTubePageHandlerTest, AWatchPageGivesTheStreamOfTheSitesItemAndOfASyndi
         if (startsWith(target, kHost + "/"))
             onSite.push_back(target);
     EXPECT_EQ((std::vector<std::string>{kHost + "/watch?v=vid1", kHost + "/watch?v=p1b"}), onSite);
+}
+
+// A feed made without a document, as the history and the search provider
+// make it: both pages are loaded and parsed on the loader's thread.
+TEST_F(YouTubePageHandlerTest, AFeedWithoutDocumentLoadsItsFirstPageAndTheNext)
+{
+    const boost::shared_ptr<ContentFeed> feed =
+        ContentFeedState(ContentSourceYouTube, kResults, L"", L"", -1).createFeed();
+    ASSERT_TRUE(loadAll(feed));
+    EXPECT_EQ((std::vector<std::wstring>{L"vid1", L"vid2", L"vid-3_x", L"vid5", L"vid8"}), property(*feed, L"id"));
+    EXPECT_EQ(L"Inner title link", feed->items()[2]->getString(L"title"));
+    EXPECT_EQ((std::vector<std::string>{kHost + "/results?search_query=cats",
+                                        kHost + "/results?search_query=cats&page=3"}),
+              requested());
+    boost::dynamic_pointer_cast<RelativePagingContentFeed>(feed)->stopLoading();
 }

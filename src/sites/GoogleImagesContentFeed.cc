@@ -19,15 +19,10 @@ GoogleImagesContentFeed::GoogleImagesContentFeed(const std::wstring& url)
 
 void GoogleImagesContentFeed::forceGbv1(std::wstring& url)
 {
-    if (url.empty())
-        return;
     // The greedy first group makes the last "gbv=" with a digit the one
     // changed; only that digit is.
     static const Regex expression(L"(.*)(gbv=\\d)(.*)");
-    if (expression.test(url))
-        url = expression.replace(url, L"$1gbv=1$3");
-    else
-        appendQueryPair(url, L"gbv=1");
+    forceQueryPair(url, expression, L"$1gbv=1$3", L"gbv=1");
 }
 
 bool GoogleImagesContentFeed::parseResultLink(const std::wstring& href, std::wstring& imageUrl,

@@ -8,7 +8,6 @@
 #include "feeds/DomNode.h"
 #include "feeds/PageElement.h"
 #include "feeds/WebPage.h"
-#include "sites/SiteUrl.h"
 #include "sites/GoogleImagesContentFeed.h"
 #include "sites/GoogleImagesSiteData.h"
 
@@ -82,21 +81,8 @@ bool GoogleImagesPageHandler::createFeedForElement(WebPage& page, const PageElem
 {
     if (!passesLabelTest(element.pageUrl()))
         return false;
-    const std::wstring pageUrl = page.url();
-    Url::QueryParameters hrefParams, pageParams;
-    Url(element.href()).getQueryParameters(hrefParams);
-    Url(pageUrl).getQueryParameters(pageParams);
-
-    std::wstring feedUrl;
     bool ownPage = false;
-    if (containsIgnoreCase(pageUrl, L"/search?") && !hrefParams[L"prev"].empty()) {
-        feedUrl = webUrlOrEmpty(resolveUrl(pageUrl, urlDecode(hrefParams[L"prev"])));
-    } else if (containsIgnoreCase(pageUrl, L"/imgres?") && !pageParams[L"prev"].empty()) {
-        feedUrl = webUrlOrEmpty(resolveUrl(pageUrl, urlDecode(pageParams[L"prev"])));
-    } else {
-        feedUrl = pageUrl;
-        ownPage = true;
-    }
+    std::wstring feedUrl = resultsPageOf(page, element, L"/search?", L"/imgres?", L"prev", ownPage);
     if (feedUrl.empty())
         return false;
 
@@ -105,6 +91,8 @@ bool GoogleImagesPageHandler::createFeedForElement(WebPage& page, const PageElem
     // wanted.
     feed = findOrCreateFeed(page, feedUrl, ownPage, feedUrl);
     if (ownPage) {
+        Url::QueryParameters hrefParams;
+        Url(element.href()).getQueryParameters(hrefParams);
         const std::wstring imageUrl = urlDecode(hrefParams[L"imgurl"]);
         if (!imageUrl.empty())
             startItem = feed->itemById(imageUrl);

@@ -1,8 +1,12 @@
 #include "sites/SitePageHandler.h"
 
+#include "core/utils/HtmlText.h"
+#include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 #include "feeds/ContentFeed.h"
+#include "feeds/PageElement.h"
 #include "feeds/WebPage.h"
+#include "sites/SiteUrl.h"
 
 namespace tesvara {
 
@@ -44,6 +48,24 @@ boost::shared_ptr<ContentFeed> SitePageHandler::findOrCreateFeed(WebPage& page, 
     if (fillFromPage)
         feed->loadFromDocument(page.document(), fillUrl.empty() ? page.url() : fillUrl);
     return feed;
+}
+
+std::wstring SitePageHandler::resultsPageOf(WebPage& page, const PageElement& element, const wchar_t* searchPath,
+                                            const wchar_t* resultPath, const wchar_t* key, bool& ownPage)
+{
+    const std::wstring pageUrl = page.url();
+    // A missing key reads as empty; a query that does not split keeps the
+    // pairs before the fault.
+    Url::QueryParameters hrefParams, pageParams;
+    Url(element.href()).getQueryParameters(hrefParams);
+    Url(pageUrl).getQueryParameters(pageParams);
+    ownPage = false;
+    if (containsIgnoreCase(pageUrl, searchPath) && !hrefParams[key].empty())
+        return webUrlOrEmpty(resolveUrl(pageUrl, urlDecode(hrefParams[key])));
+    if (containsIgnoreCase(pageUrl, resultPath) && !pageParams[key].empty())
+        return webUrlOrEmpty(resolveUrl(pageUrl, urlDecode(pageParams[key])));
+    ownPage = true;
+    return pageUrl;
 }
 
 } // namespace tesvara

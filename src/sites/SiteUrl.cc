@@ -1,5 +1,6 @@
 #include "sites/SiteUrl.h"
 
+#include "core/utils/Regex.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 
@@ -27,6 +28,16 @@ void appendQueryPair(std::wstring& url, const std::wstring& pair)
     parsed.query = pair;
     parsed.flags |= Url::HasQuery;
     url = parsed.toString();
+}
+
+void forceQueryPair(std::wstring& url, const Regex& setting, const std::wstring& format, const std::wstring& pair)
+{
+    if (url.empty())
+        return;
+    if (setting.test(url))
+        url = setting.replace(url, format);
+    else
+        appendQueryPair(url, pair);
 }
 
 } // namespace tesvara

@@ -43,13 +43,8 @@ bool YahooImagesContentFeed::unwrapRedirectLink(std::wstring& link)
 
 void YahooImagesContentFeed::forceJs0(std::wstring& url)
 {
-    if (url.empty())
-        return;
     static const Regex expression(L"(.*)(js=\\d)(.*)");
-    if (expression.test(url))
-        url = expression.replace(url, L"$1js=0$3");
-    else
-        appendQueryPair(url, L"js=0");
+    forceQueryPair(url, expression, L"$1js=0$3", L"js=0");
 }
 
 bool YahooImagesContentFeed::parseResultLink(const std::wstring& link, std::wstring& imageUrl,

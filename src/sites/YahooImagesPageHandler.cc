@@ -1,12 +1,10 @@
 #include "sites/YahooImagesPageHandler.h"
 
-#include "core/utils/HtmlText.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 #include "feeds/ContentFeed.h"
 #include "feeds/PageElement.h"
 #include "feeds/WebPage.h"
-#include "sites/SiteUrl.h"
 #include "sites/YahooImagesContentFeed.h"
 #include "sites/YahooImagesSiteData.h"
 
@@ -52,21 +50,8 @@ bool YahooImagesPageHandler::createFeedForElement(WebPage& page, const PageEleme
 {
     if (!passesLabelTest(element.pageUrl()))
         return false;
-    const std::wstring pageUrl = page.url();
-    Url::QueryParameters hrefParams, pageParams;
-    Url(element.href()).getQueryParameters(hrefParams);
-    Url(pageUrl).getQueryParameters(pageParams);
-
-    std::wstring feedUrl;
     bool ownPage = false;
-    if (containsIgnoreCase(pageUrl, L"/search?") && !hrefParams[L"back"].empty()) {
-        feedUrl = webUrlOrEmpty(resolveUrl(pageUrl, urlDecode(hrefParams[L"back"])));
-    } else if (containsIgnoreCase(pageUrl, L"/view?") && !pageParams[L"back"].empty()) {
-        feedUrl = webUrlOrEmpty(resolveUrl(pageUrl, urlDecode(pageParams[L"back"])));
-    } else {
-        feedUrl = pageUrl;
-        ownPage = true;
-    }
+    std::wstring feedUrl = resultsPageOf(page, element, L"/search?", L"/view?", L"back", ownPage);
     if (feedUrl.empty())
         return false;
 

@@ -3,7 +3,7 @@
 #include "feeds/ContentFeed.h"
 #include "feeds/HalvoranQuickContentFeed.h"
 #include "feeds/RssContentFeed.h"
-#include "sites/FlickrContentFeed.h"
+#include "sites/SiteAdapters.h"
 
 #include <boost/make_shared.hpp>
 
@@ -30,14 +30,11 @@ boost::shared_ptr<ContentFeed> ContentFeedState::createFeed() const
     case ContentSourceHalvoranQuick:
         return boost::make_shared<HalvoranQuickContentFeed>(feed);
 
-    // Site adapter feeds, each rebuilt from its URL: one case per kind.
-    case ContentSourceFlickr:
-        return boost::make_shared<FlickrContentFeed>(feed);
-
     default:
-        // Local folders, Kodak, the blank entry, attachments (no registry to
-        // ask yet) and unassigned numbers cannot be rebuilt.
-        return boost::shared_ptr<ContentFeed>();
+        // Site adapter feeds, each rebuilt from its URL. Local folders, Kodak,
+        // the blank entry, attachments (no registry to ask yet) and
+        // unassigned numbers cannot be rebuilt.
+        return rebuildSiteFeed(static_cast<ContentSource>(contentSource), feed);
     }
 }
 

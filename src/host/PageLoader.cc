@@ -3,6 +3,7 @@
 #include "host/FolderListingPage.h"
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/net/LocalFile.h"
+#include "platform/shim/net/LoopbackHosts.h"
 
 #include <curl/curl.h>
 
@@ -35,17 +36,28 @@ size_t collect(char* data, size_t size, size_t count, void* target)
 
 bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason)
 {
+    // The test form's host map: a mapped host is reached on loopback, and
+    // while hosts are mapped no other host is reached at all.
+    std::string rule;
+    if (!shim::LoopbackHosts::route(url, rule)) {
+        reason = "the host is not on the test form's host map";
+        return false;
+    }
     CURL* easy = curl_easy_init();
     if (!easy) {
         reason = "the network library could not start";
         return false;
     }
     char curlError[CURL_ERROR_SIZE] = "";
+    curl_slist* connectTo = rule.empty() ? nullptr : curl_slist_append(nullptr, rule.c_str());
+    curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, rule.empty() ? nullptr : "*");
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlError);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    // A redirect from a mapped host could lead off the map: not followed.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, rule.empty() ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -56,6 +68,7 @@ bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason)
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(easy);
+    curl_slist_free_all(connectTo);
     if (code == CURLE_WRITE_ERROR) {
         reason = "the page is larger than " + std::to_string(PageLoader::kMaxPageBytes >> 20) + " MB";
         return false;

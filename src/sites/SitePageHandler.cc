@@ -1,8 +1,12 @@
 #include "sites/SitePageHandler.h"
 
+#include "core/utils/HtmlText.h"
+#include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 #include "feeds/ContentFeed.h"
+#include "feeds/PageElement.h"
 #include "feeds/WebPage.h"
+#include "sites/SiteUrl.h"
 
 namespace tesvara {
 
@@ -33,7 +37,7 @@ bool SitePageHandler::feedForPage(WebPage& page, boost::shared_ptr<ContentFeed>&
 }
 
 boost::shared_ptr<ContentFeed> SitePageHandler::findOrCreateFeed(WebPage& page, const std::wstring& url,
-                                                                 bool fillFromPage) const
+                                                                 bool fillFromPage, const std::wstring& fillUrl) const
 {
     boost::shared_ptr<ContentFeed> feed = page.findFeed(url);
     if (feed)
@@ -42,8 +46,26 @@ boost::shared_ptr<ContentFeed> SitePageHandler::findOrCreateFeed(WebPage& page, 
     // Without a document nothing is stored; the feed then loads its first
     // page itself when items are wanted.
     if (fillFromPage)
-        feed->loadFromDocument(page.document(), page.url());
+        feed->loadFromDocument(page.document(), fillUrl.empty() ? page.url() : fillUrl);
     return feed;
+}
+
+std::wstring SitePageHandler::resultsPageOf(WebPage& page, const PageElement& element, const wchar_t* searchPath,
+                                            const wchar_t* resultPath, const wchar_t* key, bool& ownPage)
+{
+    const std::wstring pageUrl = page.url();
+    // A missing key reads as empty; a query that does not split keeps the
+    // pairs before the fault.
+    Url::QueryParameters hrefParams, pageParams;
+    Url(element.href()).getQueryParameters(hrefParams);
+    Url(pageUrl).getQueryParameters(pageParams);
+    ownPage = false;
+    if (containsIgnoreCase(pageUrl, searchPath) && !hrefParams[key].empty())
+        return webUrlOrEmpty(resolveUrl(pageUrl, urlDecode(hrefParams[key])));
+    if (containsIgnoreCase(pageUrl, resultPath) && !pageParams[key].empty())
+        return webUrlOrEmpty(resolveUrl(pageUrl, urlDecode(pageParams[key])));
+    ownPage = true;
+    return pageUrl;
 }
 
 } // namespace tesvara

@@ -8,6 +8,7 @@
 
 namespace tesvara {
 
+class PageElement;
 class Url;
 
 // What the site adapters' handlers share: the site label test, the page made
@@ -28,13 +29,23 @@ protected:
     bool passesLabelTest(const Url& url) const;
     bool passesLabelTest(const std::wstring& url) const;
 
+    // The results page a clicked result of a search engine belongs to. On a
+    // page whose URL holds `searchPath`, the page the link's `key` parameter
+    // names; on a result's own page (URL holding `resultPath`), the page the
+    // page's `key` names (both decoded, resolved, and kept only when http or
+    // https); otherwise the page itself, and `ownPage` is set. Paths are
+    // compared ignoring case.
+    static std::wstring resultsPageOf(WebPage& page, const PageElement& element, const wchar_t* searchPath,
+                                      const wchar_t* resultPath, const wchar_t* key, bool& ownPage);
+
     // A new feed of the site on the URL, nothing loaded.
     virtual boost::shared_ptr<ContentFeed> createSiteFeed(const std::wstring& url) const = 0;
     // The page's feed on the URL, or a new one on it; a new feed is filled
     // from the page's document only when `fillFromPage` is set (the URL is
-    // the page's own). The page's feed list is left as it was.
-    boost::shared_ptr<ContentFeed> findOrCreateFeed(WebPage& page, const std::wstring& url,
-                                                    bool fillFromPage) const;
+    // the page's own), read as the page at `fillUrl` (the page's URL when
+    // empty). The page's feed list is left as it was.
+    boost::shared_ptr<ContentFeed> findOrCreateFeed(WebPage& page, const std::wstring& url, bool fillFromPage,
+                                                    const std::wstring& fillUrl = std::wstring()) const;
 };
 
 } // namespace tesvara

@@ -1,11 +1,40 @@
 #include "sites/YouTubeVideoUrl.h"
 
 #include "core/utils/Regex.h"
+#include "core/utils/TextUtils.h"
 #include "feeds/ContentItem.h"
 
 namespace tesvara {
 
 const wchar_t* const youTubeMainHost = L"www.youtube.com";
+
+namespace {
+
+// Percent-encodes what a URL's query cannot hold as it stands: "#", white
+// space and other controls, quotes, angle brackets and non-ASCII characters
+// (as their UTF-8 bytes). Everything else, "%" included, is kept, so a token
+// the site has already encoded passes unchanged.
+std::wstring encodeForQuery(const std::wstring& text)
+{
+    static const wchar_t hex[] = L"0123456789ABCDEF";
+    std::wstring out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        const bool keep = c > 0x20 && c < 0x7f && c != L'#' && c != L'"' && c != L'\'' && c != L'<' && c != L'>';
+        if (keep) {
+            out += c;
+            continue;
+        }
+        for (unsigned char byte : toUtf8(std::wstring(1, c))) {
+            out += L'%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0xf];
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 void resolveYouTubeVideoUrl(const std::wstring& pageText, const boost::shared_ptr<ContentItem>& item)
 {
@@ -18,11 +47,9 @@ void resolveYouTubeVideoUrl(const std::wstring& pageText, const boost::shared_pt
         return;
     std::wstring token;
     match.getGroup(1, token);
-    // Neither the id nor the token is encoded: the token is the site's own
-    // text, passed back as it came.
     item->appendString(L"hiResContentUrls", std::wstring(L"http://") + youTubeMainHost +
-                                                L"/get_video.php?video_id=" + item->getString(L"id") +
-                                                L"&t=" + token);
+                                                L"/get_video.php?video_id=" + encodeForQuery(item->getString(L"id")) +
+                                                L"&t=" + encodeForQuery(token));
 }
 
 } // namespace tesvara

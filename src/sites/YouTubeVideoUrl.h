@@ -13,7 +13,8 @@ extern const wchar_t* const youTubeMainHost;
 
 // Reads the stream token of a watch page (the text between the first "&t="
 // and the next "&") and appends the video's stream address, made of the
-// item's "id" and the token, to the item's "hiResContentUrls". Without a
+// item's "id" and the token, to the item's "hiResContentUrls"; of both, what
+// a query cannot hold is percent-encoded, the rest kept. Without a
 // token the item is left as it is. Used by every feed whose detail pages are
 // watch pages; runs where the detail page is delivered.
 void resolveYouTubeVideoUrl(const std::wstring& pageText, const boost::shared_ptr<ContentItem>& item);

@@ -88,12 +88,12 @@ protected:
     WebPageTest() : early("early", log), late("late", log)
     {
         // The test places must be empty, or a real handler would be lost.
-        EXPECT_EQ(nullptr, WebPageHandler::replaceInRegistry(WebPageHandler::GoogleImagesPlace, &early));
+        EXPECT_EQ(nullptr, WebPageHandler::replaceInRegistry(WebPageHandler::Hi5Place, &early));
         EXPECT_EQ(nullptr, WebPageHandler::replaceInRegistry(WebPageHandler::PicasaPlace, &late));
     }
     ~WebPageTest() override
     {
-        WebPageHandler::replaceInRegistry(WebPageHandler::GoogleImagesPlace, nullptr);
+        WebPageHandler::replaceInRegistry(WebPageHandler::Hi5Place, nullptr);
         WebPageHandler::replaceInRegistry(WebPageHandler::PicasaPlace, nullptr);
     }
 

@@ -1,16 +1,23 @@
-// test-labels: platform-browser
+// test-labels: platform-browser sites-youtube-search
 // The stand-in browser run as a program on a command script, headless, on
 // the test clock and the software back end: a faulty script is refused
-// before anything happens; a tab on a page that announces a feed, or on a
-// local folder, and a press of the toolbar button show the wall.
+// before anything happens; a tab on a page that announces a feed, on a
+// local folder, or on the video site's results (its hosts served on
+// loopback), and a press of the toolbar button show the wall.
 #include "platform/shim/raster/FramePng.h"
+#include "sites/YouTubeSiteData.h"
+#include "sites/YouTubeVideoUrl.h"
 #include "support/Fixtures.h"
 #include "support/GoldenImage.h"
 #include "support/HostRun.h"
+#include "support/LoopbackServer.h"
+#include "support/SiteFixtures.h"
+#include "support/TestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <vector>
 #include <string>
 #include <sys/stat.h>
@@ -64,16 +71,19 @@ namespace {
 
 // Opens url in a tab, presses the toolbar button and compares the viewer's
 // snapshot with the golden picture.
-::testing::AssertionResult buttonShowsWall(const std::string& url, const std::string& golden)
+::testing::AssertionResult buttonShowsWall(const std::string& url, const std::string& golden,
+                                           const std::map<std::string, std::string>& extraEnvironment = {})
 {
     ScratchHome home;
+    std::map<std::string, std::string> environment = home.environment();
+    environment.insert(extraEnvironment.begin(), extraEnvironment.end());
     const std::string snapshot = home.file("wall.png");
     const std::string script = "open " + url + "\n"
                                "wait-idle\n"
                                "button\n"
                                "snapshot " + snapshot + "\n"
                                "quit\n";
-    const int status = runProgram({kHost, "--headless", "--script", writeScript(home, script)}, home.environment());
+    const int status = runProgram({kHost, "--headless", "--script", writeScript(home, script)}, environment);
     if (status != 0)
         return ::testing::AssertionFailure() << "tesvara-host ended with " << status;
     const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
@@ -106,4 +116,40 @@ TEST(TesvaraHostScript, TheToolbarButtonOnALocalFolderShowsItsPictures)
     }
     std::ofstream(pictures.file("notes.txt")) << "not a picture";
     EXPECT_TRUE(buttonShowsWall("file://" + pictures.path() + "/", "host/local-folder-wall.png"));
+}
+
+// A tab on the video site's results page, the site's page and thumbnail
+// hosts played by a loopback server: the button shows the page's videos.
+TEST(TesvaraHostScript, TheToolbarButtonOnTheVideoSitesResultsShowsItsVideos)
+{
+    // The results page, the page after it and the page before it (a
+    // member's page, which has no pager).
+    std::map<std::string, std::string> pages = {
+        {"/results?search_query=cats", siteFixture("sites/youtube/results.html")},
+        {"/results?search_query=cats&page=3", siteFixture("sites/youtube/results-page3.html")},
+        {"/results?search_query=cats&page=1", siteFixture("sites/youtube/user.html")},
+    };
+    std::map<std::string, std::string> thumbnails;
+    const Rgba colours[] = {{200, 60, 40}, {40, 160, 70}, {50, 90, 200}, {230, 200, 60}, {150, 60, 180}, {60, 190, 190}};
+    const char* ids[] = {"vid1", "vid2", "vid-3_x", "vid5", "vid8", "own1"};
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<uint8_t> jpeg = encodeSolidJpeg(120, 90, colours[i]);
+        thumbnails[std::string("/vi/") + ids[i] + "/default.jpg"] = std::string(jpeg.begin(), jpeg.end());
+    }
+    LoopbackServer site;
+    site.server().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        const bool onPages = request.get_header_value("Host").rfind(toUtf8(youTubeMainHost), 0) == 0;
+        const auto found = onPages ? pages.find(request.target) : thumbnails.find(request.target);
+        if (found == (onPages ? pages.end() : thumbnails.end()))
+            response.status = 404;
+        else
+            response.set_content(found->second, onPages ? "text/html" : "image/jpeg");
+    });
+    site.start();
+    const std::string port = std::to_string(site.port());
+    EXPECT_TRUE(buttonShowsWall("http://" + toUtf8(youTubeMainHost) + "/results?search_query=cats",
+                                "host/youtube-results-wall.png",
+                                {{"TESVARA_LOOPBACK_HOSTS", toUtf8(youTubeMainHost) + "=" + port + "," +
+                                                                toUtf8(YouTubeSiteData::thumbnailHost) + "=" +
+                                                                port}}));
 }

@@ -12,7 +12,10 @@
 #include "sites/FlickrContentFeed.h"
 #include "sites/FlickrPageHandler.h"
 #include "sites/FlickrSiteData.h"
+#include "sites/GoogleImagesPageHandler.h"
 #include "sites/LocalFilePageHandler.h"
+#include "sites/YahooImagesPageHandler.h"
+#include "sites/YouTubePageHandler.h"
 #include "support/FakeDom.h"
 #include "support/LiveTab.h"
 #include "support/SiteFixtures.h"
@@ -95,6 +98,18 @@ TEST(SiteRegistry, TheBuiltHandlersHoldTheirPlacesForTheWholeProcess)
             EXPECT_FALSE(handler->handlesDomain(L"flick"));
             EXPECT_FALSE(handler->handlesDomain(L""));
             break;
+        case WebPageHandler::GoogleImagesPlace:
+            EXPECT_TRUE(dynamic_cast<GoogleImagesPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"Google"));
+            break;
+        case WebPageHandler::YahooImagesPlace:
+            EXPECT_TRUE(dynamic_cast<YahooImagesPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"yahoo"));
+            break;
+        case WebPageHandler::YouTubePlace:
+            EXPECT_TRUE(dynamic_cast<YouTubePageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"youtube"));
+            break;
         case WebPageHandler::RssPlace:
             EXPECT_TRUE(dynamic_cast<RssPageHandler*>(handler));
             break;
@@ -141,7 +156,7 @@ TEST_F(SiteRegistryOrderTest, AnEarlierHandlerThatMakesAFeedWinsOverTheSite)
     earlier.feedToGive = boost::make_shared<PlainFeed>(L"http://earlier.test/");
     later.feedToGive = boost::make_shared<PlainFeed>(L"http://later.test/");
     PlaceHolder first(WebPageHandler::AolImagesPlace, &earlier);
-    PlaceHolder last(WebPageHandler::YouTubePlace, &later);
+    PlaceHolder last(WebPageHandler::FriendsterPlace, &later);
 
     boost::shared_ptr<ContentFeed> feed;
     boost::shared_ptr<ContentItem> start;
@@ -157,7 +172,7 @@ TEST_F(SiteRegistryOrderTest, AnEarlierHandlerThatMakesNoFeedLetsTheSiteAnswerAn
     EagerHandler earlier, later;
     later.feedToGive = boost::make_shared<PlainFeed>(L"http://later.test/");
     PlaceHolder first(WebPageHandler::AolImagesPlace, &earlier);
-    PlaceHolder last(WebPageHandler::YouTubePlace, &later);
+    PlaceHolder last(WebPageHandler::FriendsterPlace, &later);
 
     boost::shared_ptr<ContentFeed> feed;
     boost::shared_ptr<ContentItem> start;

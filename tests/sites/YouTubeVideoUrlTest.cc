@@ -32,8 +32,13 @@ TEST(YouTubeVideoUrl, AppendsTheStreamAddressOfTheFirstToken)
         {L"var swfArgs = {video_id=abc&t=XYZ&hl=en};", L"abc", {base + L"abc&t=XYZ"}},
         {L"x&t=first&y&t=second&", L"v", {base + L"v&t=first"}},
         {L"&t=&rest", L"v", {base + L"v&t="}},                    // an empty token
-        {L"a&t=two\nlines&b", L"v", {base + L"v&t=two\nlines"}}, // across lines
-        {L"&t=XYZ&", L"", {base + L"&t=XYZ"}},                   // no id
+        {L"a&t=two\nlines&b", L"v", {base + L"v&t=two%0Alines"}}, // across lines
+        {L"&t=XYZ&", L"", {base + L"&t=XYZ"}},                     // no id
+        // What a query cannot hold is encoded, in the id too; "%" and the
+        // rest of the token stay as the site wrote them.
+        {L"&t=a#b c&", L"v", {base + L"v&t=a%23b%20c"}},
+        {L"&t=a%2Fb=/?:@!$()*+,;~&", L"v", {base + L"v&t=a%2Fb=/?:@!$()*+,;~"}},
+        {L"&t=<\"q\">'\t\u00e9\u4e2d&", L"i d\u00e9", {base + L"i%20d%C3%A9&t=%3C%22q%22%3E%27%09%C3%A9%E4%B8%AD"}},
         {L"only &t=XYZ without an end", L"v", {}},
         {L"no token at all", L"v", {}},
     };

@@ -152,8 +152,8 @@ public:
 // Offers one feed for every page, from a registry place tests may use.
 class PageFeedHandler : public WebPageHandler {
 public:
-    PageFeedHandler() { EXPECT_EQ(nullptr, replaceInRegistry(GoogleImagesPlace, this)); }
-    ~PageFeedHandler() override { replaceInRegistry(GoogleImagesPlace, nullptr); }
+    PageFeedHandler() { EXPECT_EQ(nullptr, replaceInRegistry(Hi5Place, this)); }
+    ~PageFeedHandler() override { replaceInRegistry(Hi5Place, nullptr); }
 
     bool feedForPage(WebPage&, boost::shared_ptr<ContentFeed>& given) override
     {

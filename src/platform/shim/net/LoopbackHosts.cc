@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
+#include <sstream>
 
 namespace tesvara::shim {
 
@@ -19,17 +21,43 @@ boost::mutex& hostsMutex()
     return *mutex;
 }
 
-std::map<std::string, int>& hosts()
-{
-    static std::map<std::string, int>* mapped = new std::map<std::string, int>;
-    return *mapped;
-}
-
 std::string lowerAscii(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// The hosts a program's environment maps, for a test that runs it as a
+// child: "host=port" entries separated by commas. Entries that do not read
+// are left out.
+void mapFromEnvironment(std::map<std::string, int>& mapped)
+{
+    const char* value = std::getenv("TESVARA_LOOPBACK_HOSTS");
+    if (!value)
+        return;
+    std::stringstream entries(value);
+    std::string entry;
+    while (std::getline(entries, entry, ',')) {
+        const size_t equals = entry.find('=');
+        if (equals == 0 || equals == std::string::npos)
+            continue;
+        char* end = nullptr;
+        const long port = std::strtol(entry.c_str() + equals + 1, &end, 10);
+        if (*end || port <= 0 || port > 65535)
+            continue;
+        mapped[lowerAscii(entry.substr(0, equals))] = static_cast<int>(port);
+    }
+}
+
+std::map<std::string, int>& hosts()
+{
+    static std::map<std::string, int>* mapped = [] {
+        auto made = new std::map<std::string, int>;
+        mapFromEnvironment(*made);
+        return made;
+    }();
+    return *mapped;
 }
 
 bool hostOf(const std::string& url, std::string& host)

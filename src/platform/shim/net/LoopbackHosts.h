@@ -8,7 +8,9 @@ namespace tesvara::shim {
 // host is reached on a loopback port (its requests still name the host),
 // loopback addresses are reached as they are, and every other host is
 // refused, so that nothing beyond this machine is ever contacted. With no
-// host mapped, names resolve as usual. Any thread.
+// host mapped, names resolve as usual. A program started by a test finds
+// its first mappings in the environment: TESVARA_LOOPBACK_HOSTS holds
+// "host=port" entries separated by commas. Any thread.
 class LoopbackHosts {
 public:
     // Requests to the host (any port, compared ignoring case) go to

@@ -1,0 +1,43 @@
+#include "sites/SiteUrl.h"
+
+#include "core/utils/Regex.h"
+#include "core/utils/TextUtils.h"
+#include "core/utils/Url.h"
+
+namespace tesvara {
+
+bool isWebUrl(const std::wstring& url)
+{
+    const Url parsed(url);
+    return (parsed.flags & Url::HasAuthority) && !parsed.authority.empty()
+        && (equalsIgnoreCase(parsed.scheme, L"http") || equalsIgnoreCase(parsed.scheme, L"https"));
+}
+
+std::wstring webUrlOrEmpty(const std::wstring& url)
+{
+    return isWebUrl(url) ? url : std::wstring();
+}
+
+void appendQueryPair(std::wstring& url, const std::wstring& pair)
+{
+    Url parsed(url);
+    if (parsed.flags & Url::HasQuery) {
+        url += L"&" + pair;
+        return;
+    }
+    parsed.query = pair;
+    parsed.flags |= Url::HasQuery;
+    url = parsed.toString();
+}
+
+void forceQueryPair(std::wstring& url, const Regex& setting, const std::wstring& format, const std::wstring& pair)
+{
+    if (url.empty())
+        return;
+    if (setting.test(url))
+        url = setting.replace(url, format);
+    else
+        appendQueryPair(url, pair);
+}
+
+} // namespace tesvara

@@ -1,0 +1,125 @@
+// test-labels: sites-youtube-search threads
+// The viewer's image loader over the candidates the video and image search
+// adapters give: the first candidate of each list is asked for first, and a
+// missing video thumbnail gives way to the next one. The sites' image hosts
+// are served on loopback.
+#include "sites/GoogleImagesContentFeed.h"
+#include "sites/YahooImagesContentFeed.h"
+#include "sites/YouTubeContentFeed.h"
+
+#include "core/utils/TextUtils.h"
+#include "feeds/ContentItem.h"
+#include "feeds/DomDocument.h"
+#include "platform/shim/net/LoopbackHosts.h"
+#include "render/ImageLoader.h"
+#include "sites/GoogleImagesSiteData.h"
+#include "sites/YahooImagesSiteData.h"
+#include "sites/YouTubeSiteData.h"
+#include "sites/YouTubeVideoUrl.h"
+#include "support/BitmapLoaderFixture.h"
+#include "support/LiveTab.h"
+#include "support/LoopbackServer.h"
+#include "support/SiteFixtures.h"
+#include "support/TestImages.h"
+
+#include <boost/make_shared.hpp>
+
+#include <mutex>
+
+using namespace tesvara;
+using namespace tesvara::test;
+
+class SiteCandidatesTest : public BitmapLoaderFixture {
+protected:
+    void SetUp() override
+    {
+        BitmapLoaderFixture::SetUp();
+        const std::string png(reinterpret_cast<const char*>(pngBytes.data()), pngBytes.size());
+        site.server().Get(".*", [=](const httplib::Request& request, httplib::Response& response) {
+            std::string host = request.get_header_value("Host");
+            host = host.substr(0, host.find(':'));
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                arrivals.push_back(host + request.target);
+            }
+            // The site has no small thumbnail of this video.
+            if (endsWith(request.target, std::string("/vi/vid1/default.jpg")))
+                response.status = 404;
+            else
+                response.set_content(png, "image/png");
+        });
+        site.start();
+        for (const std::wstring& host : {std::wstring(YouTubeSiteData::thumbnailHost), std::wstring(L"img.example.com"),
+                                         std::wstring(L"tbn0.thumbs.example"), std::wstring(L"thm.thumbs.example")})
+            shim::LoopbackHosts::map(toUtf8(host), site.port());
+    }
+
+    void TearDown() override
+    {
+        BitmapLoaderFixture::TearDown();
+        shim::LoopbackHosts::clear();
+    }
+
+    // The first item the feed's parser finds on the fixture page.
+    template <class Feed>
+    ContentFeed::ItemPtr firstItem(const std::string& fixture, const std::wstring& pageUrl)
+    {
+        auto feed = boost::make_shared<Feed>(pageUrl);
+        feeds.push_back(feed);
+        std::wstring previous, next;
+        std::vector<ContentFeed::ItemPtr> items;
+        feed->parsePage(pageDocument(PageKind::Parsed, siteFixture(fixture)), pageUrl, previous, next, items);
+        return items.empty() ? ContentFeed::ItemPtr() : items.front();
+    }
+
+    // Loads the candidates in the viewer's way; the requests it made.
+    std::vector<std::string> load(const std::vector<std::wstring>& candidates)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            arrivals.clear();
+        }
+        ImageLoader loader;
+        loader.loadUrls(candidates);
+        EXPECT_TRUE(runQueueUntil(queue, [&] { return loader.state != ImageLoader::Loading; }));
+        EXPECT_EQ(ImageLoader::Loaded, loader.state);
+        std::lock_guard<std::mutex> lock(mutex);
+        return arrivals;
+    }
+
+    static std::string withoutScheme(const std::wstring& url) { return toUtf8(url.substr(url.find(L"://") + 3)); }
+
+    const std::vector<uint8_t> pngBytes = encodePng(2, 2, std::vector<Rgba>(4, Rgba{10, 200, 30, 255}));
+    std::vector<boost::shared_ptr<ContentFeed>> feeds;
+    std::mutex mutex;
+    std::vector<std::string> arrivals;
+    LoopbackServer site;
+};
+
+TEST_F(SiteCandidatesTest, TheFirstCandidateOfEachListIsAskedForFirst)
+{
+    const ContentFeed::ItemPtr video = firstItem<YouTubeContentFeed>(
+        "sites/youtube/results.html", std::wstring(L"http://") + youTubeMainHost + L"/results?search_query=cats");
+    ASSERT_TRUE(video);
+    const std::vector<std::wstring> thumbnails = video->getStringList(L"thumbnailUrls");
+    ASSERT_EQ(4u, thumbnails.size());
+    EXPECT_EQ((std::vector<std::string>{withoutScheme(thumbnails[0]), withoutScheme(thumbnails[1])}),
+              load(thumbnails));
+
+    const ContentFeed::ItemPtr googled = firstItem<GoogleImagesContentFeed>(
+        "sites/google/results.html", std::wstring(L"http://") + GoogleImagesSiteData::imageSearchHost + L"/images?q=cat");
+    const ContentFeed::ItemPtr yahooed = firstItem<YahooImagesContentFeed>(
+        "sites/yahoo/results.html",
+        std::wstring(L"http://") + YahooImagesSiteData::imageSearchHost + L"/search/images?p=cat");
+    for (const ContentFeed::ItemPtr& image : {googled, yahooed}) {
+        ASSERT_TRUE(image);
+        for (const wchar_t* key : {L"thumbnailUrls", L"hiResContentUrls"}) {
+            SCOPED_TRACE(toUtf8(key));
+            const std::vector<std::wstring> candidates = image->getStringList(key);
+            ASSERT_FALSE(candidates.empty());
+            const std::vector<std::string> asked = load(candidates);
+            ASSERT_FALSE(asked.empty());
+            EXPECT_EQ(withoutScheme(candidates[0]), asked[0]);
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -189,6 +190,109 @@ std::wstring urlDecode(const std::wstring& text)
     return fromUtf8(urlDecodeUtf8(toUtf8(text)));
 }
 
+namespace {
+
+// A URL reference split into its five parts; absent parts are marked, as
+// "?" with an empty query differs from no query at all.
+struct UrlReference {
+    std::wstring scheme;
+    bool hasAuthority = false;
+    std::wstring authority;
+    std::wstring path;
+    bool hasQuery = false;
+    std::wstring query;
+    bool hasFragment = false;
+    std::wstring fragment;
+
+    explicit UrlReference(const std::wstring& text)
+    {
+        size_t at = 0;
+        const size_t colon = text.find(L':');
+        if (colon != std::wstring::npos && colon > 0 && colon < text.find_first_of(L"/?#") && isScheme(text, colon)) {
+            scheme = text.substr(0, colon);
+            at = colon + 1;
+        }
+        if (text.compare(at, 2, L"//") == 0) {
+            hasAuthority = true;
+            const size_t end = text.find_first_of(L"/?#", at + 2);
+            authority = text.substr(at + 2, end == std::wstring::npos ? std::wstring::npos : end - at - 2);
+            at = end == std::wstring::npos ? text.size() : end;
+        }
+        const size_t pathEnd = std::min(text.find_first_of(L"?#", at), text.size());
+        path = text.substr(at, pathEnd - at);
+        at = pathEnd;
+        if (at < text.size() && text[at] == L'?') {
+            hasQuery = true;
+            const size_t end = std::min(text.find(L'#', at), text.size());
+            query = text.substr(at + 1, end - at - 1);
+            at = end;
+        }
+        if (at < text.size() && text[at] == L'#') {
+            hasFragment = true;
+            fragment = text.substr(at + 1);
+        }
+    }
+
+    static bool isScheme(const std::wstring& text, size_t length)
+    {
+        if (!((text[0] >= L'a' && text[0] <= L'z') || (text[0] >= L'A' && text[0] <= L'Z')))
+            return false;
+        for (size_t i = 1; i < length; ++i) {
+            const wchar_t c = text[i];
+            if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'+'
+                  || c == L'-' || c == L'.'))
+                return false;
+        }
+        return true;
+    }
+
+    std::wstring text() const
+    {
+        std::wstring out;
+        if (!scheme.empty())
+            out += scheme + L":";
+        if (hasAuthority)
+            out += L"//" + authority;
+        out += path;
+        if (hasQuery)
+            out += L"?" + query;
+        if (hasFragment)
+            out += L"#" + fragment;
+        return out;
+    }
+};
+
+// The path with its "." and ".." segments applied; surplus ".." segments
+// stop at the root, so a path never climbs above it.
+std::wstring removeDotSegments(std::wstring input)
+{
+    std::wstring output;
+    while (!input.empty()) {
+        if (input.compare(0, 3, L"../") == 0) {
+            input.erase(0, 3);
+        } else if (input.compare(0, 2, L"./") == 0) {
+            input.erase(0, 2);
+        } else if (input.compare(0, 3, L"/./") == 0) {
+            input.erase(0, 2);
+        } else if (input == L"/.") {
+            input = L"/";
+        } else if (input.compare(0, 4, L"/../") == 0 || input == L"/..") {
+            input = input.size() == 3 ? std::wstring(L"/") : input.substr(3);
+            const size_t slash = output.rfind(L'/');
+            output.erase(slash == std::wstring::npos ? 0 : slash);
+        } else if (input == L"." || input == L"..") {
+            input.clear();
+        } else {
+            const size_t next = input.find(L'/', 1);
+            output += input.substr(0, next);
+            input.erase(0, next == std::wstring::npos ? input.size() : next);
+        }
+    }
+    return output;
+}
+
+} // namespace
+
 std::wstring resolveUrl(const std::wstring& base, const std::wstring& url)
 {
     if (base.empty())
@@ -203,39 +307,34 @@ std::wstring resolveUrl(const std::wstring& base, const std::wstring& url)
     if (url[0] == L'?')
         return Url(base).withoutQuery() + url;
 
-    std::vector<std::wstring> pieces;
-    if (splitWide(base, L'/', pieces) <= 3)
-        return base + (url[0] == L'/' ? L"" : L"/") + url;
-
-    pieces.pop_back(); // the document's name, or the empty piece after a final '/'
-    std::vector<std::wstring> relative;
-    splitWide(url, L'/', relative);
-    size_t first = 0;
-    if (relative[0].empty()) {
-        // Rooted: keep only the scheme, the empty piece and the authority.
-        pieces.resize(3);
-        first = 1;
+    // The reference resolved as a browser does: a relative reference keeps the
+    // base's scheme and host whatever its ".." segments say.
+    const UrlReference reference(url);
+    UrlReference target(base);
+    target.hasFragment = reference.hasFragment;
+    target.fragment = reference.fragment;
+    if (!reference.scheme.empty()) {
+        target = reference;
+        target.path = removeDotSegments(reference.path);
+        return target.text();
     }
-    for (size_t i = first; i < relative.size(); ++i) {
-        const std::wstring& piece = relative[i];
-        if (piece == L"..") {
-            // Past the first piece there is nothing to climb: keep the "..".
-            if (!pieces.empty() && pieces.back() != L"..")
-                pieces.pop_back();
-            else
-                pieces.push_back(piece);
-        } else if (piece != L".") {
-            pieces.push_back(piece);
-        }
+    target.hasQuery = reference.hasQuery;
+    target.query = reference.query;
+    if (reference.hasAuthority) {
+        target.hasAuthority = true;
+        target.authority = reference.authority;
+        target.path = removeDotSegments(reference.path);
+    } else if (!reference.path.empty() && reference.path[0] == L'/') {
+        target.path = removeDotSegments(reference.path);
+    } else {
+        std::wstring merged;
+        if (target.hasAuthority && target.path.empty())
+            merged = L"/" + reference.path;
+        else
+            merged = target.path.substr(0, target.path.rfind(L'/') + 1) + reference.path;
+        target.path = removeDotSegments(merged);
     }
-
-    std::wstring out;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i)
-            out += L'/';
-        out += pieces[i];
-    }
-    return out;
+    return target.text();
 }
 
 int compareVersionsNarrow(const std::string& a, const std::string& b)

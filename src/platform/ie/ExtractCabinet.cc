@@ -26,6 +26,9 @@ constexpr USHORT kKeptAttributes = _A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_ARCH;
 
 struct CopyContext {
     std::string folder;
+    // The member being written, until it is complete: a failed copy leaves
+    // no part of it behind.
+    std::string unfinished;
 };
 
 void* allocate(ULONG bytes)
@@ -98,7 +101,7 @@ bool memberPath(const CopyContext& context, const char* name, std::string& path)
 
 INT_PTR notify(FDINOTIFICATIONTYPE type, FDINOTIFICATION* notification)
 {
-    const CopyContext& context = *static_cast<const CopyContext*>(notification->pv);
+    CopyContext& context = *static_cast<CopyContext*>(notification->pv);
     std::string path;
     switch (type) {
     case fdintCOPY_FILE: {
@@ -115,9 +118,13 @@ INT_PTR notify(FDINOTIFICATIONTYPE type, FDINOTIFICATION* notification)
             return -1;
         const INT_PTR file
             = openFile(&path[0], O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-        return file > 0 ? file : -1;
+        if (file <= 0)
+            return -1;
+        context.unfinished = path;
+        return file;
     }
     case fdintCLOSE_FILE_INFO: {
+        context.unfinished.clear();
         const bool closed = closeFile(notification->hf) == 0;
         if (!memberPath(context, notification->psz1, path))
             return FALSE;
@@ -142,7 +149,7 @@ HRESULT extractCabinet(const std::wstring& cabinetPath, const std::wstring& dest
 {
     if (destinationFolder.size() > CUpdateDownload::kMaxPathLength)
         return kPathTooLong;
-    CopyContext context{toUtf8(destinationFolder)};
+    CopyContext context{toUtf8(destinationFolder), std::string()};
 
     ERF error = {};
     HFDI decompressor = FDICreate(&allocate, &release, &openFile, &readFile, &writeFile, &closeFile, &seekFile,
@@ -166,8 +173,11 @@ HRESULT extractCabinet(const std::wstring& cabinetPath, const std::wstring& dest
         const size_t slash = cabinet.rfind('/');
         std::string name = slash == std::string::npos ? cabinet : cabinet.substr(slash + 1);
         std::string folder = slash == std::string::npos ? std::string("./") : cabinet.substr(0, slash + 1);
-        if (!FDICopy(decompressor, &name[0], &folder[0], 0, &notify, nullptr, &context))
+        if (!FDICopy(decompressor, &name[0], &folder[0], 0, &notify, nullptr, &context)) {
             hr = E_FAIL;
+            if (!context.unfinished.empty())
+                ::unlink(context.unfinished.c_str());
+        }
     }
     FDIDestroy(decompressor);
     return hr;

@@ -187,7 +187,7 @@ void HttpRequestIE::cancel()
 
 uint32_t HttpRequestIE::bytesReceived()
 {
-    return transferred_;
+    return static_cast<uint32_t>(std::min<uint64_t>(transferred_, UINT32_MAX));
 }
 
 int32_t HttpRequestIE::contentLength()
@@ -357,7 +357,7 @@ shim::BindReply CBindStatusCallback::onProgress(uint64_t progress, uint64_t, shi
     case shim::BINDSTATUS_DOWNLOADINGDATA:
     case shim::BINDSTATUS_ENDDOWNLOADDATA:
         if (progress > 0)
-            request->transferred_ = static_cast<uint32_t>(progress);
+            request->transferred_ = progress;
         break;
     }
     return shim::BindContinue;
@@ -385,7 +385,7 @@ shim::BindReply CBindStatusCallback::onDataAvailable(unsigned flags, shim::DataS
         const shim::DataStream::ReadResult result = stream.read(body.data() + before, chunk, got);
         body.resize(before + got);
         if (got > 0) {
-            request->bytesRead_ += static_cast<uint32_t>(got);
+            request->bytesRead_ += got;
             if (request->listener_) {
                 request->listener_->progress(request);
                 if (!request_)

@@ -80,8 +80,8 @@ private:
     boost::shared_ptr<CBindStatusCallback> callback_;
     std::vector<char> body_;
     std::wstring headers_;
-    uint32_t transferred_ = 0;
-    uint32_t bytesRead_ = 0;
+    uint64_t transferred_ = 0;
+    uint64_t bytesRead_ = 0;
     int32_t contentLength_ = -1;
     int32_t status_ = 0;
     std::vector<char> postBody_;

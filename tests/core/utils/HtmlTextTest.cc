@@ -138,16 +138,76 @@ TEST(ResolveUrl, ResolvesAgainstThePage)
         {L"http://h/a/b.html", L"./c/./d", L"http://h/a/c/d"},
         {L"http://h/a/b.html", L"c//d", L"http://h/a/c//d"},
         {L"http://h/a/b.html", L"c/../d", L"http://h/a/d"},
-        {L"http://h/a/", L"..", L"http://h"},
-        // More ".." than the base has pieces: the surplus ones are kept.
-        {L"http://h/a/b.html", L"../../../../../../x", L"../../x"},
-        // The base's query is split like the rest.
-        {L"http://h/a?x=1/2", L"c", L"http://h/a?x=1/c"},
+        {L"http://h/a/", L"..", L"http://h/"},
+        // More ".." than the base has segments: the surplus ones stop at the
+        // root, never above it.
+        {L"http://h/a/b.html", L"../../../../../../x", L"http://h/x"},
+        // The base's query is no part of its path.
+        {L"http://h/a?x=1/2", L"c", L"http://h/c"},
+        // No relative reference leaves the base's host or scheme.
+        {L"http://h/feed.xml", L"/../evil.example/x.jpg", L"http://h/evil.example/x.jpg"},
+        {L"http://h/feed.xml", L"../../../javascript:alert(1)", L"http://h/javascript:alert(1)"},
+        {L"http://h/a/feed.xml", L"..//evil.example/x", L"http://h//evil.example/x"},
+        // Scheme-relative links take the base's scheme.
+        {L"https://h/a/b.html", L"//cdn.example/p/./q/../r.jpg", L"https://cdn.example/p/r.jpg"},
+        {L"http://h/a/b.html", L"//cdn.example", L"http://cdn.example"},
         {L"file:///C:/dir/page.html", L"img.jpg", L"file:///C:/dir/img.jpg"},
         {L"http://h/\u00e9/p.html", L"\u4e2d.jpg", L"http://h/\u00e9/\u4e2d.jpg"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(resolveUrl(c.base, c.url), c.resolved) << c.base << L" + " << c.url;
+}
+
+// The examples of the URI standard's section 5.4, normal and abnormal.
+TEST(ResolveUrl, ResolvesTheStandardsExamples)
+{
+    const wchar_t* const base = L"http://a/b/c/d;p?q";
+    const struct { const wchar_t* url; const wchar_t* resolved; } cases[] = {
+        {L"g:h", L"g:h"},
+        {L"g", L"http://a/b/c/g"},
+        {L"./g", L"http://a/b/c/g"},
+        {L"g/", L"http://a/b/c/g/"},
+        {L"/g", L"http://a/g"},
+        {L"//g", L"http://g"},
+        {L"?y", L"http://a/b/c/d;p?y"},
+        {L"g?y", L"http://a/b/c/g?y"},
+        {L"#s", L"http://a/b/c/d;p?q#s"},
+        {L"g#s", L"http://a/b/c/g#s"},
+        {L"g?y#s", L"http://a/b/c/g?y#s"},
+        {L";x", L"http://a/b/c/;x"},
+        {L"g;x", L"http://a/b/c/g;x"},
+        {L"g;x?y#s", L"http://a/b/c/g;x?y#s"},
+        {L"", L"http://a/b/c/d;p?q"},
+        {L".", L"http://a/b/c/"},
+        {L"./", L"http://a/b/c/"},
+        {L"..", L"http://a/b/"},
+        {L"../", L"http://a/b/"},
+        {L"../g", L"http://a/b/g"},
+        {L"../..", L"http://a/"},
+        {L"../../", L"http://a/"},
+        {L"../../g", L"http://a/g"},
+        {L"../../../g", L"http://a/g"},
+        {L"../../../../g", L"http://a/g"},
+        {L"/./g", L"http://a/g"},
+        {L"/../g", L"http://a/g"},
+        {L"g.", L"http://a/b/c/g."},
+        {L".g", L"http://a/b/c/.g"},
+        {L"g..", L"http://a/b/c/g.."},
+        {L"..g", L"http://a/b/c/..g"},
+        {L"./../g", L"http://a/b/g"},
+        {L"./g/.", L"http://a/b/c/g/"},
+        {L"g/./h", L"http://a/b/c/g/h"},
+        {L"g/../h", L"http://a/b/c/h"},
+        {L"g;x=1/./y", L"http://a/b/c/g;x=1/y"},
+        {L"g;x=1/../y", L"http://a/b/c/y"},
+        {L"g?y/./x", L"http://a/b/c/g?y/./x"},
+        {L"g?y/../x", L"http://a/b/c/g?y/../x"},
+        {L"g#s/./x", L"http://a/b/c/g#s/./x"},
+        {L"g#s/../x", L"http://a/b/c/g#s/../x"},
+        {L"http:g", L"http:g"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resolveUrl(base, c.url), c.resolved) << c.url;
 }
 
 TEST(CompareVersions, ComparesFourNumbers)

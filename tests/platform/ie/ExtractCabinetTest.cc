@@ -1,4 +1,4 @@
-// test-labels: platform-module
+// test-labels: platform-module hostile-input
 // Cabinets from outside land in the destination folder and nowhere else,
 // replace what is there completely, and fail loudly when a member cannot be
 // written.
@@ -126,6 +126,8 @@ TEST(ExtractCabinet, FailuresAreReported)
     for (const auto& c : cases) {
         Scratch scratch;
         EXPECT_EQ(scratch.extract(c.bytes), c.expected) << c.name;
+        // Not even an empty file of a member that could not be completed.
+        EXPECT_TRUE(fs::is_empty(scratch.destination)) << c.name;
     }
 
     Scratch scratch;

@@ -9,6 +9,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,11 +54,21 @@ private:
 };
 
 // The log may hold what the messaging code writes: readable by its owner only.
+// Only a regular file is written: the name comes from a configuration file,
+// and a pipe or device there would block the program's thread or swallow
+// the log, so the file is opened without waiting and checked first.
 FILE* openForAppending(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "tesvara: the log file %s is not a regular file that can be written; not logging to it\n",
+                     path.c_str());
+        if (fd >= 0)
+            close(fd);
         return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE* file = fdopen(fd, "a");
     if (!file)
         close(fd);

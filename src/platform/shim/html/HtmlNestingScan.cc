@@ -3,6 +3,8 @@
 #include "platform/shim/html/HtmlElementNames.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace tesvara::shim {
 
@@ -41,6 +43,28 @@ size_t skipPast(std::string_view text, size_t from, const char* needle)
     return found == std::string_view::npos ? text.size() : found + std::strlen(needle);
 }
 
+// The position after a comment whose text starts at from: "<!-->" and
+// "<!--->" are whole comments, and one ends at "-->" or "--!>".
+size_t skipComment(std::string_view text, size_t from)
+{
+    if (text.compare(from, 1, ">") == 0)
+        return from + 1;
+    if (text.compare(from, 2, "->") == 0)
+        return from + 2;
+    for (size_t at = text.find("--", from); at != std::string_view::npos; at = text.find("--", at + 1)) {
+        if (text.compare(at + 2, 1, ">") == 0)
+            return at + 3;
+        if (text.compare(at + 2, 2, "!>") == 0)
+            return at + 4;
+    }
+    return text.size();
+}
+
+bool isForeignRoot(const std::string& name)
+{
+    return name == "svg" || name == "math";
+}
+
 // The position of "</name" (ignoring case) at or after from; the end of the
 // text when there is none.
 size_t findEndTag(std::string_view text, size_t from, const std::string& name)
@@ -66,18 +90,24 @@ size_t findEndTag(std::string_view text, size_t from, const std::string& name)
 HtmlNestingScan HtmlNestingScan::run(std::string_view text, size_t depthLimit, size_t workLimit)
 {
     HtmlNestingScan scan;
-    size_t depth = 0;
+    // The elements held open, as the parser would hold them: a start tag
+    // opens one (a "/" before its ">" closes nothing but in SVG and MathML),
+    // an end tag closes back to the nearest open one of its name and closes
+    // nothing when there is none.
+    std::vector<std::string> open;
+    // How many of the open elements are SVG or MathML roots.
+    size_t foreign = 0;
     const size_t n = text.size();
     size_t i = 0;
     while (i < n) {
-        const size_t open = text.find('<', i);
-        if (open == std::string_view::npos)
+        const size_t tag = text.find('<', i);
+        if (tag == std::string_view::npos)
             break;
-        i = open + 1;
+        i = tag + 1;
         if (i >= n)
             break;
         if (text.compare(i, 3, "!--") == 0) {
-            i = skipPast(text, i + 3, "-->");
+            i = skipComment(text, i + 3);
             continue;
         }
         if (text[i] == '!' || text[i] == '?') {
@@ -122,21 +152,32 @@ HtmlNestingScan HtmlNestingScan::run(std::string_view text, size_t depthLimit, s
             ++i;
 
         if (endTag) {
-            if (depth > 0 && nests(name))
-                --depth;
+            if (!nests(name))
+                continue;
+            for (size_t k = open.size(); k-- > 0;) {
+                if (open[k] == name) {
+                    for (size_t j = k; j < open.size(); ++j)
+                        foreign -= isForeignRoot(open[j]) ? 1 : 0;
+                    open.resize(k);
+                    break;
+                }
+            }
             continue;
         }
-        scan.work += depth;
+        scan.work += open.size();
         if (name == "plaintext")
             break;
-        if (htmlNameIn(name, kRawText)) {
+        if (foreign == 0 && htmlNameIn(name, kRawText)) {
             i = findEndTag(text, i, name);
             continue;
         }
-        if (!selfClosed && nests(name)) {
-            ++depth;
-            if (depth > scan.maxDepth)
-                scan.maxDepth = depth;
+        const bool closesItself = selfClosed && (foreign > 0 || isForeignRoot(name));
+        if (!closesItself && nests(name)) {
+            open.push_back(name);
+            if (isForeignRoot(name))
+                ++foreign;
+            if (open.size() > scan.maxDepth)
+                scan.maxDepth = open.size();
         }
         if (scan.maxDepth > depthLimit || scan.work > workLimit) {
             scan.withinLimits = false;

@@ -8,9 +8,11 @@ namespace tesvara::shim {
 // A quick look at the tags of a page before the HTML parser sees it. The
 // parser looks through the open elements at many start tags, so a page that
 // nests thousands of elements costs it time in the square of its size; this
-// scan estimates the nesting from the tags alone (void, self-closed and
-// implicitly closed elements do not nest, the contents of raw-text elements
-// and comments are skipped) and stops as soon as a limit is passed.
+// scan estimates the nesting from the tags alone, as the parser would see
+// it (void and implicitly closed elements do not nest, a "/" closes only
+// SVG and MathML elements, an end tag closes only an element that is open,
+// the contents of raw-text elements and comments are skipped) and stops as
+// soon as a limit is passed.
 struct HtmlNestingScan {
     size_t maxDepth = 0;
     // The nesting depth at each start tag, summed.

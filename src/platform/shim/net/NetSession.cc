@@ -136,9 +136,21 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
             return CURL_WRITEFUNC_PAUSE;
         }
     }
+    if (t->total + t->pending.size() + n > NetSession::kMaxResponseBytes)
+        return 0; // ends the transfer as failed
     t->pending.insert(t->pending.end(), data, data + n);
     postFullPieces(t);
     return n;
+}
+
+long lowSpeedSeconds()
+{
+    static const long seconds = [] {
+        const char* text = std::getenv("TESVARA_LOW_SPEED_SECONDS");
+        const long value = text ? std::strtol(text, nullptr, 10) : 0;
+        return value > 0 ? value : NetSession::kLowSpeedSeconds;
+    }();
+    return seconds;
 }
 
 } // namespace
@@ -309,6 +321,8 @@ void NetSession::begin(const boost::shared_ptr<Binding>& binding)
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds());
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);

@@ -4,6 +4,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -24,8 +25,14 @@ public:
     // to its callback, and resumes once it falls below kResumeBelowBytes.
     static constexpr size_t kPauseAtBytes = 4u << 20;
     static constexpr size_t kResumeBelowBytes = 1u << 20;
-    // Local files larger than this are not read.
+    // Local files larger than this are not read, and a response whose body
+    // (decoded, when it comes compressed) grows past it ends as failed.
     static constexpr size_t kMaxLocalFileBytes = 64u << 20;
+    static constexpr uint64_t kMaxResponseBytes = kMaxLocalFileBytes;
+    // A transfer that moves less than a byte a second for this long fails,
+    // so a server that stalls or trickles cannot hold a request for ever.
+    // TESVARA_LOW_SPEED_SECONDS sets another window (tests).
+    static constexpr long kLowSpeedSeconds = 30;
 
     // Created with its thread on first use; lives until the process ends.
     static NetSession& instance();

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwctype>
 #include <fcntl.h>
 #include <locale.h>
@@ -351,24 +353,80 @@ private:
         size_t slash = path.rfind('/');
         if (slash != std::string::npos && slash > 0)
             makeFolders(path.substr(0, slash));
+        // A file the user made read-only, or something that is no file, is
+        // theirs to mend: it is reported and never written or replaced.
+        struct stat info;
+        if (::lstat(path.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || !(info.st_mode & S_IWUSR))) {
+            std::fprintf(stderr, "tesvara: the registry %s is %s; it is left as it is\n", path.c_str(),
+                         S_ISREG(info.st_mode) ? "read-only" : "not a regular file");
+            return ERROR_REGISTRY_IO_FAILED;
+        }
         // Made here, not by SQLite, so that it is private to the user from
         // the start; SQLite gives its journal the same mode.
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return ERROR_REGISTRY_IO_FAILED;
-        ::close(fd);
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
+        if (fd < 0) {
+            std::fprintf(stderr, "tesvara: the registry %s cannot be written (%s)\n", path.c_str(),
+                         std::strerror(errno));
             return ERROR_REGISTRY_IO_FAILED;
         }
-        sqlite3_busy_timeout(db, 10000);
-        if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return ERROR_REGISTRY_IO_FAILED;
+        ::close(fd);
+        sqlite3* db = openDatabase(path);
+        if (!db) {
+            // Not a registry of ours (damaged, another file, another
+            // schema): it moves aside under a dated name and a fresh one
+            // takes its place, so the browser can start again.
+            const std::string aside = path + ".damaged-" + timestamp();
+            if (::rename(path.c_str(), aside.c_str()) != 0) {
+                std::fprintf(stderr, "tesvara: the registry %s is damaged and cannot be moved aside (%s)\n",
+                             path.c_str(), std::strerror(errno));
+                return ERROR_REGISTRY_IO_FAILED;
+            }
+            std::fprintf(stderr, "tesvara: the registry %s was damaged; it is kept as %s and a new one is started\n",
+                         path.c_str(), aside.c_str());
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return ERROR_REGISTRY_IO_FAILED;
+            ::close(fd);
+            db = openDatabase(path);
+            if (!db)
+                return ERROR_REGISTRY_IO_FAILED;
         }
         db_ = db;
         return ERROR_SUCCESS;
+    }
+
+    // The registry database at path with its tables as this layer writes
+    // them; null when the file is no such database.
+    static sqlite3* openDatabase(const std::string& path)
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(db, 10000);
+        // The schema is made if missing, then every column read is asked for,
+        // so that a file with other tables of these names is refused too.
+        if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK
+            || sqlite3_exec(db,
+                            "SELECT id, parent, name, fold FROM RegKeys LIMIT 0;"
+                            "SELECT id, keyId, name, fold, type, data FROM RegValues LIMIT 0;",
+                            nullptr, nullptr, nullptr)
+                   != SQLITE_OK) {
+            sqlite3_close(db);
+            return nullptr;
+        }
+        return db;
+    }
+
+    static std::string timestamp()
+    {
+        const time_t now = ::time(nullptr);
+        struct tm local = {};
+        localtime_r(&now, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+        return text;
     }
 
     void close()

@@ -2,6 +2,7 @@
 
 #include "platform/shim/xml/XmlEncoding.h"
 #include "platform/shim/xml/XmlEntityRules.h"
+#include "platform/shim/xml/XmlTagScan.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -121,6 +122,10 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
         return boost::shared_ptr<XmlDocument>();
     const std::string text = XmlEncoding::toUtf8(bytes, httpCharset);
     if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX))
+        return boost::shared_ptr<XmlDocument>();
+    // A start tag of tens of thousands of attributes would keep the library
+    // busy for minutes: no feed carries so many.
+    if (!XmlTagScan::attributesWithin(text))
         return boost::shared_ptr<XmlDocument>();
     initialiseLibrary();
 

@@ -14,9 +14,8 @@
 // are shader assembly for that back end; neither can be tried on this
 // platform (no NVIDIA program extensions, no Direct3D).
 //
-// Render buffers hold their rows bottom-up in OpenGL, so the OpenGL programs
-// that draw a buffer over the window turn the quad upright and take
-// gCenterPoint (given top-down) upside down.
+// Render buffers hold their rows bottom-up in OpenGL, so the OpenGL
+// selection program takes gCenterPoint (given top-down) upside down.
 #include "render/Effect.h"
 
 #include <cmath>
@@ -152,6 +151,7 @@ const char* wallBgFragmentBody =
     "PARAM alpha = program.local[0];\n"
     "PARAM N = {0.0, 0.19611613, -0.98058069, 0.0};\n"
     "PARAM up = {0.0, 1.0, 0.0, 0.0};\n"
+    "PARAM powers = {0.9, 20.0, 0.0, 0.0};\n"
     "TEMP tu, e, h, k, L, D, V, H, r, m, col;\n"
     "ADD tu.x, 1.0, -fragment.texcoord[0].y;\n"
     "MOV tu.y, fragment.texcoord[0].x;\n"
@@ -171,7 +171,7 @@ const char* wallBgFragmentBody =
     "MUL m.x, m.x, h.x;\n"
     "ADD r.z, 1.0, -h.y;\n"
     "MUL m.x, m.x, r.z;\n"
-    "POW m.x, m.x, 0.9;\n"
+    "POW m.x, m.x, powers.x;\n"
     "DP3 r.w, fragment.texcoord[1], fragment.texcoord[1];\n"
     "RSQ r.w, r.w;\n"
     "MUL L.xyz, fragment.texcoord[1], r.w;\n"
@@ -191,7 +191,7 @@ const char* wallBgFragmentBody =
     "MAX r.y, -r.x, 0.0;\n"
     "DP3 r.z, D, H;\n"
     "MAX r.z, r.z, 0.0;\n"
-    "POW r.z, r.z, 20.0;\n"
+    "POW r.z, r.z, powers.y;\n"
     "CMP r.z, r.x, r.z, 0.0;\n"
     "MAD col.x, r.y, 0.192, 0.048;\n"
     "MAD col.x, r.z, 0.1, col.x;\n"
@@ -204,14 +204,13 @@ const char* wallBgFragmentBody =
     "MUL result.color, col, alpha.x;\n"
     "END\n";
 
-// Quad upright (see above); texcoord[1].x = 2 / viewport width.
+// texcoord[1].x = 2 / viewport width.
 std::string blurVertex(bool nvidia, int viewportRegister)
 {
     return vertexHeader(nvidia) + "PARAM viewport = program.local[" + std::to_string(viewportRegister)
         + "];\n"
           "TEMP p, r;\n"
           "MOV p, vertex.position;\n"
-          "MOV p.y, -vertex.position.y;\n"
           "MOV p.w, 1.0;\n"
           "MOV result.position, p;\n"
           "MOV result.texcoord[0], vertex.texcoord[0];\n"
@@ -247,7 +246,6 @@ std::string selectionVertex(bool nvidia)
     return vertexHeader(nvidia)
         + "TEMP p;\n"
           "MOV p, vertex.position;\n"
-          "MOV p.y, -vertex.position.y;\n"
           "MOV p.w, 1.0;\n"
           "MOV result.position, p;\n"
           "MOV result.texcoord[0], vertex.texcoord[0];\n"
@@ -259,6 +257,7 @@ std::string selectionFragment(bool nvidia)
     std::string text = fragmentHeader(nvidia)
         + "PARAM centre = program.local[0];\n"
           "PARAM alpha = program.local[1];\n"
+          "PARAM power = {1.5, 0.0, 0.0, 0.0};\n"
           "TEMP c, d, coord, texel, sum, r;\n"
           "MOV c, centre;\n"
           "ADD c.y, 1.0, -centre.y;\n"
@@ -272,10 +271,10 @@ std::string selectionFragment(bool nvidia)
     }
     return text
         + "MUL sum, sum, 0.015625;\n"
-          "POW r.x, sum.x, 1.5;\n"
-          "POW r.y, sum.y, 1.5;\n"
-          "POW r.z, sum.z, 1.5;\n"
-          "POW r.w, sum.w, 1.5;\n"
+          "POW r.x, sum.x, power.x;\n"
+          "POW r.y, sum.y, power.x;\n"
+          "POW r.z, sum.z, power.x;\n"
+          "POW r.w, sum.w, power.x;\n"
           "MUL r.xyz, r, 2.0;\n"
           "MIN r.xyz, r, 1.0;\n"
           "MUL result.color, r, alpha.x;\n"

@@ -10,6 +10,7 @@
 #include "platform/shim/raster/FrameBuffer.h"
 #include "platform/win/WindowWinGL.h"
 #include "render/Screen.h"
+#include "support/SoftwareFrame.h"
 #include "support/PlatformTesting.h"
 #include "support/XvfbServer.h"
 
@@ -43,16 +44,6 @@ private:
 // The framebuffer bound for reading (the window's back buffer, or a bound
 // render buffer) as a frame, top row first, alpha kept.
 boost::shared_ptr<shim::FrameBuffer> readGLPixels(int width, int height);
-
-class FixedScreen : public Screen {
-public:
-    FixedScreen(int width, int height) : width_(width), height_(height) {}
-    Rect frame() override { return Rect(0, 0, static_cast<float>(width_), static_cast<float>(height_)); }
-
-private:
-    int width_;
-    int height_;
-};
 
 // An OpenGL viewer window that keeps a copy of each frame before it is
 // presented and records every GL error (debug output and glGetError).

@@ -121,7 +121,7 @@ protected:
 
     void openWindow()
     {
-        window = new test::CapturingWindowGL(boost::shared_ptr<Screen>(new test::FixedScreen(W, H)));
+        window = new test::CapturingWindowGL(boost::shared_ptr<Screen>(new test::FixedSizeScreen(W, H)));
         window->show();
         ASSERT_TRUE(window->renderingContext()) << "no OpenGL context on Xvfb";
         root.reset(new ProbeLayer("root", &log, 0, 0, W, H));
@@ -182,7 +182,7 @@ TEST_F(WindowWinGLTest, TheProbeOnLlvmpipeFindsTheArbProfilesAndLevelOne)
 
     setEffectsMode(L"auto");
     EXPECT_FALSE(probeOpenGLMode());
-    test::CapturingWindowGL undecided(boost::shared_ptr<Screen>(new test::FixedScreen(W, H)));
+    test::CapturingWindowGL undecided(boost::shared_ptr<Screen>(new test::FixedSizeScreen(W, H)));
     undecided.show();
     EXPECT_EQ(undecided.effectsLevel, Window::effectsNone) << "Mesa/X.org is not an NVIDIA card";
     undecided.hide();

@@ -9,6 +9,7 @@
 #include "platform/win/WindowPixo.h"
 #include "platform/win/WindowWinGL.h"
 #include "render/Bitmap.h"
+#include "support/SoftwareFrame.h"
 #include "support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
@@ -26,11 +27,6 @@ const int kHeight = 800;
 const int kColumns = 10;
 const int kRows = 6;
 const int kTextureSize = 256;
-
-class FrameScreen : public Screen {
-public:
-    Rect frame() override { return Rect(0, 0, kWidth, kHeight); }
-};
 
 // Opaque pictures with a translucent border, premultiplied, as RasterBench
 // makes them.
@@ -75,7 +71,7 @@ void drawScene(Window& window, const std::vector<BitmapRef>& bitmaps)
 
 void BM_SoftwareBackEnd(benchmark::State& state)
 {
-    WindowPixo window(boost::shared_ptr<Screen>(new FrameScreen));
+    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
     window.openFrameBuffer(kWidth, kHeight);
     window.setViewport(kWidth, kHeight);
     window.applyViewport();
@@ -102,7 +98,7 @@ void BM_OpenGLBackEnd(benchmark::State& state)
         state.SkipWithError("no X server for OpenGL");
         return;
     }
-    auto* window = new WindowWinGL(boost::shared_ptr<Screen>(new FrameScreen));
+    auto* window = new WindowWinGL(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
     window->show();
     if (!window->renderingContext()) {
         state.SkipWithError("no OpenGL context");

@@ -9,11 +9,13 @@
 #include "platform/win/OpenGLProbe.h"
 #include "platform/win/RenderBufferGL.h"
 #include "platform/win/RenderMode.h"
+#include "platform/win/ScreenWin.h"
 #include "render/Bitmap.h"
 #include "render/Effect.h"
 #include "render/ProbeLayer.h"
 #include "support/GLTesting.h"
 #include "support/GoldenImage.h"
+#include "support/LayerTreeScene.h"
 #include "support/PreferencesEnvironment.h"
 
 #include <GL/glew.h>
@@ -188,6 +190,11 @@ TEST_F(WindowWinGLTest, TheProbeOnLlvmpipeFindsTheArbProfilesAndLevelOne)
     undecided.hide();
     setEffectsMode(L"all");
     EXPECT_TRUE(probeOpenGLMode());
+    Window* created = Window::create(ScreenWin::forPrimaryMonitor());
+    EXPECT_EQ(renderMode(), renderModeOpenGL);
+    EXPECT_TRUE(dynamic_cast<WindowWinGL*>(created)) << "the OpenGL back end for mode 2";
+    created->close();
+    queue.runUntilIdle();
     {
         test::ScopedEnv software("TESVARA_SOFTWARE_RENDERING", "1");
         EXPECT_FALSE(probeOpenGLMode());
@@ -571,39 +578,13 @@ TEST_F(WindowWinGLTest, TheMotionBlurAndTheSelectionGlowMatchTheirFormulas)
 // The scene of the software back end's golden test, drawn with OpenGL.
 TEST_F(WindowWinGLTest, TheSoftwareLayerTreeLooksTheSame)
 {
-    std::vector<uint32_t> gradient(16 * 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            gradient[y * 16 + x] = x >= 8 && y >= 8 ? 0x80808080u
-                                                    : 0xFF000000u | static_cast<uint32_t>(x * 17) << 16
-                                                          | static_cast<uint32_t>(y * 17) << 8;
-    BitmapRef bitmap = Bitmap::create(16, 16);
-    bitmap->setPixels(gradient.data(), 16);
-    ProbeLayer picture("picture", &log, 30, 4, 32, 40);
-    ProbeLayer clipped("clipped", &log, 0, 24, 32, 16);
-    root->addChild(&picture);
-    picture.addChild(&clipped);
-    picture.onDraw = [&bitmap](Window* w) {
-        w->setAlpha(1.0f);
-        w->drawBitmapAt(0, 0, bitmap);
-        w->setAlpha(0.5f);
-        w->drawBitmap(Quad::fromRect(Rect(16, 0, 16, 24), 0.0f), bitmap);
-    };
-    clipped.onDraw = [&bitmap](Window* w) {
-        w->setScissor(34, 30, 20, 8);
-        w->setAlpha(1.0f);
-        w->drawBitmap(Quad::fromRect(Rect(0, 0, 32, 16), 0.0f), bitmap);
-        w->clearScissor();
-    };
-    const shim::FrameBuffer& pixels = frame([](Window* w) {
-        w->clear(0.1f, 0.2f, 0.3f, 1.0f);
-        w->setColor(1.0f, 0.5f, 0.0f, 1.0f);
-        w->drawQuad(Quad::fromRect(Rect(4, 4, 20, 12), 0.0f));
-        w->setColor(0.0f, 0.0f, 1.0f, 0.5f);
-        w->drawQuad(Quad::fromRect(Rect(10, 10, 16, 30), 0.0f));
-    });
-    EXPECT_TRUE(test::matchesGoldenWithin(pixels, "raster/window-pixo-layer-tree.png", 8, 40));
-    picture.removeFromParent();
+    test::LayerTreeScene scene;
+    window->setRootLayer(&scene.root);
+    window->requestRedraw();
+    window->renderFrame();
+    window->setRootLayer(root.get());
+    ASSERT_TRUE(window->lastFrame);
+    EXPECT_TRUE(test::matchesGoldenWithin(*window->lastFrame, test::LayerTreeScene::golden, 8, 40));
 }
 
 TEST_F(WindowWinGLTest, OpenCloseAndReopenDeletesEverythingInItsOwnContext)

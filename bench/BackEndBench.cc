@@ -83,7 +83,7 @@ void BM_SoftwareBackEnd(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     window.releaseTextures();
 }
-BENCHMARK(BM_SoftwareBackEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftwareBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenGLBackEnd(benchmark::State& state)
 {
@@ -112,6 +112,7 @@ void BM_OpenGLBackEnd(benchmark::State& state)
     window->hide();
     delete window;
 }
-BENCHMARK(BM_OpenGLBackEnd)->Unit(benchmark::kMillisecond);
+// Mesa draws on threads of its own: only the wall-clock time counts.
+BENCHMARK(BM_OpenGLBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

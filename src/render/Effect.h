@@ -8,7 +8,6 @@
 
 namespace tesvara {
 
-class Matrix4;
 class Window;
 
 // One pass of a technique: its vertex and fragment program, either absent.

@@ -8,14 +8,10 @@
 
 namespace tesvara {
 
-namespace {
-
 int textureSide(float side)
 {
     return static_cast<int>(nextPowerOfTwo(std::max<int64_t>(1, static_cast<int64_t>(side))));
 }
-
-} // namespace
 
 TexQuad normalizeTexQuad(const Bitmap& bitmap, const TexQuad& texQuad)
 {

@@ -34,6 +34,9 @@ private:
     std::vector<uint32_t> padded_;
 };
 
+// The power-of-two side of the texture of a bitmap side (at least 1).
+int textureSide(float side);
+
 // Texture coordinates of an area given in bitmap pixels: divided by the
 // power-of-two texture size of the bitmap.
 TexQuad normalizeTexQuad(const Bitmap& bitmap, const TexQuad& texQuad);

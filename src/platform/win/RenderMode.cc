@@ -5,7 +5,9 @@
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/win/ScreenWin.h"
 #include "platform/win/SoftwareRendering.h"
+#include "platform/win/OpenGLProbe.h"
 #include "platform/win/WinServices.h"
+#include "platform/win/WindowWinGL.h"
 #include "platform/win/WindowPixo.h"
 
 namespace tesvara {
@@ -60,9 +62,12 @@ bool probeDirect3D()
 
 bool probeOpenGLMode()
 {
-    // The capability probe of the OpenGL back end is not built yet, so only
-    // the preference can qualify OpenGL, unless the run asks for software.
-    return shim::openGLAllowed() && equalsIgnoreCase(getEffectsMode(), L"all");
+    // Headless runs keep to the software back end.
+    if (!shim::openGLAllowed())
+        return false;
+    bool answer = false;
+    probeOpenGL(&answer);
+    return answer || equalsIgnoreCase(getEffectsMode(), L"all");
 }
 
 void chooseRenderMode(bool effectsAllowed)
@@ -102,9 +107,10 @@ int renderModeForLaunch()
 
 Window* Window::create(const boost::shared_ptr<Screen>& screen)
 {
-    // Direct3D and DirectDraw never qualify here, and the OpenGL back end is
-    // not built yet: every mode draws with the software back end.
-    renderModeForLaunch();
+    // Direct3D and DirectDraw never qualify here: the software back end
+    // stands in for them.
+    if (renderModeForLaunch() == renderModeOpenGL)
+        return new WindowWinGL(screen);
     return new WindowPixo(screen);
 }
 

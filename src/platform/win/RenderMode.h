@@ -28,8 +28,9 @@ void probeRenderModeAtStartup();
 // changed since the last launch. Answers the mode to build.
 int renderModeForLaunch();
 
-// Capability probes. This platform has neither DirectDraw nor Direct3D; the
-// OpenGL probe qualifies only when the preference asks for every effect.
+// Capability probes. This platform has neither DirectDraw nor Direct3D.
+// OpenGL qualifies on a card that runs every effect, or whenever the
+// preference asks for every effect; never when the run asks for software.
 bool probeDirectDraw();
 bool probeDirect3D();
 bool probeOpenGLMode();

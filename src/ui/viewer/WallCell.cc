@@ -4,7 +4,9 @@
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
 #include "feeds/ContentItem.h"
+#include "render/Effect.h"
 #include "render/FtFont.h"
+#include "render/RenderBuffer.h"
 #include "render/Window.h"
 #include "stats/StatsStream.h"
 #include "ui/viewer/ImageLoaderMediaCell.h"
@@ -420,11 +422,12 @@ void WallCell::draw(Window* window_)
             std::fabs(position.x - wall->scrollX) < 3000.0f * wall->targetZoom)
             thumbShadowFrame()->drawShadow(window_, bounds.x, bounds.y, bounds.width, bounds.height);
     } else {
+        drawSelectionGlow(window_);
         // Blue while the detail view waits for the media.
         if (wall->activationPending)
             window_->setColor(0.15f, 0.5f, 1.0f, 0.75f);
         else
-            window_->setAlpha(1.0f);
+            window_->setAlpha(wall->selectionEffect() ? 0.8f : 1.0f);
         selectionFrame()->drawSelection(window_, bounds.x, bounds.y, bounds.width, bounds.height);
     }
     window_->setAlpha(1.0f);
@@ -441,6 +444,30 @@ void WallCell::draw(Window* window_)
         window_->popMatrix();
         requestRedraw();
     }
+}
+
+void WallCell::drawSelectionGlow(Window* window_)
+{
+    Effect* effect = wall->selectionEffect();
+    RenderBuffer* buffer = wall->selectionBuffer();
+    if (!effect || !buffer)
+        return;
+    // The picture alone, then blurred towards the cell's centre over the
+    // whole window.
+    buffer->bind();
+    window_->clear(0.0f, 0.0f, 0.0f, 0.0f);
+    window_->setAlpha(1.0f);
+    window_->drawBitmap(Quad::fromRect(bounds, 0.0f), currentMedia->bitmap());
+    buffer->finish();
+    if (wall->blurPassPending())
+        wall->blurBuffer()->bind();
+    const Vec3 centre(bounds.x + bounds.width / 2.0f, bounds.y + bounds.height / 2.0f, 0.0f);
+    const Vec2 world = windowTransform(Matrix4()).projectPoint(centre);
+    effect->setFloat2("gCenterPoint", 0.5f, world.y + 0.5f);
+    effect->setFloat("gAlpha", focusAmount);
+    effect->beginPass(0);
+    window_->drawRenderBuffer(Quad::fromRect(Rect(-1.0f, -1.0f, 2.0f, 2.0f), 0.0f), buffer);
+    effect->endPass();
 }
 
 void WallCell::drawAfterChildren(Window* window_)

@@ -102,6 +102,8 @@ private:
                               const boost::shared_ptr<ContentItem>& item, const std::wstring& key);
     bool prepareCaption();
     void drawReflection(Window* window);
+    // The glow of the focused cell, with the wall's selection effect.
+    void drawSelectionGlow(Window* window);
     void requestRedraw();
     // Drops a media cell: it leaves the tree, and forgets this cell as its
     // listener, unless another owner has taken it.

@@ -5,6 +5,8 @@
 #include "feeds/ContentFeed.h"
 #include "feeds/ContentItem.h"
 #include "feeds/RssContentFeed.h"
+#include "render/Effect.h"
+#include "render/RenderBuffer.h"
 #include "render/Window.h"
 #include "stats/Stats.h"
 #include "stats/StatsStream.h"
@@ -660,11 +662,106 @@ void WallLayer::updateVisibleRange()
 
 // --- Drawing -------------------------------------------------------------------------------
 
+void WallLayer::attachedToWindow(Window*)
+{
+    needsEffectSetup_ = true;
+}
+
+void WallLayer::detachedFromWindow(Window*)
+{
+    deleteEffects();
+    needsEffectSetup_ = false;
+    blurPassPending_ = false;
+}
+
+void WallLayer::deleteEffects()
+{
+    backgroundEffect_.reset();
+    blurEffect_.reset();
+    blurBuffer_.reset();
+    selectionEffect_.reset();
+    selectionBuffer_.reset();
+}
+
+void WallLayer::setUpEffects(Window* window_)
+{
+    needsEffectSetup_ = false;
+    const Rect frame = window_->frame();
+    const int w = static_cast<int>(frame.width);
+    const int h = static_cast<int>(frame.height);
+    if (window_->effectsLevel == Window::effectsAll) {
+        backgroundEffect_.reset(Effect::create(window_, "WallBg"));
+        blurBuffer_.reset(window_->createRenderBuffer(w, h, false));
+        if (blurBuffer_)
+            blurEffect_.reset(Effect::create(window_, "WallMotionBlur"));
+        selectionBuffer_.reset(window_->createRenderBuffer(w, h, false));
+        if (selectionBuffer_)
+            selectionEffect_.reset(Effect::create(window_, "WallSelection"));
+    } else if (window_->effectsLevel == 2) {
+        backgroundEffect_.reset(Effect::create(window_, "VerticalGradient"));
+    }
+}
+
+void WallLayer::drawBackground(Window* window_)
+{
+    Effect* effect = backgroundEffect_.get();
+    if (!effect)
+        return;
+    if (window_->effectsLevel == Window::effectsAll) {
+        effect->setFloat("gAlpha", window_->alpha);
+        effect->setFloat("gRotateAngle", tilt);
+        effect->setMatrix("gViewInverse", window_->topMatrix().transposed().inverse());
+        effect->setMatrix("gWorldViewProjection",
+                          windowTransform(Matrix4()).multiply(window_->projection).transposed());
+        effect->beginPass(0);
+        window_->setBlendMode(Window::blendReplace);
+        // Wide enough for every view of the wall.
+        window_->drawRect2D(scrollX - 20000.0f, scrollY - 3500.0f, scrollX + 20000.0f, scrollY + 3500.0f);
+        window_->setBlendMode(Window::blendPremultipliedOver);
+        effect->endPass();
+    } else if (window_->effectsLevel == 2) {
+        effect->setFloat("gAlpha", window_->alpha);
+        effect->beginPass(0);
+        window_->drawRect2D(-1.0f, -1.0f, 1.0f, 1.0f);
+        effect->endPass();
+    }
+}
+
 void WallLayer::draw(Window* window_)
 {
-    // The wall has no background of its own without shader effects: the
+    // Without shader effects the wall has no background of its own: the
     // main layer's gradient shows through.
+    if (needsEffectSetup_)
+        setUpEffects(window_);
     window_->flushMatrix();
+    drawBackground(window_);
+
+    const float dt = static_cast<float>(window_->timeStep);
+    approach(blurAmount_, std::min(1.0f, 0.25f * dt), window_->buttons[0] ? 1.0f : 0.0f);
+    const float speed = pixelsPerUnit > 0.0f ? std::min(8.0f, std::fabs(targetScrollX - scrollX) / pixelsPerUnit)
+                                             : 0.0f;
+    wallSpeed_ = speed * blurAmount_;
+    if (blurEffect_ && wallSpeed_ > 0.05f) {
+        // The cells draw into the buffer; drawAfterChildren blurs it over
+        // the window.
+        blurBuffer_->bind();
+        window_->clear(0.0f, 0.0f, 0.0f, 0.0f);
+        blurPassPending_ = true;
+    }
+}
+
+void WallLayer::drawAfterChildren(Window* window_)
+{
+    if (!blurPassPending_)
+        return;
+    blurBuffer_->finish();
+    blurPassPending_ = false;
+    const Rect frame = window_->frame();
+    blurEffect_->setFloat2("gViewportSize", frame.width, frame.height);
+    blurEffect_->setFloat("gWallSpeed", wallSpeed_);
+    blurEffect_->beginPass(0);
+    window_->drawRenderBuffer(Quad::fromRect(Rect(-1.0f, -1.0f, 2.0f, 2.0f), 0.0f), blurBuffer_.get());
+    blurEffect_->endPass();
 }
 
 bool WallLayer::requestThumbnail(WallCell* cell)

@@ -8,6 +8,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <memory>
 #include <vector>
 
 namespace tesvara {
@@ -15,6 +16,8 @@ namespace tesvara {
 class ContentFeed;
 class ContentItem;
 class ContentLayer;
+class Effect;
+class RenderBuffer;
 class WallCell;
 
 // Moves `value` the fraction `factor` of the way to `target`, snapping when
@@ -94,6 +97,9 @@ public:
     void update(Window* window) override;
     void layout() override;
     void draw(Window* window) override;
+    void drawAfterChildren(Window* window) override;
+    void attachedToWindow(Window* window) override;
+    void detachedFromWindow(Window* window) override;
     bool mouseDown(LayerEvent& event) override;
     void mouseDragged(LayerEvent& event) override;
     void mouseUp(LayerEvent& event) override;
@@ -113,6 +119,20 @@ public:
     void onCellPressed(WallCell* cell);
     void onCellDoubleClicked(WallCell* cell);
     void onImageLoaded(ImageLoader* loader);
+
+    // --- Shader effects ---------------------------------------------------------
+    // Made at the first draw after attaching, at effects level 3 (level 2:
+    // the background only); null where the window cannot run them.
+    Effect* backgroundEffect() const { return backgroundEffect_.get(); }
+    Effect* blurEffect() const { return blurEffect_.get(); }
+    Effect* selectionEffect() const { return selectionEffect_.get(); }
+    RenderBuffer* blurBuffer() const { return blurBuffer_.get(); }
+    RenderBuffer* selectionBuffer() const { return selectionBuffer_.get(); }
+    // This frame's cells draw into the blur buffer.
+    bool blurPassPending() const { return blurPassPending_; }
+    // 0 to 1, eased towards 1 while the left button is held.
+    float blurAmount() const { return blurAmount_; }
+    float wallSpeed() const { return wallSpeed_; }
 
     // The feed shown; empty when none.
     const boost::shared_ptr<ContentFeed>& feed() const { return feed_; }
@@ -147,6 +167,19 @@ private:
     // Jobs posted by the wall hold it weakly: they do nothing once it has gone.
     boost::shared_ptr<bool> alive_;
 
+    std::unique_ptr<Effect> backgroundEffect_;
+    std::unique_ptr<Effect> blurEffect_;
+    std::unique_ptr<Effect> selectionEffect_;
+    std::unique_ptr<RenderBuffer> blurBuffer_;
+    std::unique_ptr<RenderBuffer> selectionBuffer_;
+    bool needsEffectSetup_ = false;
+    bool blurPassPending_ = false;
+    float blurAmount_ = 0.0f;
+    float wallSpeed_ = 0.0f;
+
+    void setUpEffects(Window* window);
+    void deleteEffects();
+    void drawBackground(Window* window);
     // Deletes the cell after freeing its loader slot, so that a download
     // finishing later never reaches it.
     void deleteCell(WallCell* cell);

@@ -150,12 +150,14 @@ BOOL DestroyWindow(HWND window)
     if (!record || !onOwnThread(*record) || record->destroying)
         return FALSE;
     record->destroying = true;
+    record->visible = false;
+    // The native window still exists during WM_DESTROY, so a window can end
+    // what it draws with there (an OpenGL context releases its drawable).
+    record->proc(window, WM_DESTROY, 0, 0);
     if (record->onDisplay) {
         DisplayLayer::instance().destroyWindow(window);
         record->onDisplay = false;
     }
-    record->visible = false;
-    record->proc(window, WM_DESTROY, 0, 0);
     for (HWND child : WindowTable::instance().childrenOf(window, GetCurrentThreadId()))
         DestroyWindow(child);
     record->proc(window, WM_NCDESTROY, 0, 0);

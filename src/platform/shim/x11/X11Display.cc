@@ -99,6 +99,8 @@ struct X11Display::State {
         Window id = 0;
         GC gc = nullptr;
         XIC ic = nullptr;
+        // Made for a window with a visual of its own; None otherwise.
+        Colormap colormap = None;
         bool mapped = false;
         bool focusWanted = false;
     };
@@ -191,19 +193,32 @@ struct X11Display::State {
             ThreadMessageQueue::wakeDisplayUsers();
     }
 
-    Native& realize(HWND window, const NativeWindowDesc& desc)
+    // A window drawn by GLX is made with its configuration's visual (null:
+    // the screen's default).
+    Native& realize(HWND window, const NativeWindowDesc& desc, Visual* ownVisual = nullptr, int ownDepth = 0)
     {
         if (Native* existing = find(window))
             return *existing;
         XSetWindowAttributes attributes{};
+        unsigned long valueMask = CWBackPixmap | CWBitGravity | CWEventMask;
+        Colormap colormap = None;
+        if (ownVisual && ownVisual != visual) {
+            colormap = XCreateColormap(display, root, ownVisual, AllocNone);
+            attributes.colormap = colormap;
+            attributes.border_pixel = 0;
+            valueMask |= CWColormap | CWBorderPixel;
+        } else {
+            ownVisual = visual;
+            ownDepth = depth;
+        }
         attributes.background_pixmap = None; // the window's own paint covers it
         attributes.bit_gravity = NorthWestGravity;
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
             | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
         int width = std::max<int>(1, desc.rect.right - desc.rect.left);
         int height = std::max<int>(1, desc.rect.bottom - desc.rect.top);
-        Window id = XCreateWindow(display, root, desc.rect.left, desc.rect.top, width, height, 0, depth,
-                                  InputOutput, visual, CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
+        Window id = XCreateWindow(display, root, desc.rect.left, desc.rect.top, width, height, 0, ownDepth,
+                                  InputOutput, ownVisual, valueMask, &attributes);
         Atom protocols[] = {wmDeleteWindow, netWmPing};
         XSetWMProtocols(display, id, protocols, 2);
 
@@ -250,6 +265,7 @@ struct X11Display::State {
         Native native;
         native.id = id;
         native.gc = XCreateGC(display, id, 0, nullptr);
+        native.colormap = colormap;
         if (im) {
             native.ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, id,
                                   XNFocusWindow, id, nullptr);
@@ -474,7 +490,7 @@ _XDisplay* X11Display::connection() const
     return state_->display;
 }
 
-unsigned long X11Display::nativeWindow(HWND window)
+unsigned long X11Display::nativeWindow(HWND window, void* visual, int depth)
 {
     std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
     if (!record)
@@ -485,7 +501,9 @@ unsigned long X11Display::nativeWindow(HWND window)
     record->onDisplay = true;
     record->queue->useDisplay();
     Window id = state_->realize(window, NativeWindowDesc{record->rect(), record->title, record->className,
-                                                         record->style, record->parent}).id;
+                                                         record->style, record->parent},
+                                 static_cast<Visual*>(visual), depth)
+                   .id;
     XFlush(state_->display);
     return id;
 }
@@ -574,6 +592,8 @@ void X11Display::destroyWindow(HWND window)
         XDestroyIC(native->ic);
     XFreeGC(state_->display, native->gc);
     XDestroyWindow(state_->display, native->id);
+    if (native->colormap != None)
+        XFreeColormap(state_->display, native->colormap);
     state_->byId.erase(native->id);
     state_->natives.erase(window);
     XFlush(state_->display);
@@ -819,6 +839,12 @@ unsigned long x11WindowOf(HWND window)
 {
     auto* display = dynamic_cast<X11Display*>(&DisplayLayer::instance());
     return display ? display->nativeWindow(window) : 0;
+}
+
+unsigned long x11WindowWithVisual(HWND window, void* visual, int depth)
+{
+    auto* display = dynamic_cast<X11Display*>(&DisplayLayer::instance());
+    return display ? display->nativeWindow(window, visual, depth) : 0;
 }
 
 } // namespace tesvara::shim

@@ -20,9 +20,11 @@ public:
     ~X11Display() override;
 
     _XDisplay* connection() const;
-    // The X window of a window, made (not mapped) when it has none yet; 0 for
-    // an unknown window. On the window's thread.
-    unsigned long nativeWindow(HWND window);
+    // The X window of a window, made (not mapped) when it has none yet, with
+    // the given visual and depth (null: the screen's default); 0 for an
+    // unknown window. A window made already keeps its visual. On the window's
+    // thread.
+    unsigned long nativeWindow(HWND window, void* visual = nullptr, int depth = 0);
 
     bool isNull() const override { return false; }
     int eventFd() const override;
@@ -59,5 +61,8 @@ private:
 // display, and the X window of a window (see X11Display::nativeWindow).
 _XDisplay* x11Connection();
 unsigned long x11WindowOf(HWND window);
+// The same, made with a visual of its own (an Xlib Visual*, that of a GLX
+// configuration).
+unsigned long x11WindowWithVisual(HWND window, void* visual, int depth);
 
 } // namespace tesvara::shim

@@ -1,0 +1,118 @@
+// Frames per second of the two viewer back ends side by side on the scene of
+// RasterBench: a 1280x800 frame of 60 textured, premultiplied-blended quads
+// of a wall turned away from the eye, drawn through the Window interface.
+// The software back end draws into memory; the OpenGL back end draws with
+// Mesa on an Xvfb server started here and presents each frame (its swap
+// copies the frame to the server).
+#include "platform/shim/msg/DisplayLayer.h"
+#include "platform/win/OpenGLProbe.h"
+#include "platform/win/WindowPixo.h"
+#include "platform/win/WindowWinGL.h"
+#include "render/Bitmap.h"
+#include "support/SoftwareFrame.h"
+#include "support/XvfbServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace tesvara;
+
+namespace {
+
+const int kWidth = 1280;
+const int kHeight = 800;
+const int kColumns = 10;
+const int kRows = 6;
+const int kTextureSize = 256;
+
+// Opaque pictures with a translucent border, premultiplied, as RasterBench
+// makes them.
+std::vector<BitmapRef> thumbnails()
+{
+    std::vector<BitmapRef> bitmaps;
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        BitmapRef bitmap = Bitmap::create(kTextureSize, kTextureSize);
+        std::vector<uint32_t> pixels(kTextureSize * kTextureSize);
+        for (int y = 0; y < kTextureSize; ++y)
+            for (int x = 0; x < kTextureSize; ++x) {
+                const bool edge = x < 8 || y < 8 || x >= kTextureSize - 8 || y >= kTextureSize - 8;
+                const uint32_t a = edge ? 128 : 255;
+                const uint32_t r = ((x + i * 16) & 255) * a / 255, g = y * a / 255, b = ((i * 4) & 255) * a / 255;
+                pixels[y * kTextureSize + x] = a << 24 | r << 16 | g << 8 | b;
+            }
+        bitmap->setPixels(pixels.data(), kTextureSize);
+        bitmaps.push_back(bitmap);
+    }
+    return bitmaps;
+}
+
+void drawScene(Window& window, const std::vector<BitmapRef>& bitmaps)
+{
+    window.beginFrame();
+    window.clear(0.0627f, 0.0784f, 0.0941f, 1.0f);
+    window.setBlendMode(Window::blendPremultipliedOver);
+    window.setAlpha(1.0f);
+    Matrix4 wall;
+    wall.translate(0.0f, 0.0f, -1.15f);
+    wall.rotate(0.45f, 0.0f, 1.0f, 0.0f);
+    const float cell = 0.3f, size = 0.27f;
+    window.pushMatrix(wall);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c) {
+            const float x0 = (c - kColumns / 2.0f) * cell, y0 = (r - kRows / 2.0f) * cell;
+            window.drawBitmap(Quad::fromRect(Rect(x0, y0, size, size), 0.0f), bitmaps[r * kColumns + c]);
+        }
+    window.popMatrix();
+    window.endFrame();
+}
+
+void BM_SoftwareBackEnd(benchmark::State& state)
+{
+    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
+    window.openFrameBuffer(kWidth, kHeight);
+    window.setViewport(kWidth, kHeight);
+    window.applyViewport();
+    const std::vector<BitmapRef> bitmaps = thumbnails();
+    for (auto _ : state) {
+        drawScene(window, bitmaps);
+        benchmark::DoNotOptimize(window.frameBuffer->pixels());
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    window.releaseTextures();
+}
+BENCHMARK(BM_SoftwareBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenGLBackEnd(benchmark::State& state)
+{
+    // One server for the program, before the display is first opened.
+    static std::unique_ptr<test::XvfbServer> server;
+    if (!server) {
+        server.reset(new test::XvfbServer(kWidth, kHeight));
+        ::setenv("DISPLAY", server->display().c_str(), 1);
+        ::setenv("TESVARA_NULL_DISPLAY", "0", 1);
+    }
+    if (!server->running() || shim::DisplayLayer::instance().isNull()) {
+        state.SkipWithError("no X server for OpenGL");
+        return;
+    }
+    auto* window = new WindowWinGL(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
+    window->show();
+    if (!window->renderingContext()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    const std::vector<BitmapRef> bitmaps = thumbnails();
+    for (auto _ : state)
+        drawScene(*window, bitmaps);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // Destroys the window and its context; the textures go with it.
+    window->hide();
+    delete window;
+}
+// Mesa draws on threads of its own: only the wall-clock time counts.
+BENCHMARK(BM_OpenGLBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -57,8 +57,8 @@ void CUpdateUnpack::unpack()
                 hr = kPathTooLong;
             }
         }
-        SendMessageW(CUpdate::workerWindow(), kMessageUpdateUnpacked, static_cast<WPARAM>(hr),
-                     reinterpret_cast<LPARAM>(module.c_str()));
+        shim::SendMessageW(CUpdate::workerWindow(), kMessageUpdateUnpacked, static_cast<WPARAM>(hr),
+                           reinterpret_cast<LPARAM>(module.c_str()));
     } else if (equalsIgnoreCase(extension, L".msi")) {
         // The installer runs on its own; the desktop opens it as a file,
         // through an argument vector, never a shell.

@@ -1,13 +1,11 @@
 #include "core/msg/MessageManager.h"
 
+#include "core/msg/message/SendMessageW.h"
+
 namespace tesvara {
 
 sigslot::signal1<const MessageManager::Notifications&> MessageManager::unreadMessagesAdded;
 
-MessageManager* MessageManager::getInstance()
-{
-    static MessageManager* manager = new MessageManager;
-    return manager;
-}
+void MessageManager::sendMessages(std::vector<SendMessageW>&) {}
 
 } // namespace tesvara

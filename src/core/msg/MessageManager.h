@@ -1,25 +1,29 @@
 #pragma once
 
+#include "core/msg/dsobject/DsObjectManagerT.h"
+#include "core/msg/message/Message.h"
 #include "core/utils/sigslot.h"
 
-#include <string>
 #include <vector>
 
 namespace tesvara {
 
-// The messages of the signed-in user, in its least form: the class-wide
-// announcement of newly arrived unread messages, which nothing emits yet.
-class MessageManager {
+class SendMessageW;
+
+// The messages of the signed-in user. Least form: the object manager, and
+// the class-wide announcement of newly arrived unread messages, which
+// nothing emits yet; sendMessages sends nothing.
+class MessageManager : public DsObjectSingletonManagerT<Message, MessageManager> {
 public:
-    // One newly arrived unread message.
-    struct Notification {
-        std::wstring id;
-    };
-    typedef std::vector<Notification> Notifications;
+    typedef std::vector<DsObjectManager::Notification> Notifications;
 
     static sigslot::signal1<const Notifications&> unreadMessagesAdded;
 
-    static MessageManager* getInstance();
+    void sendMessages(std::vector<SendMessageW>& messages);
+
+private:
+    friend class DsObjectSingletonManagerT<Message, MessageManager>;
+    MessageManager() {}
 };
 
 } // namespace tesvara

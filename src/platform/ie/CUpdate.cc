@@ -264,7 +264,7 @@ INT_PTR CUpdate::upgradeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
         const HWND updateNow = GetDlgItem(dialog, kButtonUpdateNow);
         PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(updateNow), TRUE);
-        SendMessageW(updateNow, BCM_SETSHIELD, 0, TRUE);
+        shim::SendMessageW(updateNow, BCM_SETSHIELD, 0, TRUE);
         return TRUE;
     }
     case WM_COMMAND: {

@@ -58,8 +58,8 @@ void CUpdateDownload::download()
     HRESULT hr = packagePath(folder, fileName_, path);
     if (SUCCEEDED(hr))
         hr = URLDownloadToFileW(nullptr, url_.c_str(), path.c_str(), 0, nullptr);
-    SendMessageW(CUpdate::workerWindow(), kMessageUpdateDownloaded, static_cast<WPARAM>(hr),
-                 reinterpret_cast<LPARAM>(path.c_str()));
+    shim::SendMessageW(CUpdate::workerWindow(), kMessageUpdateDownloaded, static_cast<WPARAM>(hr),
+                       reinterpret_cast<LPARAM>(path.c_str()));
 }
 
 HRESULT CUpdateDownload::downloadFolder(std::wstring& folder)

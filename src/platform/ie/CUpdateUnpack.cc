@@ -54,8 +54,8 @@ void CUpdateUnpack::unpack()
                 hr = kPathTooLong;
             }
         }
-        SendMessageW(CUpdate::workerWindow(), kMessageUpdateUnpacked, static_cast<WPARAM>(hr),
-                     reinterpret_cast<LPARAM>(module.c_str()));
+        shim::SendMessageW(CUpdate::workerWindow(), kMessageUpdateUnpacked, static_cast<WPARAM>(hr),
+                           reinterpret_cast<LPARAM>(module.c_str()));
     } else if (equalsIgnoreCase(extension, L".msi")) {
         if (FAILED(trusted)) {
             std::cerr << "update: the installer package changed after its check and is not started" << std::endl;

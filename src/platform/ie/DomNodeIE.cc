@@ -240,8 +240,8 @@ HRESULT DomNodeIE::transformPointsToGlobal(IHTMLElement* element, POINT& first, 
     }
     POINT points[2] = {first, second};
     TransformRequest request{points, 2, documentStream, elementStream};
-    result = static_cast<HRESULT>(SendMessageW(workerWindow_, kTransformPointsMessage, 0,
-                                               reinterpret_cast<LPARAM>(&request)));
+    result = static_cast<HRESULT>(shim::SendMessageW(workerWindow_, kTransformPointsMessage, 0,
+                                                     reinterpret_cast<LPARAM>(&request)));
     // Streams still in the request were never served: the window went first.
     if (request.documentStream || request.elementStream) {
         if (request.documentStream)

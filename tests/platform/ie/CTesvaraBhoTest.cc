@@ -440,7 +440,7 @@ TEST_F(CTesvaraBhoTest, TheWorkerWindowIsTheTabsHiddenChildAndServesTheTransform
                                                     &request.documentStream),
               S_OK);
     ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_IHTMLElement, picture, &request.elementStream), S_OK);
-    EXPECT_EQ(SendMessageW(worker, kTransformPointsMessage, 0, reinterpret_cast<LPARAM>(&request)), S_OK);
+    EXPECT_EQ(shim::SendMessageW(worker, kTransformPointsMessage, 0, reinterpret_cast<LPARAM>(&request)), S_OK);
     EXPECT_EQ(points[0].x, 105);
     EXPECT_EQ(points[0].y, 46);
     EXPECT_EQ(points[1].x, 125);
@@ -450,9 +450,9 @@ TEST_F(CTesvaraBhoTest, TheWorkerWindowIsTheTabsHiddenChildAndServesTheTransform
 
     // Without an updater, its results have nowhere to go.
     const wchar_t path[] = L"/tmp/update.cab";
-    EXPECT_EQ(SendMessageW(worker, 0x8002, S_OK, reinterpret_cast<LPARAM>(path)), E_FAIL);
-    EXPECT_EQ(SendMessageW(worker, 0x8003, S_OK, reinterpret_cast<LPARAM>(path)), E_FAIL);
-    EXPECT_EQ(SendMessageW(worker, WM_APP + 5, 1, 2), 0);
+    EXPECT_EQ(shim::SendMessageW(worker, 0x8002, S_OK, reinterpret_cast<LPARAM>(path)), E_FAIL);
+    EXPECT_EQ(shim::SendMessageW(worker, 0x8003, S_OK, reinterpret_cast<LPARAM>(path)), E_FAIL);
+    EXPECT_EQ(shim::SendMessageW(worker, WM_APP + 5, 1, 2), 0);
 }
 
 TEST_F(CTesvaraBhoTest, ATabWithoutABrowserWindowGetsNoWorkerWindowButStillFollowsItsPages)

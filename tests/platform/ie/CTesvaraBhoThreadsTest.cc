@@ -72,7 +72,7 @@ public:
     // Runs the function on the tab's thread and waits for it.
     void run(std::function<void()> function)
     {
-        SendMessageW(window_, kRunMessage, 0, reinterpret_cast<LPARAM>(&function));
+        shim::SendMessageW(window_, kRunMessage, 0, reinterpret_cast<LPARAM>(&function));
     }
 
     // On the tab's thread: the helper object attached to a new top browser,

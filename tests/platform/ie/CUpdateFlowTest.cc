@@ -161,7 +161,7 @@ TEST_F(UpdateFlow, TheOtherAnswersOfTheDialog)
         if (c.button)
             test::pressButton(dialog, c.button);
         else
-            SendMessageW(dialog, WM_CLOSE, 0, 0);
+            shim::SendMessageW(dialog, WM_CLOSE, 0, 0);
         ASSERT_TRUE(test::waitUntil([&] { return own.hasResult(kMessageUpdateDownloaded); }));
         EXPECT_TRUE(waitForWorkItems(10000));
         EXPECT_EQ(own.result(kMessageUpdateDownloaded).answered, c.answered);

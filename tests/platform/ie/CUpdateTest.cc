@@ -53,7 +53,7 @@ HRESULT downloadCompleteWithoutDialog(CUpdate& update, HRESULT download, const s
     while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
         if (HWND dialog = FindWindowW(nullptr, test::kUpdateDialogTitle)) {
             ADD_FAILURE() << "a dialog was shown";
-            SendMessageW(dialog, WM_CLOSE, 0, 0);
+            shim::SendMessageW(dialog, WM_CLOSE, 0, 0);
         }
     }
     return done.get();

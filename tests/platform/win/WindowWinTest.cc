@@ -50,7 +50,7 @@ struct ShownViewer {
     }
     LRESULT send(UINT message, WPARAM wParam, LPARAM lParam = 0)
     {
-        return SendMessageW(window->hwnd, message, wParam, lParam);
+        return shim::SendMessageW(window->hwnd, message, wParam, lParam);
     }
     Log take()
     {

@@ -532,11 +532,11 @@ TEST_F(ControllerTest, AnEntryThatCannotBeRebuiltBringsTheFallback)
 TEST_F(ControllerTest, NewMessagesAreAnnouncedOnlyWhileTheViewerIsNotShown)
 {
     DesktopNotifyWin::instance()->hide();
-    MessageManager::unreadMessagesAdded.emit({{L"m1"}});
+    MessageManager::unreadMessagesAdded.emit({{TQInt64(1), L"Add"}});
     EXPECT_TRUE(DesktopNotifyWin::instance()->isShown());
     c->showFeed(loadedFeed(L"msgs"), true);
     EXPECT_FALSE(DesktopNotifyWin::instance()->isShown()) << "opening hides it";
-    MessageManager::unreadMessagesAdded.emit({{L"m2"}});
+    MessageManager::unreadMessagesAdded.emit({{TQInt64(2), L"Add"}});
     EXPECT_FALSE(DesktopNotifyWin::instance()->isShown());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace tesvara {
 
 // The login state, in its least form: nobody is ever signed in.
@@ -10,6 +12,8 @@ public:
     bool isLoggedIn() const { return false; }
     bool isLoggedOut() const { return true; }
     void logout() {}
+    // The local id of the user's own contact; 0 while nobody is signed in.
+    uint64_t myContactId() const { return 0; }
 };
 
 } // namespace tesvara

@@ -105,15 +105,18 @@ int64_t AVHttpStream::seek(int64_t offset, int whence)
 {
     boost::lock_guard<boost::mutex> lock(mutex_);
     if (whence == kSizeQuery)
-        return totalSize_;
+        return lengthKnown_ || !complete_ ? totalSize_ : static_cast<int64_t>(data_.size());
     if (whence == 2 && totalSize_ == -1)
         return -1;
+    // Without a content length the bytes downloaded so far are the size
+    // known, so that a file sent in chunks can still be read with seeks.
+    const int64_t known = lengthKnown_ ? totalSize_ : static_cast<int64_t>(data_.size());
     int64_t target = offset;
     if (whence == 1)
         target = position_ + offset;
     else if (whence == 2)
-        target = totalSize_ + offset;
-    if (target < 0 || target > totalSize_)
+        target = known + offset;
+    if (target < 0 || target > known)
         return -1;
     position_ = target;
     return target;
@@ -135,6 +138,12 @@ double AVHttpStream::bufferProgress()
     return std::min(1.0, std::max(0.0, share));
 }
 
+size_t AVHttpStream::bytesDownloaded()
+{
+    boost::lock_guard<boost::mutex> lock(mutex_);
+    return data_.size();
+}
+
 void AVHttpStream::progress(HttpRequest* request)
 {
     boost::lock_guard<boost::mutex> lock(mutex_);
@@ -152,6 +161,7 @@ void AVHttpStream::stateChanged(HttpRequest* request)
                 fail();
             } else {
                 totalSize_ = length;
+                lengthKnown_ = true;
                 data_.reserve(static_cast<size_t>(length));
             }
         }

@@ -45,12 +45,16 @@ public:
     // Always -40: the stream is read-only.
     int writePacket(const uint8_t* buffer, int count);
     // Whence 0, 1, 2 or the size query; the new position, or -1 beyond the
-    // known size. Without a content length only positions up to 0 are known.
+    // known size: the content length, else the bytes downloaded so far. The
+    // size query answers 0 while neither is known.
     int64_t seek(int64_t offset, int whence);
 
     // On the program's thread: 0 while the length is unknown or without a
     // request, 1 once complete, else the share downloaded.
     double bufferProgress();
+
+    // Bytes downloaded and kept so far; any thread.
+    size_t bytesDownloaded();
 
     // HttpRequest::Listener, on the program's thread.
     void progress(HttpRequest* request) override;
@@ -71,6 +75,7 @@ private:
     std::vector<uint8_t> data_;
     int64_t position_ = 0;
     int64_t totalSize_ = 0;
+    bool lengthKnown_ = false;
     int error_ = 0;
     // The transfer has ended (or never began).
     bool complete_ = false;

@@ -32,6 +32,8 @@ const int kProbeBytes = 32768;
 const double kStartSeconds = 0.1;
 const double kMaxClock = 1000000.0;
 
+std::atomic<int> livePlayers{0};
+
 // The player the calling demultiplexer thread works for.
 thread_local MoviePlayerAVC* currentPlayer = nullptr;
 
@@ -85,6 +87,11 @@ bool MoviePlayerAVC::interruptRequested()
     return currentPlayer && currentPlayer->abort_;
 }
 
+int MoviePlayerAVC::livePlayersForTesting()
+{
+    return livePlayers;
+}
+
 MoviePlayerAVC::Verdict MoviePlayerAVC::judge(double margin)
 {
     if (margin >= 1.0 / 60.0)
@@ -103,10 +110,12 @@ MoviePlayerAVC::MoviePlayerAVC(const std::wstring& url)
 {
     PacketQueue::flushPacket();
     PacketQueue::endPacket();
+    ++livePlayers;
 }
 
 MoviePlayerAVC::~MoviePlayerAVC()
 {
+    --livePlayers;
     // Waits for the output's thread, which then no longer calls fill.
     delete audioOutput_;
     delete demultiplexer_;

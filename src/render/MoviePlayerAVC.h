@@ -87,6 +87,8 @@ public:
     // AudioStream::Listener, on the sound output's thread.
     void fill(AudioStream* stream, uint8_t* bytes, size_t count) override;
 
+    // Players not yet deleted, in the whole process.
+    static int livePlayersForTesting();
     bool hasSoundOutputForTesting() const { return audioOutput_ != nullptr; }
     AudioStream* soundOutputForTesting() const { return audioOutput_; }
     size_t queuedFramesForTesting();

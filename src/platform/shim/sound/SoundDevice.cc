@@ -212,15 +212,19 @@ private:
     void play(Uint8* out, size_t length)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!playing_ || lost_) {
+        if (!playing_) {
             std::memset(out, 0, length);
             return;
         }
+        // A lost buffer plays silence, but its cursor goes on.
         const size_t size = bytes_.size();
         size_t done = 0;
         while (done < length) {
             const size_t piece = std::min(length - done, size - cursor_);
-            std::memcpy(out + done, bytes_.data() + cursor_, piece);
+            if (lost_)
+                std::memset(out + done, 0, piece);
+            else
+                std::memcpy(out + done, bytes_.data() + cursor_, piece);
             advance(piece);
             done += piece;
         }
@@ -237,7 +241,7 @@ private:
                 break;
             const double now = clockSeconds();
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!playing_ || lost_ || bytesPerSecond_ == 0) {
+            if (!playing_ || bytesPerSecond_ == 0) {
                 sinkTime_ = now;
                 continue;
             }

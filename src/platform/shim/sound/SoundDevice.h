@@ -70,7 +70,8 @@ public:
 
     // Whether the null sink plays this buffer.
     virtual bool isNullSink() const = 0;
-    // The buffer loses its memory, as when another program takes the device.
+    // The buffer loses its memory, as when another program takes the
+    // device; its cursor goes on, playing silence, until restored.
     virtual void loseForTesting() = 0;
 
 protected:

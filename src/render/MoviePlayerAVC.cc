@@ -250,6 +250,7 @@ VideoFrame* MoviePlayerAVC::currentFrame()
                 frameSlot_.notify_all();
             frames_.pop_front();
             if (verdict == due) {
+                lastPictureTime_ = frame->timeStamp;
                 answer = frame;
                 break;
             }
@@ -275,25 +276,22 @@ void MoviePlayerAVC::setState(int state)
     if (state_ == state)
         return;
     state_ = state;
-    tellStateChanged();
+    tell(&Listener::stateChanged);
 }
 
-void MoviePlayerAVC::tellStateChanged()
+void MoviePlayerAVC::tell(void (Listener::*call)(MoviePlayer*))
 {
     if (listener_)
-        listener_->stateChanged(this);
+        (listener_->*call)(this);
     if (secondListener_)
-        secondListener_->stateChanged(this);
+        (secondListener_->*call)(this);
 }
 
 void MoviePlayerAVC::opened()
 {
     open_ = true;
     setState(wish_ ? starting : paused);
-    if (listener_)
-        listener_->opened(this);
-    if (secondListener_)
-        secondListener_->opened(this);
+    tell(&Listener::opened);
 }
 
 void MoviePlayerAVC::started()
@@ -321,10 +319,7 @@ void MoviePlayerAVC::seekDone(int serial)
 
 void MoviePlayerAVC::ended()
 {
-    if (listener_)
-        listener_->playbackEnded(this);
-    if (secondListener_)
-        secondListener_->playbackEnded(this);
+    tell(&Listener::playbackEnded);
 }
 
 void MoviePlayerAVC::failedEvent()
@@ -352,6 +347,12 @@ size_t MoviePlayerAVC::pooledFramesForTesting()
 {
     boost::lock_guard<boost::mutex> lock(mutex_);
     return pool_ ? pool_->liveCount() + pool_->freeCount() : 0;
+}
+
+size_t MoviePlayerAVC::frameAllocationsForTesting()
+{
+    boost::lock_guard<boost::mutex> lock(mutex_);
+    return pool_ ? pool_->allocationCount() : 0;
 }
 
 // --- Demultiplexer thread -------------------------------------------------------
@@ -659,7 +660,7 @@ int MoviePlayerAVC::runSeek()
         if (audioOutput_)
             now = soundClock();
         else if (hasVideo_)
-            now = pictureBase_;
+            now = lastPictureTime_;
         result = av_seek_frame(format_, index, static_cast<int64_t>(target / base),
                                now > target ? AVSEEK_FLAG_BACKWARD : 0);
     }

@@ -94,6 +94,8 @@ public:
     size_t queuedFramesForTesting();
     // Frames of the pool in use and free; 0 without a pool.
     size_t pooledFramesForTesting();
+    // Picture buffers the pool has allocated; 0 without a pool.
+    size_t frameAllocationsForTesting();
     double soundClockForTesting() { return soundClock(); }
     // Scales interleaved 16-bit samples, each product truncated toward 0.
     static void scaleSamples(int16_t* samples, size_t count, float volume);
@@ -133,7 +135,8 @@ private:
     void failedEvent();
     void finished();
     void setState(int state);
-    void tellStateChanged();
+    // The first listener, then the second.
+    void tell(void (Listener::*call)(MoviePlayer*));
 
     const std::wstring url_;
     Listener* listener_ = nullptr;
@@ -181,6 +184,8 @@ private:
     // wall time is below 0 until the next picture sets it.
     double pictureBase_ = 0.0;
     double pictureWall_ = -1.0;
+    // The time of the last picture handed out, for the seek's direction.
+    std::atomic<double> lastPictureTime_{0.0};
 
     PacketQueue audioQueue_;
     // Held while sound is decoded and while the sound decoder goes; guards

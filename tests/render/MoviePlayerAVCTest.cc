@@ -184,6 +184,23 @@ TEST_F(MoviePlayerAVCTest, WithoutSoundOutputThePicturesFollowTheirOwnClockAndEn
     }
 }
 
+TEST_F(MoviePlayerAVCTest, PicturesOverTheSizeCapAreLeftOut)
+{
+    applyConfig("<Tesvara><Sound><Output>null</Output></Sound><Video><MaxVideoSide>63</MaxVideoSide></Video>"
+                "</Tesvara>");
+    // With sound the clip plays as sound only.
+    Playback withSound(clips.url("av.mp4"));
+    withSound.player->play();
+    ASSERT_TRUE(withSound.runUntil(queue, clock, [&] { return withSound.log.endedCount > 0; }));
+    EXPECT_EQ(0.0f, withSound.player->videoSize().x);
+    EXPECT_TRUE(withSound.times.empty());
+    // Without sound nothing is left to play.
+    Playback pictures(clips.url("v.mp4"));
+    pictures.player->play();
+    ASSERT_TRUE(pictures.runUntil(queue, clock, [&] { return pictures.player->state() == MoviePlayer::failed; }));
+    EXPECT_EQ(0, pictures.log.openedCount);
+}
+
 TEST_F(MoviePlayerAVCTest, BrokenInputFailsWithoutPictures)
 {
     // A playlist naming a clip on this machine: nothing but the list is read.

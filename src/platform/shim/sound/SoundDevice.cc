@@ -1,5 +1,6 @@
 #include "platform/shim/sound/SoundDevice.h"
 
+#include "platform/shim/com/RefCount.h"
 #include "platform/shim/time/SystemClock.h"
 
 #include <SDL2/SDL.h>
@@ -47,6 +48,7 @@ public:
         : bytes_(size), blockAlign_(std::max<DWORD>(1, format.nBlockAlign)),
           bytesPerSecond_(format.nAvgBytesPerSec)
     {
+        refs_.addRef();
     }
 
     // Opens a device for the format; false when none opens.
@@ -76,10 +78,10 @@ public:
         });
     }
 
-    ULONG AddRef() override { return ++refs_; }
+    ULONG AddRef() override { return refs_.addRef(); }
     ULONG Release() override
     {
-        const ULONG left = --refs_;
+        const ULONG left = refs_.release();
         if (left == 0)
             delete this;
         return left;
@@ -257,7 +259,7 @@ private:
         }
     }
 
-    std::atomic<ULONG> refs_{1};
+    RefCount refs_;
     std::mutex mutex_;
     std::vector<uint8_t> bytes_;
     const DWORD blockAlign_;
@@ -279,12 +281,12 @@ private:
 
 class Device : public SoundDevice {
 public:
-    explicit Device(SoundOutput output) : output_(output) {}
+    explicit Device(SoundOutput output) : output_(output) { refs_.addRef(); }
 
-    ULONG AddRef() override { return ++refs_; }
+    ULONG AddRef() override { return refs_.addRef(); }
     ULONG Release() override
     {
-        const ULONG left = --refs_;
+        const ULONG left = refs_.release();
         if (left == 0)
             delete this;
         return left;
@@ -312,7 +314,7 @@ public:
 private:
     ~Device() override {}
 
-    std::atomic<ULONG> refs_{1};
+    RefCount refs_;
     const SoundOutput output_;
 };
 

@@ -89,6 +89,9 @@ public:
 
     // Players not yet deleted, in the whole process.
     static int livePlayersForTesting();
+    // The demultiplexer's thread has ended and the program's thread has seen
+    // it end.
+    bool threadEndedForTesting() const { return threadDone_; }
     bool hasSoundOutputForTesting() const { return audioOutput_ != nullptr; }
     AudioStream* soundOutputForTesting() const { return audioOutput_; }
     size_t queuedFramesForTesting();

@@ -73,8 +73,12 @@ protected:
     void TearDown() override
     {
         released = true;
-        // Released requests are deleted by the queue.
-        queue.runUntilIdle();
+        // Released requests are deleted by the queue; the network thread's
+        // last posts arrive within a short while.
+        for (int i = 0; i < 5; ++i) {
+            queue.waitForJobs(0.02);
+            queue.runUntilIdle();
+        }
         applyConfig("<Tesvara/>");
     }
 

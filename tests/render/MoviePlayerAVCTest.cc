@@ -96,7 +96,10 @@ protected:
     {
         // Closed players go once their threads have ended.
         EXPECT_TRUE(test::runQueueUntil(queue, [] { return MoviePlayerAVC::livePlayersForTesting() == 0; }));
-        queue.runUntilIdle();
+        for (int i = 0; i < 5; ++i) {
+            queue.waitForJobs(0.02);
+            queue.runUntilIdle();
+        }
         applyConfig("<Tesvara/>");
     }
 
@@ -218,9 +221,12 @@ TEST_F(MoviePlayerAVCTest, BrokenInputFailsWithoutPictures)
         EXPECT_EQ(0, playback.log.openedCount);
         EXPECT_TRUE(playback.times.empty());
         EXPECT_EQ(0.0f, playback.player->videoSize().x);
+        // A player whose thread has ended goes at close.
+        MoviePlayerAVC* player = avc(playback.player);
+        ASSERT_TRUE(test::runQueueUntil(queue, [&] { return player->threadEndedForTesting(); }));
+        playback.close();
+        EXPECT_EQ(0, MoviePlayerAVC::livePlayersForTesting());
     }
-    // A player whose thread has ended goes at close.
-    EXPECT_EQ(0, MoviePlayerAVC::livePlayersForTesting());
 }
 
 TEST_F(MoviePlayerAVCTest, ClosingDuringAStalledDownloadDeletesThePlayer)

@@ -95,6 +95,9 @@ TEST(VideoMediaCellPlaybackTest, ShowsTheDarkBoxThenThePicturesAcrossASizeChange
         EXPECT_GE(shown.size(), 3u);
     }
     EXPECT_TRUE(test::runQueueUntil(queue, [] { return MoviePlayerAVC::livePlayersForTesting() == 0; }));
-    queue.runUntilIdle();
+    for (int i = 0; i < 5; ++i) {
+        queue.waitForJobs(0.02);
+        queue.runUntilIdle();
+    }
     applyConfig("<Tesvara/>");
 }

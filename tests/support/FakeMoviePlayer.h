@@ -23,11 +23,18 @@ public:
 
     std::wstring url;
     Listener* listener = nullptr;
+    Listener* secondListener = nullptr;
     int playerState = opening;
     bool open_ = false;
     bool playing = false;
     bool closed = false;
     double volumeLevel = 1.0;
+    bool firstFlag = false;
+    bool secondFlagRaised = true;
+    double durationSeconds = 0.0;
+    double positionSeconds = 0.0;
+    std::vector<double> seeks;
+    double progress = 0.0;
     std::vector<double> volumes;
     Vec2 size;
     // Handed out once by the next currentFrame, with its reference.
@@ -39,6 +46,13 @@ public:
     bool isPlaying() override { return playing; }
     void play() override { playing = true; }
     void pause() override { playing = false; }
+    void raiseFirstFlag() override { firstFlag = true; }
+    bool secondFlag() override { return secondFlagRaised; }
+    void setSecondFlag(bool) override { secondFlagRaised = true; }
+    double duration() override { return durationSeconds; }
+    double position() override { return positionSeconds; }
+    void seek(double seconds) override { seeks.push_back(seconds); }
+    double bufferProgress() override { return progress; }
     Vec2 videoSize() override { return size; }
     VideoFrame* currentFrame() override
     {
@@ -53,6 +67,7 @@ public:
         volumes.push_back(volume);
     }
     void setListener(Listener* l) override { listener = l; }
+    void setSecondListener(Listener* l) override { secondListener = l; }
 
     // The stream opened with a video of that size.
     void open(float width, float height)

@@ -68,6 +68,18 @@ bool startThread(void (*function)(void*), void* argument)
     return startThread(Job([function, argument] { runStartRecord(function, argument); }));
 }
 
+boost::thread* startAudioThread(void (*function)(AudioStreamWin*), AudioStreamWin* stream)
+{
+    if (!function)
+        return nullptr;
+    try {
+        return new boost::thread(function, stream);
+    } catch (const boost::thread_resource_error& e) {
+        std::cerr << "startAudioThread: cannot start a thread: " << e.what() << std::endl;
+        return nullptr;
+    }
+}
+
 bool isVistaOrLater()
 {
     return kSystemMajorVersion > 5;

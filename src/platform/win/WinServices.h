@@ -9,11 +9,20 @@
 #include <string>
 #include <vector>
 
+namespace boost {
+class thread;
+}
+
 namespace tesvara {
 
 namespace shim {
 class IUnknown;
 }
+class AudioStreamWin;
+
+// Starts the feeder thread of a sound stream; null when no thread can be
+// started. The caller joins and deletes it.
+boost::thread* startAudioThread(void (*function)(AudioStreamWin*), AudioStreamWin* stream);
 
 // This platform reports a system newer than both.
 bool isVistaOrLater();

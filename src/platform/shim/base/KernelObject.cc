@@ -111,12 +111,25 @@ bool pollReadable(const int* fds, int count, int timeoutMilliseconds)
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
 {
-    if (!object)
+    return WaitForMultipleObjects(1, &object, milliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, DWORD milliseconds)
+{
+    if (count == 0)
         return WAIT_FAILED;
+    std::vector<int> fds(count);
+    for (DWORD i = 0; i < count; ++i) {
+        if (!objects[i])
+            return WAIT_FAILED;
+        fds[i] = objects[i]->waitFd();
+    }
     auto start = std::chrono::steady_clock::now();
     for (;;) {
-        if (object->tryAcquire())
-            return WAIT_OBJECT_0;
+        for (DWORD i = 0; i < count; ++i) {
+            if (objects[i]->tryAcquire())
+                return WAIT_OBJECT_0 + i;
+        }
         int timeout = -1;
         if (milliseconds != INFINITE) {
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -125,8 +138,7 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
                 return WAIT_TIMEOUT;
             timeout = static_cast<int>(milliseconds - spent);
         }
-        int fd = object->waitFd();
-        pollReadable(&fd, 1, timeout);
+        pollReadable(fds.data(), static_cast<int>(count), timeout);
     }
 }
 

@@ -30,6 +30,9 @@ BOOL CloseHandle(HANDLE object);
 
 // WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a null handle.
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+// Waits for any of the objects: WAIT_OBJECT_0 + i for the first signalled
+// one in order, WAIT_TIMEOUT, or WAIT_FAILED for a null handle or none.
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, DWORD milliseconds);
 
 // Waits until one of the descriptors is readable or the timeout (in
 // milliseconds, -1 for none) passes, retrying after signals. True when a

@@ -3,6 +3,7 @@
 #include "host/FolderListingPage.h"
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/net/LocalFile.h"
+#include "platform/shim/net/LoopbackHosts.h"
 
 #include <curl/curl.h>
 
@@ -32,9 +33,17 @@ size_t collect(char* data, size_t size, size_t count, void* target)
 
 bool fetchHttp(const std::string& url, std::string& bytes)
 {
+    // In tests, named hosts are served on loopback and nothing else is
+    // reached.
+    std::string rule;
+    if (!shim::LoopbackHosts::route(url, rule))
+        return false;
     CURL* easy = curl_easy_init();
     if (!easy)
         return false;
+    curl_slist* connectTo = rule.empty() ? nullptr : curl_slist_append(nullptr, rule.c_str());
+    curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, rule.empty() ? nullptr : "*");
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
@@ -49,6 +58,7 @@ bool fetchHttp(const std::string& url, std::string& bytes)
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(easy);
+    curl_slist_free_all(connectTo);
     return code == CURLE_OK && status >= 200 && status < 300;
 }
 

@@ -22,7 +22,8 @@ LPARAM packPoint(int x, int y)
 
 NativeWindowDesc specOf(const WindowRecord& record)
 {
-    return NativeWindowDesc{record.rect(), record.title, record.className, record.style, record.parent};
+    return NativeWindowDesc{record.rect(), record.title, record.className, record.style, record.parent,
+                            record.exStyle};
 }
 
 // WM_MOVE and WM_SIZE for what changed between the two rectangles.
@@ -87,6 +88,23 @@ HCURSOR LoadCursorW(HINSTANCE, const wchar_t* name)
 
 // --- Creation and destruction ---------------------------------------------------
 
+namespace {
+
+// Where a child window's client coordinates start on the screen: its
+// parent's top-left corner; (0, 0) for other windows.
+POINT childOrigin(DWORD style, HWND parent)
+{
+    if (!(style & WS_CHILD) || !parent)
+        return POINT{0, 0};
+    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(parent);
+    if (!record)
+        return POINT{0, 0};
+    const RECT r = record->rect();
+    return POINT{r.left, r.top};
+}
+
+} // namespace
+
 HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* windowName,
                      DWORD style, int x, int y, int width, int height, HWND parent,
                      void*, HINSTANCE instance, void* param)
@@ -106,7 +124,9 @@ HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* win
     record->className = windowClass.name;
     record->title = windowName ? windowName : L"";
     record->enabled = (style & WS_DISABLED) == 0;
-    RECT asked{x, y, x + (width > 0 ? width : 0), y + (height > 0 ? height : 0)};
+    const POINT origin = childOrigin(style, parent);
+    RECT asked{x + origin.x, y + origin.y, x + origin.x + (width > 0 ? width : 0),
+               y + origin.y + (height > 0 ? height : 0)};
     RECT placed = asked;
     if (style & WS_MAXIMIZE) {
         MONITORINFO info;
@@ -322,6 +342,9 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
     RECT before = record->rect();
     RECT after = before;
     if (!(flags & SWP_NOMOVE)) {
+        const POINT origin = childOrigin(record->style, record->parent);
+        x += origin.x;
+        y += origin.y;
         after.left = x;
         after.top = y;
         after.right = x + (before.right - before.left);
@@ -464,6 +487,51 @@ BOOL SetCursorPos(int x, int y)
 HWND WindowFromPoint(POINT point)
 {
     return WindowTable::instance().windowAt(point);
+}
+
+BOOL ScreenToClient(HWND window, POINT* point)
+{
+    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
+    if (!record || !point)
+        return FALSE;
+    const RECT r = record->rect();
+    point->x -= r.left;
+    point->y -= r.top;
+    return TRUE;
+}
+
+HWND SetParent(HWND window, HWND parent)
+{
+    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
+    if (!record || (parent && !IsWindow(parent)) || parent == window)
+        return nullptr;
+    const HWND before = record->parent;
+    WindowTable::instance().setParent(*record, parent);
+    return before ? before : window;
+}
+
+HWND SetCapture(HWND window)
+{
+    return InputRouter::instance().setCapture(IsWindow(window) ? window : nullptr);
+}
+
+BOOL ReleaseCapture()
+{
+    InputRouter::instance().setCapture(nullptr);
+    return TRUE;
+}
+
+HWND GetCapture()
+{
+    return InputRouter::instance().capture();
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
+{
+    if (!track || track->dwFlags != TME_LEAVE || !IsWindow(track->hwndTrack))
+        return FALSE;
+    InputRouter::instance().trackLeave(track->hwndTrack);
+    return TRUE;
 }
 
 BOOL ClientToScreen(HWND window, POINT* point)

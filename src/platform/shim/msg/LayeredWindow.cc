@@ -41,6 +41,20 @@ bool sameRect(const RECT& a, const RECT& b)
 
 } // namespace
 
+void blendPremultipliedOver(const uint32_t* top, uint32_t* under, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t source = top[i];
+        const uint32_t keep = 255 - (source >> 24);
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t value = ((source >> shift) & 0xFF) + (((under[i] >> shift) & 0xFF) * keep + 127) / 255;
+            out |= std::min<uint32_t>(value, 255) << shift;
+        }
+        under[i] = out;
+    }
+}
+
 void composeLayeredPixels(const uint32_t* pixels, size_t count, BYTE constantAlpha, std::vector<uint32_t>& out)
 {
     out.resize(count);
@@ -95,17 +109,9 @@ BOOL UpdateLayeredWindow(HWND window, const uint32_t* pixels, int width, int hei
             }
             state.wasVisible = visible;
             if (state.background.size() == composed.size()) {
-                for (size_t i = 0; i < composed.size(); ++i) {
-                    const uint32_t top = composed[i];
-                    const uint32_t keep = 255 - (top >> 24);
-                    const uint32_t under = state.background[i];
-                    uint32_t out = 0xFF000000u;
-                    for (int shift = 0; shift < 24; shift += 8) {
-                        const uint32_t value = ((top >> shift) & 0xFF) + (((under >> shift) & 0xFF) * keep + 127) / 255;
-                        out |= std::min<uint32_t>(value, 255) << shift;
-                    }
-                    composed[i] = out;
-                }
+                std::vector<uint32_t> shown = state.background;
+                blendPremultipliedOver(composed.data(), shown.data(), shown.size());
+                composed.swap(shown);
             }
         }
     }

@@ -46,6 +46,9 @@ struct LayeredFrame {
 std::vector<LayeredFrame> layeredFramesForTesting(HWND window);
 void clearLayeredFramesForTesting(HWND window);
 
+// Blends count premultiplied pixels of `top` over those of `under`.
+void blendPremultipliedOver(const uint32_t* top, uint32_t* under, size_t count);
+
 // The image times a constant alpha, channel by channel, rounded.
 void composeLayeredPixels(const uint32_t* pixels, size_t count, BYTE constantAlpha, std::vector<uint32_t>& out);
 

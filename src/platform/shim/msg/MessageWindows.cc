@@ -88,23 +88,6 @@ HCURSOR LoadCursorW(HINSTANCE, const wchar_t* name)
 
 // --- Creation and destruction ---------------------------------------------------
 
-namespace {
-
-// Where a child window's client coordinates start on the screen: its
-// parent's top-left corner; (0, 0) for other windows.
-POINT childOrigin(DWORD style, HWND parent)
-{
-    if (!(style & WS_CHILD) || !parent)
-        return POINT{0, 0};
-    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(parent);
-    if (!record)
-        return POINT{0, 0};
-    const RECT r = record->rect();
-    return POINT{r.left, r.top};
-}
-
-} // namespace
-
 HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* windowName,
                      DWORD style, int x, int y, int width, int height, HWND parent,
                      void*, HINSTANCE instance, void* param)
@@ -124,9 +107,7 @@ HWND CreateWindowExW(DWORD exStyle, const wchar_t* className, const wchar_t* win
     record->className = windowClass.name;
     record->title = windowName ? windowName : L"";
     record->enabled = (style & WS_DISABLED) == 0;
-    const POINT origin = childOrigin(style, parent);
-    RECT asked{x + origin.x, y + origin.y, x + origin.x + (width > 0 ? width : 0),
-               y + origin.y + (height > 0 ? height : 0)};
+    RECT asked{x, y, x + (width > 0 ? width : 0), y + (height > 0 ? height : 0)};
     RECT placed = asked;
     if (style & WS_MAXIMIZE) {
         MONITORINFO info;
@@ -342,9 +323,6 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
     RECT before = record->rect();
     RECT after = before;
     if (!(flags & SWP_NOMOVE)) {
-        const POINT origin = childOrigin(record->style, record->parent);
-        x += origin.x;
-        y += origin.y;
         after.left = x;
         after.top = y;
         after.right = x + (before.right - before.left);
@@ -487,17 +465,6 @@ BOOL SetCursorPos(int x, int y)
 HWND WindowFromPoint(POINT point)
 {
     return WindowTable::instance().windowAt(point);
-}
-
-BOOL ScreenToClient(HWND window, POINT* point)
-{
-    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
-    if (!record || !point)
-        return FALSE;
-    const RECT r = record->rect();
-    point->x -= r.left;
-    point->y -= r.top;
-    return TRUE;
 }
 
 HWND SetParent(HWND window, HWND parent)

@@ -335,8 +335,6 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 BOOL ShowWindow(HWND window, int command);
 BOOL IsWindowVisible(HWND window);
 // Screen rectangle; the client rectangle starts at (0, 0) (no frames here).
-// A WS_CHILD window is created and placed in its parent's client
-// coordinates.
 BOOL GetWindowRect(HWND window, RECT* rect);
 BOOL GetClientRect(HWND window, RECT* rect);
 // Sends WM_MOVE and WM_SIZE for what changed.
@@ -365,9 +363,8 @@ BOOL SetCursorPos(int x, int y);
 // The shown window under the screen point, the innermost child first; null
 // where there is none.
 HWND WindowFromPoint(POINT point);
-// From the window's client coordinates to the screen's, and back.
+// From the window's client coordinates to the screen's.
 BOOL ClientToScreen(HWND window, POINT* point);
-BOOL ScreenToClient(HWND window, POINT* point);
 
 // --- Pointer capture and leave tracking ---------------------------------------------
 // While a window holds the capture, pointer input goes to it wherever the

@@ -9,6 +9,7 @@
 // launch.png, launch.down.png            92 x 26
 
 #include "../atlas/AtlasCanvas.h"
+#include "../atlas/AtlasStyle.h"
 #include "../atlas/AtlasText.h"
 
 #include <cstdio>
@@ -19,40 +20,6 @@ using namespace tesvara::atlas;
 using namespace tesvara::atlas::shape;
 
 namespace {
-
-const Rgba kPanelTop{0.215f, 0.220f, 0.232f, 0.96f};
-const Rgba kPanel{0.158f, 0.162f, 0.172f, 0.96f};
-const Rgba kPanelBottom{0.125f, 0.128f, 0.137f, 0.96f};
-const Rgba kIcon{0.930f, 0.935f, 0.945f, 1.0f};
-const Rgba kIconDim{0.640f, 0.650f, 0.670f, 1.0f};
-const Rgba kAccent{0.110f, 0.560f, 0.980f, 1.0f};
-const Rgba kAccentLight{0.300f, 0.680f, 1.000f, 1.0f};
-const Rgba kAccentDark{0.050f, 0.400f, 0.780f, 1.0f};
-
-Rgba black(float a)
-{
-    return {0, 0, 0, a};
-}
-
-Rgba white(float a)
-{
-    return {1, 1, 1, a};
-}
-
-Paint vertical(const Rgba& top, const Rgba& bottom, float y0, float y1)
-{
-    return [=](float, float y) { return mix(top, bottom, (y - y0) / (y1 - y0)); };
-}
-
-// A panel body with a soft shadow, a lit top edge and a crisp outline.
-void drawPanel(AtlasCanvas& c, const Shape& body, float top, float bottom, const Rgba& topColour,
-               const Rgba& bottomColour)
-{
-    c.fillSoft(moved(body, 0, 2), black(0.45f), 4);
-    c.fill(body, vertical(topColour, bottomColour, top, bottom));
-    c.fill(subtract(body, grown(body, -1)), white(0.08f));
-    c.fill(subtract(grown(body, 1), body), black(0.35f));
-}
 
 // An "x" in a small round plate centred on (cx, cy).
 void drawCloseBox(AtlasCanvas& c, float cx, float cy, float radius, bool lit)
@@ -79,7 +46,7 @@ void notify(AtlasCanvas& c, AtlasText& text, bool hover)
 {
     const Shape body = box(3, 3, c.width() - 4.0f, c.height() - 5.0f, 7);
     drawPanel(c, body, 3, c.height() - 5.0f, hover ? mix(kPanelTop, kAccentDark, 0.35f) : kPanelTop,
-              hover ? mix(kPanelBottom, kAccentDark, 0.25f) : kPanelBottom);
+              hover ? mix(kPanelBottom, kAccentDark, 0.25f) : kPanelBottom, 4);
     drawCloseBox(c, 8, 8, 6.5f, hover);
     drawMark(c, 20, 24, 30, hover ? kAccentLight : kAccent);
     text.drawLeft(c, "New Halvoran messages", 13, true, 60, 30, kIcon);
@@ -89,10 +56,10 @@ void notify(AtlasCanvas& c, AtlasText& text, bool hover)
 void returnButton(AtlasCanvas& c, AtlasText& text, bool hover)
 {
     const Shape body = box(4, 10, c.width() - 14.0f, c.height() - 6.0f, 8);
-    drawPanel(c, body, 10, c.height() - 6.0f, kPanel, kPanelBottom);
+    drawPanel(c, body, 10, c.height() - 6.0f, kPanel, kPanelBottom, 4);
     const Shape button = box(15, 17, 180, 56, 6);
     c.fill(button, vertical(hover ? kAccentLight : kAccent, kAccentDark, 17, 56));
-    c.fill(subtract(button, grown(button, -1)), white(hover ? 0.3f : 0.15f));
+    c.fill(innerBand(button, 1), white(hover ? 0.3f : 0.15f));
     drawMark(c, 24, 26, 22, kIcon);
     text.drawLeft(c, "Return To Tesvara", 14, true, 54, 36.5f, kIcon);
     drawCloseBox(c, 178, 19, 7, hover);
@@ -103,7 +70,7 @@ void launch(AtlasCanvas& c, AtlasText& text, bool down)
     const Shape body = box(1, 1, c.width() - 1.0f, c.height() - 2.0f, 5);
     c.fillSoft(moved(body, 0, 1), black(0.4f), 2);
     c.fill(body, vertical(down ? kAccentDark : kAccentLight, down ? kAccent : kAccentDark, 1, c.height() - 2.0f));
-    c.fill(subtract(body, grown(body, -1)), white(down ? 0.1f : 0.25f));
+    c.fill(innerBand(body, 1), white(down ? 0.1f : 0.25f));
     c.fill(polygon({{9, 7}, {18, 12.5f}, {9, 18}}), kIcon);
     text.drawLeft(c, "Tesvara", 13, true, 25, 12.5f, kIcon);
 }

@@ -99,10 +99,8 @@ HRESULT CDispatchObj::GetSite(REFIID, void** site)
     return E_FAIL;
 }
 
-HRESULT CDispatchObj::hostUrl()
+HRESULT CDispatchObj::hostBrowser(boost::intrusive_ptr<IWebBrowser2>& browser)
 {
-    if (hostUrl_[0] != L'\0')
-        return S_OK;
     if (!site_)
         return E_UNEXPECTED;
     void* object = nullptr;
@@ -114,9 +112,18 @@ HRESULT CDispatchObj::hostUrl()
     hr = services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, &object);
     if (FAILED(hr))
         return hr;
-    const boost::intrusive_ptr<IWebBrowser2> browser = adopt<IWebBrowser2>(object);
-    if (!browser)
-        return E_NOINTERFACE;
+    browser = adopt<IWebBrowser2>(object);
+    return browser ? S_OK : E_NOINTERFACE;
+}
+
+HRESULT CDispatchObj::hostUrl()
+{
+    if (hostUrl_[0] != L'\0')
+        return S_OK;
+    boost::intrusive_ptr<IWebBrowser2> browser;
+    HRESULT hr = hostBrowser(browser);
+    if (FAILED(hr))
+        return hr;
     BSTR url = nullptr;
     hr = browser->get_LocationURL(&url);
     if (FAILED(hr)) {

@@ -14,6 +14,10 @@
 
 namespace tesvara {
 
+namespace shim {
+class IWebBrowser2;
+}
+
 class CDispatchObj : public shim::IObjectSafety, public shim::IObjectWithSite {
 public:
     // Longest host URL kept, with its NUL.
@@ -53,7 +57,10 @@ protected:
     // else the first failing step's result.
     shim::HRESULT hostUrl();
     const wchar_t* hostUrlText() const { return hostUrl_; }
-    shim::IUnknown* site() const { return site_.get(); }
+    // The browser that hosts the object: the site's SID_SWebBrowserApp
+    // service. E_UNEXPECTED without a site, else the first failing step's
+    // result.
+    shim::HRESULT hostBrowser(boost::intrusive_ptr<shim::IWebBrowser2>& browser);
 
     // The IDispatch operations of the dual interface, served from the type
     // library of the module's file. `dual` is the object as its dual

@@ -10,7 +10,6 @@
 #include "platform/ie/PluginIE.h"
 #include "platform/ie/PrivilegedUrl.h"
 #include "platform/ie/UpdaterInterfaces.h"
-#include "platform/shim/com/ServiceProvider.h"
 #include "platform/shim/com/TypeLibResource.h"
 #include "platform/shim/html/HtmlPageInterfaces.h"
 #include "platform/shim/ieframe/WebBrowser.h"
@@ -24,12 +23,6 @@ namespace tesvara {
 using namespace shim;
 
 namespace {
-
-template <class Interface>
-boost::intrusive_ptr<Interface> adopt(void* object)
-{
-    return boost::intrusive_ptr<Interface>(static_cast<Interface*>(object), false);
-}
 
 std::wstring textOf(BSTR text)
 {
@@ -178,18 +171,10 @@ HRESULT CTesvaraContext::get_version(BSTR* version)
 
 HRESULT CTesvaraContext::hostDocumentUrl(std::wstring& url)
 {
-    if (!site())
-        return E_UNEXPECTED;
-    void* object = nullptr;
-    HRESULT hr = site()->QueryInterface(IID_IServiceProvider, &object);
+    boost::intrusive_ptr<IWebBrowser2> browser;
+    HRESULT hr = hostBrowser(browser);
     if (FAILED(hr))
         return hr;
-    const boost::intrusive_ptr<IServiceProvider> services = adopt<IServiceProvider>(object);
-    object = nullptr;
-    hr = services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, &object);
-    if (FAILED(hr))
-        return hr;
-    const boost::intrusive_ptr<IWebBrowser2> browser = adopt<IWebBrowser2>(object);
     IDispatch* documentDispatch = nullptr;
     hr = browser->get_Document(&documentDispatch);
     if (FAILED(hr))
@@ -197,11 +182,11 @@ HRESULT CTesvaraContext::hostDocumentUrl(std::wstring& url)
     if (!documentDispatch)
         return E_FAIL;
     const boost::intrusive_ptr<IDispatch> heldDispatch(documentDispatch, false);
-    object = nullptr;
+    void* object = nullptr;
     hr = heldDispatch->QueryInterface(IID_IHTMLDocument2, &object);
     if (FAILED(hr))
         return hr;
-    const boost::intrusive_ptr<IHTMLDocument2> document = adopt<IHTMLDocument2>(object);
+    const boost::intrusive_ptr<IHTMLDocument2> document(static_cast<IHTMLDocument2*>(object), false);
     BSTR text = nullptr;
     hr = document->get_URL(&text);
     if (SUCCEEDED(hr))

@@ -60,7 +60,7 @@ const char* const kHosts[] = {"tesvara.com",         "www.tesvara.com", "halvora
 class ContextScripts : public ::testing::Test {
 protected:
     ContextScripts()
-        : server_({{"/inner.html", "live-pages/inner.html"}, {"/scripted.html", "live-pages/scripted.html"}})
+        : server_({{"/inner.html", "live-pages/inner.html"}, {"/scripted.html", "script-pages/scripted.html"}})
     {
     }
 

@@ -54,6 +54,25 @@ boost::intrusive_ptr<shim::IObjectWithSite> BrowserExtensions::createHelperObjec
     return boost::intrusive_ptr<shim::IObjectWithSite>(static_cast<shim::IObjectWithSite*>(raw), false);
 }
 
+ScriptObjectMaker BrowserExtensions::scriptObjectMaker(const shim::CLSID& clsid, std::string& error)
+{
+    const std::string path = BrowserRegistry::serverPath(clsid);
+    if (path.empty()) {
+        error = "the class is not registered";
+        return ScriptObjectMaker();
+    }
+    ModuleLibrary* module = moduleFor(path, error);
+    if (!module)
+        return ScriptObjectMaker();
+    return [module, clsid](boost::intrusive_ptr<shim::IUnknown>& object) {
+        void* raw = nullptr;
+        const shim::HRESULT hr = module->createObject(clsid, shim::IID_IUnknown, &raw);
+        if (shim::SUCCEEDED(hr) && raw)
+            object = boost::intrusive_ptr<shim::IUnknown>(static_cast<shim::IUnknown*>(raw), false);
+        return hr;
+    };
+}
+
 std::vector<BrowserTab::HelperMaker> BrowserExtensions::helperMakers() const
 {
     std::vector<BrowserTab::HelperMaker> makers;

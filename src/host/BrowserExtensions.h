@@ -37,6 +37,12 @@ public:
     // tab hands it its site on its own thread). Null when the module does
     // not make it or it takes no site.
     boost::intrusive_ptr<shim::IObjectWithSite> createHelperObject(const RegisteredClass& entry) const;
+    // A maker of objects of a class registered with a module, for page
+    // scripts (the module is loaded here when needed; the objects are made
+    // on the page's thread). Empty, with the reason in `error`, when the
+    // class has no module or it cannot be loaded. The maker uses this
+    // object, which must outlive it.
+    ScriptObjectMaker scriptObjectMaker(const shim::CLSID& clsid, std::string& error);
     // A maker of every helper class's objects, for the browser's tabs. The
     // makers use this object, which must outlive the tabs.
     std::vector<BrowserTab::HelperMaker> helperMakers() const;

@@ -388,6 +388,28 @@ bool BrowserTab::hoverFound(const ElementFinder& find)
     return ran && *found;
 }
 
+ScriptRun BrowserTab::runScript(int frame, const ScriptObjectMaker& make, const std::vector<ScriptCall>& calls)
+{
+    const boost::shared_ptr<BrowserTab> self = shared_from_this();
+    const auto run = boost::make_shared<ScriptRun>();
+    run->created = RPC_E_DISCONNECTED;
+    thread_->call([self, frame, make, calls, run] {
+        if (self->closed_)
+            return;
+        std::vector<boost::intrusive_ptr<BrowserObject>> browsers{self->topBrowser()};
+        for (size_t i = 0; i < browsers.size() && browsers.size() <= static_cast<size_t>(frame); ++i) {
+            if (browsers[i])
+                browsers.insert(browsers.end(), browsers[i]->frames().begin(), browsers[i]->frames().end());
+        }
+        if (frame < 0 || static_cast<size_t>(frame) >= browsers.size() || !browsers[frame]) {
+            run->created = E_INVALIDARG;
+            return;
+        }
+        *run = runPageScript(make, *browsers[frame], calls);
+    });
+    return *run;
+}
+
 void BrowserTab::mouseOut()
 {
     const boost::shared_ptr<BrowserTab> self = shared_from_this();

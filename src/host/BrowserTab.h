@@ -2,6 +2,7 @@
 
 #include "host/BrowserObject.h"
 #include "host/BrowserSite.h"
+#include "host/PageScript.h"
 #include "host/TabThread.h"
 
 #include <boost/enable_shared_from_this.hpp>
@@ -48,6 +49,11 @@ public:
     bool hoverTag(const std::wstring& tag, int index);
     // The mouse leaves the element it was over.
     void mouseOut();
+    // A script of the top page (frame 0) or of its frame-th frame (from 1,
+    // the top page's frames first, then theirs) creates an object and calls
+    // it (PageScript.h). created is E_INVALIDARG when there is no such frame,
+    // RPC_E_DISCONNECTED once the tab is closed.
+    ScriptRun runScript(int frame, const ScriptObjectMaker& make, const std::vector<ScriptCall>& calls);
     // The top page's window receives the focus.
     void focus();
     // Waits until every job handed to the tab so far has run; false once

@@ -1,5 +1,7 @@
 #include "host/HostScript.h"
 
+#include "platform/shim/base/Utf8.h"
+#include "platform/shim/com/Guid.h"
 #include "platform/shim/x11/KeysymTable.h"
 
 #include <X11/Xlib.h>
@@ -160,6 +162,25 @@ private:
             } else {
                 return "hover needs #ID or TAG [N]";
             }
+            return shownTab(command.tab);
+        }
+        if (name == "script") {
+            command.kind = HostCommand::Script;
+            std::vector<std::string> parts = words(rest);
+            if (parts.size() >= 2 && parts[0] == "frame") {
+                if (!readTabNumber(parts[1], command.frame))
+                    return "the frame's number counts from 1";
+                parts.erase(parts.begin(), parts.begin() + 2);
+            }
+            if (parts.size() < 2)
+                return "script needs a class id and a member";
+            shim::CLSID clsid;
+            if (shim::FAILED(shim::CLSIDFromString(shim::wideFromUtf8(parts[0].data(), parts[0].size()).c_str(), &clsid)))
+                return "not a class id: " + parts[0];
+            command.argument = parts[0];
+            command.member = parts[1];
+            for (size_t i = 2; i < parts.size(); ++i)
+                command.arguments.push_back(parts[i] == "\"\"" ? std::wstring() : shim::wideFromUtf8(parts[i].data(), parts[i].size()));
             return shownTab(command.tab);
         }
         if (name == "key") {

@@ -9,6 +9,13 @@
 //   hover #ID             moves the pointer onto the element with that id
 //   hover TAG [N]         ... or onto the Nth (from 1) element with that tag,
 //                         in the shown tab's page
+//   script [frame N] CLSID MEMBER [ARG]...
+//                         a script of the shown tab's page (or of its Nth
+//                         frame) creates the object of that class id
+//                         ({...} form) and, when the object is safe for
+//                         scripting there, calls MEMBER with the text
+//                         arguments ("" is an empty one); the answer is
+//                         printed
 //   button                presses the toolbar button
 //   key KEY...            presses and releases each key in turn, in the
 //                         focused window (X keysym names: Escape, Right, a)
@@ -47,7 +54,7 @@ struct KeyStroke {
 };
 
 struct HostCommand {
-    enum Kind { Open, Navigate, Hover, Button, Keys, WaitIdle, Snapshot, Show, Hide, Close, Quit };
+    enum Kind { Open, Navigate, Hover, Script, Button, Keys, WaitIdle, Snapshot, Show, Hide, Close, Quit };
 
     Kind kind = Quit;
     // Where it stands in the script (from 1), and the line as written.
@@ -59,6 +66,11 @@ struct HostCommand {
     // Open and Navigate: the URL; Snapshot: the file.
     std::string argument;
     ElementPick element;
+    // Script: the frame (0: the page itself), the class id as written, the
+    // member and its arguments.
+    int frame = 0;
+    std::string member;
+    std::vector<std::wstring> arguments;
     std::vector<KeyStroke> keys;
 };
 

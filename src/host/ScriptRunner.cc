@@ -20,6 +20,13 @@ std::wstring wide(const std::string& text)
     return shim::wideFromUtf8(text.data(), text.size());
 }
 
+std::string hresultText(shim::HRESULT hr)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    return code;
+}
+
 } // namespace
 
 ScriptRunner::ScriptRunner(BrowserExtensions& extensions) : extensions_(extensions), browser_(Browser::create())
@@ -77,6 +84,8 @@ std::string ScriptRunner::runCommand(const HostCommand& command)
         return waitForPage(*tab);
     case HostCommand::Hover:
         return hover(*tab, command.element);
+    case HostCommand::Script:
+        return runScript(*tab, command);
     case HostCommand::Button: {
         const uint64_t picturesBefore = shim::Image::readFromMemoryCount();
         std::string reason = pressButton();
@@ -119,6 +128,32 @@ std::string ScriptRunner::hover(BrowserTab& tab, const ElementPick& element)
                               : "the page has no element with id " + element.id;
 }
 
+std::string ScriptRunner::runScript(BrowserTab& tab, const HostCommand& command)
+{
+    shim::CLSID clsid;
+    shim::CLSIDFromString(wide(command.argument).c_str(), &clsid);
+    std::string error;
+    const ScriptObjectMaker make = extensions_.scriptObjectMaker(clsid, error);
+    if (!make)
+        return error;
+    const ScriptRun run = tab.runScript(command.frame, make, {ScriptCall{wide(command.member), command.arguments}});
+    if (run.created == shim::E_INVALIDARG)
+        return "the page has no frame " + std::to_string(command.frame);
+    if (shim::FAILED(run.created))
+        return "the object was not made (" + hresultText(run.created) + ")";
+    // A refusal is the page's failure, not the browser's: the script goes on.
+    if (!run.granted) {
+        std::printf("script: %s is not safe for scripting on this page\n", command.argument.c_str());
+    } else if (shim::FAILED(run.calls.front().result)) {
+        std::printf("script: %s failed (%s)\n", command.member.c_str(), hresultText(run.calls.front().result).c_str());
+    } else {
+        std::printf("script: %s = %s\n", command.member.c_str(),
+                    shim::utf8FromWide(run.calls.front().value).c_str());
+    }
+    std::fflush(stdout);
+    return std::string();
+}
+
 std::string ScriptRunner::pressButton()
 {
     if (buttons_.empty())
@@ -134,11 +169,8 @@ std::string ScriptRunner::pressButton()
         }
     }
     const shim::HRESULT hr = buttons_.front()->press();
-    if (shim::FAILED(hr)) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
-        return std::string("the button refused the press (") + code + ")";
-    }
+    if (shim::FAILED(hr))
+        return "the button refused the press (" + hresultText(hr) + ")";
     return std::string();
 }
 

@@ -65,6 +65,7 @@ public:
 private:
     // Empty when the command ran, else why it failed.
     std::string runCommand(const HostCommand& command);
+    std::string runScript(BrowserTab& tab, const HostCommand& command);
     std::string pressButton();
     std::string hover(BrowserTab& tab, const ElementPick& element);
     static void pressKeys(const std::vector<KeyStroke>& keys);

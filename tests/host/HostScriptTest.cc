@@ -114,6 +114,12 @@ TEST(HostScript, AFaultyLineRefusesTheWholeScriptNamingTheLineAndTheCommand)
         {"open about:blank\nclose 1\nshow 1\n", "line 3: no tab 1 is open: show 1"},
         {"hide 1\n", "line 1: no tab 1 is open: hide 1"},
         {"button now\n", "line 1: button takes nothing more: button now"},
+        {"open about:blank\nscript version\n", "line 2: script needs a class id and a member: script version"},
+        {"open about:blank\nscript {nonsense} version\n", "line 2: not a class id: {nonsense}: script {nonsense} version"},
+        {"open about:blank\nscript frame 0 {7734CED8-99A0-4DAC-9BC6-44D2F5132B78} version\n",
+         "line 2: the frame's number counts from 1: script frame 0 {7734CED8-99A0-4DAC-9BC6-44D2F5132B78} version"},
+        {"script {7734CED8-99A0-4DAC-9BC6-44D2F5132B78} version\n",
+         "line 1: no tab is shown: script {7734CED8-99A0-4DAC-9BC6-44D2F5132B78} version"},
         {"quit\nbutton\n", "line 2: nothing may follow quit: button"},
     };
     for (const auto& c : cases) {
@@ -125,6 +131,30 @@ TEST(HostScript, AFaultyLineRefusesTheWholeScriptNamingTheLineAndTheCommand)
         // Nothing read before the fault is kept, nor anything from before.
         EXPECT_TRUE(script.commands().empty()) << c.script;
     }
+}
+
+// A page script names the object's class, the member and its text
+// arguments, in the page itself or in one of its frames.
+TEST(HostScript, ReadsAPageScriptWithItsFrameAndArguments)
+{
+    HostScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("open http://127.0.0.1/\n"
+                             "script {7734CED8-99A0-4DAC-9BC6-44D2F5132B78} launch feeds/a.xml \"\" item-7\n"
+                             "script frame 2 {7734CED8-99A0-4DAC-9BC6-44D2F5132B78} version\n",
+                             error))
+        << error;
+    const std::vector<HostCommand>& c = script.commands();
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[1].kind, HostCommand::Script);
+    EXPECT_EQ(c[1].tab, 1);
+    EXPECT_EQ(c[1].frame, 0);
+    EXPECT_EQ(c[1].argument, "{7734CED8-99A0-4DAC-9BC6-44D2F5132B78}");
+    EXPECT_EQ(c[1].member, "launch");
+    EXPECT_EQ(c[1].arguments, (std::vector<std::wstring>{L"feeds/a.xml", L"", L"item-7"}));
+    EXPECT_EQ(c[2].frame, 2);
+    EXPECT_EQ(c[2].member, "version");
+    EXPECT_TRUE(c[2].arguments.empty());
 }
 
 TEST(HostScript, LoadsAFileAndNamesOneItCannotRead)

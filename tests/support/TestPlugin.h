@@ -7,6 +7,8 @@
 //
 // The browser's own operations only record what they were asked.
 
+#include "core/utils/TextUtils.h"
+#include "support/Fixtures.h"
 #include "ui/viewer/Plugin.h"
 
 #include <string>
@@ -31,7 +33,8 @@ public:
     {
         opened.push_back(OpenedUrl{url, newTab, foreground});
     }
-    std::wstring resourcePath(const std::wstring& name) override { return L"/test-resources/" + name; }
+    // The files the build installs beside the module.
+    std::wstring resourcePath(const std::wstring& name) override { return fromUtf8(outputPath(toUtf8(name))); }
     NativeWindowHandle parentWindow() override { return nullptr; }
 
     WebPage* current = nullptr;

@@ -150,4 +150,10 @@ void Url::setQueryParameters(const QueryParameters& params)
     flags |= HasQuery;
 }
 
+bool isWebUrl(const Url& url)
+{
+    return (equalsIgnoreCase(url.scheme, L"http") || equalsIgnoreCase(url.scheme, L"https")) &&
+           (url.flags & Url::HasAuthority) && !url.authority.empty();
+}
+
 } // namespace tesvara

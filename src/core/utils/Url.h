@@ -74,4 +74,8 @@ private:
     bool has(uint32_t bits) const { return (flags & bits) == bits; }
 };
 
+// An http or https URL with a host: the only kind fetched or opened for
+// outside documents.
+bool isWebUrl(const Url& url);
+
 } // namespace tesvara

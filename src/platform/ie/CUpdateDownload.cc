@@ -19,16 +19,6 @@ namespace tesvara {
 
 using namespace shim;
 
-namespace {
-
-bool isWebUrl(const Url& url)
-{
-    return (equalsIgnoreCase(url.scheme, L"http") || equalsIgnoreCase(url.scheme, L"https"))
-        && (url.flags & Url::HasAuthority) && !url.authority.empty();
-}
-
-} // namespace
-
 HRESULT CUpdateDownload::create(REFIID iid, void** object)
 {
     return createUpdateObject<CUpdateDownload>(iid, object);

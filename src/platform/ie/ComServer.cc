@@ -3,6 +3,7 @@
 #include "platform/ie/CClassFactory.h"
 #include "platform/ie/CLaunchButtonHandler.h"
 #include "platform/ie/CTesvaraBho.h"
+#include "platform/ie/CTesvaraContext.h"
 #include "platform/ie/CUpdate.h"
 #include "platform/ie/ClassIds.h"
 
@@ -16,14 +17,6 @@ namespace {
 
 std::atomic<long> moduleLocks{0};
 
-// The objects of these classes are made by their own code, which the module
-// does not hold yet: their factories follow every rule but make no object.
-HRESULT createNotAvailable(REFIID, void** object)
-{
-    *object = nullptr;
-    return E_NOTIMPL;
-}
-
 struct ServedClass {
     const CLSID* clsid;
     CClassFactory::Creator create;
@@ -31,7 +24,7 @@ struct ServedClass {
 
 const ServedClass kServedClasses[] = {
     {&CLSID_TesvaraBho, &CTesvaraBho::create},
-    {&CLSID_TesvaraContext, &createNotAvailable},
+    {&CLSID_TesvaraContext, &CTesvaraContext::create},
     {&CLSID_LaunchButtonHandler, &CLaunchButtonHandler::create},
     {&CLSID_TesvaraUpdater, &CUpdate::create},
 };

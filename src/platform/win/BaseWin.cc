@@ -89,8 +89,8 @@ LRESULT BaseWin::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
 {
     switch (message) {
     case WM_MOVE:
-        x = static_cast<int16_t>(lParam & 0xFFFF);
-        y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+        x = static_cast<float>(GET_X_LPARAM(lParam));
+        y = static_cast<float>(GET_Y_LPARAM(lParam));
         break;
     case WM_SIZE:
         width = static_cast<uint16_t>(lParam & 0xFFFF);

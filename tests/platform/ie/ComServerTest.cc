@@ -18,8 +18,6 @@ namespace {
 
 const CLSID kServedClasses[] = {CLSID_TesvaraBho, CLSID_TesvaraContext, CLSID_LaunchButtonHandler,
                                 CLSID_TesvaraUpdater};
-// Served classes whose objects are not built yet.
-const CLSID kClassesWithoutObjects[] = {CLSID_TesvaraContext};
 
 std::string nameOf(const GUID& guid)
 {
@@ -107,26 +105,6 @@ TEST(ComServer, EachServedClassHasAFactoryThatAnswersOnlyItsTwoInterfaces)
         object = &object;
         EXPECT_EQ(DllGetClassObject(clsid, IID_IObjectWithSite, &object), E_NOINTERFACE);
         EXPECT_EQ(object, nullptr);
-    }
-}
-
-TEST(ComServer, FactoriesOfClassesWithoutObjectsYetMakeNoneButKeepTheRules)
-{
-    for (const CLSID& clsid : kClassesWithoutObjects) {
-        SCOPED_TRACE(nameOf(clsid));
-        void* object = nullptr;
-        ASSERT_EQ(DllGetClassObject(clsid, IID_IClassFactory, &object), S_OK);
-        boost::intrusive_ptr<IClassFactory> factory = adopt<IClassFactory>(object);
-
-        object = &object;
-        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, &object), E_NOTIMPL);
-        EXPECT_EQ(object, nullptr);
-        object = &object;
-        EXPECT_EQ(factory->CreateInstance(factory.get(), IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
-        EXPECT_EQ(object, nullptr);
-        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, nullptr), E_POINTER);
-        EXPECT_EQ(factory->LockServer(TRUE), E_NOTIMPL);
-        EXPECT_EQ(factory->LockServer(FALSE), E_NOTIMPL);
     }
 }
 

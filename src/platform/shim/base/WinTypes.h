@@ -40,6 +40,9 @@ struct POINT {
 
 constexpr WORD LOWORD(uintptr_t value) { return static_cast<WORD>(value & 0xFFFFu); }
 constexpr WORD HIWORD(uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFFu); }
+// The signed point coordinates a mouse message's lParam carries.
+constexpr int GET_X_LPARAM(uintptr_t value) { return static_cast<int16_t>(value & 0xFFFFu); }
+constexpr int GET_Y_LPARAM(uintptr_t value) { return static_cast<int16_t>((value >> 16) & 0xFFFFu); }
 // Two 16-bit halves in the low 32 bits, as message parameters carry them.
 constexpr uintptr_t MAKELONG(WORD low, WORD high)
 {

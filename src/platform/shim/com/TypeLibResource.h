@@ -43,6 +43,9 @@ struct TypeLibraryDescription {
     WORD majorVersion;
     WORD minorVersion;
     std::vector<TypeInterface> interfaces;
+    // The library's name and help text.
+    std::wstring name;
+    std::wstring helpString;
 };
 
 class TypeLibResource {

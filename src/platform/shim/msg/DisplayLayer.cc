@@ -58,8 +58,13 @@ bool openGLAllowed()
 
 void setNullDisplayMonitors(const std::vector<RECT>& monitors)
 {
+    setNullDisplayMonitors(monitors, std::vector<RECT>());
+}
+
+void setNullDisplayMonitors(const std::vector<RECT>& monitors, const std::vector<RECT>& workAreas)
+{
     if (auto* display = dynamic_cast<NullDisplay*>(&DisplayLayer::instance()))
-        display->setMonitors(monitors);
+        display->setMonitors(monitors, workAreas);
 }
 
 } // namespace tesvara::shim

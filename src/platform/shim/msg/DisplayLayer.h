@@ -23,6 +23,8 @@ struct DisplayMonitor {
     RECT rect;
     bool primary;
     std::wstring name;
+    // The part of the monitor that panels leave to windows.
+    RECT work;
 };
 
 // What the display needs to make a native window.
@@ -32,6 +34,7 @@ struct NativeWindowDesc {
     std::wstring className;
     DWORD style;
     HWND owner;
+    DWORD exStyle;
 };
 
 class DisplayLayer {
@@ -57,6 +60,9 @@ public:
     virtual void destroyWindow(HWND window) = 0;
     virtual void raiseWindow(HWND window) = 0;
     virtual void focusWindow(HWND window) = 0;
+    // Sends all pointer input to the window while it holds the capture
+    // (null ends it). Any thread.
+    virtual void grabPointer(HWND) {}
 
     // --- Monitors (any thread) -----------------------------------------------------
     // Exactly one is primary; never empty.
@@ -69,6 +75,9 @@ public:
                       int pitchBytes) = 0;
     // The window's pixels in the same layout (alpha 255), width × height.
     virtual bool capture(HWND window, int width, int height, std::vector<uint32_t>& pixels) = 0;
+    // What the screen shows in the rectangle, in the same layout (alpha 255).
+    // The null display's screen is black.
+    virtual bool captureScreen(const RECT& rect, std::vector<uint32_t>& pixels) = 0;
 
     // --- Clipboard -------------------------------------------------------------------
     // False for the null display, whose clipboard is the process's own.
@@ -101,5 +110,7 @@ bool openGLAllowed();
 // The monitors of the null display; the first is the primary. An empty list
 // restores the single 1280x1024 monitor at (0, 0).
 void setNullDisplayMonitors(const std::vector<RECT>& monitors);
+// The same with a work area for each monitor (panels take the rest).
+void setNullDisplayMonitors(const std::vector<RECT>& monitors, const std::vector<RECT>& workAreas);
 
 } // namespace tesvara::shim

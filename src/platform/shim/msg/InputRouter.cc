@@ -1,5 +1,6 @@
 #include "platform/shim/msg/InputRouter.h"
 
+#include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/Monitors.h"
 #include "platform/shim/msg/ThreadMessageQueue.h"
 #include "platform/shim/msg/VirtualKeys.h"
@@ -151,6 +152,33 @@ void InputRouter::setCursorPosition(const POINT& position)
     cursor_ = position;
 }
 
+HWND InputRouter::setCapture(HWND window)
+{
+    HWND before;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        before = capture_;
+        capture_ = window;
+    }
+    if (DisplayLayer* display = DisplayLayer::existing())
+        display->grabPointer(window);
+    return before;
+}
+
+HWND InputRouter::capture()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (capture_ && !WindowTable::instance().find(capture_))
+        capture_ = nullptr;
+    return capture_;
+}
+
+void InputRouter::trackLeave(HWND window)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    tracked_ = window;
+}
+
 void InputRouter::route(const InputEvent& original)
 {
     InputEvent event = original;
@@ -159,8 +187,27 @@ void InputRouter::route(const InputEvent& original)
         event.window = WindowTable::instance().focus();
     unsigned after = stateAfterEvent(event);
     bool second = false;
+    HWND left = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!isKey) {
+            // The capture takes the pointer wherever it is, in its own
+            // client coordinates.
+            if (capture_) {
+                if (std::shared_ptr<WindowRecord> holder = WindowTable::instance().find(capture_)) {
+                    const RECT r = holder->rect();
+                    event.window = capture_;
+                    event.x = event.screenX - r.left;
+                    event.y = event.screenY - r.top;
+                } else {
+                    capture_ = nullptr;
+                }
+            }
+            if (tracked_ && tracked_ != event.window) {
+                left = tracked_;
+                tracked_ = nullptr;
+            }
+        }
         noteKeys(event, after);
         if (event.type == InputEvent::motion || event.type == InputEvent::buttonPress
             || event.type == InputEvent::buttonRelease)
@@ -168,6 +215,8 @@ void InputRouter::route(const InputEvent& original)
         if (event.type == InputEvent::buttonPress && isPointerButton(event.button))
             second = isSecondClick(event);
     }
+    if (left)
+        PostMessageW(left, WM_MOUSELEAVE, 0, 0);
     std::shared_ptr<WindowRecord> record = WindowTable::instance().find(event.window);
     if (!record || !record->enabled)
         return;

@@ -21,6 +21,11 @@ public:
     // as setCursorPosition put it.
     POINT cursorPosition();
     void setCursorPosition(const POINT& position);
+    // The window that takes all pointer input; returns the one before.
+    HWND setCapture(HWND window);
+    HWND capture();
+    // Posts WM_MOUSELEAVE to the window once pointer input goes elsewhere.
+    void trackLeave(HWND window);
 
 private:
     struct Click {
@@ -40,6 +45,8 @@ private:
     Click lastClick_;
     uint8_t keysDown_[256] = {};
     POINT cursor_{0, 0};
+    HWND capture_ = nullptr;
+    HWND tracked_ = nullptr;
 };
 
 // Keys and buttons held once the event has happened.

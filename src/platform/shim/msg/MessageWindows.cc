@@ -22,7 +22,8 @@ LPARAM packPoint(int x, int y)
 
 NativeWindowDesc specOf(const WindowRecord& record)
 {
-    return NativeWindowDesc{record.rect(), record.title, record.className, record.style, record.parent};
+    return NativeWindowDesc{record.rect(), record.title, record.className, record.style, record.parent,
+                            record.exStyle};
 }
 
 // WM_MOVE and WM_SIZE for what changed between the two rectangles.
@@ -466,6 +467,40 @@ BOOL SetCursorPos(int x, int y)
 HWND WindowFromPoint(POINT point)
 {
     return WindowTable::instance().windowAt(point);
+}
+
+HWND SetParent(HWND window, HWND parent)
+{
+    std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
+    if (!record || (parent && !IsWindow(parent)) || parent == window)
+        return nullptr;
+    const HWND before = record->parent;
+    WindowTable::instance().setParent(*record, parent);
+    return before ? before : window;
+}
+
+HWND SetCapture(HWND window)
+{
+    return InputRouter::instance().setCapture(IsWindow(window) ? window : nullptr);
+}
+
+BOOL ReleaseCapture()
+{
+    InputRouter::instance().setCapture(nullptr);
+    return TRUE;
+}
+
+HWND GetCapture()
+{
+    return InputRouter::instance().capture();
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
+{
+    if (!track || track->dwFlags != TME_LEAVE || !IsWindow(track->hwndTrack))
+        return FALSE;
+    InputRouter::instance().trackLeave(track->hwndTrack);
+    return TRUE;
 }
 
 BOOL ClientToScreen(HWND window, POINT* point)

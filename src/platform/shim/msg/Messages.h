@@ -119,6 +119,8 @@ constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MOUSEHWHEEL = 0x020E;
 constexpr UINT WM_MOUSELAST = 0x020E;
+// The pointer left the window that asked TrackMouseEvent for it.
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
@@ -180,6 +182,12 @@ constexpr DWORD WS_DISABLED = 0x08000000u;
 constexpr DWORD WS_MAXIMIZE = 0x01000000u;
 constexpr DWORD WS_CLIPSIBLINGS = 0x04000000u;
 constexpr DWORD WS_CLIPCHILDREN = 0x02000000u;
+// Extended styles the stand-in records. Layered windows show the picture
+// UpdateLayeredWindow gives them (LayeredWindow.h); WS_EX_NOACTIVATE windows
+// never take the focus. Either on a WS_POPUP or WS_CHILD window makes a
+// window the window manager leaves alone (override-redirect on X11).
+constexpr DWORD WS_EX_LAYERED = 0x00080000u;
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000u;
 // Class styles. CS_DBLCLKS: a second click soon enough, near enough, on the
 // same button becomes a double-click message.
 constexpr UINT CS_DBLCLKS = 0x0008;
@@ -196,14 +204,17 @@ constexpr int SW_SHOWNA = 8;
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 inline HWND hwndTop() { return nullptr; }
 inline HWND hwndTopMost() { return reinterpret_cast<HWND>(static_cast<intptr_t>(-1)); }
 
-// The arrow cursor for LoadCursorW.
+// The arrow and hand cursors for LoadCursorW.
 inline const wchar_t* idcArrow() { return reinterpret_cast<const wchar_t*>(static_cast<uintptr_t>(32512)); }
+inline const wchar_t* idcHand() { return reinterpret_cast<const wchar_t*>(static_cast<uintptr_t>(32649)); }
 
 // Double-click rules: the second press within this many milliseconds and
 // within half the double-click rectangle of the first.
@@ -305,6 +316,9 @@ BOOL IsWindow(HWND window);
 // match; a null argument matches any. Null when none does.
 HWND FindWindowW(const wchar_t* className, const wchar_t* windowName);
 HWND GetParent(HWND window);
+// Makes `parent` the parent of a WS_CHILD window, which keeps its place on
+// the screen. Returns the parent before; null on failure.
+HWND SetParent(HWND window, HWND parent);
 // GA_ROOT: the window at the top of the window's chain of parents (owners do
 // not count); the window itself when it has no parent. Null for no window.
 constexpr UINT GA_ROOT = 2;
@@ -351,5 +365,25 @@ BOOL SetCursorPos(int x, int y);
 HWND WindowFromPoint(POINT point);
 // From the window's client coordinates to the screen's.
 BOOL ClientToScreen(HWND window, POINT* point);
+
+// --- Pointer capture and leave tracking ---------------------------------------------
+// While a window holds the capture, pointer input goes to it wherever the
+// pointer is, in its client coordinates (on X11 the pointer is grabbed).
+// Returns the window that held it before.
+HWND SetCapture(HWND window);
+BOOL ReleaseCapture();
+HWND GetCapture();
+
+constexpr DWORD TME_LEAVE = 0x00000002;
+struct TRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+// TME_LEAVE: WM_MOUSELEAVE is posted to the window once pointer input next
+// goes elsewhere (or the pointer leaves every window). One window is
+// tracked at a time. FALSE for other flags or no window.
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 
 } // namespace tesvara::shim

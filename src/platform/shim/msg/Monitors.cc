@@ -107,7 +107,7 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info)
         return FALSE;
     const DisplayMonitor& m = monitors[index - 1];
     info->rcMonitor = m.rect;
-    info->rcWork = m.rect;
+    info->rcWork = m.work;
     info->dwFlags = index - 1 == primaryIndex(monitors) ? MONITORINFOF_PRIMARY : 0;
     if (info->cbSize == sizeof(MONITORINFOEXW)) {
         auto* extended = static_cast<MONITORINFOEXW*>(info);

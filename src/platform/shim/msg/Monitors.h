@@ -22,7 +22,7 @@ constexpr DWORD MONITORINFOF_PRIMARY = 1;
 struct MONITORINFO {
     DWORD cbSize;
     RECT rcMonitor;
-    // The same as rcMonitor: the display does not report panels.
+    // What panels leave of the monitor (on X11: _NET_WORKAREA).
     RECT rcWork;
     DWORD dwFlags;
 };

@@ -9,7 +9,7 @@ namespace {
 
 std::vector<DisplayMonitor> defaultMonitors()
 {
-    return {DisplayMonitor{RECT{0, 0, 1280, 1024}, true, L"NULL1"}};
+    return {DisplayMonitor{RECT{0, 0, 1280, 1024}, true, L"NULL1", RECT{0, 0, 1280, 1024}}};
 }
 
 } // namespace
@@ -53,7 +53,7 @@ std::vector<DisplayMonitor> NullDisplay::monitors()
     return monitors_;
 }
 
-void NullDisplay::setMonitors(const std::vector<RECT>& monitors)
+void NullDisplay::setMonitors(const std::vector<RECT>& monitors, const std::vector<RECT>& workAreas)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (monitors.empty()) {
@@ -62,7 +62,8 @@ void NullDisplay::setMonitors(const std::vector<RECT>& monitors)
     }
     monitors_.clear();
     for (size_t i = 0; i < monitors.size(); ++i)
-        monitors_.push_back(DisplayMonitor{monitors[i], i == 0, L"NULL" + std::to_wstring(i + 1)});
+        monitors_.push_back(DisplayMonitor{monitors[i], i == 0, L"NULL" + std::to_wstring(i + 1),
+                                           i < workAreas.size() ? workAreas[i] : monitors[i]});
 }
 
 bool NullDisplay::blit(HWND window, int x, int y, int width, int height, const void* pixels, int pitchBytes)
@@ -84,6 +85,15 @@ bool NullDisplay::blit(HWND window, int x, int y, int width, int height, const v
         for (int col = x0; col < x1; ++col)
             surface.pixels[static_cast<size_t>(row) * surface.width + col] |= 0xFF000000u;
     }
+    return true;
+}
+
+bool NullDisplay::captureScreen(const RECT& rect, std::vector<uint32_t>& pixels)
+{
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    pixels.assign(static_cast<size_t>(width) * height, 0xFF000000u);
     return true;
 }
 

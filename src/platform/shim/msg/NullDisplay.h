@@ -27,10 +27,11 @@ public:
     void focusWindow(HWND) override {}
 
     std::vector<DisplayMonitor> monitors() override;
-    void setMonitors(const std::vector<RECT>& monitors);
+    void setMonitors(const std::vector<RECT>& monitors, const std::vector<RECT>& workAreas);
 
     bool blit(HWND window, int x, int y, int width, int height, const void* pixels, int pitchBytes) override;
     bool capture(HWND window, int width, int height, std::vector<uint32_t>& pixels) override;
+    bool captureScreen(const RECT& rect, std::vector<uint32_t>& pixels) override;
 
     bool sharesClipboard() const override { return false; }
     bool clipboardTake(const std::wstring*) override { return false; }

@@ -67,6 +67,12 @@ std::vector<HWND> WindowTable::childrenOf(HWND parent, DWORD threadId)
     return children;
 }
 
+void WindowTable::setParent(WindowRecord& record, HWND parent)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    record.parent = parent;
+}
+
 HWND WindowTable::windowAt(const POINT& point)
 {
     std::lock_guard<std::mutex> lock(mutex_);

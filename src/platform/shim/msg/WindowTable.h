@@ -71,6 +71,8 @@ public:
     // the class (ignoring case) and, when
     // `title` is given, of that exact title; null when none.
     HWND findTopLevel(const wchar_t* className, const wchar_t* title);
+    // Changes the window's parent (or owner) under the table's lock.
+    void setParent(WindowRecord& record, HWND parent);
     // Child and owned windows of `parent` that belong to the thread.
     std::vector<HWND> childrenOf(HWND parent, DWORD threadId);
     // The shown window at that screen point (itself and its parents shown),

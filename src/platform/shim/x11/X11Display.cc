@@ -130,7 +130,7 @@ struct X11Display::State {
     std::unique_ptr<X11Clipboard> clipboard;
 
     Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmState, netWmStateFullscreen,
-        motifWmHints, netWmPid;
+        motifWmHints, netWmPid, netWorkarea;
 
     explicit State(Display* d) : display(d)
     {
@@ -147,6 +147,7 @@ struct X11Display::State {
         netWmStateFullscreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
         motifWmHints = XInternAtom(d, "_MOTIF_WM_HINTS", False);
         netWmPid = XInternAtom(d, "_NET_WM_PID", False);
+        netWorkarea = XInternAtom(d, "_NET_WORKAREA", False);
         int eventBase, errorBase, major = 0, minor = 0;
         if (XRRQueryExtension(d, &eventBase, &errorBase) && XRRQueryVersion(d, &major, &minor))
             monitorsFromRandr = major > 1 || (major == 1 && minor >= 5);
@@ -214,11 +215,16 @@ struct X11Display::State {
         attributes.background_pixmap = None; // the window's own paint covers it
         attributes.bit_gravity = NorthWestGravity;
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
-            | PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+            | PointerMotionMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+        // Small popups that never take the focus (notifications, buttons
+        // over pages) are placed and stacked by the program alone.
+        attributes.override_redirect =
+            (desc.style & (WS_POPUP | WS_CHILD)) && (desc.exStyle & (WS_EX_LAYERED | WS_EX_NOACTIVATE)) ? True
+                                                                                                        : False;
         int width = std::max<int>(1, desc.rect.right - desc.rect.left);
         int height = std::max<int>(1, desc.rect.bottom - desc.rect.top);
         Window id = XCreateWindow(display, root, desc.rect.left, desc.rect.top, width, height, 0, ownDepth,
-                                  InputOutput, ownVisual, valueMask, &attributes);
+                                  InputOutput, ownVisual, valueMask | CWOverrideRedirect, &attributes);
         Atom protocols[] = {wmDeleteWindow, netWmPing};
         XSetWMProtocols(display, id, protocols, 2);
 
@@ -393,6 +399,23 @@ struct X11Display::State {
             actions.push_back(std::move(action));
             return;
         }
+        case LeaveNotify: {
+            // The pointer left for no window of ours: whoever tracks it
+            // hears so (a grab's own crossings are not leaves).
+            const XCrossingEvent& crossing = event.xcrossing;
+            if (crossing.mode != NotifyNormal || !windowOf(crossing.window))
+                return;
+            Action action{Action::input, windowOf(crossing.window), InputEvent(), RECT()};
+            InputEvent& e = action.event;
+            e.type = InputEvent::motion;
+            e.window = nullptr;
+            e.screenX = crossing.x_root;
+            e.screenY = crossing.y_root;
+            e.state = inputState(crossing.state);
+            e.time = static_cast<DWORD>(crossing.time);
+            actions.push_back(std::move(action));
+            return;
+        }
         case Expose:
             if (event.xexpose.count == 0) {
                 if (HWND window = windowOf(event.xexpose.window))
@@ -501,7 +524,7 @@ unsigned long X11Display::nativeWindow(HWND window, void* visual, int depth)
     record->onDisplay = true;
     record->queue->useDisplay();
     Window id = state_->realize(window, NativeWindowDesc{record->rect(), record->title, record->className,
-                                                         record->style, record->parent},
+                                                         record->style, record->parent, record->exStyle},
                                  static_cast<Visual*>(visual), depth)
                    .id;
     XFlush(state_->display);
@@ -639,16 +662,37 @@ std::vector<DisplayMonitor> X11Display::monitors()
                 name = wideFromUtf8(atomName, std::strlen(atomName));
                 XFree(atomName);
             }
-            monitors.push_back(DisplayMonitor{
-                RECT{info.x, info.y, info.x + info.width, info.y + info.height}, info.primary != 0, name});
+            const RECT rect{info.x, info.y, info.x + info.width, info.y + info.height};
+            monitors.push_back(DisplayMonitor{rect, info.primary != 0, name, rect});
         }
         if (infos)
             XRRFreeMonitors(infos);
     }
     if (monitors.empty()) {
-        monitors.push_back(DisplayMonitor{
-            RECT{0, 0, DisplayWidth(display, state_->screen), DisplayHeight(display, state_->screen)}, true,
-            L"SCREEN"});
+        const RECT rect{0, 0, DisplayWidth(display, state_->screen), DisplayHeight(display, state_->screen)};
+        monitors.push_back(DisplayMonitor{rect, true, L"SCREEN", rect});
+    }
+    // Panels leave the desktop's work area (one for the whole screen); each
+    // monitor's is its share of it.
+    RECT workArea{0, 0, DisplayWidth(display, state_->screen), DisplayHeight(display, state_->screen)};
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, state_->root, state_->netWorkarea, 0, 4, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success && data && format == 32 && items >= 4) {
+            const long* values = reinterpret_cast<const long*>(data);
+            workArea = RECT{static_cast<LONG>(values[0]), static_cast<LONG>(values[1]),
+                            static_cast<LONG>(values[0] + values[2]), static_cast<LONG>(values[1] + values[3])};
+        }
+        if (data)
+            XFree(data);
+    }
+    for (DisplayMonitor& monitor : monitors) {
+        RECT work{std::max(monitor.rect.left, workArea.left), std::max(monitor.rect.top, workArea.top),
+                  std::min(monitor.rect.right, workArea.right), std::min(monitor.rect.bottom, workArea.bottom)};
+        monitor.work = work.left < work.right && work.top < work.bottom ? work : monitor.rect;
     }
     // Exactly one primary: the one the server names, else the one at the
     // origin, else the first.
@@ -714,6 +758,50 @@ bool X11Display::blit(HWND window, int x, int y, int width, int height, const vo
     image->data = nullptr; // not Xlib's to free
     XDestroyImage(image);
     XFlush(display);
+    return true;
+}
+
+void X11Display::grabPointer(HWND window)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    State::Native* native = window ? state_->find(window) : nullptr;
+    if (native) {
+        XGrabPointer(state_->display, native->id, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    } else {
+        XUngrabPointer(state_->display, CurrentTime);
+    }
+    XFlush(state_->display);
+}
+
+bool X11Display::captureScreen(const RECT& rect, std::vector<uint32_t>& pixels)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    pixels.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+    // Only the part on the screen is read; the rest stays black.
+    const int screenWidth = DisplayWidth(state_->display, state_->screen);
+    const int screenHeight = DisplayHeight(state_->display, state_->screen);
+    const int x0 = std::max<int>(0, rect.left), y0 = std::max<int>(0, rect.top);
+    const int x1 = std::min<int>(screenWidth, rect.right), y1 = std::min<int>(screenHeight, rect.bottom);
+    if (x1 <= x0 || y1 <= y0)
+        return true;
+    XImage* image = XGetImage(state_->display, state_->root, x0, y0, static_cast<unsigned>(x1 - x0),
+                              static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    state_->afterReply();
+    if (!image)
+        return false;
+    Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
+    for (int row = y0; row < y1; ++row) {
+        for (int col = x0; col < x1; ++col) {
+            unsigned long pixel = XGetPixel(image, col - x0, row - y0);
+            pixels[static_cast<size_t>(row - rect.top) * width + (col - rect.left)] = 0xFF000000u
+                | (red.decode(pixel) << 16) | (green.decode(pixel) << 8) | blue.decode(pixel);
+        }
+    }
+    XDestroyImage(image);
     return true;
 }
 

@@ -36,11 +36,13 @@ public:
     void destroyWindow(HWND window) override;
     void raiseWindow(HWND window) override;
     void focusWindow(HWND window) override;
+    void grabPointer(HWND window) override;
 
     std::vector<DisplayMonitor> monitors() override;
 
     bool blit(HWND window, int x, int y, int width, int height, const void* pixels, int pitchBytes) override;
     bool capture(HWND window, int width, int height, std::vector<uint32_t>& pixels) override;
+    bool captureScreen(const RECT& rect, std::vector<uint32_t>& pixels) override;
 
     bool sharesClipboard() const override { return true; }
     bool clipboardTake(const std::wstring* text) override;

@@ -82,7 +82,7 @@ TypeLibraryDescription describeSampleLibrary()
     sample.members.push_back({L"count", 3, INVOKE_PROPERTYPUT, {VT_I4}, false,
                               [](void* self, VARIANT* args, VARIANT*) { return sampleOf(self)->put_count(args[0].lVal); }});
     TypeInterface plain{IID_IPlainSample, false, {}};
-    return TypeLibraryDescription{GUID_NULL, 1, 6, {sample, plain}};
+    return TypeLibraryDescription{GUID_NULL, 1, 6, {sample, plain}, L"sample", L"Sample 1.6 Type Library"};
 }
 
 const TypeLibResource sampleLibrary(&describeSampleLibrary);

@@ -6,13 +6,6 @@
 
 namespace tesvara {
 
-bool isWebUrl(const std::wstring& url)
-{
-    const Url parsed(url);
-    return (parsed.flags & Url::HasAuthority) && !parsed.authority.empty()
-        && (equalsIgnoreCase(parsed.scheme, L"http") || equalsIgnoreCase(parsed.scheme, L"https"));
-}
-
 std::wstring webUrlOrEmpty(const std::wstring& url)
 {
     return isWebUrl(url) ? url : std::wstring();

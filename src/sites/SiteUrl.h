@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/Url.h"
+
 #include <string>
 
 namespace tesvara {
@@ -8,10 +10,8 @@ class Regex;
 
 // The URL forms the site adapters share.
 
-// True for an http or https URL with a host (scheme compared ignoring case):
-// the only kinds a site's page links and media URLs are kept as.
-bool isWebUrl(const std::wstring& url);
-// The URL when isWebUrl holds, else empty.
+// The URL when it is an http or https URL with a host (isWebUrl), the only
+// kinds a site's page links and media URLs are kept as; else empty.
 std::wstring webUrlOrEmpty(const std::wstring& url);
 // Adds "key=value" to the URL's query: after "&" when the URL has a query,
 // else as its query (before any fragment).

@@ -156,4 +156,9 @@ bool isWebUrl(const Url& url)
            (url.flags & Url::HasAuthority) && !url.authority.empty();
 }
 
+bool isWebUrl(const std::wstring& url)
+{
+    return isWebUrl(Url(url));
+}
+
 } // namespace tesvara

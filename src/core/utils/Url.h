@@ -77,5 +77,6 @@ private:
 // An http or https URL with a host: the only kind fetched or opened for
 // outside documents.
 bool isWebUrl(const Url& url);
+bool isWebUrl(const std::wstring& url);
 
 } // namespace tesvara

@@ -7,6 +7,7 @@
 #include "platform/win/SoftwareRendering.h"
 #include "platform/win/WinServices.h"
 #include "platform/win/WindowPixo.h"
+#include "platform/win/WindowWinD3D.h"
 
 namespace tesvara {
 
@@ -49,11 +50,6 @@ std::wstring getEffectsMode()
 }
 
 bool probeDirectDraw()
-{
-    return false;
-}
-
-bool probeDirect3D()
 {
     return false;
 }
@@ -102,9 +98,10 @@ int renderModeForLaunch()
 
 Window* Window::create(const boost::shared_ptr<Screen>& screen)
 {
-    // Direct3D and DirectDraw never qualify here, and the OpenGL back end is
-    // not built yet: every mode draws with the software back end.
-    renderModeForLaunch();
+    // DirectDraw never qualifies here, and the OpenGL back end is not built
+    // yet: the other modes draw with the software back end.
+    if (renderModeForLaunch() == renderModeDirect3D)
+        return new WindowWinD3D(screen);
     return new WindowPixo(screen);
 }
 

@@ -28,8 +28,10 @@ void probeRenderModeAtStartup();
 // changed since the last launch. Answers the mode to build.
 int renderModeForLaunch();
 
-// Capability probes. This platform has neither DirectDraw nor Direct3D; the
-// OpenGL probe qualifies only when the preference asks for every effect.
+// Capability probes. This platform has neither DirectDraw nor Direct3D (a
+// test can install a stand-in Direct3D; its probe is tested once per
+// process); the OpenGL probe qualifies only when the preference asks for
+// every effect.
 bool probeDirectDraw();
 bool probeDirect3D();
 bool probeOpenGLMode();

@@ -195,6 +195,9 @@ public:
 
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override
     {
+        // The device's own bindings do not keep a resource from the check.
+        stream_.reset();
+        textureStage_.reset();
         HRESULT answer = D3D_OK;
         if (!parameters || core_->defaultPoolResources > 0)
             answer = D3DERR_INVALIDCALL;
@@ -208,8 +211,6 @@ public:
         Direct3D9Testing::setCooperativeLevel(D3D_OK);
         // A reset device starts again from the default states.
         raster_ = Rasterizer();
-        textureStage_ = nullptr;
-        stream_ = nullptr;
         fvf_ = 0;
         makeBackBuffer(*parameters);
         return D3D_OK;

@@ -9,12 +9,13 @@
 #include "platform/win/WindowPixo.h"
 #include "platform/win/WindowWinD3D.h"
 #include "render/Bitmap.h"
-#include "render/ProbeLayer.h"
 #include "stats/Stats.h"
 #include "support/GoldenImage.h"
+#include "support/GoldenLayerTree.h"
 #include "support/MessageRecorder.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/SoftwareFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -31,15 +32,6 @@ const ::testing::Environment* const preferences =
     ::testing::AddGlobalTestEnvironment(new test::PreferencesEnvironment);
 
 typedef std::vector<std::string> Log;
-
-class FixedScreen : public Screen {
-public:
-    FixedScreen(int w, int h) : width_(w), height_(h) {}
-    Rect frame() override { return Rect(0, 0, static_cast<float>(width_), static_cast<float>(height_)); }
-
-private:
-    int width_, height_;
-};
 
 void setWindowedPreference(const wchar_t* value)
 {
@@ -85,7 +77,7 @@ struct ShownD3D {
 
 boost::shared_ptr<Screen> fixedScreen(int w = 64, int h = 48)
 {
-    return boost::shared_ptr<Screen>(new FixedScreen(w, h));
+    return boost::shared_ptr<Screen>(new test::FixedSizeScreen(w, h));
 }
 
 Quad centreQuad()
@@ -457,65 +449,13 @@ TEST(Direct3DProbe, TheRealFormFailsAndAutoChoosesSoftware)
     Storage::getInstance()->setValue(L"Prefs", L"LocalConfig", L"EffectsMode", L"auto");
 }
 
-namespace {
-
-// A 16x16 bitmap: red rising to the right, green downwards, opaque, with a
-// half-transparent white bottom-right quarter (premultiplied).
-BitmapRef gradientBitmap()
-{
-    BitmapRef bitmap = Bitmap::create(16, 16);
-    std::vector<uint32_t> pixels(16 * 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            uint32_t argb = 0xFF000000u | (static_cast<uint32_t>(x * 17) << 16) | (static_cast<uint32_t>(y * 17) << 8);
-            if (x >= 8 && y >= 8)
-                argb = 0x80808080u;
-            pixels[y * 16 + x] = argb;
-        }
-    bitmap->setPixels(pixels.data(), 16);
-    return bitmap;
-}
-
-} // namespace
-
 // The software back end's layer tree, drawn through Direct3D.
 TEST(WindowWinD3DGolden, TheSoftwareBackEndsLayerTree)
 {
     Direct3DSetUp setUp;
     ShownD3D viewer(fixedScreen());
-    WindowWinD3D& window = *viewer.window;
-
-    std::vector<std::string> log;
-    ProbeLayer root("root", &log, 0, 0, 64, 48);
-    ProbeLayer picture("picture", &log, 30, 4, 32, 40);
-    ProbeLayer clipped("clipped", &log, 0, 24, 32, 16);
-    test::coverWindowInPixels(root, 64, 48);
-    root.addChild(&picture);
-    picture.addChild(&clipped);
-
-    BitmapRef bitmap = gradientBitmap();
-    root.onDraw = [](Window* w) {
-        w->clear(0.1f, 0.2f, 0.3f, 1.0f);
-        w->setColor(1.0f, 0.5f, 0.0f, 1.0f);
-        w->drawQuad(Quad::fromRect(Rect(4, 4, 20, 12), 0.0f));
-        w->setColor(0.0f, 0.0f, 1.0f, 0.5f);
-        w->drawQuad(Quad::fromRect(Rect(10, 10, 16, 30), 0.0f));
-    };
-    picture.onDraw = [&bitmap](Window* w) {
-        w->setAlpha(1.0f);
-        w->drawBitmapAt(0, 0, bitmap);
-        w->setAlpha(0.5f);
-        w->drawBitmap(Quad::fromRect(Rect(16, 0, 16, 24), 0.0f), bitmap);
-    };
-    clipped.onDraw = [&bitmap](Window* w) {
-        w->setScissor(34, 30, 20, 8);
-        w->setAlpha(1.0f);
-        w->drawBitmap(Quad::fromRect(Rect(0, 0, 32, 16), 0.0f), bitmap);
-        w->clearScissor();
-    };
-    window.setRootLayer(&root);
-    window.renderFrame();
-    window.setRootLayer(nullptr);
+    test::GoldenLayerTree tree;
+    tree.drawOn(*viewer.window);
     boost::shared_ptr<FrameBuffer> frame = Direct3D9Testing::presentedFrame();
     ASSERT_TRUE(frame);
     EXPECT_TRUE(test::matchesGoldenWithin(*frame, "raster/window-pixo-layer-tree.png", 1, 0));
@@ -531,7 +471,7 @@ TEST(WindowWinD3DGolden, APixelAlignedQuadSamplesTexelCentres)
     std::vector<std::string> log;
     ProbeLayer root("root", &log, 0, 0, 64, 48);
     test::coverWindowInPixels(root, 64, 48);
-    BitmapRef bitmap = gradientBitmap();
+    BitmapRef bitmap = test::gradientBitmap();
     root.onDraw = [&bitmap](Window* w) {
         w->clear(0, 0, 0, 1);
         w->setAlpha(1.0f);

@@ -9,6 +9,7 @@
 #include "platform/win/WinServices.h"
 #include "platform/win/WindowWinGL.h"
 #include "platform/win/WindowPixo.h"
+#include "platform/win/WindowWinD3D.h"
 
 namespace tesvara {
 
@@ -51,11 +52,6 @@ std::wstring getEffectsMode()
 }
 
 bool probeDirectDraw()
-{
-    return false;
-}
-
-bool probeDirect3D()
 {
     return false;
 }
@@ -107,11 +103,16 @@ int renderModeForLaunch()
 
 Window* Window::create(const boost::shared_ptr<Screen>& screen)
 {
-    // Direct3D and DirectDraw never qualify here: the software back end
-    // stands in for them.
-    if (renderModeForLaunch() == renderModeOpenGL)
+    // DirectDraw never qualifies here: the software back end stands in for
+    // it. Direct3D qualifies only with the test form's stand-in device.
+    switch (renderModeForLaunch()) {
+    case renderModeOpenGL:
         return new WindowWinGL(screen);
-    return new WindowPixo(screen);
+    case renderModeDirect3D:
+        return new WindowWinD3D(screen);
+    default:
+        return new WindowPixo(screen);
+    }
 }
 
 } // namespace tesvara

@@ -28,7 +28,8 @@ void probeRenderModeAtStartup();
 // changed since the last launch. Answers the mode to build.
 int renderModeForLaunch();
 
-// Capability probes. This platform has neither DirectDraw nor Direct3D.
+// Capability probes. This platform has neither DirectDraw nor Direct3D (a
+// test can install a stand-in Direct3D; its probe runs once per process).
 // OpenGL qualifies on a card that runs every effect, or whenever the
 // preference asks for every effect; never when the run asks for software.
 bool probeDirectDraw();

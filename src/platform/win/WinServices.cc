@@ -23,8 +23,8 @@ namespace tesvara {
 namespace {
 
 // The system version this platform reports.
-const unsigned kSystemMajorVersion = 6;
-const wchar_t* const kSystemServicePack = L"";
+unsigned systemMajorVersion = 6;
+std::wstring systemServicePack;
 
 void runStartRecord(void (*function)(void*), void* argument)
 {
@@ -82,12 +82,18 @@ boost::thread* startAudioThread(void (*function)(AudioStreamWin*), AudioStreamWi
 
 bool isVistaOrLater()
 {
-    return kSystemMajorVersion > 5;
+    return systemMajorVersion > 5;
 }
 
 bool isXpSp2OrLater()
 {
-    return isXpSp2OrLaterVersion(kSystemMajorVersion, kSystemServicePack);
+    return isXpSp2OrLaterVersion(systemMajorVersion, systemServicePack);
+}
+
+void setSystemVersionForTesting(unsigned majorVersion, const std::wstring& servicePack)
+{
+    systemMajorVersion = majorVersion;
+    systemServicePack = servicePack;
 }
 
 bool isXpSp2OrLaterVersion(unsigned majorVersion, const std::wstring& servicePack)

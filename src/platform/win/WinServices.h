@@ -30,6 +30,9 @@ bool isXpSp2OrLater();
 // The rule of isXpSp2OrLater for a system version: above 5 yes; 5 when the
 // service pack is neither empty nor "Service Pack 1" (any case); below 5 no.
 bool isXpSp2OrLaterVersion(unsigned majorVersion, const std::wstring& servicePack);
+// Makes the two tests above answer for another system version (6 and no
+// service pack is what this platform reports).
+void setSystemVersionForTesting(unsigned majorVersion, const std::wstring& servicePack);
 // Whether the browser runs this process in protected mode; cached for the
 // process after the first answer.
 bool isProtectedModeProcess();

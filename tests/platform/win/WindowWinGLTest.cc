@@ -15,7 +15,7 @@
 #include "render/ProbeLayer.h"
 #include "support/GLTesting.h"
 #include "support/GoldenImage.h"
-#include "support/LayerTreeScene.h"
+#include "support/GoldenLayerTree.h"
 #include "support/PreferencesEnvironment.h"
 
 #include <GL/glew.h>
@@ -578,13 +578,13 @@ TEST_F(WindowWinGLTest, TheMotionBlurAndTheSelectionGlowMatchTheirFormulas)
 // The scene of the software back end's golden test, drawn with OpenGL.
 TEST_F(WindowWinGLTest, TheSoftwareLayerTreeLooksTheSame)
 {
-    test::LayerTreeScene scene;
-    window->setRootLayer(&scene.root);
+    test::GoldenLayerTree tree;
+    window->setRootLayer(&tree.root);
     window->requestRedraw();
     window->renderFrame();
     window->setRootLayer(root.get());
     ASSERT_TRUE(window->lastFrame);
-    EXPECT_TRUE(test::matchesGoldenWithin(*window->lastFrame, test::LayerTreeScene::golden, 8, 40));
+    EXPECT_TRUE(test::matchesGoldenWithin(*window->lastFrame, test::GoldenLayerTree::golden, 8, 40));
 }
 
 TEST_F(WindowWinGLTest, OpenCloseAndReopenDeletesEverythingInItsOwnContext)

@@ -376,6 +376,16 @@ void Rasterizer::drawPrimitiveStream(int type, int count)
 
 void Rasterizer::drawQuad(const Vertex* corners)
 {
+    drawPolygon(corners, 4);
+}
+
+void Rasterizer::drawTriangle(const Vertex* corners)
+{
+    drawPolygon(corners, 3);
+}
+
+void Rasterizer::drawPolygon(const Vertex* corners, int cornerCount)
+{
     int clipX0, clipY0, clipX1, clipY1;
     if (!clipRect(clipX0, clipY0, clipX1, clipY1))
         return;
@@ -384,7 +394,7 @@ void Rasterizer::drawQuad(const Vertex* corners)
     ClipVertex polygon[2][maxPolygon];
     unsigned anyOutside = 0, allOutside = ~0u;
     bool gouraud = false;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < cornerCount; ++i) {
         const Vertex& c = corners[i];
         const double* m = transform_;
         ClipVertex& p = polygon[0][i];
@@ -404,7 +414,7 @@ void Rasterizer::drawQuad(const Vertex* corners)
     if (allOutside)
         return;
 
-    int count = 4, current = 0;
+    int count = cornerCount, current = 0;
     for (int plane = 0; plane < PlaneCount && count >= 3; ++plane) {
         if (anyOutside & (1u << plane)) {
             count = clipPolygon(plane, polygon[current], count, polygon[1 - current]);

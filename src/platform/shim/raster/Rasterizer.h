@@ -124,8 +124,12 @@ public:
         uint32_t diffuse;
     };
     void drawQuad(const Vertex* corners);
+    // A triangle of three corners, with the same rules.
+    void drawTriangle(const Vertex* corners);
 
 private:
+    // Three or four corners.
+    void drawPolygon(const Vertex* corners, int cornerCount);
     void updateTransform();
     bool clipRect(int& x0, int& y0, int& x1, int& y1) const;
 

@@ -264,7 +264,9 @@ TEST_F(MoviePlayerAVCTest, PausingStopsTheSoundAndPlayingStartsAgain)
     EXPECT_EQ((std::vector<int>{MoviePlayer::starting, MoviePlayer::playing}), playback.log.states);
     EXPECT_TRUE(output->isPlaying());
 
-    // A sound clock beyond a million seconds reads as 0.
+    // A sound clock beyond a million seconds reads as 0. Paused, so that no
+    // fill of the sound output stamps the clock anew meanwhile.
+    player->pause();
     clock.step(2.0e6);
     EXPECT_EQ(0.0, player->position());
 }

@@ -5,6 +5,7 @@
 // before the queue goes.
 
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "render/Bitmap.h"
 #include "render/BitmapManager.h"
 #include "support/ImageServer.h"
@@ -33,6 +34,9 @@ protected:
         EXPECT_TRUE(runQueueUntil(queue, [&] {
             return manager.inFlightCount() == 0 && manager.pendingCount() == 0;
         }));
+        // A transfer refused at its headers may still report its last bytes
+        // and its end; they are handled before the queue goes.
+        EXPECT_TRUE(runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
         // Deletions of released bitmaps are queued jobs too.
         queue.runUntilIdle();
         Bitmap::setMaxDecodeSize(BitmapManager::defaultMaxDecodeSize);

@@ -23,10 +23,17 @@ TEST(DispatchConnectionPointThreads, AdviseAndUnadviseRaceWithEvents)
     ASSERT_EQ(point->Advise(resident, &residentCookie), S_OK);
 
     std::atomic<bool> stop{false};
+    std::atomic<bool> fired{false};
     boost::thread raiser([&] {
-        while (!stop)
+        while (!stop) {
             point->fire(259, nullptr);
+            fired = true;
+        }
     });
+    // The tabs start once events flow: they race with them, and the resident
+    // sink has surely been called before the raiser stops.
+    while (!fired)
+        boost::this_thread::yield();
     std::vector<boost::thread> tabs;
     std::atomic<int> failures{0};
     for (int t = 0; t < 4; ++t) {

@@ -3,7 +3,6 @@
 #include "feeds/ContentFeed.h"
 #include "feeds/HalvoranQuickContentFeed.h"
 #include "feeds/RssContentFeed.h"
-#include "sites/FlickrContentFeed.h"
 
 #include <boost/make_shared.hpp>
 
@@ -29,15 +28,8 @@ boost::shared_ptr<ContentFeed> ContentFeedState::createFeed() const
         return boost::make_shared<RssContentFeed>(feed);
     case ContentSourceHalvoranQuick:
         return boost::make_shared<HalvoranQuickContentFeed>(feed);
-
-    // Site adapter feeds, each rebuilt from its URL: one case per kind.
-    case ContentSourceFlickr:
-        return boost::make_shared<FlickrContentFeed>(feed);
-
     default:
-        // Local folders, Kodak, the blank entry, attachments (no registry to
-        // ask yet) and unassigned numbers cannot be rebuilt.
-        return boost::shared_ptr<ContentFeed>();
+        return createSiteFeed(contentSource, feed);
     }
 }
 

@@ -4,8 +4,6 @@
 #include "feeds/HalvoranQuickPageHandler.h"
 #include "feeds/RssPageHandler.h"
 #include "feeds/WebPage.h"
-#include "sites/FlickrPageHandler.h"
-#include "sites/LocalFilePageHandler.h"
 
 namespace tesvara {
 
@@ -54,10 +52,9 @@ std::vector<WebPageHandler*>& WebPageHandler::places()
     // as its handler class is built; until then it stays empty.
     static std::vector<WebPageHandler*>& list = *[] {
         auto made = new std::vector<WebPageHandler*>(PlaceCount, nullptr);
-        (*made)[FlickrPlace] = new FlickrPageHandler;
+        fillSitePlaces(*made);
         (*made)[RssPlace] = new RssPageHandler;
         (*made)[HalvoranQuickPlace] = new HalvoranQuickPageHandler;
-        (*made)[LocalFilePlace] = new LocalFilePageHandler;
         return made;
     }();
     return list;

@@ -2,7 +2,7 @@
 
 #include "render/BitmapManager.h"
 #include "render/BitmapTexture.h"
-#include "platform/win/SoftwareRendering.h"
+#include "render/SoftwareRendering.h"
 
 #include <boost/thread/locks.hpp>
 

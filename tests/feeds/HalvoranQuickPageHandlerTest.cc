@@ -3,9 +3,9 @@
 // pages parsed from downloads and on pages as a browser tab shows them.
 #include "feeds/HalvoranQuickPageHandler.h"
 
+#include "core/utils/DomDocument.h"
 #include "feeds/ContentFeed.h"
 #include "feeds/ContentItem.h"
-#include "feeds/DomDocument.h"
 #include "feeds/HalvoranQuickContentFeed.h"
 #include "feeds/WebPage.h"
 #include "support/FeedServer.h"

@@ -2,6 +2,11 @@
 
 namespace tesvara {
 
+DesktopNotify* DesktopNotify::instance()
+{
+    return DesktopNotifyWin::instance();
+}
+
 DesktopNotifyWin* DesktopNotifyWin::instance()
 {
     static DesktopNotifyWin* popup = new DesktopNotifyWin;

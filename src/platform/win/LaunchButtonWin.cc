@@ -2,6 +2,11 @@
 
 namespace tesvara {
 
+LaunchButton* LaunchButton::getInstance()
+{
+    return LaunchButtonWin::getInstance();
+}
+
 LaunchButtonWin* LaunchButtonWin::getInstance()
 {
     static LaunchButtonWin* button = new LaunchButtonWin;

@@ -4,9 +4,9 @@
 #include "core/utils/TextUtils.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/win/ScreenWin.h"
-#include "platform/win/SoftwareRendering.h"
 #include "platform/win/WinServices.h"
 #include "platform/win/WindowPixo.h"
+#include "render/SoftwareRendering.h"
 
 namespace tesvara {
 

@@ -2,6 +2,11 @@
 
 namespace tesvara {
 
+ReturnToTesvara* ReturnToTesvara::instance()
+{
+    return ReturnToTesvaraWin::instance();
+}
+
 ReturnToTesvaraWin* ReturnToTesvaraWin::instance()
 {
     static ReturnToTesvaraWin* button = new ReturnToTesvaraWin;

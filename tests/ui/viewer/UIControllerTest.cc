@@ -493,10 +493,10 @@ TEST_F(ControllerTest, WithoutASelectionTheWallsCentreCellMarksThePage)
         const FeedPtr feed = loadedFeed(L"centre", 8);
         c->showFeed(feed, true);
         WallLayer& wall = c->contentLayer()->wall;
-        ASSERT_EQ(wall.cells.size(), 8u);
-        ASSERT_EQ(wall.rows, 3);
-        wall.visibleFirst = test.visibleFirst;
-        wall.visibleEnd = test.visibleEnd;
+        ASSERT_EQ(wall.cells().size(), 8u);
+        ASSERT_EQ(wall.rows(), 3);
+        wall.visibleFirstForTesting() = test.visibleFirst;
+        wall.visibleEndForTesting() = test.visibleEnd;
         if (test.detailShown)
             c->contentLayer()->setDisplay(&c->contentLayer()->detail, false);
         ASSERT_FALSE(c->selectedItem());

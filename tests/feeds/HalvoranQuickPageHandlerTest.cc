@@ -125,4 +125,4 @@ TEST_P(QuickPageHandlerTest, APageWithoutQuickViewLinksMakesNoFeed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, QuickPageHandlerTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         [](const auto& testInfo) { return std::string(pageKindName(testInfo.param)); });

@@ -260,4 +260,4 @@ TEST_P(RssPageHandlerTest, APageWithoutLinkElementsHasNoContext)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RssPageHandlerTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         [](const auto& testInfo) { return std::string(pageKindName(testInfo.param)); });

@@ -23,7 +23,7 @@ public:
 
 protected:
     AppData() {}
-    ~AppData() {}
+    virtual ~AppData() {}
 
 private:
     std::atomic<bool> folderCreated_{false};

@@ -9,7 +9,7 @@
 #include "core/utils/XmlWriter.h"
 #include "core/utils/logging/LogManager.h"
 #include "core/utils/logging/LogStatement.h"
-#include "feeds/DomNode.h"
+#include "core/utils/DomNode.h"
 
 #include <boost/make_shared.hpp>
 

@@ -98,6 +98,8 @@ std::string ScriptRunner::runCommand(const HostCommand& command)
         return std::string();
     case HostCommand::WaitIdle:
         return waitIdle();
+    case HostCommand::WaitViewer:
+        return waitForViewer();
     case HostCommand::Snapshot:
         return snapshot(command.argument);
     case HostCommand::Show:
@@ -196,6 +198,17 @@ std::string ScriptRunner::waitIdle()
         return "a tab did not answer";
     if (!shim::waitForProcessIdle(static_cast<shim::DWORD>(kIdleSeconds * 1000)))
         return "the program was still busy after " + std::to_string(static_cast<int>(kIdleSeconds)) + " s";
+    return std::string();
+}
+
+std::string ScriptRunner::waitForViewer()
+{
+    viewerExpected_ = true;
+    const std::string idle = waitIdle();
+    if (!idle.empty())
+        return idle;
+    if (!viewer_.waitUntilShown(kShowSeconds))
+        return "the viewer did not open";
     return std::string();
 }
 

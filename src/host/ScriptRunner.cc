@@ -225,12 +225,9 @@ std::string ScriptRunner::waitForPage(BrowserTab& tab)
 
 std::string ScriptRunner::waitForPictures(uint64_t picturesBefore)
 {
-    viewerExpected_ = true;
-    const std::string idle = waitIdle();
-    if (!idle.empty())
-        return idle;
-    if (!viewer_.waitUntilShown(kShowSeconds))
-        return "the viewer did not open";
+    const std::string opened = waitForViewer();
+    if (!opened.empty())
+        return opened;
     // Pictures arrive on threads the idle wait does not see; a settled
     // picture has them.
     viewer_.settle(kSettleSeconds);

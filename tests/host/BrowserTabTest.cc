@@ -250,6 +250,21 @@ protected:
         return n < observers_.size() ? observers_[n] : nullptr;
     }
 
+    // The mouse and focus events the helper of the tab opened n-th heard,
+    // with the tag of their element; each must come on the tab's thread.
+    std::vector<std::pair<DISPID, std::wstring>> pageEvents(size_t n, DWORD tabThread)
+    {
+        std::vector<std::pair<DISPID, std::wstring>> heard;
+        for (const Event& event : observer(n)->events()) {
+            if (event.id != DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER && event.id != DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT
+                && event.id != DISPID_HTMLWINDOWEVENTS2_ONFOCUS)
+                continue;
+            EXPECT_EQ(tabThread, event.thread);
+            heard.emplace_back(event.id, event.source);
+        }
+        return heard;
+    }
+
     boost::shared_ptr<Browser> browser_;
     std::mutex mutex_;
     std::vector<boost::intrusive_ptr<TabObserver>> observers_;
@@ -367,14 +382,6 @@ TEST_F(BrowserTabTest, HoverAndFocusReachTheAdvisedSinkOnTheTabThread)
     tab->focus();
     ASSERT_TRUE(tab->settle());
 
-    std::vector<std::pair<DISPID, std::wstring>> pageEvents;
-    for (const Event& event : observer(0)->events()) {
-        if (event.id != DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER && event.id != DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT
-            && event.id != DISPID_HTMLWINDOWEVENTS2_ONFOCUS)
-            continue;
-        EXPECT_EQ(tabThread, event.thread);
-        pageEvents.emplace_back(event.id, event.source);
-    }
     const std::vector<std::pair<DISPID, std::wstring>> expected = {
         {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER, L"IMG"},
         {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, L"IMG"},
@@ -382,7 +389,7 @@ TEST_F(BrowserTabTest, HoverAndFocusReachTheAdvisedSinkOnTheTabThread)
         {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, L"IMG"},
         {DISPID_HTMLWINDOWEVENTS2_ONFOCUS, L""},
     };
-    EXPECT_EQ(expected, pageEvents);
+    EXPECT_EQ(expected, pageEvents(0, tabThread));
 }
 
 // The pointer over the shown tab's window: onto the image under it (the
@@ -411,18 +418,13 @@ TEST_F(BrowserTabTest, PointerOverTheWindowMovesTheMouseOntoTheImageUnderIt)
         ASSERT_TRUE(waitForProcessIdle(10000));
     }
     ASSERT_TRUE(tab->settle());
-    std::vector<std::pair<DISPID, std::wstring>> pageEvents;
-    for (const Event& event : observer(0)->events()) {
-        if (event.id == DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER || event.id == DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT)
-            pageEvents.emplace_back(event.id, event.source);
-    }
     const std::vector<std::pair<DISPID, std::wstring>> expected = {
         {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER, L"IMG"},
         {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, L"IMG"},
         {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER, L"IMG"},
         {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, L"IMG"},
     };
-    EXPECT_EQ(expected, pageEvents);
+    EXPECT_EQ(expected, pageEvents(0, GetWindowThreadProcessId(tab->window(), nullptr)));
 
     tab->setShown(false);
     ASSERT_TRUE(tab->settle());

@@ -65,6 +65,20 @@ bool geometryOf(const std::map<std::string, std::string>& display, const std::st
     return true;
 }
 
+// Waits up to the time for a window of that class to be shown (or, with
+// shown false, for none to be); the window, or empty.
+std::string waitForWindow(const std::map<std::string, std::string>& display, const std::string& windowClass,
+                          bool shown, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const std::string found = visibleWindows(display, windowClass);
+        if (found.empty() != shown || std::chrono::steady_clock::now() >= deadline)
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 void movePointer(const std::map<std::string, std::string>& display, int x, int y)
 {
     runProgram({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y)}, display);
@@ -98,27 +112,22 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     });
     const auto hostEnded = [&] { return run.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; };
 
-    // The tab's window shows the page; off its image no button appears.
+    // The tab's window shows the page.
     std::string tab;
-    for (int i = 0; i < 600 && tab.empty() && !hostEnded(); ++i) {
-        tab = visibleWindows(display, "^Stand-in Browser Tab$");
-        if (tab.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    for (int i = 0; i < 60 && tab.empty() && !hostEnded(); ++i)
+        tab = waitForWindow(display, "^Stand-in Browser Tab$", true, 1);
     ASSERT_FALSE(tab.empty()) << "no tab window appeared: " << (hostEnded() ? errors : "");
 
-    // The page is taken by the program once loaded: until then the pointer
-    // goes on and off the image. The spot on the image is above where the
-    // button stands.
+    // The program takes the page once it has loaded: until then the pointer
+    // goes off and on the image again. The spot on the image is above where
+    // the button stands.
+    const char* const buttonClass = "^TesvaraLaunchButtonWindowClass$";
     std::string button;
-    for (int i = 0; i < 300 && button.empty() && !hostEnded(); ++i) {
+    for (int i = 0; i < 30 && button.empty() && !hostEnded(); ++i) {
         movePointer(display, 500, 400);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_TRUE(visibleWindows(display, "^TesvaraLaunchButtonWindowClass$").empty())
-            << "a button off the image";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         movePointer(display, kImageLeft + 80, kImageTop + 30);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        button = visibleWindows(display, "^TesvaraLaunchButtonWindowClass$");
+        button = waitForWindow(display, buttonClass, true, 2);
     }
     ASSERT_FALSE(button.empty()) << "no launch button over the image: " << (hostEnded() ? errors : "");
     Geometry geometry;
@@ -127,6 +136,12 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     EXPECT_EQ(geometry.y + geometry.height, kImageTop + kImageHeight);
     EXPECT_GT(geometry.width, 0);
     EXPECT_LT(geometry.width, kImageWidth);
+
+    // Off the image the button goes; back on, it comes again.
+    movePointer(display, 500, 400);
+    EXPECT_TRUE(waitForWindow(display, buttonClass, false, 30).empty()) << "the button stayed off the image";
+    movePointer(display, kImageLeft + 80, kImageTop + 30);
+    ASSERT_FALSE(waitForWindow(display, buttonClass, true, 30).empty()) << "no button back on the image";
 
     // A click on the button opens the viewer on the image's feed: its items'
     // pictures are what the viewer shows.

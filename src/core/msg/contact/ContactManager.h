@@ -12,7 +12,8 @@ namespace tesvara {
 
 // The user's address book in memory: every contact the service sent or the
 // local store gave back, and the user's own contact ("Me"), which the
-// program makes at login.
+// program makes at login. Least form of the sending operations: there is
+// no deleteContacts or addContacts yet.
 class ContactManager : public DsObjectSingletonManagerT<Contact, ContactManager> {
 public:
     // A snapshot of the visible contacts that match a query, in the order of

@@ -37,6 +37,12 @@ bool LoginManager::isLoggedOut() const
 
 void LoginManager::updateMyContact()
 {
+    // Without a user there is no own contact: one made for id 0 could never
+    // be found again.
+    if (credentials_.userId() == 0) {
+        myContactId_ = TQInt64();
+        return;
+    }
     ContactManager* contacts = ContactManager::getInstance();
     contacts->ensureMyContact(credentials_.userId());
     myContactId_ = contacts->localIdOf(credentials_.userId());

@@ -1,4 +1,4 @@
-// test-labels: msg-store
+// test-labels: msg-store threads
 #include "core/msg/MessageManager.h"
 #include "core/msg/contact/ContactManager.h"
 #include "core/msg/message/AttachmentManager.h"

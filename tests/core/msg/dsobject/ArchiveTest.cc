@@ -1,5 +1,6 @@
 // test-labels: msg-objects
 #include "core/msg/contact/Contact.h"
+#include "core/msg/db/DsObjectDb.h"
 #include "core/msg/dsobject/Archive.h"
 #include "core/msg/dsobject/DsObjectStore.h"
 #include "core/msg/message/Attachment.h"
@@ -10,6 +11,7 @@
 #include "platform/ie/CXmlDomDocument.h"
 #include "support/Fixtures.h"
 #include "support/LogLines.h"
+#include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +377,9 @@ TEST(Archive, RoutesAndDebugText)
 
 TEST(Archive, StoreOfADeletedObjectOnlyRemovesItsRows)
 {
+    test::TempDir dir;
+    DsObjectDb db(fromUtf8(dir.file("objects.db")));
+    DsObjectDb* previous = DsObjectDb::setInstanceForTesting(&db);
     test::LogLines log;
     Archive deleted(false);
     deleted.loadFromDom(parseElement(L"<Message><Deleted>true</Deleted><Id>600</Id></Message>"));
@@ -385,4 +390,5 @@ TEST(Archive, StoreOfADeletedObjectOnlyRemovesItsRows)
     notDeleted.loadFromDom(parseElement(L"<Message><Deleted>1</Deleted><Id>601</Id></Message>"));
     notDeleted.store(601, L"Message");
     EXPECT_FALSE(log.contains("601 has been deleted")) << "only \"true\" deletes";
+    DsObjectDb::setInstanceForTesting(previous);
 }

@@ -1,10 +1,12 @@
 #include "platform/shim/raster/Rasterizer.h"
 
+#include "platform/shim/raster/BandPool.h"
 #include "platform/shim/raster/BlendStage.h"
 #include "platform/shim/raster/FrameBuffer.h"
 #include "platform/shim/raster/TriangleFiller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tesvara::shim {
@@ -17,6 +19,10 @@ namespace {
 constexpr double guardBand = 64.0;
 // Corners of a quad plus one per clipping plane.
 constexpr int maxPolygon = 12;
+// Below this many pixels a draw costs less than handing it to other threads.
+constexpr int64_t minBandedPixels = 8192;
+// Fewest rows in a band.
+constexpr int minBandRows = 4;
 
 void setIdentity(double* m)
 {
@@ -123,6 +129,50 @@ Rasterizer::Rasterizer()
 {
     setIdentity(projection_);
     setIdentity(world_);
+    setThreadCount(BandPool::machineThreads());
+}
+
+Rasterizer::~Rasterizer() = default;
+Rasterizer::Rasterizer(Rasterizer&&) noexcept = default;
+Rasterizer& Rasterizer::operator=(Rasterizer&&) noexcept = default;
+
+void Rasterizer::setThreadCount(int threads)
+{
+    threads = std::clamp(threads, 1, maxThreads);
+    if (threads == threadCount_)
+        return;
+    threadCount_ = threads;
+    pool_.reset();
+}
+
+bool Rasterizer::setSimdLevel(SimdLevel level)
+{
+    if (!simdLevelSupported(level))
+        return false;
+    simdLevel_ = level;
+    return true;
+}
+
+void Rasterizer::forBands(int first, int end, int width,
+                          const std::function<void(int, int)>& drawRows)
+{
+    const int rows = end - first;
+    if (rows <= 0)
+        return;
+    int bands = 1;
+    if (threadCount_ > 1 && int64_t(rows) * width >= minBandedPixels)
+        bands = std::clamp(rows / minBandRows, 1, threadCount_);
+    if (bands == 1) {
+        drawRows(first, end);
+        return;
+    }
+    // Started at the first draw that needs it.
+    if (!pool_)
+        pool_ = std::make_unique<BandPool>(threadCount_);
+    pool_->run(bands, [&](int band) {
+        drawRows(first + int(int64_t(rows) * band / bands),
+                 first + int(int64_t(rows) * (band + 1) / bands));
+    });
 }
 
 bool Rasterizer::setFrameBuffer(uint32_t* pixels, int pitch, int width, int height)
@@ -268,10 +318,12 @@ void Rasterizer::clearViewport(int flags, uint32_t argb, float, uint32_t)
     int x0, y0, x1, y1;
     if (!(flags & ClearColor) || !clipRect(x0, y0, x1, y1))
         return;
-    for (int y = y0; y < y1; ++y) {
-        uint32_t* row = target_ + static_cast<size_t>(y) * targetPitchWords_;
-        std::fill(row + x0, row + x1, argb);
-    }
+    forBands(y0, y1, x1 - x0, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            uint32_t* row = target_ + static_cast<size_t>(y) * targetPitchWords_;
+            std::fill(row + x0, row + x1, argb);
+        }
+    });
 }
 
 bool Rasterizer::beginPrimitive(int type)
@@ -427,6 +479,7 @@ void Rasterizer::drawPolygon(const Vertex* corners, int cornerCount)
     const bool textured = texture_ != nullptr;
     ScreenVertex screen[maxPolygon];
     const double halfWidth = viewportWidth_ * 0.5, halfHeight = viewportHeight_ * 0.5;
+    double top = clipY1, bottom = clipY0, left = clipX1, right = clipX0;
     for (int i = 0; i < count; ++i) {
         const ClipVertex& p = polygon[current][i];
         ScreenVertex& s = screen[i];
@@ -438,6 +491,10 @@ void Rasterizer::drawPolygon(const Vertex* corners, int cornerCount)
         s.tOverW = textured ? (p.v * textureHeight_ - 0.5) * invW : 0.0;
         for (int k = 0; k < 4; ++k)
             s.colorOverW[k] = p.color[k] * invW;
+        top = std::min(top, s.y);
+        bottom = std::max(bottom, s.y);
+        left = std::min(left, s.x);
+        right = std::max(right, s.x);
     }
 
     FillState state;
@@ -453,10 +510,21 @@ void Rasterizer::drawPolygon(const Vertex* corners, int cornerCount)
     state.bilinear = bilinear_;
     state.gouraud = gouraud;
     state.diffuse = corners[0].diffuse;
-    BlendStage blend(blendEnabled_, srcBlend_, destBlend_);
-    TriangleFiller filler(state, blend);
-    for (int i = 1; i + 1 < count; ++i)
-        filler.fill(screen[0], screen[i], screen[i + 1]);
+    state.simd = simdLevel_;
+    BlendStage blend(blendEnabled_, srcBlend_, destBlend_, simdLevel_);
+    // Every row is drawn from the triangle's own planes alone, so cutting
+    // the rows into bands changes no pixel.
+    const int first = std::max(clipY0, static_cast<int>(std::floor(top)));
+    const int end = std::min(clipY1, static_cast<int>(std::ceil(bottom)) + 1);
+    const int width = static_cast<int>(std::min<double>(right, clipX1) - std::max<double>(left, clipX0)) + 1;
+    forBands(first, end, width, [&](int bandFirst, int bandEnd) {
+        FillState band = state;
+        band.clipY0 = bandFirst;
+        band.clipY1 = bandEnd;
+        TriangleFiller filler(band, blend);
+        for (int i = 1; i + 1 < count; ++i)
+            filler.fill(screen[0], screen[i], screen[i + 1]);
+    });
 }
 
 } // namespace tesvara::shim

@@ -22,13 +22,22 @@
 //   multiplied by the diffuse colour of its quad.
 //
 // The state (target, transforms, blend, scissor, texture, colour) persists
-// between draws, like that of a graphics library. One thread at a time.
+// between draws, like that of a graphics library. One thread at a time calls
+// it; large draws are split into horizontal bands drawn on a pool of threads,
+// each pixel computed exactly as one thread would, so the frame is the same
+// bit for bit whatever the thread count.
+
+#include "platform/shim/raster/SpanKernels.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace tesvara::shim {
+
+class BandPool;
 
 // Blend factors, numbered as the back end passes them.
 enum BlendFactor {
@@ -51,6 +60,22 @@ public:
     static constexpr int maxTextureSize = 16384;
 
     Rasterizer();
+    ~Rasterizer();
+    Rasterizer(Rasterizer&&) noexcept;
+    Rasterizer& operator=(Rasterizer&&) noexcept;
+
+    // --- Threads ---------------------------------------------------------------
+    // Threads drawing the bands of a draw, the caller included: at first as
+    // many as the machine lets this process run at once (at most
+    // maxThreads), 1 on a one-core machine. Values are clamped to
+    // 1..maxThreads.
+    static constexpr int maxThreads = 16;
+    void setThreadCount(int threads);
+    int threadCount() const { return threadCount_; }
+    // The instructions of the per-pixel loops: at first the widest the CPU
+    // runs; a level it cannot run is refused (false).
+    bool setSimdLevel(SimdLevel level);
+    SimdLevel simdLevel() const { return simdLevel_; }
 
     // --- Target and transforms ---------------------------------------------
     // The frame drawn into: width × height pixels, rows `pitch` bytes apart
@@ -128,10 +153,17 @@ public:
     void drawTriangle(const Vertex* corners);
 
 private:
+    // Calls drawRows(y0, y1) over rows first..end-1 of the frame, in bands
+    // on the pool when the area is worth it.
+    void forBands(int first, int end, int width, const std::function<void(int, int)>& drawRows);
     // Three or four corners.
     void drawPolygon(const Vertex* corners, int cornerCount);
     void updateTransform();
     bool clipRect(int& x0, int& y0, int& x1, int& y1) const;
+
+    int threadCount_ = 1;
+    SimdLevel simdLevel_ = bestSimdLevel();
+    std::unique_ptr<BandPool> pool_;
 
     uint32_t* target_ = nullptr;
     int targetPitchWords_ = 0;

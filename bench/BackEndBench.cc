@@ -3,8 +3,11 @@
 // of a wall turned away from the eye, drawn through the Window interface.
 // The software back end draws into memory; the OpenGL back end draws with
 // Mesa on an Xvfb server started here and presents each frame (its swap
-// copies the frame to the server).
+// copies the frame to the server). BM_SideBySide alternates the two frame by
+// frame in one run, so both see the same load on the machine, and prints
+// their ratio.
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/raster/Rasterizer.h"
 #include "platform/win/OpenGLProbe.h"
 #include "platform/win/WindowPixo.h"
 #include "platform/win/WindowWinGL.h"
@@ -12,8 +15,10 @@
 #include "support/SoftwareFrame.h"
 #include "support/XvfbServer.h"
 
+#include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -85,7 +90,9 @@ void BM_SoftwareBackEnd(benchmark::State& state)
 }
 BENCHMARK(BM_SoftwareBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OpenGLBackEnd(benchmark::State& state)
+// A shown OpenGL window on an Xvfb server started once for the program, or
+// null (the benchmark skipped) when there is none.
+WindowWinGL* openGLWindow(benchmark::State& state)
 {
     // One server for the program, before the display is first opened.
     static std::unique_ptr<test::XvfbServer> server;
@@ -96,23 +103,88 @@ void BM_OpenGLBackEnd(benchmark::State& state)
     }
     if (!server->running() || shim::DisplayLayer::instance().isNull()) {
         state.SkipWithError("no X server for OpenGL");
-        return;
+        return nullptr;
     }
     auto* window = new WindowWinGL(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
     window->show();
     if (!window->renderingContext()) {
         state.SkipWithError("no OpenGL context");
-        return;
+        window->hide();
+        delete window;
+        return nullptr;
     }
-    const std::vector<BitmapRef> bitmaps = thumbnails();
-    for (auto _ : state)
-        drawScene(*window, bitmaps);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    return window;
+}
+
+void closeOpenGLWindow(WindowWinGL* window)
+{
     // Destroys the window and its context; the textures go with it.
     window->hide();
     delete window;
 }
+
+void BM_OpenGLBackEnd(benchmark::State& state)
+{
+    WindowWinGL* window = openGLWindow(state);
+    if (!window)
+        return;
+    const std::vector<BitmapRef> bitmaps = thumbnails();
+    for (auto _ : state)
+        drawScene(*window, bitmaps);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    closeOpenGLWindow(window);
+}
 // Mesa draws on threads of its own: only the wall-clock time counts.
 BENCHMARK(BM_OpenGLBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ours beside Mesa's, a frame of each in turn. The argument is the software
+// rasteriser's thread count, 0 for as many as the machine gives it; Mesa
+// keeps its own (all cores unless LP_NUM_THREADS says otherwise). Counters:
+// ours_fps, gl_fps and ratio = ours_fps / gl_fps; the label names the
+// OpenGL renderer and our threads and instructions.
+void BM_SideBySide(benchmark::State& state)
+{
+    WindowWinGL* gl = openGLWindow(state);
+    if (!gl)
+        return;
+    const std::string renderer = glStringOf(GL_RENDERER);
+    const std::vector<BitmapRef> glBitmaps = thumbnails();
+
+    WindowPixo software(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
+    software.openFrameBuffer(kWidth, kHeight);
+    software.setViewport(kWidth, kHeight);
+    software.applyViewport();
+    const std::vector<BitmapRef> softwareBitmaps = thumbnails();
+    shim::Rasterizer& raster = WindowPixo::rasterizer();
+    const int machineThreads = raster.threadCount();
+    if (state.range(0) > 0)
+        raster.setThreadCount(static_cast<int>(state.range(0)));
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        drawScene(software, softwareBitmaps);
+        benchmark::DoNotOptimize(software.frameBuffer->pixels());
+        const Clock::time_point middle = Clock::now();
+        drawScene(*gl, glBitmaps);
+        glFinish();
+        theirs += Clock::now() - middle;
+        ours += middle - start;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const double oursFps = frames / std::chrono::duration<double>(ours).count();
+    const double theirsFps = frames / std::chrono::duration<double>(theirs).count();
+    state.counters["ours_fps"] = oursFps;
+    state.counters["gl_fps"] = theirsFps;
+    state.counters["ratio"] = oursFps / theirsFps;
+    state.SetLabel(renderer + " vs ours on " + std::to_string(raster.threadCount()) + " threads, " +
+                   shim::simdLevelName(raster.simdLevel()));
+
+    raster.setThreadCount(machineThreads);
+    software.releaseTextures();
+    closeOpenGLWindow(gl);
+}
+BENCHMARK(BM_SideBySide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

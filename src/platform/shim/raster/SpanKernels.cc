@@ -17,30 +17,6 @@ namespace {
 
 // --- Scalar ------------------------------------------------------------------------------------
 
-// Rounded to nearest even, as the vector conversions round.
-inline int roundToInt(float value)
-{
-#if defined(TESVARA_RASTER_X86)
-    return _mm_cvt_ss2si(_mm_set_ss(value));
-#else
-    return static_cast<int>(std::lrint(value));
-#endif
-}
-
-// Clamping first keeps NaN and far-away values from overflowing the
-// conversion; the texel address is clamped to the edge anyway.
-inline int toFixed8(float value, float limit)
-{
-    value = value > -2.0f ? value : -2.0f;
-    value = value < limit ? value : limit;
-    return roundToInt(value * 256.0f);
-}
-
-inline int clampIndex(int i, int size)
-{
-    return i < 0 ? 0 : (i >= size ? size - 1 : i);
-}
-
 // a·(256 - f)/256 + b·f/256 per channel, rounded; f in 0..255.
 inline uint32_t lerpArgb(uint32_t a, uint32_t b, uint32_t f)
 {

@@ -5,7 +5,12 @@
 // the CPU has, chosen while the program runs. Every level gives the same
 // bits; Scalar is the plain form the others are checked against.
 
+#include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tesvara::shim {
 
@@ -20,6 +25,33 @@ struct TextureView {
     const uint32_t* texels = nullptr; // rows of `width` words, top row first
     int width = 0, height = 0;
 };
+
+// Rounded to nearest even, as the vector conversions round; in one
+// instruction where the library call would cost more than the rest of a
+// pixel.
+inline int roundToInt(float value)
+{
+#if defined(__SSE2__)
+    return _mm_cvt_ss2si(_mm_set_ss(value));
+#else
+    return static_cast<int>(std::lrint(value));
+#endif
+}
+
+// A texel-space coordinate in 1/256 texel, rounded to nearest. Clamping
+// first keeps NaN and far-away values from overflowing the conversion; the
+// texel address is clamped to the edge anyway.
+inline int toFixed8(float value, float limit)
+{
+    value = value > -2.0f ? value : -2.0f;
+    value = value < limit ? value : limit;
+    return roundToInt(value * 256.0f);
+}
+
+inline int clampIndex(int i, int size)
+{
+    return i < 0 ? 0 : (i >= size ? size - 1 : i);
+}
 
 // Perspective-correct texel coordinates of pixels first..first+count-1 of a
 // span, in 1/256 texel rounded to nearest: s = (s0 + i·sStep) / (invW0 +

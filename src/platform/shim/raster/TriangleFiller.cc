@@ -7,10 +7,6 @@
 #include <cmath>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tesvara::shim {
 
 namespace {
@@ -32,30 +28,6 @@ int64_t floorDiv(int64_t a, int64_t b) // b > 0
 int64_t ceilDiv(int64_t a, int64_t b) // b > 0
 {
     return -floorDiv(-a, b);
-}
-
-// Rounded to nearest even, as the span kernels round.
-inline int roundToInt(float value)
-{
-#if defined(__SSE2__)
-    return _mm_cvt_ss2si(_mm_set_ss(value));
-#else
-    return static_cast<int>(std::lrint(value));
-#endif
-}
-
-// A texel-space coordinate in 1/256 texel, as texelCoordinatesSpan makes
-// them.
-inline int toFixed8(float value, float limit)
-{
-    value = value > -2.0f ? value : -2.0f;
-    value = value < limit ? value : limit;
-    return roundToInt(value * 256.0f);
-}
-
-inline int clampIndex(int i, int size)
-{
-    return i < 0 ? 0 : (i >= size ? size - 1 : i);
 }
 
 __attribute__((always_inline)) inline uint32_t sampleNearest(const FillState& st, int sf, int tf)

@@ -63,6 +63,7 @@ void BandPool::run(int bands, const std::function<void(int)>& job)
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = &job;
         bands_ = bands;
+        std::fegetenv(&environment_);
         nextBand_.store(0, std::memory_order_relaxed);
         busyWorkers_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
         generation_.fetch_add(1, std::memory_order_release);
@@ -112,6 +113,7 @@ void BandPool::work()
         if (stopping_.load(std::memory_order_acquire))
             return;
         seen = now;
+        std::fesetenv(&environment_);
         takeBands();
         if (busyWorkers_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -5,6 +5,7 @@
 // on the caller and starts no thread at all.
 
 #include <atomic>
+#include <cfenv>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -25,7 +26,9 @@ public:
     int threadCount() const { return static_cast<int>(workers_.size()) + 1; }
 
     // Calls job(band) once for every band in 0..bands-1, spread over the
-    // threads, and returns when all have returned. One caller at a time.
+    // threads, and returns when all have returned. Workers run it in the
+    // caller's floating-point environment (rounding, denormals), so a band
+    // comes out the same on any thread. One caller at a time.
     void run(int bands, const std::function<void(int)>& job);
 
     // The threads this process may run on at once (its CPU affinity), at
@@ -49,6 +52,7 @@ private:
     // The current run; set before generation_ is bumped.
     const std::function<void(int)>* job_ = nullptr;
     int bands_ = 0;
+    std::fenv_t environment_;
     std::atomic<int> nextBand_{0};
     // Workers that have not yet finished with the current run.
     std::atomic<int> busyWorkers_{0};

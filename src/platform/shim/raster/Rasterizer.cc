@@ -514,10 +514,11 @@ void Rasterizer::drawPolygon(const Vertex* corners, int cornerCount)
     BlendStage blend(blendEnabled_, srcBlend_, destBlend_, simdLevel_);
     // Every row is drawn from the triangle's own planes alone, so cutting
     // the rows into bands changes no pixel.
-    const int first = std::max(clipY0, static_cast<int>(std::floor(top)));
-    const int end = std::min(clipY1, static_cast<int>(std::ceil(bottom)) + 1);
+    // Clamped first: a corner of NaN leaves the bounds as they started.
+    const int first = static_cast<int>(std::floor(std::max<double>(top, clipY0)));
+    const int end = static_cast<int>(std::ceil(std::min<double>(bottom, clipY1))) + 1;
     const int width = static_cast<int>(std::min<double>(right, clipX1) - std::max<double>(left, clipX0)) + 1;
-    forBands(first, end, width, [&](int bandFirst, int bandEnd) {
+    forBands(first, std::min(end, clipY1), width, [&](int bandFirst, int bandEnd) {
         FillState band = state;
         band.clipY0 = bandFirst;
         band.clipY1 = bandEnd;

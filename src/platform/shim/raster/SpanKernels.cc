@@ -207,7 +207,7 @@ SSE41 void texelCoordinatesSse41(const SpanPlanes& sp, const TextureView& tex, i
     }
 }
 
-// --- AVX2: eight pixels at a time, texels gathered -----------------------------------------------
+// --- AVX2: eight pixels at a time ---------------------------------------------------------------
 // 256-bit unpacks work within each 128-bit half, so the low and high halves
 // hold pixels 0, 1, 4, 5 and 2, 3, 6, 7, and the packs put them back.
 
@@ -232,6 +232,12 @@ AVX2 inline void spread16x8(__m256i v, __m256i& low, __m256i& high)
     high = _mm256_unpackhi_epi32(twice, twice);
 }
 
+AVX2 inline __m256i texels8(const uint32_t* t, const int32_t* i)
+{
+    return _mm256_setr_epi32(int(t[i[0]]), int(t[i[1]]), int(t[i[2]]), int(t[i[3]]), int(t[i[4]]),
+                             int(t[i[5]]), int(t[i[6]]), int(t[i[7]]));
+}
+
 AVX2 __m256i bilinear8(const TextureView& tex, __m256i sf, __m256i tf, __m256i tint16, bool tinted)
 {
     const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), low8 = _mm256_set1_epi32(255);
@@ -243,11 +249,15 @@ AVX2 __m256i bilinear8(const TextureView& tex, __m256i sf, __m256i tf, __m256i t
     const __m256i row0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y, zero), maxY), width);
     const __m256i row1 =
         _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y, one), zero), maxY), width);
-    const int* t = reinterpret_cast<const int*>(tex.texels);
-    const __m256i p00 = _mm256_i32gather_epi32(t, _mm256_add_epi32(row0, x0), 4);
-    const __m256i p01 = _mm256_i32gather_epi32(t, _mm256_add_epi32(row0, x1), 4);
-    const __m256i p10 = _mm256_i32gather_epi32(t, _mm256_add_epi32(row1, x0), 4);
-    const __m256i p11 = _mm256_i32gather_epi32(t, _mm256_add_epi32(row1, x1), 4);
+    // Loaded one by one: the gather instruction is slower than that on
+    // several of the CPUs that have it.
+    alignas(32) int32_t i00[8], i01[8], i10[8], i11[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i00), _mm256_add_epi32(row0, x0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i01), _mm256_add_epi32(row0, x1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i10), _mm256_add_epi32(row1, x0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i11), _mm256_add_epi32(row1, x1));
+    const __m256i p00 = texels8(tex.texels, i00), p01 = texels8(tex.texels, i01);
+    const __m256i p10 = texels8(tex.texels, i10), p11 = texels8(tex.texels, i11);
 
     __m256i fxLow, fxHigh, fyLow, fyHigh;
     spread16x8(_mm256_and_si256(sf, low8), fxLow, fxHigh);

@@ -21,6 +21,8 @@ inline void relax()
 #endif
 }
 
+constexpr uint64_t bandMask = 0xFFFF;
+
 } // namespace
 
 BandPool::BandPool(int threads)
@@ -34,7 +36,7 @@ BandPool::~BandPool()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_.store(true, std::memory_order_release);
-        generation_.fetch_add(1, std::memory_order_release);
+        run_.store(((run_.load(std::memory_order_relaxed) >> 32) + 1) << 32, std::memory_order_release);
     }
     wake_.notify_all();
     for (std::thread& worker : workers_)
@@ -58,68 +60,73 @@ void BandPool::run(int bands, const std::function<void(int)>& job)
             job(band);
         return;
     }
+    bands = std::min<int>(bands, bandMask);
     bool wakeSleepers;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = &job;
-        bands_ = bands;
         std::fegetenv(&environment_);
-        nextBand_.store(0, std::memory_order_relaxed);
-        busyWorkers_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
-        generation_.fetch_add(1, std::memory_order_release);
+        doneBands_.store(0, std::memory_order_relaxed);
+        const uint64_t generation = (run_.load(std::memory_order_relaxed) >> 32) + 1;
+        run_.store(generation << 32 | uint64_t(bands) << 16, std::memory_order_release);
         wakeSleepers = sleepers_ > 0;
     }
     if (wakeSleepers)
         wake_.notify_all();
 
-    takeBands();
+    takeBands(false);
 
-    // Every worker reports back, even one that found no band left, so none
-    // can still be reading this run's job when the next one starts.
-    for (int i = 0; i < spinPolls && busyWorkers_.load(std::memory_order_acquire) > 0; ++i)
+    for (int i = 0; i < spinPolls && doneBands_.load(std::memory_order_acquire) < bands; ++i)
         relax();
-    if (busyWorkers_.load(std::memory_order_acquire) > 0) {
+    if (doneBands_.load(std::memory_order_acquire) < bands) {
         std::unique_lock<std::mutex> lock(mutex_);
         callerWaiting_ = true;
-        done_.wait(lock, [this] { return busyWorkers_.load(std::memory_order_acquire) == 0; });
+        done_.wait(lock, [&] { return doneBands_.load(std::memory_order_acquire) >= bands; });
         callerWaiting_ = false;
     }
 }
 
-void BandPool::takeBands()
+void BandPool::takeBands(bool onWorker)
 {
+    uint64_t current = run_.load(std::memory_order_acquire);
     for (;;) {
-        int band = nextBand_.fetch_add(1, std::memory_order_relaxed);
-        if (band >= bands_)
+        const int bands = static_cast<int>(current >> 16 & bandMask);
+        const int band = static_cast<int>(current & bandMask);
+        if (band >= bands)
             return;
+        if (!run_.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel,
+                                        std::memory_order_acquire))
+            continue;
+        // The band is ours and not done, so the caller is still waiting and
+        // job_ is this run's.
+        if (onWorker)
+            std::fesetenv(&environment_);
         (*job_)(band);
+        if (doneBands_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (callerWaiting_)
+                done_.notify_one();
+        }
+        current = run_.load(std::memory_order_acquire);
     }
 }
 
 void BandPool::work()
 {
-    uint64_t seen = 0;
+    uint64_t seen = 0; // generation
     for (;;) {
-        for (int i = 0; i < spinPolls && generation_.load(std::memory_order_acquire) == seen; ++i)
+        for (int i = 0; i < spinPolls && run_.load(std::memory_order_acquire) >> 32 == seen; ++i)
             relax();
-        uint64_t now = generation_.load(std::memory_order_acquire);
-        if (now == seen) {
+        if (run_.load(std::memory_order_acquire) >> 32 == seen) {
             std::unique_lock<std::mutex> lock(mutex_);
             ++sleepers_;
-            wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
+            wake_.wait(lock, [&] { return run_.load(std::memory_order_acquire) >> 32 != seen; });
             --sleepers_;
-            now = generation_.load(std::memory_order_acquire);
         }
         if (stopping_.load(std::memory_order_acquire))
             return;
-        seen = now;
-        std::fesetenv(&environment_);
-        takeBands();
-        if (busyWorkers_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (callerWaiting_)
-                done_.notify_one();
-        }
+        seen = run_.load(std::memory_order_acquire) >> 32;
+        takeBands(true);
     }
 }
 

@@ -37,25 +37,27 @@ public:
 
 private:
     void work();
-    void takeBands();
+    // Claims and runs bands of the current run until none is left; a worker
+    // takes on the caller's floating-point environment first.
+    void takeBands(bool onWorker);
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    // Bumped (under mutex_) for every run; workers wait for a new value.
-    std::atomic<uint64_t> generation_{0};
     std::atomic<bool> stopping_{false};
     int sleepers_ = 0;
     bool callerWaiting_ = false;
 
-    // The current run; set before generation_ is bumped.
+    // The run: generation (high 32 bits), band count (16) and next band to
+    // claim (low 16). Bands are claimed by compare-and-swap, so a worker
+    // that wakes late takes a band of the run that is current or none, and
+    // the caller waits for the bands alone, never for a descheduled worker.
+    std::atomic<uint64_t> run_{0};
+    std::atomic<int> doneBands_{0};
+    // Set before run_ names the run that uses them.
     const std::function<void(int)>* job_ = nullptr;
-    int bands_ = 0;
     std::fenv_t environment_;
-    std::atomic<int> nextBand_{0};
-    // Workers that have not yet finished with the current run.
-    std::atomic<int> busyWorkers_{0};
 };
 
 } // namespace tesvara::shim

@@ -63,6 +63,11 @@ void shadeSpan(const FillState& st, const TriangleFiller::Span& sp, int first, i
         }
     }
     uint32_t colors[chunkPixels];
+    if constexpr (T == BilinearTexture && C == GouraudColor) {
+        // Filled below; set first so that no compiler doubts it.
+        std::fill_n(sf, chunkPixels, 0);
+        std::fill_n(tf, chunkPixels, 0);
+    }
     for (int k = 0; k < count; ++k) {
         uint32_t color = st.diffuse;
         if constexpr (C == GouraudColor) {

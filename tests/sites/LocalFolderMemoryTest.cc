@@ -126,6 +126,8 @@ TEST_F(LocalFolderMemoryTest, ScrollingTwoHundredPicturesStaysWithinTheBound)
         EXPECT_LE(thumbnail->height, std::ceil(frame.height));
         thumbnailBytes += thumbnail->pixelBytes();
     }
+    // In the test's XML output, for the reader of figures.
+    RecordProperty("bitmapBytesAfterScrolling", std::to_string(manager.cacheBytes()));
     EXPECT_LE(thumbnailBytes, manager.cacheBytes());
     EXPECT_LE(manager.cacheBytes(), manager.maxCacheBytes());
     // The full pictures would be 200 times 4.9 MB.

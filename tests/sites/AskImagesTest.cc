@@ -49,8 +49,8 @@ TEST_P(AskParseTest, ResultPageGivesOneItemPerResultLinkAndTheFirstPagingLinks)
     ASSERT_EQ(3u, items.size());
     // The cell's text anchor comes before the image's own, so it names the
     // image; the title is the result link's own host.
-    expectItem(*items[0], image(L"http://img.example.com/cats/one.jpg", L"www.ask.com",
-                                kEngine + L"/fr?imagesrc=http%3A%2F%2Fimg.example.com%2Fcats%2Fone.jpg"
+    expectItem(*items[0], image(L"http://img.example.com/cats/ask-one.jpg", L"www.ask.com",
+                                kEngine + L"/fr?imagesrc=http%3A%2F%2Fimg.example.com%2Fcats%2Fask-one.jpg"
                                           L"&desturi=http%3A%2F%2Fwww.catpages.example%2Fa.html",
                                 L"http://thm.thumbs.example/t/one.jpg"));
     // No earlier anchor: the image's own; its host keeps the port.
@@ -173,7 +173,7 @@ TEST_F(AskImagesHandlerTest, AResultImageOpensTheResultsPageItBelongsTo)
     EXPECT_FALSE(start);
     EXPECT_TRUE(feed->items().empty());
     ASSERT_TRUE(loadAll(feed));
-    EXPECT_EQ((std::vector<std::wstring>{L"http://img.example.com/cats/one.jpg", L"http://img.example.com/cats/two.jpg",
+    EXPECT_EQ((std::vector<std::wstring>{L"http://img.example.com/cats/ask-one.jpg", L"http://img.example.com/cats/two.jpg",
                                          L"http://img.example.com/cats/three.jpg",
                                          L"http://img.example.com/cats/eleven.jpg"}),
               property(*feed, L"id"));

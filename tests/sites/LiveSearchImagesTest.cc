@@ -55,9 +55,9 @@ TEST_P(LiveSearchParseTest, ResultPageGivesOneItemPerThumbnailAndNoPagingLinks)
     // "furl" before "imgurl"; the link and source as the page element gives
     // them, resolved and decoded.
     expectItem(*items[0], image(L"thumbnail.aspx?q=1", L"A \"tabby\" cat",
-                                kEngine + L"/images/results.aspx?q=cats&view=detail&furl=http://img.example.com/cats/a.jpg"
+                                kEngine + L"/images/results.aspx?q=cats&view=detail&furl=http://img.example.com/cats/tabby.jpg"
                                           L"&imgurl=http://img.example.com/cats/not-a.jpg",
-                                kThumbs + L"/images/thumbnail.aspx?q=1", L"http://img.example.com/cats/a.jpg"));
+                                kThumbs + L"/images/thumbnail.aspx?q=1", L"http://img.example.com/cats/tabby.jpg"));
     // The same key twice gives two items; a "furl" not starting with "http"
     // lets "imgurl" decide.
     EXPECT_EQ(L"thumbnail.aspx?q=1", items[1]->getString(L"id"));

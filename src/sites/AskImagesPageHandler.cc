@@ -52,22 +52,15 @@ bool AskImagesPageHandler::createFeedForElement(WebPage& page, const PageElement
     // page, since the paging base could not load it otherwise.
     bool ownPage = false;
     std::wstring feedUrl = resultsPageOf(page, element, L"/web?", L"/fr?", L"ftburi", ownPage);
-    if (feedUrl.empty())
-        return false;
-
     AskImagesContentFeed::forceJss0(feedUrl);
-    // The page's own results are read as the page at its own URL; a feed on
-    // another page loads its first page itself once items are wanted.
-    feed = findOrCreateFeed(page, feedUrl, ownPage);
+    // The page's own results are read as the page at its own URL.
+    std::wstring imageUrl;
     if (ownPage) {
         Url::QueryParameters hrefParams;
         Url(element.href()).getQueryParameters(hrefParams);
-        const std::wstring imageUrl = urlDecode(hrefParams[L"imagesrc"]);
-        if (!imageUrl.empty())
-            startItem = feed->itemById(imageUrl);
+        imageUrl = urlDecode(hrefParams[L"imagesrc"]);
     }
-    page.addFeed(feed);
-    return true;
+    return openFeed(page, feedUrl, ownPage, imageUrl, feed, startItem);
 }
 
 } // namespace tesvara

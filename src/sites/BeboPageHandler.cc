@@ -100,17 +100,10 @@ bool BeboPageHandler::createFeedForElement(WebPage& page, const PageElement& ele
         feedUrl = webUrlOrEmpty(
             resolveUrl(element.href(), L"/PhotoAlbums.jsp?ProfilePhoto=Y&MemberID=" + params[L"memberid"]));
     }
-    if (feedUrl.empty())
-        return false;
-
-    // An album's or a member's feed loads its page itself once items are
-    // wanted.
-    feed = findOrCreateFeed(page, feedUrl, fromPage);
     std::wstring key;
-    if (fromPage && beboItemIdFromElement(element, key))
-        startItem = feed->itemById(key);
-    page.addFeed(feed);
-    return true;
+    if (fromPage)
+        beboItemIdFromElement(element, key);
+    return openFeed(page, feedUrl, fromPage, key, feed, startItem);
 }
 
 } // namespace tesvara

@@ -84,17 +84,10 @@ bool FriendsterPageHandler::createFeedForElement(WebPage& page, const PageElemen
             return false;
         feedUrl = std::wstring(L"http://") + FriendsterSiteData::mainHost + L"/photos/" + person + L"/0";
     }
-    if (feedUrl.empty())
-        return false;
-
-    // A member's photo pages load their first page themselves once items are
-    // wanted.
-    feed = findOrCreateFeed(page, feedUrl, fromPage);
     std::wstring stem;
-    if (fromPage && friendsterItemIdFromElement(element, stem))
-        startItem = feed->itemById(stem);
-    page.addFeed(feed);
-    return true;
+    if (fromPage)
+        friendsterItemIdFromElement(element, stem);
+    return openFeed(page, feedUrl, fromPage, stem, feed, startItem);
 }
 
 } // namespace tesvara

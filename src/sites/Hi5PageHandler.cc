@@ -87,17 +87,10 @@ bool Hi5PageHandler::createFeedForElement(WebPage& page, const PageElement& elem
         feedUrl = std::wstring(L"http://") + Hi5SiteData::mainHost + L"/friend/photos/displayUserAlbum.do?ownerId=" +
                   member;
     }
-    if (feedUrl.empty())
-        return false;
-
-    // An album or a member's album list loads its page itself once items are
-    // wanted.
-    feed = findOrCreateFeed(page, feedUrl, fromPage);
     std::wstring number;
-    if (fromPage && hi5ItemIdFromElement(element, number))
-        startItem = feed->itemById(number);
-    page.addFeed(feed);
-    return true;
+    if (fromPage)
+        hi5ItemIdFromElement(element, number);
+    return openFeed(page, feedUrl, fromPage, number, feed, startItem);
 }
 
 } // namespace tesvara

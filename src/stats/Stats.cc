@@ -57,13 +57,18 @@ void increment(Value* counter)
         ++*counter;
 }
 
-// The download sites this build may come from, in id order.
+// The download sites this build may come from, in id order: the product's
+// own, a browser maker's, a social network, two blog platforms, a software
+// portal.
 const char* const downloadSites[] = {
     "tesvara.example.com", "browser.example.net", "social.example.org",
     "blogs-one.example.com", "blogs-two.example.com", "downloads.example.net",
 };
-// Where this build was downloaded from.
-const char* const buildDownloadSite = "tesvara.example.com";
+// Where this build is downloaded from (a build setting).
+#ifndef TESVARA_DOWNLOAD_SITE
+#define TESVARA_DOWNLOAD_SITE "tesvara.example.com"
+#endif
+const char* const buildDownloadSite = TESVARA_DOWNLOAD_SITE;
 
 } // namespace
 
@@ -157,6 +162,7 @@ void Stats::recordExit(int method)
     currentMode_ = ModeNotRunning;
     increment(entry(exitsByMethod_, method));
     saveCounters();
+    // The poll activity state joins here once polling exists.
 }
 
 void Stats::setModeTransitionMethod(int method)

@@ -683,3 +683,23 @@ TEST_F(StatsReportTest, SearchesModesAndSlidesAreWritten)
     stats->reportFormBody(body);
     EXPECT_EQ(documentOfBody(body), text);
 }
+
+TEST_F(StatsReportTest, TheDumpPrintsBothReportsAndTheirBodies)
+{
+    std::string welcome, usage;
+    stats->writeWelcomeXml(2, welcome);
+    std::vector<char> welcomeBody;
+    stats->welcomeFormBody(2, welcomeBody);
+    stats->writeReportXml(usage);
+    std::vector<char> usageBody;
+    stats->reportFormBody(usageBody);
+
+    store().removeGroup(L"Stats", L"Overview");
+    testing::internal::CaptureStdout();
+    stats->dump();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "DEBUG DUMP\n----------\n\nwelcome data: \n" + welcome + "\n\nand encoded it is:\n" +
+                           std::string(welcomeBody.begin(), welcomeBody.end()) + "\nupdate data: \n" + usage +
+                           "\n\nand encoded it is:\n" + std::string(usageBody.begin(), usageBody.end()) + "\n");
+    EXPECT_FALSE(storedValue().empty()) << "the dump saves";
+}

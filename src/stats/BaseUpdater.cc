@@ -2,8 +2,8 @@
 
 #include "core/utils/AsyncTimer.h"
 #include "core/utils/ThreadQueue.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 
 #include <boost/weak_ptr.hpp>
 

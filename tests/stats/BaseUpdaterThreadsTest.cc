@@ -2,7 +2,7 @@
 #include "stats/BaseUpdater.h"
 
 #include "core/utils/TextUtils.h"
-#include "feeds/DomNode.h"
+#include "core/utils/DomNode.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
 

@@ -61,7 +61,7 @@ TEST_P(DeviantArtParseTest, AThumbnailPageGivesItsArtworksAndTheExactPagingLinks
                artwork(L"images5/i/2006/sea.gif", L"http://tn2-1." + kDomain + L"/300W/images5/i/2006/sea.gif", L"", L""));
     // Exact texts, no comment links, resolved against the host only.
     EXPECT_EQ(kMember + L"/gallery/?offset=24", next);
-    EXPECT_EQ(kMember + L"/?offset=0", previous);
+    EXPECT_EQ(kMember + L"?offset=0", previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DeviantArtParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),

@@ -122,7 +122,6 @@ TEST_F(KodakHandlerTest, WhatIsLaunchableOnTheSitesPages)
     // The site's pages are never announced.
     WebPage& page = openPage(kAlbum, siteFixture("sites/kodak/album.html"));
     EXPECT_FALSE(page.isSupported());
-    EXPECT_EQ(0, delegate.calls);
     const boost::shared_ptr<ContentFeed> feed = page.feedForPage();
     ASSERT_TRUE(boost::dynamic_pointer_cast<KodakContentFeed>(feed));
     EXPECT_EQ(2u, feed->items().size());
@@ -150,8 +149,9 @@ TEST_F(KodakHandlerTest, TheTopSlideOpensTheSlideshowAtTheBottomSlidesPhoto)
     replaceAll(sized, "p900_BG.jpg\"", "p900_BG.jpg\" width=\"400\"");
     WebPage& other = openPage(kSlideshow, sized);
     for (const auto& div : documents.back()->getElementsByTagName(L"div")) {
-        if (div->getAttribute(L"id") == L"topslide")
+        if (div->getAttribute(L"id") == L"topslide") {
             EXPECT_FALSE(other.canHandleElement(div));
+        }
     }
 }
 

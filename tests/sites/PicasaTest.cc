@@ -92,7 +92,8 @@ TEST_F(PicasaHandlerTest, AlbumPagesAreTheAdaptersAndImageSearchesTheEngines)
     ASSERT_TRUE(album.canHandleElement(image(L"s72/IMG_1")));
     ASSERT_TRUE(album.createFeedForElement(image(L"s72/IMG_1"), opened, start));
     EXPECT_EQ(feed, opened);
-    EXPECT_EQ(feed->firstItem(), start);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(kImages + L"/BBB/I", start->getString(L"id"));
     EXPECT_FALSE(album.canHandleElement(image(L"pic.jpeg")));
     EXPECT_FALSE(album.canHandleElement(image(L"intl/logo")));
 

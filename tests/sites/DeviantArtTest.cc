@@ -44,12 +44,9 @@ class DeviantArtParseTest : public ::testing::TestWithParam<PageKind> {};
 
 TEST_P(DeviantArtParseTest, AThumbnailPageGivesItsArtworksAndTheExactPagingLinks)
 {
-    const boost::shared_ptr<DomDocument> document =
-        pageDocument(GetParam(), siteFixture("sites/deviantart/gallery.html"));
-    auto feed = boost::make_shared<DeviantArtContentFeed>(kGallery);
-    std::wstring previous, next;
-    std::vector<ContentFeed::ItemPtr> items;
-    EXPECT_TRUE(feed->parsePage(document, kGallery, previous, next, items));
+    const ParsedSitePage page =
+        parseSitePage<DeviantArtContentFeed>(GetParam(), siteFixture("sites/deviantart/gallery.html"), kGallery);
+    const auto& items = page.items;
     ASSERT_EQ(3u, items.size());
     expectItem(*items[0], artwork(L"fs20/f/2008/001/lake.jpg", L"http://tn3-1." + kDomain + L"/fs20/150/f/2008/001/lake.jpg",
                                   L"Lake by ana", kMember + L"/art/Lake-1"));
@@ -60,8 +57,8 @@ TEST_P(DeviantArtParseTest, AThumbnailPageGivesItsArtworksAndTheExactPagingLinks
     expectItem(*items[2],
                artwork(L"images5/i/2006/sea.gif", L"http://tn2-1." + kDomain + L"/300W/images5/i/2006/sea.gif", L"", L""));
     // Exact texts, no comment links, resolved against the host only.
-    EXPECT_EQ(kMember + L"/gallery/?offset=24", next);
-    EXPECT_EQ(kMember + L"?offset=0", previous);
+    EXPECT_EQ(kMember + L"/gallery/?offset=24", page.next);
+    EXPECT_EQ(kMember + L"?offset=0", page.previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DeviantArtParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),

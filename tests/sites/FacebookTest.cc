@@ -43,11 +43,9 @@ class FacebookParseTest : public ::testing::TestWithParam<PageKind> {};
 
 TEST_P(FacebookParseTest, AnAlbumPageGivesItsPhotosInEverySizeAndTheLastExactNextLink)
 {
-    const boost::shared_ptr<DomDocument> document = pageDocument(GetParam(), siteFixture("sites/facebook/album.html"));
-    auto feed = boost::make_shared<FacebookContentFeed>(kAlbum);
-    std::wstring previous, next;
-    std::vector<ContentFeed::ItemPtr> items;
-    EXPECT_TRUE(feed->parsePage(document, kAlbum, previous, next, items));
+    const ParsedSitePage page =
+        parseSitePage<FacebookContentFeed>(GetParam(), siteFixture("sites/facebook/album.html"), kAlbum);
+    const auto& items = page.items;
     ASSERT_EQ(3u, items.size());
     // ".../123/s123_456_789.jpg": the id after the size letter, both
     // thumbnail letters, then the full size.
@@ -57,10 +55,10 @@ TEST_P(FacebookParseTest, AnAlbumPageGivesItsPhotosInEverySizeAndTheLastExactNex
     // Without a link: a photo of the page all the same, with no link.
     expectItem(*items[2], photo(L"/v1/125", L"125_3_4.jpg", L"Loose", L""));
     for (const auto& item : items)
-        EXPECT_EQ(feed, item->feed());
+        EXPECT_EQ(page.feed, item->feed());
     // Only the exact text counts, and the last such anchor.
-    EXPECT_EQ(kAlbum + L"&page=2", next);
-    EXPECT_EQ(L"", previous);
+    EXPECT_EQ(kAlbum + L"&page=2", page.next);
+    EXPECT_EQ(L"", page.previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FacebookParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),

@@ -43,11 +43,9 @@ class KodakParseTest : public ::testing::TestWithParam<PageKind> {};
 
 TEST_P(KodakParseTest, ASlideshowGivesItsWellAndOtherPagesTheirPhotos)
 {
-    auto feed = boost::make_shared<KodakContentFeed>(kSlideshow);
-    std::wstring previous, next;
-    std::vector<ContentFeed::ItemPtr> items;
-    EXPECT_TRUE(feed->parsePage(pageDocument(GetParam(), siteFixture("sites/kodak/slideshow.html")), kSlideshow,
-                                previous, next, items));
+    const ParsedSitePage slideshow =
+        parseSitePage<KodakContentFeed>(GetParam(), siteFixture("sites/kodak/slideshow.html"), kSlideshow);
+    const auto& items = slideshow.items;
     ASSERT_EQ(3u, items.size());
     const std::wstring well = kImages + L"/servlet/Images/photos/p10";
     // "/p101_SM.jpg?x=1": the stem ends in "/p101"; a script link gives the
@@ -57,14 +55,12 @@ TEST_P(KodakParseTest, ASlideshowGivesItsWellAndOtherPagesTheirPhotos)
     expectItem(*items[2], photo(well + L"3", L"", L""));
 
     // Any other page: every photo of the image servers, whatever its id.
-    items.clear();
-    EXPECT_TRUE(feed->parsePage(pageDocument(GetParam(), siteFixture("sites/kodak/album.html")), kAlbum, previous,
-                                next, items));
-    ASSERT_EQ(2u, items.size());
-    expectItem(*items[0], photo(kImages + L"/photos/p102", L"Hill", kSite + L"/PhotoView.jsp?photoid=102"));
-    EXPECT_EQ(kImages + L"/photos/p105", items[1]->getString(L"id"));
-    EXPECT_EQ(L"", previous);
-    EXPECT_EQ(L"", next);
+    const ParsedSitePage album = parseSitePage<KodakContentFeed>(GetParam(), siteFixture("sites/kodak/album.html"), kAlbum);
+    ASSERT_EQ(2u, album.items.size());
+    expectItem(*album.items[0], photo(kImages + L"/photos/p102", L"Hill", kSite + L"/PhotoView.jsp?photoid=102"));
+    EXPECT_EQ(kImages + L"/photos/p105", album.items[1]->getString(L"id"));
+    EXPECT_EQ(L"", album.previous);
+    EXPECT_EQ(L"", album.next);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, KodakParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),

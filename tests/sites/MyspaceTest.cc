@@ -61,11 +61,9 @@ TEST(MyspacePageHandler, LinksAreReadByTheirViewMemberAlbumAndPicture)
 
 TEST_P(MyspaceParseTest, APicturePageGivesItsPicturesInThreeSizesAndNeverPages)
 {
-    const boost::shared_ptr<DomDocument> document = pageDocument(GetParam(), siteFixture("sites/myspace/pictures.html"));
-    auto feed = boost::make_shared<MyspaceContentFeed>(kPictures);
-    std::wstring previous = L"http://stale/prev", next = L"http://stale/next";
-    std::vector<ContentFeed::ItemPtr> items;
-    EXPECT_TRUE(feed->parsePage(document, kPictures, previous, next, items));
+    const ParsedSitePage page = parseSitePage<MyspaceContentFeed>(
+        GetParam(), siteFixture("sites/myspace/pictures.html"), kPictures, L"http://stale/");
+    const auto& items = page.items;
     ASSERT_EQ(2u, items.size());
     // The letter in front; the title is the link's "id".
     expectItem(*items[0], picture(L"m_abc123.jpg", L"Beach day", L"&albumID=3&imageID=21",
@@ -75,8 +73,8 @@ TEST_P(MyspaceParseTest, APicturePageGivesItsPicturesInThreeSizesAndNeverPages)
     expectItem(*items[1], picture(L"def456_s.jpg", L"", L"&imageID=22",
                                   {kImages + L"/2/def456_s.jpg", kImages + L"/2/def456_m.jpg",
                                    kImages + L"/2/def456_l.jpg"}));
-    EXPECT_EQ(L"", previous);
-    EXPECT_EQ(L"", next);
+    EXPECT_EQ(L"", page.previous);
+    EXPECT_EQ(L"", page.next);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, MyspaceParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),

@@ -37,13 +37,9 @@ ExpectedItem image(const std::wstring& name, const std::wstring& fullName, const
     return item;
 }
 
-std::vector<ContentFeed::ItemPtr> parse(const std::string& html, const std::wstring& url, std::wstring& previous,
-                                        std::wstring& next, PageKind kind = PageKind::Parsed)
+ParsedSitePage parse(const std::string& html, const std::wstring& url, PageKind kind = PageKind::Parsed)
 {
-    auto feed = boost::make_shared<PhotobucketContentFeed>(url);
-    std::vector<ContentFeed::ItemPtr> items;
-    EXPECT_TRUE(feed->parsePage(pageDocument(kind, html), url, previous, next, items));
-    return items;
+    return parseSitePage<PhotobucketContentFeed>(kind, html, url);
 }
 
 std::string view(const std::string& fullAlt)
@@ -59,16 +55,16 @@ class PhotobucketParseTest : public ::testing::TestWithParam<PageKind> {};
 
 TEST_P(PhotobucketParseTest, AnAlbumPageGivesItsImagesWithoutTheThumbnailPrefixAndTheExactLinks)
 {
-    std::wstring previous, next;
-    const auto items = parse(siteFixture("sites/photobucket/album.html"), kAlbum, previous, next, GetParam());
+    const ParsedSitePage page = parse(siteFixture("sites/photobucket/album.html"), kAlbum, GetParam());
+    const auto& items = page.items;
     ASSERT_EQ(2u, items.size());
     // "JPG" is one of the spellings; "Jpg" is not, so the full size is the
     // thumbnail.
     expectItem(*items[0], image(L"th_a.JPG", L"a.JPG", L"Pier", kView));
     expectItem(*items[1], image(L"th_b.Jpg", L"th_b.Jpg", L"Mixed", L""));
     // Exact texts; an href of a query only replaces the page's query.
-    EXPECT_EQ(kAlbum + L"?start=20", next);
-    EXPECT_EQ(kAlbum + L"?start=0", previous);
+    EXPECT_EQ(kAlbum + L"?start=20", page.next);
+    EXPECT_EQ(kAlbum + L"?start=0", page.previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PhotobucketParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
@@ -76,27 +72,23 @@ INSTANTIATE_TEST_SUITE_P(Pages, PhotobucketParseTest, ::testing::Values(PageKind
 
 TEST(PhotobucketContentFeed, ASinglePhotoViewGivesThePhotoThenItsAlbum)
 {
-    std::wstring previous, next;
-    auto items = parse(view("Pier"), kView, previous, next);
-    ASSERT_EQ(1u, items.size());
-    expectItem(*items[0], image(L"a.JPG", L"a.JPG", L"Pier", L""));
-    EXPECT_EQ(kAlbum, next);
-    EXPECT_EQ(L"", previous);
+    const ParsedSitePage single = parse(view("Pier"), kView);
+    ASSERT_EQ(1u, single.items.size());
+    expectItem(*single.items[0], image(L"a.JPG", L"a.JPG", L"Pier", L""));
+    EXPECT_EQ(kAlbum, single.next);
+    EXPECT_EQ(L"", single.previous);
 
     // The full image stands for a video: the page's images and links.
-    next.clear();
-    items = parse(view("clip.flv"), kView, previous, next);
-    ASSERT_EQ(1u, items.size());
-    EXPECT_EQ(L"albums/x1/ana/th_b.jpg", items[0]->getString(L"id"));
-    EXPECT_EQ(kAlbum + L"?start=20", next);
+    const ParsedSitePage video = parse(view("clip.flv"), kView);
+    ASSERT_EQ(1u, video.items.size());
+    EXPECT_EQ(L"albums/x1/ana/th_b.jpg", video.items[0]->getString(L"id"));
+    EXPECT_EQ(kAlbum + L"?start=20", video.next);
 
     // A media detail page: its full image only, and its links.
-    const std::wstring detail = L"http://" + kHost + L"/mediadetail/?media=a.JPG";
-    next.clear();
-    items = parse(view("Pier"), detail, previous, next);
-    ASSERT_EQ(1u, items.size());
-    EXPECT_EQ(L"albums/x1/ana/a.JPG", items[0]->getString(L"id"));
-    EXPECT_EQ(L"http://" + kHost + L"/mediadetail/?start=20", next);
+    const ParsedSitePage detail = parse(view("Pier"), L"http://" + kHost + L"/mediadetail/?media=a.JPG");
+    ASSERT_EQ(1u, detail.items.size());
+    EXPECT_EQ(L"albums/x1/ana/a.JPG", detail.items[0]->getString(L"id"));
+    EXPECT_EQ(L"http://" + kHost + L"/mediadetail/?start=20", detail.next);
 }
 
 TEST(PhotobucketContentFeed, TheHistoryRebuildsItFromItsUrl)

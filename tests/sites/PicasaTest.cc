@@ -43,11 +43,9 @@ class PicasaParseTest : public ::testing::TestWithParam<PageKind> {};
 
 TEST_P(PicasaParseTest, AnAlbumPageGivesOneItemPerPhotoAtTwoSizesAndNoOtherPage)
 {
-    const boost::shared_ptr<DomDocument> document = pageDocument(GetParam(), siteFixture("sites/picasa/album.html"));
-    auto feed = boost::make_shared<PicasaContentFeed>(kAlbum);
-    std::wstring previous = L"http://stale/", next = L"http://stale/";
-    std::vector<ContentFeed::ItemPtr> items;
-    EXPECT_TRUE(feed->parsePage(document, kAlbum, previous, next, items));
+    const ParsedSitePage page =
+        parseSitePage<PicasaContentFeed>(GetParam(), siteFixture("sites/picasa/album.html"), kAlbum, L"http://stale/");
+    const auto& items = page.items;
     ASSERT_EQ(3u, items.size());
     // The size folder goes and one character of the name stays: both sizes
     // of the first photo have one key. ".JPG" counts, "jpeg" does not.
@@ -55,14 +53,13 @@ TEST_P(PicasaParseTest, AnAlbumPageGivesOneItemPerPhotoAtTwoSizesAndNoOtherPage)
     // Without a link: no title; the query is dropped from the key.
     expectItem(*items[1], photo(kImages + L"/CCC/l", L""));
     expectItem(*items[2], photo(kImages + L"/BBB/I", L"Lake again"));
-    EXPECT_EQ(L"", previous);
-    EXPECT_EQ(L"", next);
+    EXPECT_EQ(L"", page.previous);
+    EXPECT_EQ(L"", page.next);
 
     // No qualifying image: an empty, complete page.
-    items.clear();
-    EXPECT_TRUE(feed->parsePage(pageDocument(GetParam(), "<html><body><img src=\"x.jpg\"></body></html>"), kAlbum,
-                                previous, next, items));
-    EXPECT_TRUE(items.empty());
+    const ParsedSitePage none =
+        parseSitePage<PicasaContentFeed>(GetParam(), "<html><body><img src=\"x.jpg\"></body></html>", kAlbum);
+    EXPECT_TRUE(none.items.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PicasaParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),

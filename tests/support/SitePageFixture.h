@@ -20,6 +20,7 @@
 #include "support/PlatformTesting.h"
 #include "support/SiteFixtures.h"
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -30,6 +31,28 @@
 #include <vector>
 
 namespace tesvara::test {
+
+// What a site feed's parser read from one page.
+struct ParsedSitePage {
+    boost::shared_ptr<ContentFeed> feed;
+    std::vector<ContentFeed::ItemPtr> items;
+    std::wstring previous;
+    std::wstring next;
+};
+
+// A new feed of that class on the URL reads the page; the links start as
+// `stale` so that a parser that clears them shows it.
+template <class Feed>
+ParsedSitePage parseSitePage(PageKind kind, const std::string& html, const std::wstring& url,
+                             const std::wstring& stale = std::wstring())
+{
+    const boost::shared_ptr<Feed> feed = boost::make_shared<Feed>(url);
+    ParsedSitePage page;
+    page.feed = feed;
+    page.previous = page.next = stale;
+    EXPECT_TRUE(feed->parsePage(pageDocument(kind, html), url, page.previous, page.next, page.items));
+    return page;
+}
 
 class SitePageFixture : public ::testing::Test {
 protected:

@@ -15,13 +15,16 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+#include <vector>
+
 namespace tesvara {
 
 namespace {
 
 bool isImage(const PageElement& element)
 {
-    return equalsIgnoreCase(element.tagName(), L"img");
+    return element.element() && equalsIgnoreCase(element.tagName(), L"img");
 }
 
 bool onImageServer(const std::wstring& src)
@@ -38,6 +41,30 @@ boost::shared_ptr<DomNode> firstChildElement(DomNode& node, const wchar_t* tag)
             return child;
     }
     return boost::shared_ptr<DomNode>();
+}
+
+// The first link below the node, in document order, whose "href" resolved
+// against the page holds the text; empty when none. Both kinds of document
+// are walked alike (any case of tag, text nodes passed over), without
+// recursion, so that no depth of nesting exhausts the stack.
+std::wstring firstLinkBelow(DomNode& node, const std::wstring& pageUrl, const wchar_t* text)
+{
+    std::vector<boost::shared_ptr<DomNode>> pending = node.children();
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        const boost::shared_ptr<DomNode> current = pending.back();
+        pending.pop_back();
+        if (!current)
+            continue;
+        if (equalsIgnoreCase(current->tagName(), L"a")) {
+            const std::wstring href = resolveUrl(pageUrl, current->getAttribute(L"href"));
+            if (contains(href, text))
+                return href;
+        }
+        std::vector<boost::shared_ptr<DomNode>> children = current->children();
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return std::wstring();
 }
 
 // The leading decimal digits of a size attribute; none read as 0.
@@ -93,6 +120,8 @@ bool isKodakSlideshowImageElement(const PageElement& element)
 boost::shared_ptr<DomNode> findKodakBottomSlideImage(const PageElement& element)
 {
     const boost::shared_ptr<DomNode> none;
+    if (!element.element())
+        return none;
     DomNode& node = *element.element();
     if (!equalsIgnoreCase(element.tagName(), L"div") || !equalsIgnoreCase(node.getAttribute(L"id"), L"topslide"))
         return none;
@@ -166,15 +195,8 @@ bool KodakPageHandler::createFeedForElement(WebPage& page, const PageElement& el
         // A photo's page: its album is the first album link of the trail.
         const boost::shared_ptr<DomDocument> document = page.document();
         const boost::shared_ptr<DomNode> trail = document ? document->getElementById(L"breadcrumbs") : nullptr;
-        if (trail) {
-            for (const boost::shared_ptr<DomNode>& link : trail->getElementsByTagName(L"a")) {
-                const std::wstring href = resolveUrl(pageUrl, link->getAttribute(L"href"));
-                if (contains(href, L"BrowsePhotos.jsp?")) {
-                    feedUrl = href;
-                    break;
-                }
-            }
-        }
+        if (trail)
+            feedUrl = firstLinkBelow(*trail, pageUrl, L"BrowsePhotos.jsp?");
     } else if (isKodakSlideshowImageElement(element)) {
         if (const boost::shared_ptr<DomNode> bottom = findKodakBottomSlideImage(element))
             working = PageElement(bottom, pageUrl);

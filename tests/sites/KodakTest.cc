@@ -125,51 +125,59 @@ TEST_F(KodakHandlerTest, WhatIsLaunchableOnTheSitesPages)
 
 TEST_F(KodakHandlerTest, TheTopSlideOpensTheSlideshowAtTheBottomSlidesPhoto)
 {
-    WebPage& page = openPage(kSlideshow, siteFixture("sites/kodak/slideshow.html"));
-    boost::shared_ptr<DomNode> top;
-    for (const auto& div : documents.back()->getElementsByTagName(L"div"))
-        if (div->getAttribute(L"id") == L"topslide")
-            top = div;
-    ASSERT_TRUE(top);
-    ASSERT_TRUE(page.canHandleElement(top));
-    boost::shared_ptr<ContentFeed> feed;
-    boost::shared_ptr<ContentItem> start;
-    ASSERT_TRUE(page.createFeedForElement(top, feed, start));
-    EXPECT_EQ(kSlideshow, feed->url());
-    ASSERT_TRUE(start);
-    EXPECT_EQ(kImages + L"/servlet/Images/photos/p102", start->getString(L"id"));
+    const auto topSlide = [this] {
+        for (const auto& div : documents.back()->getElementsByTagName(L"div"))
+            if (div->getAttribute(L"id") == L"topslide")
+                return div;
+        return boost::shared_ptr<DomNode>();
+    };
+    for (const PageKind kind : {PageKind::Parsed, PageKind::Live}) {
+        SCOPED_TRACE(pageKindName(kind));
+        WebPage& page = openPage(kSlideshow, siteFixture("sites/kodak/slideshow.html"), kind);
+        const boost::shared_ptr<DomNode> top = topSlide();
+        ASSERT_TRUE(top);
+        ASSERT_TRUE(page.canHandleElement(top));
+        boost::shared_ptr<ContentFeed> feed;
+        boost::shared_ptr<ContentItem> start;
+        ASSERT_TRUE(page.createFeedForElement(top, feed, start));
+        EXPECT_EQ(kSlideshow, feed->url());
+        ASSERT_TRUE(start);
+        EXPECT_EQ(kImages + L"/servlet/Images/photos/p102", start->getString(L"id"));
 
-    // A top slide whose image is sized is the photo itself, not the
-    // container.
-    std::string sized = siteFixture("sites/kodak/slideshow.html");
-    replaceAll(sized, "p900_BG.jpg\"", "p900_BG.jpg\" width=\"400\"");
-    WebPage& other = openPage(kSlideshow, sized);
-    for (const auto& div : documents.back()->getElementsByTagName(L"div")) {
-        if (div->getAttribute(L"id") == L"topslide") {
-            EXPECT_FALSE(other.canHandleElement(div));
-        }
+        // A top slide whose image is sized is the photo itself, not the
+        // container.
+        std::string sized = siteFixture("sites/kodak/slideshow.html");
+        replaceAll(sized, "p900_BG.jpg\"", "p900_BG.jpg\" width=\"400\"");
+        WebPage& other = openPage(kSlideshow, sized, kind);
+        EXPECT_FALSE(other.canHandleElement(topSlide()));
     }
 }
 
 TEST_F(KodakHandlerTest, APhotosPageOpensTheAlbumOfItsBreadcrumbs)
 {
-    WebPage& page = openPage(kSite + L"/PhotoView.jsp?photoid=102", siteFixture("sites/kodak/photo.html"));
+    const std::wstring url = kSite + L"/PhotoView.jsp?photoid=102";
     boost::shared_ptr<ContentFeed> feed;
     boost::shared_ptr<ContentItem> start;
-    ASSERT_TRUE(page.createFeedForElement(image(L"p102_BG"), feed, start));
-    EXPECT_EQ(kAlbum, feed->url());
-    EXPECT_FALSE(start);
+    for (const PageKind kind : {PageKind::Parsed, PageKind::Live}) {
+        SCOPED_TRACE(pageKindName(kind));
+        WebPage& page = openPage(url, siteFixture("sites/kodak/photo.html"), kind);
+        ASSERT_TRUE(page.createFeedForElement(image(L"p102_BG"), feed, start));
+        EXPECT_EQ(kAlbum, feed->url());
+        EXPECT_FALSE(start);
+
+        // No breadcrumbs: launchable, but nothing opens.
+        std::string bare = siteFixture("sites/kodak/photo.html");
+        replaceAll(bare, "id=\"breadcrumbs\"", "id=\"trail\"");
+        WebPage& alone = openPage(url, bare, kind);
+        EXPECT_TRUE(alone.canHandleElement(image(L"p102_BG")));
+        boost::shared_ptr<ContentFeed> none;
+        EXPECT_FALSE(alone.createFeedForElement(image(L"p102_BG"), none, start));
+        EXPECT_FALSE(none);
+    }
+
+    // The album is fetched once and never pages.
     ASSERT_TRUE(loadAll(feed));
     EXPECT_EQ(2u, feed->items().size());
     EXPECT_EQ((std::vector<std::string>{toUtf8(KodakSiteData::mainHost) + "/BrowsePhotos.jsp?collid=1&page=1"}),
               requested());
-
-    // No breadcrumbs: launchable, but nothing opens.
-    std::string bare = siteFixture("sites/kodak/photo.html");
-    replaceAll(bare, "id=\"breadcrumbs\"", "id=\"trail\"");
-    WebPage& alone = openPage(kSite + L"/PhotoView.jsp?photoid=102", bare);
-    EXPECT_TRUE(alone.canHandleElement(image(L"p102_BG")));
-    feed.reset();
-    EXPECT_FALSE(alone.createFeedForElement(image(L"p102_BG"), feed, start));
-    EXPECT_FALSE(feed);
 }

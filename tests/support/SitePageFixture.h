@@ -98,11 +98,12 @@ protected:
     // Requests to the host go to the loopback server.
     void serve(const std::wstring& host) { shim::LoopbackHosts::map(toUtf8(host), server.port()); }
 
-    // A browser page that has received its document.
-    WebPage& openPage(const std::wstring& url, const std::string& html)
+    // A browser page that has received its document: the live page's by
+    // default, or the parsed one's.
+    WebPage& openPage(const std::wstring& url, const std::string& html, PageKind kind = PageKind::Live)
     {
         open.emplace_back(new WebPage(url, &delegate));
-        documents.push_back(livePageDocument(html));
+        documents.push_back(pageDocument(kind, html));
         open.back()->setDocument(documents.back());
         return *open.back();
     }
@@ -161,7 +162,7 @@ protected:
     std::mutex mutex;
     std::vector<std::string> requests;
     LoopbackServer server;
-    std::vector<boost::shared_ptr<DomDocumentIE>> documents;
+    std::vector<boost::shared_ptr<DomDocument>> documents;
     std::vector<std::unique_ptr<WebPage>> open;
 };
 

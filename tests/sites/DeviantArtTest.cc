@@ -62,7 +62,7 @@ TEST_P(DeviantArtParseTest, AThumbnailPageGivesItsArtworksAndTheExactPagingLinks
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DeviantArtParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         pageKindTestName);
 
 TEST(DeviantArtContentFeed, TheHistoryRebuildsItFromItsUrl)
 {

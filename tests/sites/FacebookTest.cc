@@ -62,7 +62,7 @@ TEST_P(FacebookParseTest, AnAlbumPageGivesItsPhotosInEverySizeAndTheLastExactNex
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FacebookParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         pageKindTestName);
 
 TEST(FacebookContentFeed, HashUrlsFoldToTheSiteRootAndThePageBehindTheMark)
 {

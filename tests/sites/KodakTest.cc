@@ -64,7 +64,7 @@ TEST_P(KodakParseTest, ASlideshowGivesItsWellAndOtherPagesTheirPhotos)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, KodakParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         pageKindTestName);
 
 TEST(KodakContentFeed, TheHistoryNeverRebuildsIt)
 {

@@ -78,7 +78,7 @@ TEST_P(MyspaceParseTest, APicturePageGivesItsPicturesInThreeSizesAndNeverPages)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, MyspaceParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         pageKindTestName);
 
 TEST(MyspaceContentFeed, TheHistoryRebuildsItFromItsUrl)
 {

@@ -68,7 +68,7 @@ TEST_P(PhotobucketParseTest, AnAlbumPageGivesItsImagesWithoutTheThumbnailPrefixA
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PhotobucketParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         pageKindTestName);
 
 TEST(PhotobucketContentFeed, ASinglePhotoViewGivesThePhotoThenItsAlbum)
 {

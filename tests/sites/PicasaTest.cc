@@ -63,7 +63,7 @@ TEST_P(PicasaParseTest, AnAlbumPageGivesOneItemPerPhotoAtTwoSizesAndNoOtherPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PicasaParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         pageKindTestName);
 
 TEST(PicasaContentFeed, TheHistoryRebuildsItFromItsUrl)
 {

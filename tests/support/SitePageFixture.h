@@ -32,6 +32,12 @@
 
 namespace tesvara::test {
 
+// Names the tests run on both kinds of page after the kind.
+inline std::string pageKindTestName(const ::testing::TestParamInfo<PageKind>& param)
+{
+    return pageKindName(param.param);
+}
+
 // What a site feed's parser read from one page.
 struct ParsedSitePage {
     boost::shared_ptr<ContentFeed> feed;

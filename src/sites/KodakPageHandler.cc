@@ -43,8 +43,8 @@ boost::shared_ptr<DomNode> firstChildElement(DomNode& node, const wchar_t* tag)
     return boost::shared_ptr<DomNode>();
 }
 
-// The first link below the node, in document order, whose "href" resolved
-// against the page holds the text; empty when none. Both kinds of document
+// The first web link below the node, in document order, whose "href"
+// resolved against the page holds the text (in any case); empty when none. Both kinds of document
 // are walked alike (any case of tag, text nodes passed over), without
 // recursion, so that no depth of nesting exhausts the stack.
 std::wstring firstLinkBelow(DomNode& node, const std::wstring& pageUrl, const wchar_t* text)
@@ -58,7 +58,7 @@ std::wstring firstLinkBelow(DomNode& node, const std::wstring& pageUrl, const wc
             continue;
         if (equalsIgnoreCase(current->tagName(), L"a")) {
             const std::wstring href = resolveUrl(pageUrl, current->getAttribute(L"href"));
-            if (contains(href, text))
+            if (isWebUrl(href) && containsIgnoreCase(href, text))
                 return href;
         }
         std::vector<boost::shared_ptr<DomNode>> children = current->children();

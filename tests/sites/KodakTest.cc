@@ -160,6 +160,8 @@ TEST_F(KodakHandlerTest, APhotosPageOpensTheAlbumOfItsBreadcrumbs)
     boost::shared_ptr<ContentItem> start;
     for (const PageKind kind : {PageKind::Parsed, PageKind::Live}) {
         SCOPED_TRACE(pageKindName(kind));
+        // The first web link to an album below the breadcrumbs, in any case:
+        // not the script before it, nor the album after it.
         WebPage& page = openPage(url, siteFixture("sites/kodak/photo.html"), kind);
         ASSERT_TRUE(page.createFeedForElement(image(L"p102_BG"), feed, start));
         EXPECT_EQ(kAlbum, feed->url());

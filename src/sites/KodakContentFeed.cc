@@ -1,8 +1,8 @@
 #include "sites/KodakContentFeed.h"
 
 #include "core/utils/TextUtils.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "feeds/PageElement.h"
 #include "sites/KodakPageHandler.h"
 #include "sites/SiteItem.h"

@@ -2,8 +2,8 @@
 
 #include "core/utils/Regex.h"
 #include "core/utils/Url.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "feeds/PageElement.h"
 #include "sites/MyspacePageHandler.h"
 #include "sites/SiteItem.h"

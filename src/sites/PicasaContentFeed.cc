@@ -1,8 +1,8 @@
 #include "sites/PicasaContentFeed.h"
 
 #include "core/utils/Url.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "feeds/PageElement.h"
 #include "sites/PicasaPageHandler.h"
 #include "sites/SiteItem.h"

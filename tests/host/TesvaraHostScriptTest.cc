@@ -8,7 +8,7 @@
 #include "platform/shim/raster/FramePng.h"
 #include "sites/FacebookSiteData.h"
 #include "sites/YouTubeSiteData.h"
-#include "sites/YouTubeVideoUrl.h"
+#include "feeds/YouTubeVideoUrl.h"
 #include "support/Fixtures.h"
 #include "support/GoldenImage.h"
 #include "support/HostRun.h"

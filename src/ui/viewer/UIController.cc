@@ -115,6 +115,15 @@ DragPane* UIController::dragPane() const
     return &mainLayer_->dragPane;
 }
 
+void UIController::beginDrag(Layer2D* image, DragInfo* info)
+{
+    DragPane* pane = dragPane();
+    // The release then comes to the pane, wherever the pointer is.
+    if (pane->window)
+        pane->window->captureLayer = pane;
+    pane->beginDrag(image, info);
+}
+
 void UIController::onNewMessages(const MessageManager::Notifications&)
 {
     if (!isVisible())

@@ -17,8 +17,10 @@ class CategoryMenuController;
 class ContentFeed;
 class ContentItem;
 class ContentLayer;
+class DragInfo;
 class DragPane;
 class HudLayer;
+class Layer2D;
 class MainLayer;
 class NotificationPanel;
 class PanelContainer;
@@ -134,6 +136,11 @@ public:
     PanelContainer* panelContainer() const;
     NotificationPanel* notificationPanel() const;
     DragPane* dragPane() const;
+
+    // --- Drag ------------------------------------------------------------------
+    // Starts a drag from any source: the window's mouse capture moves to the
+    // drag pane, which takes the image layer and the payloads.
+    void beginDrag(Layer2D* image, DragInfo* info);
     SlideshowController* slideshow() const { return slideshow_.get(); }
     CategoryMenuController* categoryMenuController() const { return categoryMenuController_.get(); }
 

@@ -74,7 +74,7 @@ void ListView::reloadData(Iterator& keys)
     oldRows.swap(rows_);
     std::map<uint64_t, int> oldIndex;
     oldIndex.swap(keyIndex_);
-    int anchor = -1;
+    int anchorIndex = -1;
     bool anchorSelected = false;
     int count = 0;
 
@@ -90,8 +90,8 @@ void ListView::reloadData(Iterator& keys)
             rows_.push_back(std::move(oldRows[found->second]));
             Row& row = rows_.back();
             if (row.visible) {
-                if (anchor < 0 || (!anchorSelected && row.selected)) {
-                    anchor = count;
+                if (anchorIndex < 0 || (!anchorSelected && row.selected)) {
+                    anchorIndex = count;
                     anchorSelected = row.selected;
                 }
                 row.visible = false;
@@ -111,7 +111,7 @@ void ListView::reloadData(Iterator& keys)
     }
 
     firstDirty_ = 0;
-    updateRowPositions(anchor);
+    updateRowPositions(anchorIndex);
     visibleFirst_ = 0;
     visibleEnd_ = 0;
     requestRedraw();
@@ -142,7 +142,7 @@ void ListView::remeasureRows()
     firstDirty_ = 0;
 }
 
-void ListView::updateRowPositions(int anchor)
+void ListView::updateRowPositions(int anchorIndex)
 {
     if (rows_.empty())
         return;
@@ -151,7 +151,7 @@ void ListView::updateRowPositions(int anchor)
 
     const Rect content = content_.bounds;
     const bool empty = content.width < kTiny || content.height < kTiny;
-    const float anchorOffset = anchor >= 0 ? content.y - rows_[anchor].y : 0.0f;
+    const float anchorOffset = anchorIndex >= 0 ? content.y - rows_[anchorIndex].y : 0.0f;
     const float target = scroll_.targetOffset();
     const bool pinned = (pinMode_ == PinTop && target < 1.0f) ||
                         (pinMode_ == PinBottom && target > content.height - scroll_.bounds.height - 1.0f);
@@ -171,8 +171,8 @@ void ListView::updateRowPositions(int anchor)
 
     if (pinned)
         scroll_.scrollTo(pinMode_ == PinTop ? 0.0f : kEndOfContent, !empty);
-    else if (anchor >= 0)
-        scroll_.scrollTo(rows_[anchor].y + anchorOffset, false);
+    else if (anchorIndex >= 0)
+        scroll_.scrollTo(rows_[anchorIndex].y + anchorOffset, false);
 }
 
 void ListView::makeCell(Row& row)
@@ -241,7 +241,7 @@ void ListView::layoutCells()
 
 int ListView::anchorRow() const
 {
-    int anchor = -1;
+    int anchorIndex = -1;
     const int end = std::min(visibleEnd_, static_cast<int>(rows_.size()));
     for (int i = visibleFirst_; i < end; ++i) {
         const Row& row = rows_[i];
@@ -249,10 +249,10 @@ int ListView::anchorRow() const
             continue;
         if (row.selected)
             return i;
-        if (anchor < 0)
-            anchor = i;
+        if (anchorIndex < 0)
+            anchorIndex = i;
     }
-    return anchor;
+    return anchorIndex;
 }
 
 int ListView::rowAtPoint(float, float y) const

@@ -116,7 +116,7 @@ private:
     void remeasureRows();
     // From the first dirty row on; the anchor row keeps its place on the
     // screen unless the list is pinned.
-    void updateRowPositions(int anchor);
+    void updateRowPositions(int anchorIndex);
     // The first row in view, or the first selected one; -1 when none.
     int anchorRow() const;
     int rowAtPoint(float x, float y) const;

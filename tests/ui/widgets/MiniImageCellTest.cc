@@ -30,7 +30,11 @@ protected:
         const std::vector<uint8_t> wide = encodePng(8, 4, std::vector<Rgba>(32, Rgba{}));
         for (const char* path : {"/cached.png", "/late.png", "/drag.png", "/quiet.png"})
             server.serve(path, wide, "image/png");
-        server.serve("/broken.png", std::vector<uint8_t>{'x'}, "image/png");
+        // Failures come from bodies that do not decode: a transfer refused at
+        // its headers (a 404) may still report to the queue after the
+        // fixture's last wait.
+        for (const char* path : {"/broken.png", "/broken2.png"})
+            server.serve(path, std::vector<uint8_t>{'x'}, "image/png");
         cell.setBounds(0, 0, 40, 40);
     }
 
@@ -73,7 +77,7 @@ TEST_F(MiniImageCellTest, AnImageInTheCacheShowsWholeOnTheFirstDrawing)
 {
     const BitmapRef cached = loadAndWait(server.url("/cached.png"));
     ASSERT_EQ(Bitmap::Loaded, cached->state);
-    cell.loadImage({server.url("/missing.png"), server.url("/cached.png")});
+    cell.loadImage({server.url("/broken.png"), server.url("/cached.png")});
     ASSERT_TRUE(settled());
     const Drawing d = draw(cell);
     EXPECT_EQ(1.0f, d.image);
@@ -114,7 +118,7 @@ TEST_F(MiniImageCellTest, AnImageArrivingAfterTheFirstDrawingFadesInOverTheShort
 
 TEST_F(MiniImageCellTest, WhenEveryCandidateFailsThePlaceholderStays)
 {
-    cell.loadImage({server.url("/broken.png"), server.url("/gone.png")});
+    cell.loadImage({server.url("/broken.png"), server.url("/broken2.png")});
     ASSERT_TRUE(settled());
     EXPECT_EQ(ImageLoader::Failed, cell.loader().state);
     clock.step(1);

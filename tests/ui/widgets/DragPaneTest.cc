@@ -58,6 +58,7 @@ public:
     int dragEntered(const DragInfo& info) override;
     int dragUpdated(const DragInfo& info) override;
     void dragExited(const DragInfo& info) override;
+    bool canAcceptDrop(const DragInfo& info) override;
     bool acceptDrop(const DragInfo& info) override;
 
 private:
@@ -127,6 +128,7 @@ public:
     ListView list;
     Log log;
     uint64_t disabledKey = 0;
+    uint64_t refusingKey = 0;
 };
 
 TestRow::TestRow(DragScene* scene, uint64_t key) : scene_(scene), key_(key)
@@ -161,6 +163,11 @@ void TestRow::dragExited(const DragInfo& info)
 {
     scene_->log.push_back(numbered("exit", key_));
     EndpointListCell::dragExited(info);
+}
+
+bool TestRow::canAcceptDrop(const DragInfo&)
+{
+    return key_ != scene_->refusingKey;
 }
 
 bool TestRow::acceptDrop(const DragInfo&)
@@ -218,6 +225,20 @@ TEST_F(DragScene, TargetsAreFoundThroughParentsAndToldOfEnterUpdateExitAndDrop)
     EXPECT_EQ((Log{"drop 2", "event 1 of 9"}), log) << "no exit at the end of a drag";
     EXPECT_FALSE(rowOf(list, 2)->dropHighlight());
     EXPECT_EQ(nullptr, pane.destination());
+}
+
+TEST_F(DragScene, ARowThatRefusesThePayloadsIsNotHighlightedAndTakesNoDrop)
+{
+    refusingKey = 4;
+    startDrag(new Layer2D, itemInfo(7));
+    h.moveTo(200, 140);
+    h.frame();
+    h.frame();
+    EXPECT_FALSE(rowOf(list, 4)->dropHighlight());
+    log.clear();
+    h.release();
+    EXPECT_EQ((Log{"event 1 of 7"}), log);
+    EXPECT_FALSE(pane.isDragging());
 }
 
 TEST_F(DragScene, ARowStartsItsDragBeyondFivePixelsToTheRightAndClicksOtherwise)

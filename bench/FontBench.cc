@@ -3,8 +3,8 @@
 // outlines rasterised).
 #include "core/utils/TextUtils.h"
 #include "platform/ie/ManualThreadQueue.h"
-#include "platform/win/FontFiles.h"
 #include "render/Bitmap.h"
+#include "render/FontFiles.h"
 #include "render/FtFont.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "platform/ie/ManualThreadQueue.h"
-#include "platform/win/FontFiles.h"
+#include "render/FontFiles.h"
 #include "platform/win/WindowPixo.h"
 #include "render/BitmapManager.h"
 #include "render/ProbeLayer.h"

@@ -58,11 +58,11 @@ void BM_WallFrame(benchmark::State& state)
     wall.setFeed(feed);
     window.renderFrame();
     // Into the middle of the feed, where cells lie on both sides of the view.
-    wall.targetScrollX = wall.scrollX = wall.contentWidth / 2.0f;
+    wall.targetScrollXForTesting() = wall.scrollXForTesting() = wall.contentWidth() / 2.0f;
     float direction = 1.0f;
     for (auto _ : state) {
         // Keep the camera moving so that every frame updates and draws.
-        wall.targetScrollX += 40.0f * direction;
+        wall.targetScrollXForTesting() += 40.0f * direction;
         direction = -direction;
         window.requestRedraw();
         window.renderFrame();

@@ -24,7 +24,7 @@ class DomDocument;
 // A half-open range [first, end) of absolute list indices.
 struct IndexRange {
     IndexRange() {}
-    IndexRange(int first, int end) : first(first), end(end) {}
+    IndexRange(int first_, int end_) : first(first_), end(end_) {}
     int first = 0;
     int end = 0;
 };
@@ -32,9 +32,9 @@ struct IndexRange {
 // One queued property load: who asked, for which item, for which key.
 struct PendingItemRequest {
     PendingItemRequest() {}
-    PendingItemRequest(ContentItemRequest* request, const boost::shared_ptr<ContentItem>& item,
-                       const std::wstring& key)
-        : request(request), item(item), key(key)
+    PendingItemRequest(ContentItemRequest* request_, const boost::shared_ptr<ContentItem>& item_,
+                       const std::wstring& key_)
+        : request(request_), item(item_), key(key_)
     {
     }
 

@@ -3,7 +3,6 @@
 #include "feeds/ContentFeed.h"
 #include "feeds/HalvoranQuickContentFeed.h"
 #include "feeds/RssContentFeed.h"
-#include "sites/SiteAdapters.h"
 
 #include <boost/make_shared.hpp>
 
@@ -29,12 +28,8 @@ boost::shared_ptr<ContentFeed> ContentFeedState::createFeed() const
         return boost::make_shared<RssContentFeed>(feed);
     case ContentSourceHalvoranQuick:
         return boost::make_shared<HalvoranQuickContentFeed>(feed);
-
     default:
-        // Site adapter feeds, each rebuilt from its URL. Local folders, Kodak,
-        // the blank entry, attachments (no registry to ask yet) and
-        // unassigned numbers cannot be rebuilt.
-        return rebuildSiteFeed(static_cast<ContentSource>(contentSource), feed);
+        return createSiteFeed(contentSource, feed);
     }
 }
 

@@ -22,6 +22,9 @@ struct ContentFeedState {
     // be rebuilt. Apart from kinds kept alive elsewhere, the feed is new and
     // holds nothing until it is asked for a range.
     boost::shared_ptr<ContentFeed> createFeed() const;
+    // The same for the site adapters' kinds; the site adapters define it
+    // (sites/SiteRegistry.cc), as feeds know no site.
+    static boost::shared_ptr<ContentFeed> createSiteFeed(int contentSource, const std::wstring& feed);
 
     // Another kind or another URL (compared exactly).
     bool differs(const ContentFeedState& other) const;

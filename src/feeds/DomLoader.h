@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/utils/DomDocument.h"
 #include "core/utils/HttpRequest.h"
-#include "feeds/DomDocument.h"
 #include "feeds/DomLoaderOwner.h"
 
 #include <boost/function.hpp>

@@ -1,10 +1,10 @@
 #include "feeds/HalvoranQuickContentFeed.h"
 
+#include "core/utils/DomNode.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/logging/LogStatement.h"
 #include "feeds/ContentItem.h"
-#include "feeds/DomNode.h"
 #include "feeds/LocalFileRule.h"
 #include "render/BitmapSlice.h"
 

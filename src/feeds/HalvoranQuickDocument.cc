@@ -1,8 +1,8 @@
 #include "feeds/HalvoranQuickDocument.h"
 
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "core/utils/TextUtils.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
 
 namespace tesvara {
 

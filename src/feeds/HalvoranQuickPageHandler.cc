@@ -1,9 +1,9 @@
 #include "feeds/HalvoranQuickPageHandler.h"
 
+#include "core/utils/DomNode.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
-#include "feeds/DomNode.h"
 #include "feeds/HalvoranQuickContentFeed.h"
 #include "feeds/LocalFileRule.h"
 #include "feeds/PageElement.h"

@@ -1,11 +1,11 @@
 #include "feeds/ItemIndex.h"
 
+#include "core/utils/DomNode.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/Regex.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
 #include "feeds/ContentItem.h"
-#include "feeds/DomNode.h"
 
 namespace tesvara {
 

@@ -1,10 +1,10 @@
 #include "feeds/LinkedFeedPageHandler.h"
 
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
 #include "feeds/PageElement.h"
 #include "feeds/WebPage.h"
 

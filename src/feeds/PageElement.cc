@@ -1,8 +1,8 @@
 #include "feeds/PageElement.h"
 
+#include "core/utils/DomNode.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/TextUtils.h"
-#include "feeds/DomNode.h"
 
 namespace tesvara {
 

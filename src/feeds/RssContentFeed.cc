@@ -1,10 +1,10 @@
 #include "feeds/RssContentFeed.h"
 
 #include "feeds/ContentItem.h"
+#include "feeds/FeedViewer.h"
 #include "feeds/RssDocumentReader.h"
+#include "feeds/YouTubeVideoUrl.h"
 #include "render/BitmapSlice.h"
-#include "sites/YouTubeVideoUrl.h"
-#include "ui/viewer/UIController.h"
 
 namespace tesvara {
 
@@ -99,8 +99,8 @@ void RssContentFeed::selectStartItem()
         return;
     for (const ItemPtr& item : items()) {
         if (item->getString(L"id") == startValue_) {
-            if (UIController::instance()->currentFeed().get() == this)
-                UIController::instance()->selectItem(item, false);
+            if (FeedViewer::instance()->currentFeed().get() == this)
+                FeedViewer::instance()->selectItem(item, false);
             break;
         }
     }

@@ -1,12 +1,12 @@
 #include "feeds/RssDocumentReader.h"
 
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 #include "feeds/ContentItem.h"
 #include "feeds/ContentSource.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
 #include "feeds/LocalFileRule.h"
 
 #include <climits>

@@ -1,9 +1,9 @@
 #include "feeds/RssPageHandler.h"
 
+#include "core/utils/DomNode.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
-#include "feeds/DomNode.h"
 #include "feeds/LocalFileRule.h"
 #include "feeds/PageElement.h"
 #include "feeds/RssContentFeed.h"

@@ -1,10 +1,10 @@
 #include "feeds/WebPage.h"
-#include "ui/viewer/Plugin.h"
 
+#include "core/utils/DomDocument.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
-#include "feeds/DomDocument.h"
 #include "feeds/PageElement.h"
+#include "feeds/WebPagePlugin.h"
 
 #include <algorithm>
 
@@ -76,7 +76,7 @@ boost::shared_ptr<ContentFeed> WebPage::feedForPage()
 void WebPage::close()
 {
     // Without a plug-in no launch button can stand for this page.
-    if (Plugin* plugin = Plugin::instance())
+    if (WebPagePlugin* plugin = WebPagePlugin::instance())
         plugin->elementLeft(this);
     for (WebPageHandler* handler : WebPageHandler::registry()) {
         if (handler)

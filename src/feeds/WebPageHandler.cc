@@ -4,7 +4,6 @@
 #include "feeds/HalvoranQuickPageHandler.h"
 #include "feeds/RssPageHandler.h"
 #include "feeds/WebPage.h"
-#include "sites/SiteAdapters.h"
 
 namespace tesvara {
 
@@ -53,7 +52,7 @@ std::vector<WebPageHandler*>& WebPageHandler::places()
     // as its handler class is built; until then it stays empty.
     static std::vector<WebPageHandler*>& list = *[] {
         auto made = new std::vector<WebPageHandler*>(PlaceCount, nullptr);
-        fillSiteHandlerPlaces(*made);
+        fillSitePlaces(*made);
         (*made)[RssPlace] = new RssPageHandler;
         (*made)[HalvoranQuickPlace] = new HalvoranQuickPageHandler;
         return made;

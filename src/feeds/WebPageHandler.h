@@ -83,6 +83,9 @@ protected:
 
 private:
     static std::vector<WebPageHandler*>& places();
+    // Puts the site adapters' handlers into their places; the site adapters
+    // define it (sites/SiteRegistry.cc), as feeds know no site.
+    static void fillSitePlaces(std::vector<WebPageHandler*>& places);
 };
 
 } // namespace tesvara

@@ -6,9 +6,11 @@
 #include "platform/shim/com/EnumVariant.h"
 #include "platform/shim/com/ObjectWithSite.h"
 #include "platform/shim/html/LiveEventObject.h"
+#include "platform/shim/msg/WindowPixels.h"
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <mutex>
 
 namespace tesvara::host {
@@ -17,17 +19,26 @@ using namespace shim;
 
 namespace {
 
-const wchar_t kWindowClass[] = L"Tesvara Browser Tab";
+// Not the viewer's prefix, so that nobody looking for the viewer's windows
+// finds a tab.
+const wchar_t kWindowClass[] = L"Stand-in Browser Tab";
+const wchar_t kWindowTitle[] = L"tesvara-host";
+constexpr int kWindowHeight = 600;
+
+// How a tab draws its page: a white page, each image a grey box.
+constexpr uint32_t kPageColour = 0xFFFFFFFFu;
+constexpr uint32_t kImageColour = 0xFFC8C8C8u;
+constexpr uint32_t kImageEdgeColour = 0xFF808080u;
 
 // Frames inside frames are followed this deep.
 constexpr int kMaxFrameDepth = 4;
 
-void registerWindowClass()
+void registerWindowClass(WNDPROC proc)
 {
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [proc] {
         WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.lpfnWndProc = proc;
         windowClass.lpszClassName = kWindowClass;
         RegisterClassW(&windowClass);
     });
@@ -109,6 +120,40 @@ std::wstring attributeOf(IHTMLElement& element, const wchar_t* name)
     return text;
 }
 
+// The boxes of the images of the page and of its frames' pages, in the top
+// page's coordinates, frames after the page that holds them.
+void collectImageBoxes(const BrowserObject& browser, std::vector<RECT>& boxes)
+{
+    if (browser.document()) {
+        for (const RECT& box : browser.document()->imageBoxes())
+            boxes.push_back(box);
+    }
+    for (const auto& frame : browser.frames())
+        collectImageBoxes(*frame, boxes);
+}
+
+// The image under the point (top page coordinates): a frame's page lies over
+// the page that holds it, and a later frame over an earlier one.
+boost::intrusive_ptr<IHTMLElement> imageAt(const BrowserObject& browser, const POINT& point)
+{
+    const auto& frames = browser.frames();
+    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+        if (auto found = imageAt(**frame, point))
+            return found;
+    }
+    return browser.document() ? browser.document()->imageAt(point) : nullptr;
+}
+
+// Fills the part of the rectangle inside the picture.
+void fillRect(std::vector<uint32_t>& pixels, int width, int height, const RECT& rect, uint32_t colour)
+{
+    const int left = std::max<int>(rect.left, 0), right = std::min<int>(rect.right, width);
+    const int top = std::max<int>(rect.top, 0), bottom = std::min<int>(rect.bottom, height);
+    for (int y = top; y < bottom; ++y)
+        std::fill(pixels.begin() + static_cast<size_t>(y) * width + left,
+                  pixels.begin() + static_cast<size_t>(y) * width + right, colour);
+}
+
 // A page event, with its event object as the one argument.
 void raisePageEvent(DispatchConnectionPoint& events, DISPID event, IHTMLElement* element)
 {
@@ -160,8 +205,11 @@ boost::intrusive_ptr<BrowserObject> BrowserTab::topBrowser() const
 
 void BrowserTab::startOnTab(const std::vector<HelperMaker>& helpers, const std::wstring& url)
 {
-    registerWindowClass();
-    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    registerWindowClass(&BrowserTab::windowProc);
+    window_ = CreateWindowExW(0, kWindowClass, kWindowTitle, 0, 0, 0, LiveDocument::kFlowWidth, kWindowHeight, nullptr,
+                              nullptr, nullptr, nullptr);
+    // The window goes before the tab does (closeOnTab).
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     const boost::intrusive_ptr<BrowserObject> top =
         BrowserObject::create(weak_from_this(), thread_, nullptr, window_);
     {
@@ -179,6 +227,7 @@ void BrowserTab::startOnTab(const std::vector<HelperMaker>& helpers, const std::
         helpers_.push_back(helper);
     }
     raiseWindowState(shown_);
+    showWindow(shown_);
     // A new tab shows a blank page first, as a browser does.
     const boost::intrusive_ptr<LiveDocument> blank = LiveDocument::fromHtml("", L"about:blank");
     blank->setApartment(thread_);
@@ -234,6 +283,7 @@ void BrowserTab::load(const boost::intrusive_ptr<BrowserObject>& target, const s
     target->show(document, url);
     if (depth < kMaxFrameDepth)
         loadFrames(target, depth + 1);
+    InvalidateRect(window_, nullptr, TRUE);
     raiseDocumentComplete(*target, url);
 }
 
@@ -343,6 +393,7 @@ void BrowserTab::setShown(bool shown)
     thread_->post([self, shown] {
         self->shown_ = shown;
         self->raiseWindowState(shown);
+        self->showWindow(shown);
     });
 }
 
@@ -378,14 +429,78 @@ bool BrowserTab::hoverFound(const ElementFinder& find)
         if (!element)
             return;
         *found = true;
-        if (self->hovered_ == element)
-            return;
-        if (const boost::intrusive_ptr<IHTMLElement> left = std::move(self->hovered_))
-            self->raiseMouse(DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, left.get());
-        self->hovered_ = element;
-        self->raiseMouse(DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER, element.get());
+        self->moveOnto(element);
     });
     return ran && *found;
+}
+
+void BrowserTab::moveOnto(const boost::intrusive_ptr<IHTMLElement>& element)
+{
+    if (hovered_ == element)
+        return;
+    if (const boost::intrusive_ptr<IHTMLElement> left = std::move(hovered_))
+        raiseMouse(DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, left.get());
+    hovered_ = element;
+    if (element)
+        raiseMouse(DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER, element.get());
+}
+
+void BrowserTab::pointerAt(const POINT& point)
+{
+    const boost::intrusive_ptr<BrowserObject> top = topBrowser();
+    if (top && !closed_)
+        moveOnto(imageAt(*top, point));
+}
+
+void BrowserTab::showWindow(bool shown)
+{
+    if (window_)
+        ShowWindow(window_, shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void BrowserTab::paint()
+{
+    PAINTSTRUCT paintStruct;
+    HDC dc = BeginPaint(window_, &paintStruct);
+    RECT client{0, 0, 0, 0};
+    GetClientRect(window_, &client);
+    const int width = client.right, height = client.bottom;
+    if (width > 0 && height > 0) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, kPageColour);
+        std::vector<RECT> boxes;
+        if (const boost::intrusive_ptr<BrowserObject> top = topBrowser())
+            collectImageBoxes(*top, boxes);
+        for (const RECT& box : boxes) {
+            fillRect(pixels, width, height, box, kImageEdgeColour);
+            fillRect(pixels, width, height, RECT{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1},
+                     kImageColour);
+        }
+        blitPixels(dc, 0, 0, width, height, pixels.data(), width * 4);
+    }
+    EndPaint(window_, &paintStruct);
+}
+
+LRESULT BrowserTab::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* tab = reinterpret_cast<BrowserTab*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!tab)
+        return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+    case WM_PAINT:
+        tab->paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_MOUSEMOVE:
+        tab->pointerAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 ScriptRun BrowserTab::runScript(int frame, const ScriptObjectMaker& make, const std::vector<ScriptCall>& calls)
@@ -413,10 +528,7 @@ ScriptRun BrowserTab::runScript(int frame, const ScriptObjectMaker& make, const 
 void BrowserTab::mouseOut()
 {
     const boost::shared_ptr<BrowserTab> self = shared_from_this();
-    thread_->post([self] {
-        if (const boost::intrusive_ptr<IHTMLElement> left = std::move(self->hovered_))
-            self->raiseMouse(DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, left.get());
-    });
+    thread_->post([self] { self->moveOnto(nullptr); });
 }
 
 void BrowserTab::focus()

@@ -24,6 +24,12 @@ class Browser;
 // window focus) are raised on the tab's thread with their arguments in the
 // order IDispatch passes them (the last first, Cancel by reference).
 //
+// While the tab is shown its window is on the display, the width pages are
+// laid out for, at the screen's top-left corner, with the pages' images drawn
+// as boxes where their layout puts them (LiveDocument.h). The pointer moving
+// over the window moves the mouse onto the image under it, or off the one it
+// was over.
+//
 // The driving calls may come from any thread but the tab's own.
 class BrowserTab : public boost::enable_shared_from_this<BrowserTab> {
 public:
@@ -82,7 +88,17 @@ private:
 
     typedef boost::function<boost::intrusive_ptr<shim::IHTMLElement>(const BrowserObject& top)> ElementFinder;
 
+    static shim::LRESULT windowProc(shim::HWND window, shim::UINT message, shim::WPARAM wParam,
+                                    shim::LPARAM lParam);
     void startOnTab(const std::vector<HelperMaker>& helpers, const std::wstring& url);
+    // The mouse leaves the element it was over, if another, and enters
+    // element, if any. On the tab's thread.
+    void moveOnto(const boost::intrusive_ptr<shim::IHTMLElement>& element);
+    // The pointer at a point of the window: onto the image under it.
+    void pointerAt(const shim::POINT& point);
+    void paint();
+    // Shows or hides the window as the tab is shown.
+    void showWindow(bool shown);
     // The mouse moves onto the element that find gives on the tab's thread,
     // if any.
     bool hoverFound(const ElementFinder& find);

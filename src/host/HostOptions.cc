@@ -56,8 +56,8 @@ const char* HostOptions::usage()
            "  --open URL         open a page or folder (a URL or a path) in a tab and press\n"
            "                     the toolbar button, as a user does\n"
            "  --script FILE      run the commands in FILE (- for standard input): open,\n"
-           "                     navigate, hover, button, key, wait-idle, snapshot, show,\n"
-           "                     hide, close, quit; see the README\n"
+           "                     navigate, hover, button, key, wait-idle, wait-viewer,\n"
+           "                     snapshot, show, hide, close, quit; see the README\n"
            "  --snapshot FILE    write the viewer's frame, once it has settled, as PNG\n"
            "  --headless         no display: software drawing, end once settled\n";
 }

@@ -226,7 +226,10 @@ private:
         const struct {
             const char* name;
             HostCommand::Kind kind;
-        } bare[] = {{"button", HostCommand::Button}, {"wait-idle", HostCommand::WaitIdle}, {"quit", HostCommand::Quit}};
+        } bare[] = {{"button", HostCommand::Button},
+                    {"wait-idle", HostCommand::WaitIdle},
+                    {"wait-viewer", HostCommand::WaitViewer},
+                    {"quit", HostCommand::Quit}};
         for (const auto& b : bare) {
             if (name != b.name)
                 continue;

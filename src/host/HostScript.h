@@ -20,6 +20,8 @@
 //   key KEY...            presses and releases each key in turn, in the
 //                         focused window (X keysym names: Escape, Right, a)
 //   wait-idle             waits until the program has nothing left to do
+//   wait-viewer           waits until the viewer is open, as after a click
+//                         on a page's launch button
 //   snapshot FILE         writes the viewer's settled picture as PNG
 //   show TAB              shows that tab (the shown one is hidden first)
 //   hide TAB              hides it (as when the window is minimised)
@@ -54,7 +56,7 @@ struct KeyStroke {
 };
 
 struct HostCommand {
-    enum Kind { Open, Navigate, Hover, Script, Button, Keys, WaitIdle, Snapshot, Show, Hide, Close, Quit };
+    enum Kind { Open, Navigate, Hover, Script, Button, Keys, WaitIdle, WaitViewer, Snapshot, Show, Hide, Close, Quit };
 
     Kind kind = Quit;
     // Where it stands in the script (from 1), and the line as written.

@@ -98,6 +98,8 @@ std::string ScriptRunner::runCommand(const HostCommand& command)
         return std::string();
     case HostCommand::WaitIdle:
         return waitIdle();
+    case HostCommand::WaitViewer:
+        return waitForViewer();
     case HostCommand::Snapshot:
         return snapshot(command.argument);
     case HostCommand::Show:
@@ -199,6 +201,17 @@ std::string ScriptRunner::waitIdle()
     return std::string();
 }
 
+std::string ScriptRunner::waitForViewer()
+{
+    viewerExpected_ = true;
+    const std::string idle = waitIdle();
+    if (!idle.empty())
+        return idle;
+    if (!viewer_.waitUntilShown(kShowSeconds))
+        return "the viewer did not open";
+    return std::string();
+}
+
 std::string ScriptRunner::waitForPage(BrowserTab& tab)
 {
     // The tab's page has loaded once the tab has run its jobs (the load
@@ -212,12 +225,9 @@ std::string ScriptRunner::waitForPage(BrowserTab& tab)
 
 std::string ScriptRunner::waitForPictures(uint64_t picturesBefore)
 {
-    viewerExpected_ = true;
-    const std::string idle = waitIdle();
-    if (!idle.empty())
-        return idle;
-    if (!viewer_.waitUntilShown(kShowSeconds))
-        return "the viewer did not open";
+    const std::string opened = waitForViewer();
+    if (!opened.empty())
+        return opened;
     // Pictures arrive on threads the idle wait does not see; a settled
     // picture has them.
     viewer_.settle(kSettleSeconds);

@@ -70,6 +70,8 @@ private:
     std::string hover(BrowserTab& tab, const ElementPick& element);
     static void pressKeys(const std::vector<KeyStroke>& keys);
     std::string waitIdle();
+    // Waits until the viewer is open, whatever opens it.
+    std::string waitForViewer();
     // After open or navigate: waits until the tab's page has loaded and the
     // program is idle; why not, or why the page could not be loaded.
     std::string waitForPage(BrowserTab& tab);

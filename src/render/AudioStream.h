@@ -15,7 +15,7 @@ public:
         virtual void fill(AudioStream* stream, uint8_t* bytes, size_t count) = 0;
 
     protected:
-        ~Listener() {}
+        virtual ~Listener() {}
     };
 
     // Stops and waits until the listener is no longer called.

@@ -2,7 +2,7 @@
 
 #include "render/BitmapManager.h"
 #include "render/BitmapTexture.h"
-#include "platform/win/SoftwareRendering.h"
+#include "render/SoftwareRendering.h"
 
 #include <boost/thread/locks.hpp>
 
@@ -158,20 +158,20 @@ BitmapRef Bitmap::urlBitmap()
     return bitmap;
 }
 
-void Bitmap::progress(HttpRequest* request)
+void Bitmap::progress(HttpRequest* request_)
 {
-    const int32_t total = request->contentLength();
+    const int32_t total = request_->contentLength();
     // Without an announced length the bar waits for the end of the download.
     if (total > 0)
         downloadProgress =
-            std::min(1.0f, static_cast<float>(request->bytesReceived()) / static_cast<float>(total));
+            std::min(1.0f, static_cast<float>(request_->bytesReceived()) / static_cast<float>(total));
 }
 
-void Bitmap::stateChanged(HttpRequest* request)
+void Bitmap::stateChanged(HttpRequest* request_)
 {
-    if (request->state() != HttpRequest::Complete)
+    if (request_->state() != HttpRequest::Complete)
         return;
-    BitmapManager::instance().downloadComplete(this, request);
+    BitmapManager::instance().downloadComplete(this, request_);
 }
 
 void Bitmap::publishDecode()

@@ -4,9 +4,8 @@
 #include "core/utils/TextUtils.h"
 #include "core/utils/ThreadQueue.h"
 #include "core/utils/Url.h"
-#include "platform/win/ImageDecode.h"
-#include "platform/win/ScreenWin.h"
-#include "platform/win/WinServices.h"
+#include "render/ImageDecode.h"
+#include "render/Screen.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/thread/locks.hpp>
@@ -206,7 +205,7 @@ void BitmapManager::decode(Bitmap* bitmap)
         return;
     Vec2 limit(FLT_MAX, FLT_MAX);
     if (!bitmap->url.empty()) {
-        const Rect monitor = ScreenWin::forPrimaryMonitor()->frame();
+        const Rect monitor = Screen::forPrimaryMonitor()->frame();
         const float maxSize = static_cast<float>(maxDecodeSize_.load());
         limit = Vec2(std::min(monitor.width, maxSize), std::min(monitor.height, maxSize));
     }

@@ -1,6 +1,6 @@
 #include "render/FtFont.h"
 
-#include "platform/win/FontFiles.h"
+#include "render/FontFiles.h"
 
 #include FT_OUTLINE_H
 

@@ -1,6 +1,6 @@
 #include "render/FtLibrary.h"
 
-#include "platform/win/FontFiles.h"
+#include "render/FontFiles.h"
 #include "render/FtFont.h"
 
 namespace tesvara {

@@ -23,7 +23,7 @@ public:
         virtual void closed(MoviePlayer*) {}
 
     protected:
-        ~Listener() {}
+        virtual ~Listener() {}
     };
 
     // After it the caller must not use the player.

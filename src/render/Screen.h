@@ -2,6 +2,8 @@
 
 #include "render/Geometry.h"
 
+#include <boost/shared_ptr.hpp>
+
 namespace tesvara {
 
 // A monitor, held by boost::shared_ptr<Screen>.
@@ -10,8 +12,14 @@ public:
     // The whole monitor rectangle in pixels.
     virtual Rect frame() = 0;
 
+    // The monitor of the foreground window (the primary one when there is
+    // none); the viewer opens there. The platform defines both.
+    static boost::shared_ptr<Screen> forForegroundWindow();
+    // The primary monitor. Any thread.
+    static boost::shared_ptr<Screen> forPrimaryMonitor();
+
 protected:
-    ~Screen() {}
+    virtual ~Screen() {}
 };
 
 } // namespace tesvara

@@ -1,10 +1,10 @@
 #include "sites/AnchorLinkFinder.h"
 
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
 
 namespace tesvara {
 

@@ -1,9 +1,9 @@
 #include "sites/FlickrContentFeed.h"
 
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/Url.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
 #include "feeds/PageElement.h"
 #include "sites/FlickrPageHandler.h"
 #include "sites/SiteItem.h"

@@ -1,9 +1,9 @@
 #include "sites/FlickrPageHandler.h"
 
+#include "core/utils/DomNode.h"
 #include "core/utils/Regex.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
-#include "feeds/DomNode.h"
 #include "feeds/PageElement.h"
 #include "feeds/WebPage.h"
 #include "sites/FlickrContentFeed.h"

@@ -4,8 +4,8 @@
 #include "core/utils/Regex.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "sites/SiteItem.h"
 #include "sites/SiteUrl.h"
 

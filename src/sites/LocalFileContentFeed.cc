@@ -1,7 +1,7 @@
 #include "sites/LocalFileContentFeed.h"
 
+#include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
-#include "platform/win/WinServices.h"
 #include "sites/SiteItem.h"
 
 #include <boost/make_shared.hpp>

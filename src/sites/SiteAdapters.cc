@@ -1,5 +1,8 @@
-#include "sites/SiteAdapters.h"
+// The site adapters' rows of the handler registry and of the feed factory,
+// kept beside the adapters: the feeds ask for them without knowing any site.
 
+#include "feeds/ContentFeedState.h"
+#include "feeds/WebPageHandler.h"
 #include "sites/FlickrContentFeed.h"
 #include "sites/FlickrPageHandler.h"
 #include "sites/GoogleImagesContentFeed.h"
@@ -14,18 +17,18 @@
 
 namespace tesvara {
 
-void fillSiteHandlerPlaces(std::vector<WebPageHandler*>& places)
+void WebPageHandler::fillSitePlaces(std::vector<WebPageHandler*>& places)
 {
-    places[WebPageHandler::FlickrPlace] = new FlickrPageHandler;
-    places[WebPageHandler::GoogleImagesPlace] = new GoogleImagesPageHandler;
-    places[WebPageHandler::YahooImagesPlace] = new YahooImagesPageHandler;
-    places[WebPageHandler::YouTubePlace] = new YouTubePageHandler;
-    places[WebPageHandler::LocalFilePlace] = new LocalFilePageHandler;
+    places[FlickrPlace] = new FlickrPageHandler;
+    places[GoogleImagesPlace] = new GoogleImagesPageHandler;
+    places[YahooImagesPlace] = new YahooImagesPageHandler;
+    places[YouTubePlace] = new YouTubePageHandler;
+    places[LocalFilePlace] = new LocalFilePageHandler;
 }
 
-boost::shared_ptr<ContentFeed> rebuildSiteFeed(ContentSource source, const std::wstring& url)
+boost::shared_ptr<ContentFeed> ContentFeedState::createSiteFeed(int contentSource, const std::wstring& url)
 {
-    switch (source) {
+    switch (contentSource) {
     case ContentSourceGoogleImages:
         return boost::make_shared<GoogleImagesContentFeed>(url);
     case ContentSourceYahooImages:
@@ -35,7 +38,9 @@ boost::shared_ptr<ContentFeed> rebuildSiteFeed(ContentSource source, const std::
     case ContentSourceFlickr:
         return boost::make_shared<FlickrContentFeed>(url);
     default:
-        // Local folders, Kodak and the adapters not built yet.
+        // Local folders, Kodak, the blank entry, attachments (no registry to
+        // ask yet), the adapters not built yet and unassigned numbers cannot
+        // be rebuilt.
         return boost::shared_ptr<ContentFeed>();
     }
 }

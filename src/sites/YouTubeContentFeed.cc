@@ -4,14 +4,14 @@
 #include "core/utils/Regex.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "feeds/PageElement.h"
 #include "sites/SiteItem.h"
 #include "sites/SiteUrl.h"
 #include "sites/YouTubePageHandler.h"
 #include "sites/YouTubeSiteData.h"
-#include "sites/YouTubeVideoUrl.h"
+#include "feeds/YouTubeVideoUrl.h"
 
 namespace tesvara {
 

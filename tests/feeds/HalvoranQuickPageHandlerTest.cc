@@ -3,9 +3,9 @@
 // pages parsed from downloads and on pages as a browser tab shows them.
 #include "feeds/HalvoranQuickPageHandler.h"
 
+#include "core/utils/DomDocument.h"
 #include "feeds/ContentFeed.h"
 #include "feeds/ContentItem.h"
-#include "feeds/DomDocument.h"
 #include "feeds/HalvoranQuickContentFeed.h"
 #include "feeds/WebPage.h"
 #include "support/FeedServer.h"
@@ -125,4 +125,4 @@ TEST_P(QuickPageHandlerTest, APageWithoutQuickViewLinksMakesNoFeed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, QuickPageHandlerTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         [](const auto& testInfo) { return std::string(pageKindName(testInfo.param)); });

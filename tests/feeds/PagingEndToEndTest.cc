@@ -3,12 +3,12 @@
 // served on loopback, through the platform's DOM loader.
 #include "feeds/RelativePagingContentFeed.h"
 
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentItem.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
 #include "support/ImageServer.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"

@@ -3,7 +3,7 @@
 
 #include "feeds/ContentItem.h"
 #include "feeds/ContentItemRequest.h"
-#include "sites/YouTubeVideoUrl.h"
+#include "feeds/YouTubeVideoUrl.h"
 #include "support/FakeDom.h"
 #include "support/FakeLoadingFeed.h"
 #include "support/FeedFixtures.h"

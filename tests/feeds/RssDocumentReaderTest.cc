@@ -1,9 +1,9 @@
 // test-labels: feeds-syndication
 #include "feeds/RssDocumentReader.h"
 
+#include "core/utils/DomDocument.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentItem.h"
-#include "feeds/DomDocument.h"
 #include "support/FakeDom.h"
 #include "support/FeedFixtures.h"
 

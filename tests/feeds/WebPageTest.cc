@@ -27,7 +27,7 @@ public:
 // A handler that answers as told and logs every call with its name.
 class ScriptedHandler : public WebPageHandler {
 public:
-    ScriptedHandler(const std::string& name, Log& log) : name(name), log(log) {}
+    ScriptedHandler(const std::string& name_, Log& log_) : name(name_), log(log_) {}
 
     void pageChanged(WebPage&) override { log.push_back(name + ".changed"); }
     void pageReady(WebPage&) override { log.push_back(name + ".ready"); }

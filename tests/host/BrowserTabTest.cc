@@ -5,6 +5,8 @@
 #include "platform/shim/com/InterfaceStream.h"
 #include "platform/shim/com/ObjectWithSite.h"
 #include "platform/shim/ieframe/WebBrowser.h"
+#include "platform/shim/msg/IdleWait.h"
+#include "platform/shim/msg/InputEvent.h"
 
 #include "support/Fixtures.h"
 #include "support/LoopbackServer.h"
@@ -248,6 +250,21 @@ protected:
         return n < observers_.size() ? observers_[n] : nullptr;
     }
 
+    // The mouse and focus events the helper of the tab opened n-th heard,
+    // with the tag of their element; each must come on the tab's thread.
+    std::vector<std::pair<DISPID, std::wstring>> pageEvents(size_t n, DWORD tabThread)
+    {
+        std::vector<std::pair<DISPID, std::wstring>> heard;
+        for (const Event& event : observer(n)->events()) {
+            if (event.id != DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER && event.id != DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT
+                && event.id != DISPID_HTMLWINDOWEVENTS2_ONFOCUS)
+                continue;
+            EXPECT_EQ(tabThread, event.thread);
+            heard.emplace_back(event.id, event.source);
+        }
+        return heard;
+    }
+
     boost::shared_ptr<Browser> browser_;
     std::mutex mutex_;
     std::vector<boost::intrusive_ptr<TabObserver>> observers_;
@@ -365,14 +382,6 @@ TEST_F(BrowserTabTest, HoverAndFocusReachTheAdvisedSinkOnTheTabThread)
     tab->focus();
     ASSERT_TRUE(tab->settle());
 
-    std::vector<std::pair<DISPID, std::wstring>> pageEvents;
-    for (const Event& event : observer(0)->events()) {
-        if (event.id != DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER && event.id != DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT
-            && event.id != DISPID_HTMLWINDOWEVENTS2_ONFOCUS)
-            continue;
-        EXPECT_EQ(tabThread, event.thread);
-        pageEvents.emplace_back(event.id, event.source);
-    }
     const std::vector<std::pair<DISPID, std::wstring>> expected = {
         {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER, L"IMG"},
         {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, L"IMG"},
@@ -380,7 +389,46 @@ TEST_F(BrowserTabTest, HoverAndFocusReachTheAdvisedSinkOnTheTabThread)
         {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, L"IMG"},
         {DISPID_HTMLWINDOWEVENTS2_ONFOCUS, L""},
     };
-    EXPECT_EQ(expected, pageEvents);
+    EXPECT_EQ(expected, pageEvents(0, tabThread));
+}
+
+// The pointer over the shown tab's window: onto the image under it (the
+// frame's avatar included), and off it where there is none.
+TEST_F(BrowserTabTest, PointerOverTheWindowMovesTheMouseOntoTheImageUnderIt)
+{
+    const boost::shared_ptr<BrowserTab> tab = browser_->openTab(fileUrl("live-pages/top.html"));
+    ASSERT_TRUE(browser_->settle());
+    ASSERT_TRUE(IsWindowVisible(tab->window()));
+    RECT shown{0, 0, 0, 0};
+    GetWindowRect(tab->window(), &shown);
+
+    // cover is at 30,110 - 170,210; the avatar at 112,422 - 144,454 through
+    // its frame.
+    const POINT path[] = {{5, 5}, {40, 120}, {60, 150}, {120, 430}, {700, 50}};
+    for (const POINT& point : path) {
+        InputEvent event;
+        event.type = InputEvent::motion;
+        event.window = tab->window();
+        event.x = point.x;
+        event.y = point.y;
+        event.screenX = shown.left + point.x;
+        event.screenY = shown.top + point.y;
+        routeInput(event);
+        // Input comes after the jobs a settle posts; idle means it was taken.
+        ASSERT_TRUE(waitForProcessIdle(10000));
+    }
+    ASSERT_TRUE(tab->settle());
+    const std::vector<std::pair<DISPID, std::wstring>> expected = {
+        {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER, L"IMG"},
+        {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, L"IMG"},
+        {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOVER, L"IMG"},
+        {DISPID_HTMLDOCUMENTEVENTS2_ONMOUSEOUT, L"IMG"},
+    };
+    EXPECT_EQ(expected, pageEvents(0, GetWindowThreadProcessId(tab->window(), nullptr)));
+
+    tab->setShown(false);
+    ASSERT_TRUE(tab->settle());
+    EXPECT_FALSE(IsWindowVisible(tab->window()));
 }
 
 TEST_F(BrowserTabTest, NavigationFlagsOpenNewAndBackgroundTabs)

@@ -4,6 +4,7 @@
 // line with a non-zero status; command scripts wait for their pages and fail
 // where the user's expectation fails.
 #include "platform/shim/raster/FramePng.h"
+#include "support/ColourCount.h"
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
 #include "support/XvfbServer.h"
@@ -85,23 +86,6 @@ RunResult runScript(const ScratchHome& home, const std::string& script)
     run.status = runProgram({"/bin/bash", "-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kHost, "--headless", "--script", path},
                             home.environment(), &run.errors);
     return run;
-}
-
-// How many pixels of the picture are close to the colour.
-int pixelsNear(const shim::FrameBuffer& frame, const Rgba& colour)
-{
-    int count = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            const uint32_t pixel = frame.pixel(x, y);
-            const int red = (pixel >> 16) & 0xFF;
-            const int green = (pixel >> 8) & 0xFF;
-            const int blue = pixel & 0xFF;
-            if (std::abs(red - colour.r) < 40 && std::abs(green - colour.g) < 40 && std::abs(blue - colour.b) < 40)
-                ++count;
-        }
-    }
-    return count;
 }
 
 ::testing::AssertionResult showsThePictures(const std::string& snapshot)

@@ -26,6 +26,7 @@ TEST(HostScript, ReadsEveryCommandWithItsTabAndArguments)
                              "button\n"
                              "key Escape Right a\n"
                              "wait-idle\n"
+                             "wait-viewer\n"
                              "snapshot /tmp/a folder/wall.png\n"
                              "hide 2\n"
                              "show 1\n"
@@ -36,7 +37,7 @@ TEST(HostScript, ReadsEveryCommandWithItsTabAndArguments)
     std::string error;
     ASSERT_TRUE(script.parse(text, error)) << error;
     const std::vector<HostCommand>& c = script.commands();
-    ASSERT_EQ(c.size(), 15u);
+    ASSERT_EQ(c.size(), 16u);
 
     const struct {
         HostCommand::Kind kind;
@@ -55,11 +56,12 @@ TEST(HostScript, ReadsEveryCommandWithItsTabAndArguments)
         {HostCommand::Button, 10, 0, ""},
         {HostCommand::Keys, 11, 0, ""},
         {HostCommand::WaitIdle, 12, 0, ""},
-        {HostCommand::Snapshot, 13, 0, "/tmp/a folder/wall.png"},
-        {HostCommand::Hide, 14, 2, ""},
-        {HostCommand::Show, 15, 1, ""},
-        {HostCommand::Close, 16, 2, ""},
-        {HostCommand::Quit, 17, 0, ""},
+        {HostCommand::WaitViewer, 13, 0, ""},
+        {HostCommand::Snapshot, 14, 0, "/tmp/a folder/wall.png"},
+        {HostCommand::Hide, 15, 2, ""},
+        {HostCommand::Show, 16, 1, ""},
+        {HostCommand::Close, 17, 2, ""},
+        {HostCommand::Quit, 18, 0, ""},
     };
     for (size_t i = 0; i < c.size(); ++i) {
         SCOPED_TRACE(c[i].source);

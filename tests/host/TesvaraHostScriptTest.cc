@@ -6,7 +6,7 @@
 // loopback), and a press of the toolbar button show the wall.
 #include "platform/shim/raster/FramePng.h"
 #include "sites/YouTubeSiteData.h"
-#include "sites/YouTubeVideoUrl.h"
+#include "feeds/YouTubeVideoUrl.h"
 #include "support/Fixtures.h"
 #include "support/GoldenImage.h"
 #include "support/HostRun.h"

@@ -1,7 +1,7 @@
 // test-labels: render-bitmaps threads
 // Software rendering is never switched off again in a process, so these
 // tests run in a program of their own.
-#include "platform/win/SoftwareRendering.h"
+#include "render/SoftwareRendering.h"
 #include "support/BitmapLoaderFixture.h"
 #include "support/TestImages.h"
 

@@ -441,8 +441,8 @@ TEST_F(BitmapTest, UrlBitmapOfItselfIsNotKept)
 struct CountingTexture : BitmapTexture {
     int* invalidations;
     bool* deleted;
-    CountingTexture(Bitmap* bitmap, int* invalidations_, bool* deleted_)
-        : BitmapTexture(nullptr, bitmap), invalidations(invalidations_), deleted(deleted_)
+    CountingTexture(Bitmap* owner, int* invalidations_, bool* deleted_)
+        : BitmapTexture(nullptr, owner), invalidations(invalidations_), deleted(deleted_)
     {
     }
     void invalidate() override { ++*invalidations; }

@@ -4,7 +4,7 @@
 #include "render/FtFont.h"
 
 #include "core/utils/TextUtils.h"
-#include "platform/win/FontFiles.h"
+#include "render/FontFiles.h"
 #include "support/PlatformTesting.h"
 
 #include <boost/filesystem.hpp>

@@ -51,21 +51,21 @@ public:
 
     bool ignoresHits() override { return passThrough; }
     bool acceptsFocus() override { return focusable; }
-    void update(Window* window) override
+    void update(Window* window_) override
     {
         if (onUpdate)
-            onUpdate(window);
+            onUpdate(window_);
     }
     void layout() override { note("layout"); }
-    void draw(Window* window) override
+    void draw(Window* window_) override
     {
         if (onDraw)
-            onDraw(window);
+            onDraw(window_);
     }
-    void drawAfterChildren(Window* window) override
+    void drawAfterChildren(Window* window_) override
     {
         if (onDrawAfter)
-            onDrawAfter(window);
+            onDrawAfter(window_);
     }
     bool mouseDown(LayerEvent& e) override
     {

@@ -3,10 +3,10 @@
 // (parsed HTML), read item by item; the image stem and the element tests.
 #include "sites/FlickrContentFeed.h"
 
+#include "core/utils/DomDocument.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeedState.h"
 #include "feeds/ContentItem.h"
-#include "feeds/DomDocument.h"
 #include "feeds/PageElement.h"
 #include "platform/win/DomDocumentWin.h"
 #include "sites/FlickrPageHandler.h"

@@ -5,10 +5,10 @@
 // own host name.
 #include "sites/FlickrPageHandler.h"
 
+#include "core/utils/DomNode.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
 #include "feeds/ContentItem.h"
-#include "feeds/DomNode.h"
 #include "feeds/WebPage.h"
 #include "platform/shim/net/LoopbackHosts.h"
 #include "sites/FlickrContentFeed.h"

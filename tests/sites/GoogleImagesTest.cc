@@ -74,7 +74,7 @@ TEST_P(GoogleParseTest, ResultPageGivesOneItemPerResultLinkAndTheLastPagingLinks
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, GoogleParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         [](const auto& testInfo) { return std::string(pageKindName(testInfo.param)); });
 
 TEST(GoogleImagesContentFeed, ForcesTheBasicLayout)
 {

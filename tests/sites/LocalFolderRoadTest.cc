@@ -51,13 +51,13 @@ bool settleWall(ManualThreadQueue& queue, TestClock& clock, Window& window, Wall
     };
     const bool loaded = runQueueUntil(queue, [&] {
         frame();
-        for (const WallLayer::LoaderSlot& slot : wall.loaderSlots)
+        for (const WallLayer::LoaderSlot& slot : wall.loaderSlots())
             if (slot.cell)
                 return false;
-        for (WallCell* cell : wall.cells)
+        for (WallCell* cell : wall.cells())
             if (!(cell->flags & Layer::hidden) && !cell->thumbnail())
                 return false;
-        return !wall.cells.empty();
+        return !wall.cells().empty();
     });
     for (int i = 0; i < 60; ++i)
         frame();

@@ -64,7 +64,7 @@ TEST_P(YahooParseTest, ResultPageGivesOneItemPerResultImageAndTheExactPagingSpan
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, YahooParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         [](const auto& testInfo) { return std::string(pageKindName(testInfo.param)); });
 
 TEST(YahooImagesContentFeed, UnwrapsRedirectsAndForcesTheScriptFreeLayout)
 {

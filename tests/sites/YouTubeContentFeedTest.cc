@@ -7,11 +7,11 @@
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeedState.h"
 #include "feeds/ContentItem.h"
-#include "feeds/DomDocument.h"
+#include "core/utils/DomDocument.h"
 #include "sites/GoogleImagesContentFeed.h"
 #include "sites/YahooImagesContentFeed.h"
 #include "sites/YouTubeSiteData.h"
-#include "sites/YouTubeVideoUrl.h"
+#include "feeds/YouTubeVideoUrl.h"
 #include "support/FakeDom.h"
 #include "support/LiveTab.h"
 #include "support/SiteFixtures.h"
@@ -117,7 +117,7 @@ TEST_P(YouTubeParseTest, WatchPageGivesItsOwnVideoFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, YouTubeParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
-                         [](const auto& info) { return std::string(pageKindName(info.param)); });
+                         [](const auto& testInfo) { return std::string(pageKindName(testInfo.param)); });
 
 TEST(YouTubeContentFeed, AnEmptyPageParsesToNothing)
 {

@@ -11,7 +11,7 @@
 #include "feeds/ContentItemRequest.h"
 #include "feeds/RssContentFeed.h"
 #include "sites/YouTubeContentFeed.h"
-#include "sites/YouTubeVideoUrl.h"
+#include "feeds/YouTubeVideoUrl.h"
 #include "support/SitePageFixture.h"
 
 #include <boost/make_shared.hpp>

@@ -6,7 +6,7 @@
 // characters in texts and values are written with backslash escapes (\n, \t,
 // \r, \", \\). Used by the dom-dump tool and its test.
 
-#include "feeds/DomDocument.h"
+#include "core/utils/DomDocument.h"
 
 #include <string>
 #include <vector>

@@ -85,8 +85,8 @@ HRESULT FakePageWindow::FindConnectionPoint(REFIID iid, IConnectionPoint** point
 
 // --- Document --------------------------------------------------------------------
 
-FakeDocument::FakeDocument(FakeBrowser* browser, const std::wstring& url)
-    : events(DispatchConnectionPoint::create()), window(new FakePageWindow), browser(browser), url(url)
+FakeDocument::FakeDocument(FakeBrowser* browser_, const std::wstring& url_)
+    : events(DispatchConnectionPoint::create()), window(new FakePageWindow), browser(browser_), url(url_)
 {
 }
 
@@ -143,7 +143,7 @@ void FakeDocument::fireFocus()
 
 // --- Element and event object --------------------------------------------------
 
-FakeElement::FakeElement(FakeDocument* document, const std::wstring& tag) : document(document), tag(tag) {}
+FakeElement::FakeElement(FakeDocument* document_, const std::wstring& tag_) : document(document_), tag(tag_) {}
 
 HRESULT FakeElement::QueryInterface(REFIID iid, void** object)
 {
@@ -195,9 +195,9 @@ boost::intrusive_ptr<FakeBrowser> FakeBrowser::createFrame(FakeBrowser* top)
     return boost::intrusive_ptr<FakeBrowser>(new FakeBrowser(top, top->window));
 }
 
-FakeBrowser::FakeBrowser(FakeBrowser* top, HWND window)
-    : top(top ? top : this), window(window), events(top ? nullptr : DispatchConnectionPoint::create()),
-      topHeld_(top)
+FakeBrowser::FakeBrowser(FakeBrowser* top_, HWND window_)
+    : top(top_ ? top_ : this), window(window_), events(top_ ? nullptr : DispatchConnectionPoint::create()),
+      topHeld_(top_)
 {
 }
 

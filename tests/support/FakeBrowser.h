@@ -128,7 +128,7 @@ public:
 // The event object of a page event: its source element, or none.
 class FakeEventObject final : public FakeObject, public shim::WithoutLateBinding<shim::IHTMLEventObj> {
 public:
-    explicit FakeEventObject(shim::IHTMLElement* source) : source(source) {}
+    explicit FakeEventObject(shim::IHTMLElement* source_) : source(source_) {}
     shim::HRESULT QueryInterface(shim::REFIID iid, void** object) override;
     TESVARA_FAKE_UNKNOWN
     shim::HRESULT get_srcElement(shim::IHTMLElement** element) override;

@@ -7,9 +7,10 @@
 //   auto a = doc->root()->add(L"a", {{L"href", L"x.html"}});
 //   auto img = a->add(L"img", {{L"src", L"p.jpg"}});
 
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "core/utils/TextUtils.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
+#include "render/Geometry.h"
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/make_shared.hpp>

@@ -8,9 +8,9 @@
 //   want.id = L"x"; want.thumbnailUrls = {L"http://h/t.jpg"}; ...
 //   test::expectItem(*item, want);      // every key, absent ones included
 
+#include "core/utils/DomDocument.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentItem.h"
-#include "feeds/DomDocument.h"
 #include "platform/ie/CXmlDomDocument.h"
 #include "support/Fixtures.h"
 

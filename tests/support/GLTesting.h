@@ -49,7 +49,7 @@ boost::shared_ptr<shim::FrameBuffer> readGLPixels(int width, int height);
 // presented and records every GL error (debug output and glGetError).
 class CapturingWindowGL : public WindowWinGL {
 public:
-    explicit CapturingWindowGL(const boost::shared_ptr<Screen>& screen) : WindowWinGL(screen) {}
+    explicit CapturingWindowGL(const boost::shared_ptr<Screen>& screen_) : WindowWinGL(screen_) {}
 
     void beginFrame() override;
     void endFrame() override;

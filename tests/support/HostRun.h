@@ -56,12 +56,11 @@ public:
             response.set_content(found->second, type);
         });
         server_.start();
-        const Rgba colours[] = {{200, 60, 40}, {40, 160, 70}, {50, 90, 200}, {230, 200, 60}};
         std::string items;
         std::lock_guard<std::mutex> lock(mutex_);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < kItems; ++i) {
             const std::string name = "/thumbs/" + std::to_string(i) + ".jpg";
-            const std::vector<uint8_t> jpeg = encodeSolidJpeg(160, 120, colours[i]);
+            const std::vector<uint8_t> jpeg = encodeSolidJpeg(160, 120, colour(i));
             bodies_[name] = std::string(jpeg.begin(), jpeg.end());
             items += "<item><title>Item " + std::to_string(i) + "</title><guid>item-" + std::to_string(i) +
                      "</guid><media:content url=\"" + server_.url(name) +
@@ -76,6 +75,14 @@ public:
                                 "href=\"/feed.xml\"></head><body><h1>Four pictures</h1>"
                                 "<p><img id=\"first\" src=\"/thumbs/0.jpg\" width=\"160\" height=\"120\"></p>"
                                 "</body></html>";
+    }
+
+    static constexpr int kItems = 4;
+    // The solid colour of each item's picture.
+    static Rgba colour(int item)
+    {
+        const Rgba colours[kItems] = {{200, 60, 40}, {40, 160, 70}, {50, 90, 200}, {230, 200, 60}};
+        return colours[item];
     }
 
     std::string feedUrl() { return server_.url("/feed.xml"); }

@@ -139,14 +139,14 @@ private:
         response.set_content_provider(
             body.size(), found->second.contentType.c_str(),
             [this, body, path](size_t offset, size_t length, httplib::DataSink& sink) {
-                std::unique_lock<std::mutex> lock(mutex_);
+                std::unique_lock<std::mutex> held(mutex_);
                 const auto split = heldAfter_.find(path);
                 if (split != heldAfter_.end() && offset < split->second) {
                     length = std::min(length, split->second - offset);
                 } else {
-                    changed_.wait(lock, [&] { return heldAfter_.count(path) == 0; });
+                    changed_.wait(held, [&] { return heldAfter_.count(path) == 0; });
                 }
-                lock.unlock();
+                held.unlock();
                 sink.write(body.data() + offset, length);
                 return true;
             });

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/TextUtils.h"
-#include "platform/win/FontFiles.h"
+#include "render/FontFiles.h"
 #include "support/Fixtures.h"
 
 namespace tesvara::test {

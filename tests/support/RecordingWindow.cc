@@ -54,7 +54,7 @@ std::string DrawCall::describe() const
     return out.str();
 }
 
-RecordingTexture::RecordingTexture(Window* window, Bitmap* bitmap) : BitmapTexture(window, bitmap)
+RecordingTexture::RecordingTexture(Window* window_, Bitmap* bitmap_) : BitmapTexture(window_, bitmap_)
 {
     ++liveCount;
 }

@@ -11,7 +11,7 @@
 
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
-#include "feeds/DomNode.h"
+#include "core/utils/DomNode.h"
 #include "feeds/RelativePagingContentFeed.h"
 #include "feeds/WebPage.h"
 #include "platform/shim/net/LoopbackHosts.h"

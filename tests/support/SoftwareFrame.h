@@ -23,7 +23,7 @@ private:
 // Clears the frame to opaque black before its children draw.
 class ClearingRoot : public Layer {
 public:
-    void draw(Window* window) override { window->clear(0.0f, 0.0f, 0.0f, 1.0f); }
+    void draw(Window* window_) override { window_->clear(0.0f, 0.0f, 0.0f, 1.0f); }
 };
 
 } // namespace tesvara::test

@@ -119,7 +119,7 @@ public:
     // The window point over a point of the wall's plane at zoom 1.
     Vec2 windowPointOf(float wallX, float wallY) const
     {
-        return Vec2((wallX - wall.scrollX) / wall.pixelsPerUnit, (wallY - wall.scrollY) / wall.pixelsPerUnit);
+        return Vec2((wallX - wall.scrollX()) / wall.pixelsPerUnit(), (wallY - wall.scrollY()) / wall.pixelsPerUnit());
     }
     void click(const Vec2& point, int clickCount = 1)
     {
@@ -144,7 +144,7 @@ public:
     int busySlots() const
     {
         int busy = 0;
-        for (const WallLayer::LoaderSlot& slot : wall.loaderSlots)
+        for (const WallLayer::LoaderSlot& slot : wall.loaderSlots())
             busy += slot.cell ? 1 : 0;
         return busy;
     }

@@ -13,8 +13,10 @@ std::wstring AppData::getFilePath(const std::wstring& name)
     wchar_t separator = getPathSeparator();
     std::wstring folder = base + separator + L"Halvoran" + separator
         + BrowserStorage::getInstance()->instanceUuid() + separator;
+    // The folder holds the user's messaging keys and preferences: it is the
+    // user's alone, also when an older version made it readable by others.
     if (!folderCreated_.exchange(true))
-        createDirectory(folder);
+        createPrivateDirectory(folder);
     return folder + name;
 }
 

@@ -13,7 +13,8 @@ public:
     virtual wchar_t getPathSeparator() = 0;
 
     // Full path of a data file. The folder is created by the first call of
-    // the process (once, whatever the result). An empty base folder gives an
+    // the process (once, whatever the result), readable by the user alone
+    // (0700), and an existing one is made so. An empty base folder gives an
     // empty path, never a file at the root of the file system: callers treat
     // an empty path as a failure and open nothing.
     std::wstring getFilePath(const std::wstring& name);
@@ -23,7 +24,7 @@ public:
 
 protected:
     AppData() {}
-    ~AppData() {}
+    virtual ~AppData() {}
 
 private:
     std::atomic<bool> folderCreated_{false};

@@ -1,11 +1,10 @@
 #include "core/utils/ConfigManager.h"
 
+#include "core/utils/DomDocument.h"
 #include "core/utils/HttpRequest.h"
 #include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/logging/LogManager.h"
-#include "feeds/DomDocument.h"
-#include "platform/win/WinServices.h"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/make_shared.hpp>

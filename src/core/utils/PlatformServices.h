@@ -1,12 +1,14 @@
 #pragma once
 
 // Services of the platform that the portable code calls: the clock, thread
-// start, folders, file URLs and the clipboard. The platform provides them.
+// start, folders, file URLs, the clipboard, the module's folder and debug
+// output. The platform provides them.
 
 #include "core/utils/ThreadQueue.h"
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace tesvara {
 
@@ -23,6 +25,25 @@ bool startThread(void (*function)(void*), void* argument);
 // Creates the folder with every missing parent. True also when the folder, or
 // a file of that name, already exists; false for an empty or relative path.
 bool createDirectory(const std::wstring& path);
+// The same for a folder of the user's alone: the folders it makes are
+// private to the user (0700), and the folder itself is made so when it
+// exists already. False when it cannot be made private.
+bool createPrivateDirectory(const std::wstring& path);
+// Creates the file when it is missing, readable and writable by the user
+// alone (0600), and makes an existing one so; never follows a symbolic
+// link. False for an empty or relative path or when it cannot.
+bool createPrivateFile(const std::wstring& path);
+// The path of a "file:" URL on this machine (host empty or "localhost"),
+// percent-decoded; empty for anything else.
+std::wstring urlToPath(const std::wstring& url);
+// The absolute folder of the module, without a trailing separator; installed
+// files lie there. Empty when unknown.
+std::wstring getModuleFolder();
+// Appends folder + "/" + name for every entry, "." and ".." included, in name
+// order (no second "/" after a folder that ends with one). False when the
+// folder cannot be listed or its path is too long; the entries found before
+// an error stay.
+bool listDirectory(const std::wstring& folder, std::vector<std::wstring>& paths);
 // The "file:" URL of an absolute path; empty when the path is not absolute or
 // the URL would exceed 2084 characters.
 std::wstring pathToUrl(const std::wstring& path);
@@ -35,5 +56,12 @@ std::array<unsigned char, 16> createGuid();
 bool setClipboardText(const std::wstring& text);
 // False when the clipboard holds no text or cannot be opened.
 bool getClipboardText(std::wstring& text);
+
+// The one-time start of the platform services on the program's thread: the
+// render-mode probe. Later calls do nothing.
+void initProcessServices();
+
+// The debugger output channel; each call writes the text as given, at once.
+void outputDebugString(const std::string& text);
 
 } // namespace tesvara

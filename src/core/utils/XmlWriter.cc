@@ -7,8 +7,8 @@
 
 namespace tesvara {
 
-XmlWriter::XmlWriter(bool pretty, int depth)
-    : pretty(pretty), depth(depth)
+XmlWriter::XmlWriter(bool pretty_, int depth_)
+    : pretty(pretty_), depth(depth_)
 {
     // Numbers are plain digits whatever the process locale says.
     output.imbue(std::locale::classic());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feeds/DomDocument.h"
+#include "core/utils/DomDocument.h"
 #include "platform/shim/xml/XmlDocument.h"
 
 #include <boost/shared_ptr.hpp>

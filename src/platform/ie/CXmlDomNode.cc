@@ -1,6 +1,7 @@
 #include "platform/ie/CXmlDomNode.h"
 
 #include "core/utils/TextUtils.h"
+#include "render/Geometry.h"
 
 namespace tesvara {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feeds/DomNode.h"
+#include "core/utils/DomNode.h"
 #include "platform/shim/xml/XmlDocument.h"
 
 namespace tesvara {

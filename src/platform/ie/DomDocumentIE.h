@@ -4,7 +4,7 @@
 // page's own objects. Elements come out as DomNodeIE with the tab's worker
 // window. Every failure answers empty.
 
-#include "feeds/DomDocument.h"
+#include "core/utils/DomDocument.h"
 #include "platform/shim/html/HtmlPageInterfaces.h"
 #include "platform/shim/msg/Messages.h"
 

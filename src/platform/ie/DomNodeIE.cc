@@ -4,6 +4,7 @@
 #include "platform/ie/TransformRequest.h"
 #include "platform/shim/com/EnumVariant.h"
 #include "platform/shim/com/InterfaceStream.h"
+#include "render/Geometry.h"
 
 #include <boost/make_shared.hpp>
 

@@ -6,7 +6,7 @@
 // of the tab's worker window by a synchronous message. Every failure answers
 // empty: a tab that has closed leaves nodes that read as empty.
 
-#include "feeds/DomNode.h"
+#include "core/utils/DomNode.h"
 #include "platform/shim/html/HtmlPageInterfaces.h"
 #include "platform/shim/msg/Messages.h"
 

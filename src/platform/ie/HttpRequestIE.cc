@@ -1,8 +1,8 @@
 #include "platform/ie/HttpRequestIE.h"
 
+#include "core/utils/DomDocument.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/ThreadQueue.h"
-#include "feeds/DomDocument.h"
 #include "platform/ie/CXmlDomDocument.h"
 #include "platform/shim/net/Binding.h"
 #include "platform/shim/net/UrlMoniker.h"

@@ -1,7 +1,7 @@
 #include "platform/win/BitmapTexturePixo.h"
 
-#include "platform/win/SoftwareRendering.h"
 #include "render/Bitmap.h"
+#include "render/SoftwareRendering.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,10 +25,10 @@ TexQuad normalizeTexQuad(const Bitmap& bitmap, const TexQuad& texQuad)
     return result;
 }
 
-BitmapTexturePixo::BitmapTexturePixo(Window* window, Bitmap* bitmap)
-    : BitmapTexture(window, bitmap),
-      textureWidth_(textureSide(bitmap->width)),
-      textureHeight_(textureSide(bitmap->height))
+BitmapTexturePixo::BitmapTexturePixo(Window* window_, Bitmap* bitmap_)
+    : BitmapTexture(window_, bitmap_),
+      textureWidth_(textureSide(bitmap_->width)),
+      textureHeight_(textureSide(bitmap_->height))
 {
     invalidate();
 }

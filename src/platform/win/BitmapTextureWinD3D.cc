@@ -1,6 +1,6 @@
 #include "platform/win/BitmapTextureWinD3D.h"
 
-#include "platform/win/SoftwareRendering.h"
+#include "render/SoftwareRendering.h"
 #include "platform/win/WindowWinD3D.h"
 #include "render/Bitmap.h"
 

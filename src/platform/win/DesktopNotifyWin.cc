@@ -4,8 +4,12 @@
 #include "platform/shim/msg/Monitors.h"
 #include "ui/viewer/UIController.h"
 
-
 namespace tesvara {
+
+DesktopNotify* DesktopNotify::instance()
+{
+    return DesktopNotifyWin::instance();
+}
 
 using namespace shim;
 

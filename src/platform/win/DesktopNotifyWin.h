@@ -7,7 +7,7 @@
 
 #include "platform/win/BaseWin.h"
 #include "platform/win/PopupImage.h"
-#include "ui/viewer/AnimatedFloat.h"
+#include "ui/widgets/AnimatedFloat.h"
 #include "ui/viewer/DesktopNotify.h"
 
 namespace tesvara {

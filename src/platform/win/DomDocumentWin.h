@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feeds/DomDocument.h"
+#include "core/utils/DomDocument.h"
 #include "platform/shim/html/HtmlDocument.h"
 
 #include <boost/shared_ptr.hpp>

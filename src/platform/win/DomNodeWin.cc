@@ -1,6 +1,7 @@
 #include "platform/win/DomNodeWin.h"
 
 #include "core/utils/TextUtils.h"
+#include "render/Geometry.h"
 
 namespace tesvara {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feeds/DomNode.h"
+#include "core/utils/DomNode.h"
 #include "platform/shim/html/HtmlDocument.h"
 
 namespace tesvara {

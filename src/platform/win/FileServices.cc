@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace tesvara {
@@ -26,22 +28,56 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// Makes every missing folder of the path with the mode.
+bool makeFolders(const std::string& narrow, mode_t mode)
+{
+    if (!isAbsolute(narrow))
+        return false;
+    for (size_t slash = narrow.find('/', 1);; slash = narrow.find('/', slash + 1)) {
+        std::string part = narrow.substr(0, slash);
+        if (!part.empty() && part.back() != '/' && ::mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    return true;
+}
+
 } // namespace
 
 bool createDirectory(const std::wstring& path)
 {
     std::string narrow = toUtf8(path);
-    if (!isAbsolute(narrow))
+    if (!makeFolders(narrow, 0755))
         return false;
-    for (size_t slash = narrow.find('/', 1);; slash = narrow.find('/', slash + 1)) {
-        std::string part = narrow.substr(0, slash);
-        if (!part.empty() && part.back() != '/' && ::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-    }
     // A file of that name counts as the folder, as the system's call has it.
     return exists(narrow);
+}
+
+bool createPrivateDirectory(const std::wstring& path)
+{
+    std::string narrow = toUtf8(path);
+    if (!makeFolders(narrow, 0700))
+        return false;
+    struct stat info;
+    if (::lstat(narrow.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    return (info.st_mode & 0777) == 0700 || ::chmod(narrow.c_str(), 0700) == 0;
+}
+
+bool createPrivateFile(const std::wstring& path)
+{
+    std::string narrow = toUtf8(path);
+    if (!isAbsolute(narrow))
+        return false;
+    int fd = ::open(narrow.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+        && ((info.st_mode & 0777) == 0600 || ::fchmod(fd, 0600) == 0);
+    ::close(fd);
+    return ok;
 }
 
 bool fileExists(const std::wstring& path)

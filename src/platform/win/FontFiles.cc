@@ -1,4 +1,4 @@
-#include "platform/win/FontFiles.h"
+#include "render/FontFiles.h"
 
 #include "core/utils/TextUtils.h"
 #include "platform/win/WinServices.h"

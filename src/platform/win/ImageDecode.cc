@@ -3,7 +3,7 @@
 #include "core/utils/TextUtils.h"
 #include "platform/shim/image/DecodedImage.h"
 #include "platform/shim/image/Image.h"
-#include "platform/win/SoftwareRendering.h"
+#include "render/SoftwareRendering.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,6 +21,11 @@ bool sameRect(const RECT& a, const RECT& b)
 
 } // namespace
 
+LaunchButton* LaunchButton::getInstance()
+{
+    return LaunchButtonWin::getInstance();
+}
+
 LaunchButtonWin* LaunchButtonWin::getInstance()
 {
     static LaunchButtonWin* button = new LaunchButtonWin;

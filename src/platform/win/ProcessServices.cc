@@ -1,4 +1,4 @@
-#include "platform/win/ProcessServices.h"
+#include "core/utils/PlatformServices.h"
 
 #include "platform/win/RenderMode.h"
 

@@ -4,12 +4,12 @@
 #include "core/utils/TextUtils.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/win/ScreenWin.h"
-#include "platform/win/SoftwareRendering.h"
 #include "platform/win/OpenGLProbe.h"
 #include "platform/win/WinServices.h"
 #include "platform/win/WindowWinGL.h"
 #include "platform/win/WindowPixo.h"
 #include "platform/win/WindowWinD3D.h"
+#include "render/SoftwareRendering.h"
 
 namespace tesvara {
 

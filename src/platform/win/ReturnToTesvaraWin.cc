@@ -20,6 +20,11 @@ bool inside(const RECT& r, int x, int y)
 
 } // namespace
 
+ReturnToTesvara* ReturnToTesvara::instance()
+{
+    return ReturnToTesvaraWin::instance();
+}
+
 ReturnToTesvaraWin* ReturnToTesvaraWin::instance()
 {
     static ReturnToTesvaraWin* button = new ReturnToTesvaraWin;

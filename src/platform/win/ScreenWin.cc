@@ -21,6 +21,16 @@ Rect ScreenWin::frame()
                 static_cast<float>(r.bottom - r.top));
 }
 
+boost::shared_ptr<Screen> Screen::forForegroundWindow()
+{
+    return ScreenWin::forForegroundWindow();
+}
+
+boost::shared_ptr<Screen> Screen::forPrimaryMonitor()
+{
+    return ScreenWin::forPrimaryMonitor();
+}
+
 boost::shared_ptr<Screen> ScreenWin::forForegroundWindow()
 {
     return boost::shared_ptr<Screen>(

@@ -1,4 +1,4 @@
-#include "platform/win/SoftwareRendering.h"
+#include "render/SoftwareRendering.h"
 
 #include <atomic>
 

@@ -2,6 +2,7 @@
 
 #include "core/utils/TextUtils.h"
 #include "platform/shim/com/Unknown.h"
+#include "platform/shim/debug/DebugOutput.h"
 #include "platform/shim/ieframe/ProtectedMode.h"
 #include "platform/shim/time/SystemClock.h"
 #include "platform/win/RegistryWrappers.h"
@@ -182,6 +183,11 @@ std::array<unsigned char, 16> createGuid()
     bytes[7] = static_cast<unsigned char>((bytes[7] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     return bytes;
+}
+
+void outputDebugString(const std::string& text)
+{
+    shim::outputDebugString(text);
 }
 
 void* getModuleInstance()

@@ -49,18 +49,8 @@ bool isSameComObject(shim::IUnknown* first, shim::IUnknown* second);
 // when unknown).
 void* getModuleInstance();
 std::wstring getModuleFileName();
-// The absolute folder of the module, without a trailing separator; installed
-// files lie there. Empty when unknown.
-std::wstring getModuleFolder();
 
 bool fileExists(const std::wstring& path);
-// Appends folder + "/" + name for every entry, "." and ".." included, in name
-// order (no second "/" after a folder that ends with one). False when the folder cannot be listed or its path is too long; the
-// entries found before an error stay.
-bool listDirectory(const std::wstring& folder, std::vector<std::wstring>& paths);
-// The path of a "file:" URL on this machine (host empty or "localhost"),
-// percent-decoded; empty for anything else.
-std::wstring urlToPath(const std::wstring& url);
 
 // Local time in the fixed 24-character layout "Wed Aug 04 21:05:00 2027".
 std::wstring formatLocalTime(double seconds);

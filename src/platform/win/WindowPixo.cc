@@ -36,7 +36,7 @@ Rasterizer& WindowPixo::rasterizer()
     return *instance;
 }
 
-WindowPixo::WindowPixo(const boost::shared_ptr<Screen>& screen) : WindowWin(screen)
+WindowPixo::WindowPixo(const boost::shared_ptr<Screen>& monitor) : WindowWin(monitor)
 {
     std::memset(vertexStream, 0, sizeof(vertexStream));
     startRasterizer();

@@ -359,8 +359,9 @@ void WindowWinD3D::setAlpha(float a)
 void WindowWinD3D::setColor(float r, float g, float b, float a)
 {
     flush();
-    float x = alpha * a;
-    currentColor_ = argb(truncatedByte(x), truncatedByte(x * r), truncatedByte(x * g), truncatedByte(x * b));
+    float weight = alpha * a;
+    currentColor_ = argb(truncatedByte(weight), truncatedByte(weight * r), truncatedByte(weight * g),
+                         truncatedByte(weight * b));
 }
 
 void WindowWinD3D::clear(float r, float g, float b, float a)

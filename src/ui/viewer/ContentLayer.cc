@@ -129,12 +129,12 @@ void ContentLayer::updateTransition()
         window->requestRedraw();
 }
 
-void ContentLayer::drawTransitionImage(Window* window)
+void ContentLayer::drawTransitionImage(Window* window_)
 {
     if (!transitioning_)
         return;
     const float a = transitionProgress_.value();
-    window->drawBitmap(Quad::lerp(a, fromQuad_, toQuad_), transitionImage_);
+    window_->drawBitmap(Quad::lerp(a, fromQuad_, toQuad_), transitionImage_);
 }
 
 void ContentLayer::finishTransition()

@@ -3,7 +3,7 @@
 #include "core/utils/sigslot.h"
 #include "render/Geometry.h"
 #include "render/Layer.h"
-#include "ui/viewer/AnimatedFloat.h"
+#include "ui/widgets/AnimatedFloat.h"
 #include "ui/viewer/ContentTransitionLayer.h"
 #include "ui/viewer/DetailLayer.h"
 #include "ui/viewer/UIController.h"

@@ -9,9 +9,9 @@ bool ContentTransitionLayer::containsPoint(float, float)
     return active;
 }
 
-void ContentTransitionLayer::draw(Window* window)
+void ContentTransitionLayer::draw(Window* window_)
 {
-    contentLayer_->drawTransitionImage(window);
+    contentLayer_->drawTransitionImage(window_);
 }
 
 bool ContentTransitionLayer::mouseDown(LayerEvent&)

@@ -6,11 +6,14 @@ namespace tesvara {
 // shown. Program's thread only.
 class DesktopNotify {
 public:
+    // The one instance, made by the platform on first use.
+    static DesktopNotify* instance();
+
     virtual void show() = 0;
     virtual void hide() = 0;
 
 protected:
-    ~DesktopNotify() {}
+    virtual ~DesktopNotify() {}
 };
 
 } // namespace tesvara

@@ -12,9 +12,9 @@ HudLayer::HudLayer()
     addChild(&status);
 }
 
-void HudLayer::setHudHidden(bool hidden)
+void HudLayer::setHudHidden(bool hidden_)
 {
-    hudHidden_ = hidden;
+    hudHidden_ = hidden_;
 }
 
 } // namespace tesvara

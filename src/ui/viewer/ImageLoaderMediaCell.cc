@@ -10,9 +10,9 @@ ImageLoaderMediaCell::ImageLoaderMediaCell(const std::vector<std::wstring>& urls
     loader_.loadUrls(urls);
 }
 
-void ImageLoaderMediaCell::draw(Window* window)
+void ImageLoaderMediaCell::draw(Window* window_)
 {
-    window->drawBitmap(Quad::fromRect(bounds, 0.0f), loader_.bitmap);
+    window_->drawBitmap(Quad::fromRect(bounds, 0.0f), loader_.bitmap);
 }
 
 int ImageLoaderMediaCell::loadState()

@@ -14,9 +14,9 @@ ImageMediaCell::~ImageMediaCell()
     bitmap_->loaded.disconnect(this);
 }
 
-void ImageMediaCell::draw(Window* window)
+void ImageMediaCell::draw(Window* window_)
 {
-    window->drawBitmap(Quad::fromRect(bounds, 0.0f), bitmap_);
+    window_->drawBitmap(Quad::fromRect(bounds, 0.0f), bitmap_);
 }
 
 int ImageMediaCell::loadState()

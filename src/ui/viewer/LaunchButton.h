@@ -10,6 +10,9 @@ namespace tesvara {
 // thread only.
 class LaunchButton {
 public:
+    // The one instance, made by the platform on first use.
+    static LaunchButton* getInstance();
+
     typedef boost::function<void()> Callback;
 
     // Over the element's screen rectangle; `inset` moves it 15 pixels right.
@@ -21,7 +24,7 @@ public:
     virtual void setClickCallback(const Callback& callback) = 0;
 
 protected:
-    ~LaunchButton() {}
+    virtual ~LaunchButton() {}
 };
 
 } // namespace tesvara

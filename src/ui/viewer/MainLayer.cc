@@ -48,15 +48,15 @@ void MainLayer::layout()
     background = Bitmap::createGreyGradient(width, height, kBackgroundTop, kBackgroundBottom);
 }
 
-void MainLayer::draw(Window* window)
+void MainLayer::draw(Window* window_)
 {
-    window->pushMatrix(Matrix4::makeUnitDepthView());
+    window_->pushMatrix(Matrix4::makeUnitDepthView());
     if (backgroundAlpha < 1.0f) {
-        window->clear(0.0f, 0.0f, 0.0f, 1.0f);
-        window->setAlpha(backgroundAlpha);
+        window_->clear(0.0f, 0.0f, 0.0f, 1.0f);
+        window_->setAlpha(backgroundAlpha);
     }
-    window->drawBitmap(Quad::fromRect(window->worldRect, 0.0f), background);
-    window->popMatrix();
+    window_->drawBitmap(Quad::fromRect(window_->worldRect, 0.0f), background);
+    window_->popMatrix();
 }
 
 bool MainLayer::mouseDown(LayerEvent&)

@@ -24,7 +24,7 @@ public:
         virtual void mediaCellFinished(MediaCell* cell, bool advanceNow) = 0;
 
     protected:
-        ~Listener() {}
+        virtual ~Listener() {}
     };
 
     // Not owned; none until the owner sets it.

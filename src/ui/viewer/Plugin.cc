@@ -1,14 +1,15 @@
 #include "ui/viewer/Plugin.h"
 
+#include "core/utils/DomNode.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 #include "feeds/ContentFeed.h"
 #include "feeds/ContentItem.h"
-#include "feeds/DomNode.h"
 #include "feeds/RssContentFeed.h"
 #include "feeds/WebPage.h"
-#include "platform/win/LaunchButtonWin.h"
+#include "render/Geometry.h"
 #include "stats/Stats.h"
+#include "ui/viewer/LaunchButton.h"
 #include "ui/viewer/ServiceStart.h"
 #include "ui/viewer/UIController.h"
 
@@ -39,6 +40,11 @@ Plugin::~Plugin()
     hoveredElement_.reset();
 }
 
+WebPagePlugin* WebPagePlugin::instance()
+{
+    return Plugin::instance();
+}
+
 Plugin* Plugin::instance()
 {
     return published.load(std::memory_order_acquire);
@@ -57,7 +63,7 @@ void Plugin::offerUpdate(const std::wstring&, const std::wstring&, const std::ws
 void Plugin::start()
 {
     runServiceInitAndWait();
-    LaunchButtonWin::getInstance()->setClickCallback(boost::bind(&Plugin::launchButtonClicked, this));
+    LaunchButton::getInstance()->setClickCallback(boost::bind(&Plugin::launchButtonClicked, this));
 }
 
 void Plugin::shutdown()
@@ -102,7 +108,7 @@ void Plugin::launchButtonClicked()
 
 void Plugin::elementHovered(WebPage* page, const boost::shared_ptr<DomNode>& element)
 {
-    LaunchButton* button = LaunchButtonWin::getInstance();
+    LaunchButton* button = LaunchButton::getInstance();
     if (element && page && page->canHandleElement(element)) {
         // On the video site the button stands 15 pixels further right.
         const bool youtube = equalsIgnoreCase(Url(page->url()).getSiteName(), L"youtube");
@@ -122,7 +128,7 @@ void Plugin::elementLeft(WebPage* page)
 {
     if (page != hoveredPage_)
         return;
-    LaunchButtonWin::getInstance()->hide();
+    LaunchButton::getInstance()->hide();
     forgetHovered();
 }
 

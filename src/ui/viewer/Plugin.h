@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/sigslot.h"
+#include "feeds/WebPagePlugin.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -21,7 +22,7 @@ typedef void* NativeWindowHandle;
 // tab goes. The platform derives from it and publishes the one instance.
 //
 // Everything but `start` runs on the program's thread.
-class Plugin : public sigslot::has_slots<> {
+class Plugin : public sigslot::has_slots<>, public WebPagePlugin {
 public:
     virtual ~Plugin();
     Plugin(const Plugin&) = delete;
@@ -33,7 +34,7 @@ public:
     virtual void elementHovered(WebPage* page, const boost::shared_ptr<DomNode>& element);
     // The pointer left an element of the page: hides the button when it
     // stands for an element of that page; any other page changes nothing.
-    virtual void elementLeft(WebPage* page);
+    void elementLeft(WebPage* page) override;
 
     // The page of the visible browser tab, or null.
     virtual WebPage* currentPage() = 0;

@@ -10,6 +10,9 @@ namespace tesvara {
 // viewer or minimises it; clicking it runs its callback. Program's thread only.
 class ReturnToTesvara {
 public:
+    // The one instance, made by the platform on first use.
+    static ReturnToTesvara* instance();
+
     typedef boost::function<void()> Callback;
 
     virtual void showAt(const Rect& rect) = 0;
@@ -19,7 +22,7 @@ public:
     virtual void show() = 0;
 
 protected:
-    ~ReturnToTesvara() {}
+    virtual ~ReturnToTesvara() {}
 };
 
 } // namespace tesvara

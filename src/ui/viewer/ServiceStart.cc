@@ -1,10 +1,10 @@
 #include "ui/viewer/ServiceStart.h"
 
 #include "core/utils/ConfigManager.h"
+#include "core/utils/PlatformServices.h"
 #include "core/utils/Storage.h"
 #include "core/utils/ThreadQueue.h"
 #include "feeds/SearchProviders.h"
-#include "platform/win/ProcessServices.h"
 #include "render/BitmapManager.h"
 #include "render/Effect.h"
 #include "render/MoviePlayerAVC.h"

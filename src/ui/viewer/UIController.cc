@@ -8,17 +8,17 @@
 #include "feeds/ContentItem.h"
 #include "feeds/LocalFileRule.h"
 #include "feeds/RssContentFeed.h"
-#include "platform/win/DesktopNotifyWin.h"
-#include "platform/win/ReturnToTesvaraWin.h"
-#include "platform/win/ScreenWin.h"
+#include "render/Screen.h"
 #include "render/Window.h"
 #include "stats/LaunchPingUpdater.h"
 #include "stats/Stats.h"
 #include "stats/StatsStream.h"
 #include "stats/StatsStreamUpdater.h"
 #include "stats/WelcomeUpdater.h"
+#include "ui/viewer/DesktopNotify.h"
 #include "ui/viewer/MainLayer.h"
 #include "ui/viewer/Plugin.h"
+#include "ui/viewer/ReturnToTesvara.h"
 #include "ui/viewer/SlideshowController.h"
 #include "ui/viewer/UIControllerDragEventListener.h"
 #include "ui/viewer/WallCell.h"
@@ -59,6 +59,11 @@ void showWall(UIController* controller)
 } // namespace
 
 const wchar_t* const UIController::channelDirectoryUrl = L"http://www.halvoran.com/get_channels.php";
+
+FeedViewer* FeedViewer::instance()
+{
+    return UIController::instance();
+}
 
 UIController* UIController::instance()
 {
@@ -127,7 +132,7 @@ void UIController::beginDrag(Layer2D* image, DragInfo* info)
 void UIController::onNewMessages(const MessageManager::Notifications&)
 {
     if (!isVisible())
-        DesktopNotifyWin::instance()->show();
+        DesktopNotify::instance()->show();
 }
 
 bool UIController::mayHoldItems(const ContentFeed& feed)
@@ -142,7 +147,7 @@ void UIController::showFeed(const FeedPtr& feed, bool resetHud)
 {
     showPending_ = true;
     bool wasHidden = !isVisible();
-    ReturnToTesvaraWin::instance()->hide();
+    ReturnToTesvara::instance()->hide();
     HudLayer* hud = hudLayer();
     if (resetHud) {
         categoryMenuController_->loadMenu(std::wstring(), CategoryMenuController::Completion());
@@ -151,12 +156,12 @@ void UIController::showFeed(const FeedPtr& feed, bool resetHud)
         hud->upperBar.setSearchText(std::wstring());
     }
     if (!window_) {
-        window_ = Window::create(ScreenWin::forForegroundWindow());
+        window_ = Window::create(Screen::forForegroundWindow());
         window_->setRootLayer(mainLayer_);
         wasHidden = true;
     }
     window_->show();
-    DesktopNotifyWin::instance()->hide();
+    DesktopNotify::instance()->hide();
     LaunchPingUpdater::instance()->setType(WelcomeUpdater::installType());
     LaunchPingUpdater::instance()->start();
     hud->status.hide();
@@ -476,8 +481,8 @@ void UIController::minimize()
 
 void UIController::armReturnButton()
 {
-    ReturnToTesvaraWin::instance()->setCallback([this] { returnToViewer(); });
-    ReturnToTesvaraWin::instance()->show();
+    ReturnToTesvara::instance()->setCallback([this] { returnToViewer(); });
+    ReturnToTesvara::instance()->show();
 }
 
 void UIController::close()

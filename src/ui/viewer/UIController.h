@@ -3,6 +3,7 @@
 #include "core/msg/MessageManager.h"
 #include "core/utils/sigslot.h"
 #include "feeds/ContentFeedStack.h"
+#include "feeds/FeedViewer.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/smart_ptr/owner_less.hpp>
@@ -40,7 +41,7 @@ enum NavEvent {
 // decides what the status and notification panels say when a feed arrives,
 // proves empty or cannot be had, and broadcasts what changed. Made on first
 // use and kept until the process ends. Program's thread only.
-class UIController : public sigslot::has_slots<> {
+class UIController : public sigslot::has_slots<>, public FeedViewer {
 public:
     typedef boost::shared_ptr<ContentFeed> FeedPtr;
     typedef boost::shared_ptr<ContentItem> ItemPtr;
@@ -75,7 +76,7 @@ public:
     bool showDiscoveryMenu();
 
     // The feed the viewer shows; empty when none.
-    const FeedPtr& currentFeed() const { return feed_; }
+    const FeedPtr& currentFeed() const override { return feed_; }
 
     // --- History ---------------------------------------------------------------
     // Rebuilds and shows the entry's feed, then restores its item and search.
@@ -89,7 +90,7 @@ public:
 
     // --- Selection -------------------------------------------------------------
     // With add false the item replaces the selection; an empty item clears it.
-    void selectItem(const ItemPtr& item, bool add);
+    void selectItem(const ItemPtr& item, bool add) override;
     void clearSelection();
     // The next (previous) loaded item; with wrap, from the last (first)
     // loaded item to the first (last).

@@ -12,7 +12,7 @@
 #include "ui/viewer/ImageLoaderMediaCell.h"
 #include "ui/viewer/ImageMediaCell.h"
 #include "ui/viewer/MiniProgressBar.h"
-#include "ui/viewer/NumericUtils.h"
+#include "ui/widgets/NumericUtils.h"
 #include "ui/viewer/VideoMediaCell.h"
 #include "ui/viewer/WallLayer.h"
 #include "ui/widgets/SliceFrame.h"
@@ -52,30 +52,30 @@ MoviePlayer* playerOf(const boost::shared_ptr<MediaCell>& media)
 
 } // namespace
 
-WallCell::WallCell(WallLayer* wall_, const boost::shared_ptr<ContentItem>& item)
-    : wall(wall_), request(item, thumbnailKeys())
+WallCell::WallCell(WallLayer* owner, const boost::shared_ptr<ContentItem>& item)
+    : wall_(owner), request_(item, thumbnailKeys())
 {
     anchor = Vec2(0.5f, 0.5f);
     pixelSnap = false;
-    wall->addChild(this);
+    wall_->addChild(this);
     flags |= hidden;
     alpha = 0.0f;
     if (boost::shared_ptr<ContentFeed> itemFeed = item->feed())
         itemFeed->itemPropertyLoaded.connect(this, &WallCell::onItemPropertyLoaded);
-    currentMedia.reset(new ImageMediaCell(wall->placeholderBitmap));
-    addChild(currentMedia.get());
+    currentMedia_.reset(new ImageMediaCell(wall_->placeholderBitmap()));
+    addChild(currentMedia_.get());
 }
 
 WallCell::~WallCell()
 {
-    dropMedia(incomingMedia);
-    dropMedia(currentMedia);
-    dropMedia(outgoingMedia);
+    dropMedia(incomingMedia_);
+    dropMedia(currentMedia_);
+    dropMedia(outgoingMedia_);
 }
 
 bool WallCell::isFocused() const
 {
-    return wall->focusedCell == this;
+    return wall_->focusedCell() == this;
 }
 
 void WallCell::requestRedraw()
@@ -99,14 +99,14 @@ void WallCell::dropMedia(boost::shared_ptr<MediaCell>& media)
 
 void WallCell::setLayout(float centreX, float centreY, float width, float height, bool lastRow)
 {
-    layoutRect = Rect(centreX, centreY, width, height);
-    inLastRow = lastRow;
+    layoutRect_ = Rect(centreX, centreY, width, height);
+    inLastRow_ = lastRow;
     place(0.0f);
 }
 
 Rect WallCell::frameRect()
 {
-    Rect r = placement.target();
+    Rect r = placement_.target();
     if (isFocused()) {
         r.width *= 1.4f;
         r.height *= 1.4f;
@@ -116,39 +116,39 @@ Rect WallCell::frameRect()
 
 void WallCell::place(float aspect)
 {
-    Vec2 size = aspect == 0.0f ? currentMedia->contentSize() : Vec2(aspect, 1.0f);
+    Vec2 size = aspect == 0.0f ? currentMedia_->contentSize() : Vec2(aspect, 1.0f);
     const float scale =
-        std::min(std::min(layoutRect.width / size.x, layoutRect.height / size.y), FLT_MAX);
+        std::min(std::min(layoutRect_.width / size.x, layoutRect_.height / size.y), FLT_MAX);
     const Vec2 shown = roundPoint(Vec2(size.x * scale, size.y * scale));
 
-    const BitmapRef& placeholder = wall->placeholderBitmap;
-    const bool animated = outgoingMedia && bounds.width >= FLT_EPSILON &&
-                          bounds.height >= FLT_EPSILON && currentMedia->bitmap() != placeholder &&
-                          outgoingMedia->bitmap() != placeholder;
+    const BitmapRef& placeholder = wall_->placeholderBitmap();
+    const bool animated = outgoingMedia_ && bounds.width >= FLT_EPSILON &&
+                          bounds.height >= FLT_EPSILON && currentMedia_->bitmap() != placeholder &&
+                          outgoingMedia_->bitmap() != placeholder;
     if (!animated) {
-        position.x = layoutRect.x;
-        position.y = layoutRect.y;
+        position.x = layoutRect_.x;
+        position.y = layoutRect_.y;
         setBounds(0.0f, 0.0f, shown.x, shown.y);
     }
-    placement.animateTo(Rect(layoutRect.x, layoutRect.y, shown.x, shown.y), animated, kFadeSeconds);
-    if (placement.isAnimating())
+    placement_.animateTo(Rect(layoutRect_.x, layoutRect_.y, shown.x, shown.y), animated, kFadeSeconds);
+    if (placement_.isAnimating())
         requestRedraw();
 }
 
 void WallCell::finishAnimations()
 {
     // At rest on the target, which the cell then shows.
-    const Rect target = placement.target();
-    placement = AnimatedRect(target);
+    const Rect target = placement_.target();
+    placement_ = AnimatedRect(target);
     position.x = target.x;
     position.y = target.y;
     setBounds(0.0f, 0.0f, target.width, target.height);
-    focusAmount = isFocused() ? 1.0f : 0.0f;
-    if (outgoingMedia) {
-        dropMedia(outgoingMedia);
-        currentMedia->alpha = 1.0f;
+    focusAmount_ = isFocused() ? 1.0f : 0.0f;
+    if (outgoingMedia_) {
+        dropMedia(outgoingMedia_);
+        currentMedia_->alpha = 1.0f;
     }
-    fadeStartTime = 0.0;
+    fadeStartTime_ = 0.0;
     if (window)
         animate(window);
 }
@@ -157,57 +157,57 @@ void WallCell::finishAnimations()
 
 bool WallCell::hasUsableMedia()
 {
-    return incomingMedia && incomingMedia->loadState() != MediaCell::failed;
+    return incomingMedia_ && incomingMedia_->loadState() != MediaCell::failed;
 }
 
 bool WallCell::hasFailedMedia()
 {
-    return incomingMedia && incomingMedia->loadState() == MediaCell::failed;
+    return incomingMedia_ && incomingMedia_->loadState() == MediaCell::failed;
 }
 
 void WallCell::setIncomingMedia(const boost::shared_ptr<MediaCell>& media, bool atOnce)
 {
     if (!media)
         return;
-    dropMedia(incomingMedia);
+    dropMedia(incomingMedia_);
     if (atOnce && media->loadState() == MediaCell::ready) {
-        if (currentMedia != media)
-            dropMedia(currentMedia);
-        currentMedia = media;
-        dropMedia(outgoingMedia);
+        if (currentMedia_ != media)
+            dropMedia(currentMedia_);
+        currentMedia_ = media;
+        dropMedia(outgoingMedia_);
         requestRedraw();
         return;
     }
-    incomingMedia = media;
+    incomingMedia_ = media;
     media->listener = this;
     mediaCellStateChanged(media.get());
 }
 
 void WallCell::mediaCellStateChanged(MediaCell* media)
 {
-    if (!incomingMedia || media != incomingMedia.get())
+    if (!incomingMedia_ || media != incomingMedia_.get())
         return;
     switch (media->loadState()) {
     case MediaCell::ready: {
-        dropMedia(outgoingMedia);
-        currentMedia->alpha = 1.0f;
-        outgoingMedia = currentMedia;
-        currentMedia = incomingMedia;
-        currentMedia->position = Vec3();
-        addChild(currentMedia.get());
-        incomingMedia.reset();
+        dropMedia(outgoingMedia_);
+        currentMedia_->alpha = 1.0f;
+        outgoingMedia_ = currentMedia_;
+        currentMedia_ = incomingMedia_;
+        currentMedia_->position = Vec3();
+        addChild(currentMedia_.get());
+        incomingMedia_.reset();
         setNeedsLayout();
-        fadeStartTime = outgoingMedia ? currentTimeSeconds() : 0.0;
-        MoviePlayer* player = playerOf(outgoingMedia);
-        outgoingVolume = player ? player->volume() : 0.0;
+        fadeStartTime_ = outgoingMedia_ ? currentTimeSeconds() : 0.0;
+        MoviePlayer* player = playerOf(outgoingMedia_);
+        outgoingVolume_ = player ? player->volume() : 0.0;
         place(0.0f);
-        if (wall->activationPending)
-            wall->activateFocusedCellLater();
+        if (wall_->activationPending())
+            wall_->activateFocusedCellLater();
         break;
     }
     case MediaCell::failed:
-        wall->activationPending = false;
-        failIconAlpha.animateTo(1.0f, true, kFadeSeconds);
+        wall_->setActivationPending(false);
+        failIconAlpha_.animateTo(1.0f, true, kFadeSeconds);
         requestRedraw();
         break;
     default:
@@ -219,16 +219,16 @@ void WallCell::setDetailLevel(int level)
 {
     if (level != 2)
         level = 0;
-    if (requestedLevel == level)
+    if (requestedLevel_ == level)
         return;
-    request.setKeys(level == 2 ? detailKeys() : thumbnailKeys());
-    requestedLevel = level;
-    if (shownLevel == level)
+    request_.setKeys(level == 2 ? detailKeys() : thumbnailKeys());
+    requestedLevel_ = level;
+    if (shownLevel_ == level)
         return;
     if (level == 0) {
         setIncomingMedia(createMediaCell(0), false);
-        shownLevel = 0;
-        failIconAlpha.animateTo(0.0f, true, kFadeSeconds);
+        shownLevel_ = 0;
+        failIconAlpha_.animateTo(0.0f, true, kFadeSeconds);
         return;
     }
     if (item()->propertyState(kHiResKey) == ContentItem::Present)
@@ -239,17 +239,17 @@ void WallCell::onItemPropertyLoaded(const boost::shared_ptr<ContentFeed>&,
                                     const boost::shared_ptr<ContentItem>& loadedItem,
                                     const std::wstring& key)
 {
-    if (requestedLevel != 2 || loadedItem != item() || key != kHiResKey)
+    if (requestedLevel_ != 2 || loadedItem != item() || key != kHiResKey)
         return;
     setIncomingMedia(createMediaCell(2), false);
-    shownLevel = 2;
+    shownLevel_ = 2;
 }
 
 boost::shared_ptr<MediaCell> WallCell::createMediaCell(int level)
 {
     boost::shared_ptr<MediaCell> media;
     if (level == 0) {
-        media.reset(new ImageMediaCell(thumbnailBitmap ? thumbnailBitmap : wall->placeholderBitmap));
+        media.reset(new ImageMediaCell(thumbnailBitmap_ ? thumbnailBitmap_ : wall_->placeholderBitmap()));
         return media;
     }
     const std::vector<std::wstring>& urls = item()->getStringList(kHiResKey);
@@ -268,31 +268,31 @@ boost::shared_ptr<MediaCell> WallCell::createMediaCell(int level)
     default:
         return media;
     }
-    if (requestedLevel == 2 || shownLevel == 2)
-        wall->buildMetadataCells(item(), media);
+    if (requestedLevel_ == 2 || shownLevel_ == 2)
+        wall_->buildMetadataCells(item(), media);
     return media;
 }
 
 void WallCell::adoptMedia(int level, const boost::shared_ptr<MediaCell>& media)
 {
     setIncomingMedia(media, true);
-    requestedLevel = shownLevel = level;
-    currentMedia->position = Vec3();
-    addChild(currentMedia.get());
+    requestedLevel_ = shownLevel_ = level;
+    currentMedia_->position = Vec3();
+    addChild(currentMedia_.get());
     setNeedsLayout();
 }
 
 void WallCell::setThumbnail(const BitmapRef& bitmap)
 {
-    thumbnailBitmap = bitmap;
-    if (requestedLevel == 0) {
-        shownLevel = 0;
+    thumbnailBitmap_ = bitmap;
+    if (requestedLevel_ == 0) {
+        shownLevel_ = 0;
         setIncomingMedia(
-            boost::shared_ptr<MediaCell>(new ImageMediaCell(bitmap ? bitmap : wall->placeholderBitmap)),
+            boost::shared_ptr<MediaCell>(new ImageMediaCell(bitmap ? bitmap : wall_->placeholderBitmap())),
             false);
     }
     if (!bitmap)
-        captionBitmap.reset();
+        captionBitmap_.reset();
 }
 
 // --- Frame ---------------------------------------------------------------------------
@@ -306,17 +306,17 @@ void WallCell::animate(Window* window_)
             alpha = 1.0f;
         requestRedraw();
     }
-    if (placement.isAnimating()) {
-        const Rect r = placement.value();
+    if (placement_.isAnimating()) {
+        const Rect r = placement_.value();
         position.x = r.x;
         position.y = r.y;
         setBounds(0.0f, 0.0f, r.width, r.height);
         requestRedraw();
     }
-    if (approach(focusAmount, std::min(1.0f, 4.0f * dt), isFocused() ? 1.0f : 0.0f))
+    if (approach(focusAmount_, std::min(1.0f, 4.0f * dt), isFocused() ? 1.0f : 0.0f))
         requestRedraw();
-    const float p = focusAmount * focusAmount;
-    if (focusAmount > FLT_EPSILON) {
+    const float p = focusAmount_ * focusAmount_;
+    if (focusAmount_ > FLT_EPSILON) {
         Matrix4 grow;
         grow.scale(1.0f + 0.4f * p, 1.0f + 0.4f * p, 1.0f);
         setTransform(grow);
@@ -325,19 +325,19 @@ void WallCell::animate(Window* window_)
     }
     position.z = 0.05f * p;
 
-    if (outgoingMedia) {
-        const float t = static_cast<float>((currentTimeSeconds() - fadeStartTime) * 2.0);
+    if (outgoingMedia_) {
+        const float t = static_cast<float>((currentTimeSeconds() - fadeStartTime_) * 2.0);
         float r;
         if (t >= 1.0f) {
-            fadeStartTime = 0.0;
-            dropMedia(outgoingMedia);
+            fadeStartTime_ = 0.0;
+            dropMedia(outgoingMedia_);
             r = 1.0f;
         } else {
             r = 0.5f - 0.5f * std::cos(kPi * t);
-            if (MoviePlayer* player = playerOf(outgoingMedia))
-                player->setVolume((1.0f - r) * outgoingVolume);
+            if (MoviePlayer* player = playerOf(outgoingMedia_))
+                player->setVolume((1.0f - r) * outgoingVolume_);
         }
-        currentMedia->alpha = r;
+        currentMedia_->alpha = r;
         requestRedraw();
     }
 }
@@ -346,10 +346,10 @@ void WallCell::update(Window* window_)
 {
     animate(window_);
 
-    const bool wasHovered = hovered;
-    hovered = containsHoverLayer(window_);
-    const bool changed = hovered != wasHovered;
-    if (hovered || changed) {
+    const bool wasHovered = hovered_;
+    hovered_ = containsHoverLayer(window_);
+    const bool changed = hovered_ != wasHovered;
+    if (hovered_ || changed) {
         const bool made = prepareCaption();
         if (made || changed)
             requestRedraw();
@@ -357,7 +357,7 @@ void WallCell::update(Window* window_)
     const bool mouseMoved = window_->mouseMotion.x != 0.0f || window_->mouseMotion.y != 0.0f;
     if (changed && mouseMoved && !window_->buttons[0]) {
         const std::wstring& id = item()->getString(L"id");
-        if (hovered)
+        if (hovered_)
             StatsStream::instance()->logMouseIn(id);
         else
             StatsStream::instance()->logMouseOut(id);
@@ -366,7 +366,7 @@ void WallCell::update(Window* window_)
 
 bool WallCell::prepareCaption()
 {
-    if (captionBitmap)
+    if (captionBitmap_)
         return false;
     const std::wstring& title = item()->getString(L"title");
     if (title.empty())
@@ -374,7 +374,7 @@ bool WallCell::prepareCaption()
     FtFont* font = FtFont::get(0, 11, 0, FT_ENCODING_UNICODE);
     const wchar_t* begin = title.c_str();
     const wchar_t* end = begin + title.size();
-    const wchar_t* fit = font->fitText(begin, end, layoutRect.width, false);
+    const wchar_t* fit = font->fitText(begin, end, layoutRect_.width, false);
     std::wstring text = title;
     if (fit != end) {
         // Room for the dots; a slot too narrow for three characters keeps
@@ -382,17 +382,17 @@ bool WallCell::prepareCaption()
         const size_t kept = static_cast<size_t>(fit - begin);
         text = title.substr(0, kept > 3 ? kept - 3 : 0) + L"...";
     }
-    captionSize = font->textExtent(text, Rect(0.0f, 0.0f, 1000.0f, 1000.0f), FtFont::Ellipsis);
+    captionSize_ = font->textExtent(text, Rect(0.0f, 0.0f, 1000.0f, 1000.0f), FtFont::Ellipsis);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    captionBitmap = FtFont::get(0, 22, 0, FT_ENCODING_UNICODE)->renderText(text, white, 0);
-    captionRect = Rect(bounds.x + (bounds.width - captionSize.x) / 2.0f,
-                       bounds.y + bounds.height + 3.0f, captionSize.x, captionSize.y);
+    captionBitmap_ = FtFont::get(0, 22, 0, FT_ENCODING_UNICODE)->renderText(text, white, 0);
+    captionRect_ = Rect(bounds.x + (bounds.width - captionSize_.x) / 2.0f,
+                       bounds.y + bounds.height + 3.0f, captionSize_.x, captionSize_.y);
     return true;
 }
 
 void WallCell::layout()
 {
-    for (boost::shared_ptr<MediaCell>* media : {&incomingMedia, &currentMedia, &outgoingMedia}) {
+    for (boost::shared_ptr<MediaCell>* media : {&incomingMedia_, &currentMedia_, &outgoingMedia_}) {
         if (*media)
             (*media)->setBounds(bounds.x, bounds.y, bounds.width, bounds.height);
     }
@@ -402,14 +402,14 @@ void WallCell::layout()
 
 bool WallCell::mouseDown(LayerEvent&)
 {
-    wall->onCellPressed(this);
+    wall_->onCellPressed(this);
     return true;
 }
 
 void WallCell::mouseUp(LayerEvent& event)
 {
     if (event.clickCount == 2)
-        wall->onCellDoubleClicked(this);
+        wall_->onCellDoubleClicked(this);
 }
 
 // --- Drawing -------------------------------------------------------------------------
@@ -418,29 +418,29 @@ void WallCell::draw(Window* window_)
 {
     const bool focused = isFocused();
     if (!focused) {
-        if (wall->targetZoom < 2.0f &&
-            std::fabs(position.x - wall->scrollX) < 3000.0f * wall->targetZoom)
+        if (wall_->targetZoom() < 2.0f &&
+            std::fabs(position.x - wall_->scrollX()) < 3000.0f * wall_->targetZoom())
             thumbShadowFrame()->drawShadow(window_, bounds.x, bounds.y, bounds.width, bounds.height);
     } else {
         drawSelectionGlow(window_);
         // Blue while the detail view waits for the media.
-        if (wall->activationPending)
+        if (wall_->activationPending())
             window_->setColor(0.15f, 0.5f, 1.0f, 0.75f);
         else
-            window_->setAlpha(wall->selectionEffect() ? 0.8f : 1.0f);
+            window_->setAlpha(wall_->selectionEffect() ? 0.8f : 1.0f);
         selectionFrame()->drawSelection(window_, bounds.x, bounds.y, bounds.width, bounds.height);
     }
     window_->setAlpha(1.0f);
 
-    if (dynamic_cast<ImageLoaderMediaCell*>(incomingMedia.get()) &&
-        incomingMedia->loadState() != MediaCell::failed) {
-        const float s = (wall->targetZoom - 0.05f) * 0.71428573f;
+    if (dynamic_cast<ImageLoaderMediaCell*>(incomingMedia_.get()) &&
+        incomingMedia_->loadState() != MediaCell::failed) {
+        const float s = (wall_->targetZoom() - 0.05f) * 0.71428573f;
         Matrix4 matrix = window_->topMatrix();
         matrix.translate(bounds.x, bounds.y + bounds.height + 3.0f, 0.0f);
         matrix.scale(s, s, 1.0f);
         window_->pushMatrix(matrix);
         MiniProgressBar::instance()->draw(window_, Rect(0.0f, 0.0f, bounds.width / s, 0.0f),
-                                          incomingMedia->loadProgress());
+                                          incomingMedia_->loadProgress());
         window_->popMatrix();
         requestRedraw();
     }
@@ -448,8 +448,8 @@ void WallCell::draw(Window* window_)
 
 void WallCell::drawSelectionGlow(Window* window_)
 {
-    Effect* effect = wall->selectionEffect();
-    RenderBuffer* buffer = wall->selectionBuffer();
+    Effect* effect = wall_->selectionEffect();
+    RenderBuffer* buffer = wall_->selectionBuffer();
     if (!effect || !buffer)
         return;
     // The picture alone, then blurred towards the cell's centre over the
@@ -457,14 +457,14 @@ void WallCell::drawSelectionGlow(Window* window_)
     buffer->bind();
     window_->clear(0.0f, 0.0f, 0.0f, 0.0f);
     window_->setAlpha(1.0f);
-    window_->drawBitmap(Quad::fromRect(bounds, 0.0f), currentMedia->bitmap());
+    window_->drawBitmap(Quad::fromRect(bounds, 0.0f), currentMedia_->bitmap());
     buffer->finish();
-    if (wall->blurPassPending())
-        wall->blurBuffer()->bind();
+    if (wall_->blurPassPending())
+        wall_->blurBuffer()->bind();
     const Vec3 centre(bounds.x + bounds.width / 2.0f, bounds.y + bounds.height / 2.0f, 0.0f);
     const Vec2 world = windowTransform(Matrix4()).projectPoint(centre);
     effect->setFloat2("gCenterPoint", 0.5f, world.y + 0.5f);
-    effect->setFloat("gAlpha", focusAmount);
+    effect->setFloat("gAlpha", focusAmount_);
     effect->beginPass(0);
     window_->drawRenderBuffer(Quad::fromRect(Rect(-1.0f, -1.0f, 2.0f, 2.0f), 0.0f), buffer);
     effect->endPass();
@@ -474,23 +474,23 @@ void WallCell::drawAfterChildren(Window* window_)
 {
     const bool focused = isFocused();
     if (hasFailedMedia()) {
-        window_->setAlpha(failIconAlpha.value());
-        const BitmapSlice& icon = wall->notFoundIcon;
+        window_->setAlpha(failIconAlpha_.value());
+        const BitmapSlice& icon = wall_->notFoundIcon();
         window_->drawSliceQuad(Quad::fromRect(Rect(-icon.width / 4.0f, bounds.height - icon.height / 4.0f,
                                                    icon.width / 2.0f, icon.height / 2.0f),
                                               0.0f),
                                icon);
     }
-    if (inLastRow) {
+    if (inLastRow_) {
         window_->setAlpha(1.0f);
         drawReflection(window_);
     }
-    if (!focused && captionBitmap && hovered) {
+    if (!focused && captionBitmap_ && hovered_) {
         window_->setColor(0.9f, 0.9f, 0.9f, 0.9f);
-        window_->drawBitmap(Quad::fromRect(captionRect, 0.0f), captionBitmap);
+        window_->drawBitmap(Quad::fromRect(captionRect_, 0.0f), captionBitmap_);
     }
     if (!focused && containsIgnoreCase(item()->getString(L"mimeType"), L"video")) {
-        const BitmapSlice& badge = wall->videoBadge;
+        const BitmapSlice& badge = wall_->videoBadge();
         const float bw = roundToInt(badge.width * 0.75f);
         const float bh = roundToInt(badge.height * 0.75f);
         window_->setAlpha(0.85f);
@@ -502,11 +502,11 @@ void WallCell::drawAfterChildren(Window* window_)
 
 void WallCell::drawReflection(Window* window_)
 {
-    const BitmapRef bitmap = currentMedia->bitmap();
+    const BitmapRef bitmap = currentMedia_->bitmap();
     if (!bitmap || !window_->textures.count(bitmap.get()))
         return;
-    const Rect rect(bounds.x, 2.0f * (wall->contentHeight + wall->originY - position.y) + 12.0f,
-                    bounds.width, bounds.height * (0.5f + 0.12f * wall->zoom));
+    const Rect rect(bounds.x, 2.0f * (wall_->contentHeight() + wall_->originY() - position.y) + 12.0f,
+                    bounds.width, bounds.height * (0.5f + 0.12f * wall_->zoom()));
     TexQuad texQuad;
     texQuad.set(0.0f, 0.0f, bitmap->width, bitmap->height);
     texQuad.flipVertical();

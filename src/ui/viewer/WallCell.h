@@ -3,7 +3,7 @@
 #include "core/utils/sigslot.h"
 #include "feeds/ContentItemRequest.h"
 #include "render/Layer2D.h"
-#include "ui/viewer/AnimatedFloat.h"
+#include "ui/widgets/AnimatedFloat.h"
 #include "ui/viewer/MediaCell.h"
 
 #include <boost/shared_ptr.hpp>
@@ -27,40 +27,12 @@ class WallLayer;
 // Its position is its centre.
 class WallCell : public Layer2D, public MediaCell::Listener, public sigslot::has_slots<> {
 public:
-    WallLayer* wall;
-    ContentItemRequest request;
-    // The slot the wall gave the cell: centre x, centre y, width, height.
-    Rect layoutRect;
-    bool inLastRow = false;
-    // 0 thumbnail, 2 full detail.
-    int requestedLevel = 0;
-    int shownLevel = 0;
-    bool hovered = false;
-    // Centre x, centre y, width, height of the shown rectangle.
-    AnimatedRect placement;
-    // Eased towards 1 while the cell is the wall's focused cell.
-    float focusAmount = 0.0f;
-    BitmapRef thumbnailBitmap;
-    BitmapRef captionBitmap;
-    Vec2 captionSize;
-    Rect captionRect;
-    boost::shared_ptr<MediaCell> incomingMedia;
-    boost::shared_ptr<MediaCell> currentMedia;
-    boost::shared_ptr<MediaCell> outgoingMedia;
-    // Start of the running cross-fade; 0 when none.
-    double fadeStartTime = 0.0;
-    double outgoingVolume = 1.0;
-    AnimatedFloat failIconAlpha;
-    // Reported with the show event; never assigned by the wall.
-    int row = 0;
-    int column = 0;
-
     // Adds itself to the wall, hidden and transparent, showing the wall's
     // placeholder.
     WallCell(WallLayer* wall, const boost::shared_ptr<ContentItem>& item);
     ~WallCell() override;
 
-    const boost::shared_ptr<ContentItem>& item() const { return request.item(); }
+    const boost::shared_ptr<ContentItem>& item() const { return request_.item(); }
 
     // --- Layer -----------------------------------------------------------------
     void update(Window* window) override;
@@ -79,9 +51,9 @@ public:
     // Left, top, width and height of the placement's target, 1.4 times as
     // large about its centre while the cell is focused.
     Rect frameRect();
-    const BitmapRef& thumbnail() const { return thumbnailBitmap; }
+    const BitmapRef& thumbnail() const { return thumbnailBitmap_; }
     void setThumbnail(const BitmapRef& bitmap);
-    const boost::shared_ptr<MediaCell>& mediaCell() const { return currentMedia; }
+    const boost::shared_ptr<MediaCell>& mediaCell() const { return currentMedia_; }
     bool hasUsableMedia();
     bool hasFailedMedia();
     // 0 or 2; any other value is 0.
@@ -93,7 +65,54 @@ public:
     void place(float aspect);
     void finishAnimations();
 
+    // --- State -------------------------------------------------------------------
+    // The slot the wall gave the cell: centre x, centre y, width, height.
+    const Rect& layoutRect() const { return layoutRect_; }
+    bool inLastRow() const { return inLastRow_; }
+    int requestedLevel() const { return requestedLevel_; }
+    int shownLevel() const { return shownLevel_; }
+    bool hovered() const { return hovered_; }
+    AnimatedRect placement() const { return placement_; }
+    float focusAmount() const { return focusAmount_; }
+    const BitmapRef& captionBitmap() const { return captionBitmap_; }
+    const Vec2& captionSize() const { return captionSize_; }
+    const Rect& captionRect() const { return captionRect_; }
+    const boost::shared_ptr<MediaCell>& incomingMedia() const { return incomingMedia_; }
+    const boost::shared_ptr<MediaCell>& outgoingMedia() const { return outgoingMedia_; }
+    double fadeStartTime() const { return fadeStartTime_; }
+    AnimatedFloat failIconAlpha() const { return failIconAlpha_; }
+    int row() const { return row_; }
+    int column() const { return column_; }
+
 private:
+    WallLayer* wall_;
+    ContentItemRequest request_;
+    // The slot the wall gave the cell: centre x, centre y, width, height.
+    Rect layoutRect_;
+    bool inLastRow_ = false;
+    // 0 thumbnail, 2 full detail.
+    int requestedLevel_ = 0;
+    int shownLevel_ = 0;
+    bool hovered_ = false;
+    // Centre x, centre y, width, height of the shown rectangle.
+    AnimatedRect placement_;
+    // Eased towards 1 while the cell is the wall's focused cell.
+    float focusAmount_ = 0.0f;
+    BitmapRef thumbnailBitmap_;
+    BitmapRef captionBitmap_;
+    Vec2 captionSize_;
+    Rect captionRect_;
+    boost::shared_ptr<MediaCell> incomingMedia_;
+    boost::shared_ptr<MediaCell> currentMedia_;
+    boost::shared_ptr<MediaCell> outgoingMedia_;
+    // Start of the running cross-fade; 0 when none.
+    double fadeStartTime_ = 0.0;
+    double outgoingVolume_ = 1.0;
+    AnimatedFloat failIconAlpha_;
+    // Reported with the show event; never assigned by the wall.
+    int row_ = 0;
+    int column_ = 0;
+
     bool isFocused() const;
     void animate(Window* window);
     void setIncomingMedia(const boost::shared_ptr<MediaCell>& media, bool atOnce);

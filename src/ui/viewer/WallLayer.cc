@@ -13,7 +13,7 @@
 #include "ui/msg/AccountMenu.h"
 #include "ui/viewer/ContentLayer.h"
 #include "ui/viewer/HudLayer.h"
-#include "ui/viewer/NumericUtils.h"
+#include "ui/widgets/NumericUtils.h"
 #include "ui/viewer/SlideshowController.h"
 #include "ui/viewer/UIController.h"
 #include "ui/viewer/WallCell.h"
@@ -51,25 +51,25 @@ bool approach(float& value, float factor, float target)
 WallLayer::WallLayer(ContentLayer* contentLayer)
     : ContentDisplayLayer(contentLayer), alive_(boost::make_shared<bool>(true))
 {
-    placeholderBitmap = Bitmap::createGreyGradient(128.0f, 96.0f, 0.12f, 0.05f);
-    for (LoaderSlot& slot : loaderSlots)
+    placeholderBitmap_ = Bitmap::createGreyGradient(128.0f, 96.0f, 0.12f, 0.05f);
+    for (LoaderSlot& slot : loaderSlots_)
         slot.loader.changed.connect(this, &WallLayer::onImageLoaded);
-    notFoundIcon = getUiPart("icon.notfound");
-    videoBadge = getUiPart("video.badge");
+    notFoundIcon_ = getUiPart("icon.notfound");
+    videoBadge_ = getUiPart("video.badge");
     clearCells();
 }
 
 WallLayer::~WallLayer()
 {
-    for (WallCell* cell : cells)
+    for (WallCell* cell : cells_)
         deleteCell(cell);
-    cells.clear();
-    focusedCell = nullptr;
+    cells_.clear();
+    focusedCell_ = nullptr;
 }
 
 void WallLayer::deleteCell(WallCell* cell)
 {
-    for (LoaderSlot& slot : loaderSlots) {
+    for (LoaderSlot& slot : loaderSlots_) {
         if (slot.cell == cell) {
             slot.cell = nullptr;
             slot.loader.reset();
@@ -87,75 +87,75 @@ bool WallLayer::containsPoint(float, float)
 
 void WallLayer::applyTransform(Matrix4& matrix)
 {
-    matrix.rotate(tilt, 0.0f, 1.0f, 0.0f);
+    matrix.rotate(tilt_, 0.0f, 1.0f, 0.0f);
     // Before the first layout there is no scale yet.
-    if (pixelsPerUnit > 0.0f)
-        matrix.scale(1.0f / pixelsPerUnit, 1.0f / pixelsPerUnit, 1.0f);
-    matrix.translate(-scrollX, -scrollY, -zoom);
+    if (pixelsPerUnit_ > 0.0f)
+        matrix.scale(1.0f / pixelsPerUnit_, 1.0f / pixelsPerUnit_, 1.0f);
+    matrix.translate(-scrollX_, -scrollY_, -zoom_);
 }
 
 void WallLayer::layout()
 {
     const Rect frameRect = window ? window->frame() : Rect();
-    if (frameRect.width == laidOutWidth && frameRect.height == laidOutHeight)
+    if (frameRect.width == laidOutWidth_ && frameRect.height == laidOutHeight_)
         return;
-    pixelsPerUnit = window ? window->pixelsPerUnit : 0.0f;
-    rows = 3;
+    pixelsPerUnit_ = window ? window->pixelsPerUnit : 0.0f;
+    rows_ = 3;
     const Rect world = window ? window->worldRect : Rect();
-    viewWidth = world.width * pixelsPerUnit;
-    wallHeight = roundToInt(0.5f * world.height * pixelsPerUnit);
+    viewWidth_ = world.width * pixelsPerUnit_;
+    wallHeight_ = roundToInt(0.5f * world.height * pixelsPerUnit_);
     layoutCells();
     updateFocusScroll();
-    scrollX = targetScrollX;
-    scrollY = targetScrollY;
-    laidOutWidth = frameRect.width;
-    laidOutHeight = frameRect.height;
+    scrollX_ = targetScrollX_;
+    scrollY_ = targetScrollY_;
+    laidOutWidth_ = frameRect.width;
+    laidOutHeight_ = frameRect.height;
 }
 
 void WallLayer::layoutCells()
 {
-    if (wallHeight < FLT_EPSILON || rows == 0 || cells.empty())
+    if (wallHeight_ < FLT_EPSILON || rows_ == 0 || cells_.empty())
         return;
-    const float cellHeight = roundToInt(wallHeight / rows - kCellGap);
+    const float cellHeight = roundToInt(wallHeight_ / rows_ - kCellGap);
     const float cellWidth = roundToInt(cellHeight * 1.3333f);
     const float halfWidth = std::floor(cellWidth / 2.0f);
     const float halfHeight = std::floor(cellHeight / 2.0f);
 
     // Floor division, so that the row is never negative.
-    int column = firstIndex / rows;
-    if (firstIndex % rows != 0 && firstIndex < 0)
+    int column = firstIndex_ / rows_;
+    if (firstIndex_ % rows_ != 0 && firstIndex_ < 0)
         --column;
-    int row = firstIndex - column * rows;
-    originX = (cellWidth + kCellGap) * column;
-    originY = 0.0f;
+    int row = firstIndex_ - column * rows_;
+    originX_ = (cellWidth + kCellGap) * column;
+    originY_ = 0.0f;
 
-    float colX = originX;
+    float colX = originX_;
     float rowY = (cellHeight + kCellGap) * row;
     // Every column in which a cell stands, a partly filled first one too.
     int columns = 0;
-    for (WallCell* cell : cells) {
+    for (WallCell* cell : cells_) {
         if (row == 0 || columns == 0)
             ++columns;
-        cell->setLayout(colX + halfWidth, rowY + halfHeight, cellWidth, cellHeight, row == rows - 1);
+        cell->setLayout(colX + halfWidth, rowY + halfHeight, cellWidth, cellHeight, row == rows_ - 1);
         rowY += cellHeight + kCellGap;
-        if (++row == rows) {
+        if (++row == rows_) {
             row = 0;
             rowY = 0.0f;
             colX += cellWidth + kCellGap;
         }
     }
-    contentWidth = columns * (cellWidth + kCellGap) - kCellGap;
-    contentHeight = rows * (cellHeight + kCellGap) - kCellGap;
+    contentWidth_ = columns * (cellWidth + kCellGap) - kCellGap;
+    contentHeight_ = rows_ * (cellHeight + kCellGap) - kCellGap;
     if (!window || window->captureLayer != this)
-        targetScrollX = scrollLimit(targetScrollX, false);
+        targetScrollX_ = scrollLimit(targetScrollX_, false);
 }
 
 float WallLayer::scrollLimit(float x, bool soft)
 {
-    if (focusedCell)
+    if (focusedCell_)
         return x;
-    const float lower = viewWidth * 0.5f - 450.0f + originX;
-    const float span = std::max(1.0f, 900.0f - viewWidth + contentWidth);
+    const float lower = viewWidth_ * 0.5f - 450.0f + originX_;
+    const float span = std::max(1.0f, 900.0f - viewWidth_ + contentWidth_);
     const float upper = lower + span;
     if (x < lower)
         return soft ? lower - std::pow(lower - x, 0.75f) : lower;
@@ -166,32 +166,32 @@ float WallLayer::scrollLimit(float x, bool soft)
 
 void WallLayer::updateFocusScroll()
 {
-    if (!focusedCell) {
-        targetScrollY = wallHeight / 2.0f;
+    if (!focusedCell_) {
+        targetScrollY_ = wallHeight_ / 2.0f;
         return;
     }
-    const Rect frame = focusedCell->frameRect();
-    const float top = frame.y - wallHeight / 2.0f;
+    const Rect frame = focusedCell_->frameRect();
+    const float top = frame.y - wallHeight_ / 2.0f;
     float shift = 0.0f;
-    if (window && pixelsPerUnit > 0.0f) {
-        const float g = (targetZoom - 0.05f) * pixelsPerUnit * 0.8f;
+    if (window && pixelsPerUnit_ > 0.0f) {
+        const float g = (targetZoom_ - 0.05f) * pixelsPerUnit_ * 0.8f;
         const Rect& world = window->worldRect;
         const float bandTop = world.y * g;
-        const float bandBottom = bandTop + g * (world.height - 50.0f / pixelsPerUnit);
+        const float bandBottom = bandTop + g * (world.height - 50.0f / pixelsPerUnit_);
         if (top < bandTop)
             shift = top - bandTop;
         else if (top + frame.height > bandBottom)
             shift = top + frame.height - bandBottom;
     }
-    targetScrollY = wallHeight / 2.0f + shift;
-    targetScrollX = focusedCell->position.x;
+    targetScrollY_ = wallHeight_ / 2.0f + shift;
+    targetScrollX_ = focusedCell_->position.x;
 }
 
 // --- Input -------------------------------------------------------------------------------
 
 bool WallLayer::mouseDown(LayerEvent&)
 {
-    pressScrollX = targetScrollX;
+    pressScrollX_ = targetScrollX_;
     Stats::instance()->countWallAction(2);
     if (window)
         window->setFocusLayer(nullptr);
@@ -200,24 +200,24 @@ bool WallLayer::mouseDown(LayerEvent&)
 
 void WallLayer::mouseDragged(LayerEvent& event)
 {
-    targetScrollX = scrollLimit(pressScrollX - pixelsPerUnit * event.dragDelta.x * 5.5f, true);
-    if (focusedCell)
+    targetScrollX_ = scrollLimit(pressScrollX_ - pixelsPerUnit_ * event.dragDelta.x * 5.5f, true);
+    if (focusedCell_)
         UIController::instance()->clearSelection();
 }
 
 void WallLayer::mouseUp(LayerEvent& event)
 {
-    if (std::fabs(pixelsPerUnit * event.dragDelta.x) > 4.0f) {
+    if (std::fabs(pixelsPerUnit_ * event.dragDelta.x) > 4.0f) {
         Stats::instance()->countWallAction(1);
-    } else if (focusedCell) {
+    } else if (focusedCell_) {
         UIController::instance()->clearSelection();
-    } else if (targetZoom != 1.0f) {
-        targetZoom = 1.0f;
+    } else if (targetZoom_ != 1.0f) {
+        targetZoom_ = 1.0f;
     } else if (HudLayer* hud = UIController::instance()->hudLayer()) {
         hud->accountMenu.showView(0);
     }
-    if (!focusedCell)
-        targetScrollX = scrollLimit(targetScrollX, false);
+    if (!focusedCell_)
+        targetScrollX_ = scrollLimit(targetScrollX_, false);
 }
 
 bool WallLayer::scrollWheel(LayerEvent& event)
@@ -229,25 +229,25 @@ bool WallLayer::scrollWheel(LayerEvent& event)
 void WallLayer::zoomAndScroll(float stepsX, float stepsY)
 {
     const double factor = std::pow(static_cast<double>(1.05f), static_cast<double>(-stepsY));
-    targetZoom = static_cast<float>(std::min(5.0, std::max(0.3, targetZoom * factor)));
+    targetZoom_ = static_cast<float>(std::min(5.0, std::max(0.3, targetZoom_ * factor)));
     if (stepsY > 0.0f)
         Stats::instance()->countWallAction(11);
     else if (stepsY < 0.0f)
         Stats::instance()->countWallAction(12);
 
     bool scroll = true;
-    if (focusedCell) {
-        stepAccumulator += stepsX;
-        if (std::fabs(stepAccumulator) < 15.0f)
+    if (focusedCell_) {
+        stepAccumulator_ += stepsX;
+        if (std::fabs(stepAccumulator_) < 15.0f)
             scroll = false;
         else
             UIController::instance()->clearSelection();
     }
     if (scroll && stepsX != 0.0f) {
         Stats::instance()->countWallAction(14);
-        targetScrollX += 20.0f * stepsX;
-        if (!focusedCell)
-            targetScrollX = scrollLimit(targetScrollX, false);
+        targetScrollX_ += 20.0f * stepsX;
+        if (!focusedCell_)
+            targetScrollX_ = scrollLimit(targetScrollX_, false);
     }
     updateFocusScroll();
 }
@@ -283,11 +283,11 @@ bool WallLayer::keyDown(LayerEvent& event)
         return true;
     case tesvara::keyLeft:
         Stats::instance()->countWallAction(8);
-        moveFocus(-rows);
+        moveFocus(-rows_);
         return true;
     case tesvara::keyRight:
         Stats::instance()->countWallAction(9);
-        moveFocus(rows);
+        moveFocus(rows_);
         return true;
     default:
         return false;
@@ -298,15 +298,15 @@ bool WallLayer::keyDown(LayerEvent& event)
 
 void WallLayer::moveFocus(int delta)
 {
-    if (focusedCell) {
-        const int count = static_cast<int>(cells.size());
-        const int i = static_cast<int>(std::find(cells.begin(), cells.end(), focusedCell) - cells.begin());
+    if (focusedCell_) {
+        const int count = static_cast<int>(cells_.size());
+        const int i = static_cast<int>(std::find(cells_.begin(), cells_.end(), focusedCell_) - cells_.begin());
         const int j = i + delta;
         if (j >= 0 && j < count)
-            UIController::instance()->selectItem(cells[j]->item(), false);
+            UIController::instance()->selectItem(cells_[j]->item(), false);
         return;
     }
-    if (visibleFirst < visibleEnd) {
+    if (visibleFirst_ < visibleEnd_) {
         if (WallCell* cell = centreVisibleCell())
             UIController::instance()->selectItem(cell->item(), false);
     }
@@ -314,24 +314,24 @@ void WallLayer::moveFocus(int delta)
 
 WallCell* WallLayer::centreVisibleCell()
 {
-    if (cells.empty())
+    if (cells_.empty())
         return nullptr;
     int index = 0;
-    if (visibleFirst != firstIndex) {
-        if (visibleEnd <= visibleFirst)
+    if (visibleFirst_ != firstIndex_) {
+        if (visibleEnd_ <= visibleFirst_)
             return nullptr;
-        const int m = (visibleFirst + visibleEnd - 1) / 2 - firstIndex;
-        index = m - (m % rows) + 1;
-        index = std::max(0, std::min(index, static_cast<int>(cells.size()) - 1));
+        const int m = (visibleFirst_ + visibleEnd_ - 1) / 2 - firstIndex_;
+        index = m - (m % rows_) + 1;
+        index = std::max(0, std::min(index, static_cast<int>(cells_.size()) - 1));
     }
-    return cells[index];
+    return cells_[index];
 }
 
 WallCell* WallLayer::cellForItem(const boost::shared_ptr<ContentItem>& item)
 {
     if (!item)
         return nullptr;
-    for (WallCell* cell : cells) {
+    for (WallCell* cell : cells_) {
         if (cell->item() == item)
             return cell;
     }
@@ -345,51 +345,51 @@ void WallLayer::setSelection(const boost::shared_ptr<ContentItem>& item)
 
 void WallLayer::setFocusedCell(WallCell* cell)
 {
-    if (cell == focusedCell)
+    if (cell == focusedCell_)
         return;
-    activationPending = false;
-    if (focusedCell)
-        focusedCell->setDetailLevel(0);
-    focusedCell = cell;
+    activationPending_ = false;
+    if (focusedCell_)
+        focusedCell_->setDetailLevel(0);
+    focusedCell_ = cell;
     if (cell) {
         const boost::shared_ptr<ContentItem>& item = cell->item();
         Stats::instance()->countSelectedWallView(item->getInt(L"roleType"), item->getInt(L"contentType"),
                                                  item->getInt(L"contentSource"));
-        focusSettleTime = currentTimeSeconds() + kSettleSeconds;
-        targetZoom = std::min(targetZoom, 0.36f);
+        focusSettleTime_ = currentTimeSeconds() + kSettleSeconds;
+        targetZoom_ = std::min(targetZoom_, 0.36f);
         updateFocusScroll();
     } else {
-        targetZoom = 1.0f;
+        targetZoom_ = 1.0f;
         updateFocusScroll();
-        targetScrollX = scrollLimit(targetScrollX, false);
-        stepAccumulator = 0.0f;
+        targetScrollX_ = scrollLimit(targetScrollX_, false);
+        stepAccumulator_ = 0.0f;
     }
 }
 
 void WallLayer::activateFocusedCell(bool startSlideshow)
 {
-    if (!focusedCell)
+    if (!focusedCell_)
         return;
-    const bool settled = focusSettleTime == 0.0;
-    if (settled && focusedCell->shownLevel == 2 && !focusedCell->incomingMedia) {
-        activationPending = false;
+    const bool settled = focusSettleTime_ == 0.0;
+    if (settled && focusedCell_->shownLevel() == 2 && !focusedCell_->incomingMedia()) {
+        activationPending_ = false;
         if (contentLayer_)
             contentLayer_->setDisplay(&contentLayer_->detail, true);
         if (startSlideshow)
             UIController::instance()->slideshow()->setPlaying(true);
         return;
     }
-    if (settled && focusedCell->shownLevel == 2 && focusedCell->hasFailedMedia())
+    if (settled && focusedCell_->shownLevel() == 2 && focusedCell_->hasFailedMedia())
         return;
-    activationPending = true;
-    activationSlideshow = startSlideshow;
+    activationPending_ = true;
+    activationSlideshow_ = startSlideshow;
 }
 
 void WallLayer::activateFocusedCellLater()
 {
     const boost::weak_ptr<bool> alive = alive_;
     ThreadQueue::getInstance()->post([this, alive] {
-        if (alive.lock() && activationPending)
+        if (alive.lock() && activationPending_)
             activateFocusedCell(false);
     });
 }
@@ -427,9 +427,9 @@ void WallLayer::setFeed(const boost::shared_ptr<ContentFeed>& newFeed)
     const bool sameFeed = newFeed == feed_;
     std::map<ContentItem*, WallCell*> kept;
     if (sameFeed) {
-        for (WallCell* cell : cells)
+        for (WallCell* cell : cells_)
             kept[cell->item().get()] = cell;
-        cells.clear();
+        cells_.clear();
     } else {
         feed_ = newFeed;
         clearCells();
@@ -438,16 +438,16 @@ void WallLayer::setFeed(const boost::shared_ptr<ContentFeed>& newFeed)
         for (const boost::shared_ptr<ContentItem>& item : feed_->items()) {
             auto found = kept.find(item.get());
             if (found != kept.end()) {
-                cells.push_back(found->second);
+                cells_.push_back(found->second);
                 kept.erase(found);
             } else {
-                cells.push_back(new WallCell(this, item));
+                cells_.push_back(new WallCell(this, item));
             }
         }
     }
-    firstIndex = feed_ ? feed_->windowFirst() : 0;
-    if (std::find(cells.begin(), cells.end(), focusedCell) == cells.end())
-        focusedCell = nullptr;
+    firstIndex_ = feed_ ? feed_->windowFirst() : 0;
+    if (std::find(cells_.begin(), cells_.end(), focusedCell_) == cells_.end())
+        focusedCell_ = nullptr;
     for (auto& entry : kept)
         deleteCell(entry.second);
     layoutCells();
@@ -458,20 +458,20 @@ void WallLayer::setFeed(const boost::shared_ptr<ContentFeed>& newFeed)
 void WallLayer::clearCells()
 {
     layoutIfNeeded();
-    for (WallCell* cell : cells)
+    for (WallCell* cell : cells_)
         deleteCell(cell);
-    cells.clear();
-    tilt = 0.0f;
-    focusedCell = nullptr;
+    cells_.clear();
+    tilt_ = 0.0f;
+    focusedCell_ = nullptr;
     // 0 brought into the scroll range.
-    const float lower = viewWidth * 0.5f - 450.0f + originX;
-    const float upper = lower + std::max(1.0f, 900.0f - viewWidth + contentWidth);
-    scrollX = targetScrollX = std::min(std::max(0.0f, lower), upper);
-    zoom = targetZoom = 1.0f;
-    scrollY = targetScrollY = wallHeight / 2.0f;
-    focusSettleTime = 0.0;
-    visibleFirst = visibleEnd = 0;
-    for (LoaderSlot& slot : loaderSlots) {
+    const float lower = viewWidth_ * 0.5f - 450.0f + originX_;
+    const float upper = lower + std::max(1.0f, 900.0f - viewWidth_ + contentWidth_);
+    scrollX_ = targetScrollX_ = std::min(std::max(0.0f, lower), upper);
+    zoom_ = targetZoom_ = 1.0f;
+    scrollY_ = targetScrollY_ = wallHeight_ / 2.0f;
+    focusSettleTime_ = 0.0;
+    visibleFirst_ = visibleEnd_ = 0;
+    for (LoaderSlot& slot : loaderSlots_) {
         if (slot.cell) {
             slot.cell = nullptr;
             slot.loader.reset();
@@ -492,24 +492,24 @@ bool WallLayer::beginTransition(bool incoming, BitmapRef& image, Quad& quad,
                 selected->adoptMedia(2, cell);
             if (window)
                 window->requestRedraw();
-            tilt = 0.0f;
-            scrollX = targetScrollX;
-            scrollY = targetScrollY;
-            zoom = targetZoom;
+            tilt_ = 0.0f;
+            scrollX_ = targetScrollX_;
+            scrollY_ = targetScrollY_;
+            zoom_ = targetZoom_;
             selected->place(size.y != 0.0f ? size.x / size.y : 0.0f);
             selected->finishAnimations();
             quad = selected->windowTransform(Matrix4()).transformQuad(
                 Quad::fromRect(selected->bounds, 0.0f));
         }
-        for (WallCell* each : cells)
+        for (WallCell* each : cells_)
             each->finishAnimations();
         return true;
     }
-    if (!focusedCell)
+    if (!focusedCell_)
         return false;
-    const boost::shared_ptr<MediaCell>& media = focusedCell->mediaCell();
+    const boost::shared_ptr<MediaCell>& media = focusedCell_->mediaCell();
     image = media ? media->bitmap() : BitmapRef();
-    quad = focusedCell->windowTransform(Matrix4()).transformQuad(Quad::fromRect(focusedCell->bounds, 0.0f));
+    quad = focusedCell_->windowTransform(Matrix4()).transformQuad(Quad::fromRect(focusedCell_->bounds, 0.0f));
     cell = media;
     size = media ? media->contentSize() : Vec2(100.0f, 100.0f);
     return true;
@@ -535,25 +535,25 @@ void WallLayer::update(Window* window_)
 
     // Zoom eases in logarithmic space, so equal wheel steps feel equal at
     // every distance.
-    float a = std::log(zoom);
-    const float b = std::log(targetZoom);
+    float a = std::log(zoom_);
+    const float b = std::log(targetZoom_);
     if (a != b) {
         if (std::fabs(b - a) < 0.0001f)
             a = b;
         else
             a = a * (1.0f - zoomFactor) + b * zoomFactor;
-        zoom = std::exp(a);
+        zoom_ = std::exp(a);
     }
-    approach(scrollX, xFactor, targetScrollX);
-    approach(scrollY, yFactor, targetScrollY);
-    const float lag = targetScrollX - scrollX;
+    approach(scrollX_, xFactor, targetScrollX_);
+    approach(scrollY_, yFactor, targetScrollY_);
+    const float lag = targetScrollX_ - scrollX_;
     const float tiltTarget = std::min(0.7853982f, std::max(-0.7853982f, lag * 0.0008726647f));
-    approach(tilt, xFactor, tiltTarget);
+    approach(tilt_, xFactor, tiltTarget);
 
     updateVisibility();
     updateVisibleRange();
 
-    if (std::fabs(targetScrollY - scrollY) + std::fabs(zoom - targetZoom) + std::fabs(tilt) +
+    if (std::fabs(targetScrollY_ - scrollY_) + std::fabs(zoom_ - targetZoom_) + std::fabs(tilt_) +
             std::fabs(lag) >
         0.001f)
         window_->requestRedraw();
@@ -564,12 +564,12 @@ void WallLayer::updateVisibility()
     const float left = windowToLocal(-1.0f, 0.0f).x;
     const float right = windowToLocal(1.0f, 0.0f).x;
     std::vector<WallCell*> raised;
-    for (WallCell* cell : cells) {
+    for (WallCell* cell : cells_) {
         const Rect r = cell->frameRect();
         const bool invisible = left > r.x + r.width || r.x > right;
         const bool isHidden = (cell->flags & hidden) != 0;
         // A cell leaving the view finishes its cross-fade first.
-        if (invisible != isHidden && !(invisible && cell->fadeStartTime != 0.0)) {
+        if (invisible != isHidden && !(invisible && cell->fadeStartTime() != 0.0)) {
             const boost::shared_ptr<ContentItem>& item = cell->item();
             if (invisible) {
                 cell->flags |= hidden;
@@ -579,7 +579,7 @@ void WallLayer::updateVisibility()
                 const int roleType = item->getInt(L"roleType");
                 Stats::instance()->countWallView(roleType, item->getInt(L"contentType"),
                                                  item->getInt(L"contentSource"));
-                StatsStream::instance()->logShow(item->getString(L"id"), cell->row, cell->column,
+                StatsStream::instance()->logShow(item->getString(L"id"), cell->row(), cell->column(),
                                                  item->getString(L"mimeType"),
                                                  item->getString(L"weblink"), roleType == 2);
             }
@@ -597,44 +597,44 @@ void WallLayer::updateVisibleRange()
 {
     if (!UIController::instance()->currentFeed())
         return;
-    const float half = targetZoom * viewWidth * 0.5f;
-    const float viewLeft = targetScrollX - half;
-    const float viewRight = targetScrollX + half;
-    const int count = static_cast<int>(cells.size());
+    const float half = targetZoom_ * viewWidth_ * 0.5f;
+    const float viewLeft = targetScrollX_ - half;
+    const float viewRight = targetScrollX_ + half;
+    const int count = static_cast<int>(cells_.size());
 
     int r0 = 0;
     while (r0 < count) {
-        const Rect r = cells[r0]->frameRect();
+        const Rect r = cells_[r0]->frameRect();
         if (r.x + r.width > viewLeft)
             break;
         ++r0;
     }
     int d = r0 - 1;
-    while (d + 1 < count && !(cells[d + 1]->frameRect().x > viewRight))
+    while (d + 1 < count && !(cells_[d + 1]->frameRect().x > viewRight))
         ++d;
     if (r0 == count || d < r0) {
-        visibleFirst = visibleEnd = 0;
+        visibleFirst_ = visibleEnd_ = 0;
         r0 = 0;
         d = -1;
     } else {
-        visibleFirst = firstIndex + r0;
-        visibleEnd = firstIndex + d + 1;
+        visibleFirst_ = firstIndex_ + r0;
+        visibleEnd_ = firstIndex_ + d + 1;
     }
 
-    const int margin = rows * 14;
-    if (feed_ && (feed_->wantedFirst() != visibleFirst - margin || feed_->wantedEnd() != visibleEnd + margin))
-        feed_->ensureRange(IndexRange(visibleFirst - margin, visibleEnd + margin));
+    const int margin = rows_ * 14;
+    if (feed_ && (feed_->wantedFirst() != visibleFirst_ - margin || feed_->wantedEnd() != visibleEnd_ + margin))
+        feed_->ensureRange(IndexRange(visibleFirst_ - margin, visibleEnd_ + margin));
 
     const int lo = std::max(0, r0 - margin);
     const int hi = std::min(count - 1, d + margin);
     if (hi >= lo) {
         const int c = (d + r0) / 2;
         const int radius = std::max(hi - c, c - lo);
-        if (requestThumbnail(cells[c])) {
+        if (requestThumbnail(cells_[c])) {
             for (int v = 1; v <= radius; ++v) {
-                if (c + v <= hi && !requestThumbnail(cells[c + v]))
+                if (c + v <= hi && !requestThumbnail(cells_[c + v]))
                     break;
-                if (c - v >= lo && !requestThumbnail(cells[c - v]))
+                if (c - v >= lo && !requestThumbnail(cells_[c - v]))
                     break;
             }
         }
@@ -642,7 +642,7 @@ void WallLayer::updateVisibleRange()
     for (int i = 0; i < count; ++i) {
         if (i >= lo && i <= hi)
             continue;
-        WallCell* cell = cells[i];
+        WallCell* cell = cells_[i];
         if (!cell->thumbnail())
             continue;
         const Rect r = cell->frameRect();
@@ -650,11 +650,11 @@ void WallLayer::updateVisibleRange()
             cell->setThumbnail(BitmapRef());
     }
 
-    if (focusSettleTime != 0.0 && currentTimeSeconds() > focusSettleTime) {
-        focusSettleTime = 0.0;
-        if (focusedCell) {
-            focusedCell->setDetailLevel(2);
-            if (activationPending)
+    if (focusSettleTime_ != 0.0 && currentTimeSeconds() > focusSettleTime_) {
+        focusSettleTime_ = 0.0;
+        if (focusedCell_) {
+            focusedCell_->setDetailLevel(2);
+            if (activationPending_)
                 activateFocusedCell(false);
         }
     }
@@ -709,14 +709,14 @@ void WallLayer::drawBackground(Window* window_)
         return;
     if (window_->effectsLevel == Window::effectsAll) {
         effect->setFloat("gAlpha", window_->alpha);
-        effect->setFloat("gRotateAngle", tilt);
+        effect->setFloat("gRotateAngle", tilt_);
         effect->setMatrix("gViewInverse", window_->topMatrix().transposed().inverse());
         effect->setMatrix("gWorldViewProjection",
                           windowTransform(Matrix4()).multiply(window_->projection).transposed());
         effect->beginPass(0);
         window_->setBlendMode(Window::blendReplace);
         // Wide enough for every view of the wall.
-        window_->drawRect2D(scrollX - 20000.0f, scrollY - 3500.0f, scrollX + 20000.0f, scrollY + 3500.0f);
+        window_->drawRect2D(scrollX_ - 20000.0f, scrollY_ - 3500.0f, scrollX_ + 20000.0f, scrollY_ + 3500.0f);
         window_->setBlendMode(Window::blendPremultipliedOver);
         effect->endPass();
     } else if (window_->effectsLevel == 2) {
@@ -738,7 +738,7 @@ void WallLayer::draw(Window* window_)
 
     const float dt = static_cast<float>(window_->timeStep);
     approach(blurAmount_, std::min(1.0f, 0.25f * dt), window_->buttons[0] ? 1.0f : 0.0f);
-    const float speed = pixelsPerUnit > 0.0f ? std::min(8.0f, std::fabs(targetScrollX - scrollX) / pixelsPerUnit)
+    const float speed = pixelsPerUnit_ > 0.0f ? std::min(8.0f, std::fabs(targetScrollX_ - scrollX_) / pixelsPerUnit_)
                                              : 0.0f;
     wallSpeed_ = speed * blurAmount_;
     if (blurEffect_ && wallSpeed_ > 0.05f) {
@@ -769,7 +769,7 @@ bool WallLayer::requestThumbnail(WallCell* cell)
     if (cell->thumbnail())
         return true;
     LoaderSlot* freeSlot = nullptr;
-    for (LoaderSlot& slot : loaderSlots) {
+    for (LoaderSlot& slot : loaderSlots_) {
         if (slot.cell == cell)
             return true;
         if (!slot.cell && !freeSlot)
@@ -786,7 +786,7 @@ void WallLayer::onImageLoaded(ImageLoader* loader)
 {
     if (loader->state != ImageLoader::Loaded && loader->state != ImageLoader::Failed)
         return;
-    for (LoaderSlot& slot : loaderSlots) {
+    for (LoaderSlot& slot : loaderSlots_) {
         if (&slot.loader != loader)
             continue;
         WallCell* cell = slot.cell;

@@ -46,48 +46,6 @@ public:
         ImageLoader loader;
     };
 
-    WallCell* focusedCell = nullptr;
-    // Absolute feed index of the first cell.
-    int firstIndex = 0;
-    // Owned; one per loaded item, in feed order.
-    std::vector<WallCell*> cells;
-    // 3 once laid out.
-    int rows = 0;
-    float originX = 0.0f;
-    float originY = 0.0f;
-    float contentWidth = 0.0f;
-    float contentHeight = 0.0f;
-    float laidOutWidth = 0.0f;
-    float laidOutHeight = 0.0f;
-    float pixelsPerUnit = 0.0f;
-    float viewWidth = 0.0f;
-    // Half the window height in pixels, rounded.
-    float wallHeight = 0.0f;
-    // Radians about the vertical axis.
-    float tilt = 0.0f;
-    float scrollX = 0.0f;
-    float scrollY = 0.0f;
-    float targetScrollX = 0.0f;
-    float targetScrollY = 0.0f;
-    float zoom = 0.0f;
-    float targetZoom = 0.0f;
-    // Absolute index range of the cells in view, end exclusive.
-    int visibleFirst = 0;
-    int visibleEnd = 0;
-    float pressScrollX = 0.0f;
-    // Horizontal steps summed while a cell is focused.
-    float stepAccumulator = 0.0f;
-    // Shown by cells whose thumbnail is not there yet.
-    BitmapRef placeholderBitmap;
-    LoaderSlot loaderSlots[loaderSlotCount];
-    // When the newest focus change settles; 0 once settled.
-    double focusSettleTime = 0.0;
-    // An activation of the focused cell waits for its media.
-    bool activationPending = false;
-    bool activationSlideshow = false;
-    BitmapSlice notFoundIcon;
-    BitmapSlice videoBadge;
-
     explicit WallLayer(ContentLayer* contentLayer);
     ~WallLayer() override;
 
@@ -137,6 +95,44 @@ public:
     // The feed shown; empty when none.
     const boost::shared_ptr<ContentFeed>& feed() const { return feed_; }
 
+    // --- State -----------------------------------------------------------------
+    WallCell* focusedCell() const { return focusedCell_; }
+    // Absolute feed index of the first cell.
+    int firstIndex() const { return firstIndex_; }
+    // One per loaded item, in feed order.
+    const std::vector<WallCell*>& cells() const { return cells_; }
+    int rows() const { return rows_; }
+    float originX() const { return originX_; }
+    float originY() const { return originY_; }
+    float contentWidth() const { return contentWidth_; }
+    float contentHeight() const { return contentHeight_; }
+    float pixelsPerUnit() const { return pixelsPerUnit_; }
+    float viewWidth() const { return viewWidth_; }
+    float wallHeight() const { return wallHeight_; }
+    float tilt() const { return tilt_; }
+    float scrollX() const { return scrollX_; }
+    float scrollY() const { return scrollY_; }
+    float targetScrollX() const { return targetScrollX_; }
+    float zoom() const { return zoom_; }
+    float targetZoom() const { return targetZoom_; }
+    int visibleFirst() const { return visibleFirst_; }
+    int visibleEnd() const { return visibleEnd_; }
+    const BitmapRef& placeholderBitmap() const { return placeholderBitmap_; }
+    const LoaderSlot (&loaderSlots() const)[loaderSlotCount] { return loaderSlots_; }
+    double focusSettleTime() const { return focusSettleTime_; }
+    bool activationPending() const { return activationPending_; }
+    void setActivationPending(bool pending) { activationPending_ = pending; }
+    const BitmapSlice& notFoundIcon() const { return notFoundIcon_; }
+    const BitmapSlice& videoBadge() const { return videoBadge_; }
+
+    // For tests and benchmarks: the camera and the visible range set directly.
+    float& scrollXForTesting() { return scrollX_; }
+    float& targetScrollXForTesting() { return targetScrollX_; }
+    float& zoomForTesting() { return zoom_; }
+    float& targetZoomForTesting() { return targetZoom_; }
+    int& visibleFirstForTesting() { return visibleFirst_; }
+    int& visibleEndForTesting() { return visibleEnd_; }
+
     // --- The wall's own operations ---------------------------------------------
     // x kept in the scroll range; the soft form lets a drag pull past the
     // ends with growing resistance. Unlimited while a cell is focused.
@@ -163,6 +159,48 @@ public:
     bool requestThumbnail(WallCell* cell);
 
 private:
+    WallCell* focusedCell_ = nullptr;
+    // Absolute feed index of the first cell.
+    int firstIndex_ = 0;
+    // Owned; one per loaded item, in feed order.
+    std::vector<WallCell*> cells_;
+    // 3 once laid out.
+    int rows_ = 0;
+    float originX_ = 0.0f;
+    float originY_ = 0.0f;
+    float contentWidth_ = 0.0f;
+    float contentHeight_ = 0.0f;
+    float laidOutWidth_ = 0.0f;
+    float laidOutHeight_ = 0.0f;
+    float pixelsPerUnit_ = 0.0f;
+    float viewWidth_ = 0.0f;
+    // Half the window height in pixels, rounded.
+    float wallHeight_ = 0.0f;
+    // Radians about the vertical axis.
+    float tilt_ = 0.0f;
+    float scrollX_ = 0.0f;
+    float scrollY_ = 0.0f;
+    float targetScrollX_ = 0.0f;
+    float targetScrollY_ = 0.0f;
+    float zoom_ = 0.0f;
+    float targetZoom_ = 0.0f;
+    // Absolute index range of the cells in view, end exclusive.
+    int visibleFirst_ = 0;
+    int visibleEnd_ = 0;
+    float pressScrollX_ = 0.0f;
+    // Horizontal steps summed while a cell is focused.
+    float stepAccumulator_ = 0.0f;
+    // Shown by cells whose thumbnail is not there yet.
+    BitmapRef placeholderBitmap_;
+    LoaderSlot loaderSlots_[loaderSlotCount];
+    // When the newest focus change settles; 0 once settled.
+    double focusSettleTime_ = 0.0;
+    // An activation of the focused cell waits for its media.
+    bool activationPending_ = false;
+    bool activationSlideshow_ = false;
+    BitmapSlice notFoundIcon_;
+    BitmapSlice videoBadge_;
+
     boost::shared_ptr<ContentFeed> feed_;
     // Jobs posted by the wall hold it weakly: they do nothing once it has gone.
     boost::shared_ptr<bool> alive_;

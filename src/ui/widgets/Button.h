@@ -2,7 +2,7 @@
 
 #include "render/BitmapSlice.h"
 #include "render/Layer2D.h"
-#include "ui/viewer/AnimatedFloat.h"
+#include "ui/widgets/AnimatedFloat.h"
 
 #include <boost/function.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "core/utils/sigslot.h"
 #include "render/Layer.h"
-#include "ui/viewer/AnimatedFloat.h"
+#include "ui/widgets/AnimatedFloat.h"
 #include "ui/widgets/DragInfo.h"
 
 #include <boost/weak_ptr.hpp>

@@ -3,7 +3,7 @@
 #include "core/utils/sigslot.h"
 #include "render/ImageLoader.h"
 #include "render/Layer2D.h"
-#include "ui/viewer/AnimatedFloat.h"
+#include "ui/widgets/AnimatedFloat.h"
 
 #include <string>
 #include <vector>

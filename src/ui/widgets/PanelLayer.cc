@@ -1,7 +1,7 @@
 #include "ui/widgets/PanelLayer.h"
 
 #include "render/Window.h"
-#include "ui/viewer/NumericUtils.h"
+#include "ui/widgets/NumericUtils.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // test-labels: platform-net threads
 #include "core/utils/ConfigManager.h"
 
-#include "feeds/DomDocument.h"
-#include "platform/ie/CXmlDomDocument.h"
+#include "core/utils/DomDocument.h"
 #include "core/utils/TextUtils.h"
+#include "platform/ie/CXmlDomDocument.h"
 #include "support/Fixtures.h"
 #include "support/PlatformTesting.h"
 

@@ -2,6 +2,7 @@
 #include "platform/ie/CXmlDomDocument.h"
 
 #include "core/utils/TextUtils.h"
+#include "render/Geometry.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>

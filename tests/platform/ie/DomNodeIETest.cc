@@ -2,6 +2,7 @@
 #include "platform/ie/DomDocumentIE.h"
 #include "platform/ie/DomNodeIE.h"
 #include "platform/shim/html/LiveDocument.h"
+#include "render/Geometry.h"
 
 #include "support/LiveTab.h"
 

@@ -3,6 +3,7 @@
 #include "platform/ie/DomNodeIE.h"
 #include "platform/shim/com/InterfaceStream.h"
 #include "platform/shim/html/LiveDocument.h"
+#include "render/Geometry.h"
 
 #include "support/LiveTab.h"
 

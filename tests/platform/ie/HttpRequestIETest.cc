@@ -1,8 +1,8 @@
 // test-labels: platform-net threads
 #include "platform/ie/HttpRequestIE.h"
 
+#include "core/utils/DomDocument.h"
 #include "core/utils/TextUtils.h"
-#include "feeds/DomDocument.h"
 #include "sites/FlickrSiteData.h"
 #include "support/Fixtures.h"
 #include "support/LoopbackServer.h"

@@ -1,5 +1,5 @@
 // test-labels: render-text
-#include "platform/win/FontFiles.h"
+#include "render/FontFiles.h"
 
 #include "core/utils/TextUtils.h"
 #include "support/PlatformTesting.h"

@@ -2,7 +2,7 @@
 // The software-rendering flag is never cleared once set, so these tests run
 // in a process of their own.
 #include "platform/win/ImageDecode.h"
-#include "platform/win/SoftwareRendering.h"
+#include "render/SoftwareRendering.h"
 #include "support/DecodedPixels.h"
 #include "support/TestImages.h"
 

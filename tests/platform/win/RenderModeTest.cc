@@ -1,9 +1,9 @@
 // test-labels: platform-window
+#include "core/utils/PlatformServices.h"
 #include "core/utils/Storage.h"
-#include "platform/win/ProcessServices.h"
 #include "platform/win/RenderMode.h"
-#include "platform/win/SoftwareRendering.h"
 #include "platform/win/WindowPixo.h"
+#include "render/SoftwareRendering.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/ScopedRegistry.h"

@@ -1,8 +1,8 @@
 // test-labels: platform-window
 #include "platform/win/BitmapTexturePixo.h"
-#include "platform/win/SoftwareRendering.h"
 #include "platform/win/WindowPixo.h"
 #include "render/Bitmap.h"
+#include "render/SoftwareRendering.h"
 
 #include <gtest/gtest.h>
 

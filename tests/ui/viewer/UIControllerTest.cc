@@ -381,28 +381,28 @@ TEST_F(ControllerTest, Selection)
         int selectionEvents;
         std::vector<std::wstring> logged;
     } cases[] = {
-        {"next", first, [](UIController* c) { c->selectNext(false); }, middle, 1,
+        {"next", first, [](UIController* ui) { ui->selectNext(false); }, middle, 1,
          {L"deselect sel-0", L"select sel-1 WALL"}},
-        {"next wraps from the last", last, [](UIController* c) { c->selectNext(true); }, first, 1,
+        {"next wraps from the last", last, [](UIController* ui) { ui->selectNext(true); }, first, 1,
          {L"deselect sel-2", L"select sel-0 WALL"}},
-        {"next stops at the last", last, [](UIController* c) { c->selectNext(false); }, last, 0, {}},
-        {"previous wraps from the first", first, [](UIController* c) { c->selectPrevious(true); }, last, 1,
+        {"next stops at the last", last, [](UIController* ui) { ui->selectNext(false); }, last, 0, {}},
+        {"previous wraps from the first", first, [](UIController* ui) { ui->selectPrevious(true); }, last, 1,
          {L"deselect sel-0", L"select sel-2 WALL"}},
-        {"previous stops at the first", first, [](UIController* c) { c->selectPrevious(false); }, first, 0, {}},
-        {"next without a selection", ItemPtr(), [](UIController* c) { c->selectNext(true); }, ItemPtr(), 0, {}},
-        {"the only selected item again", middle, [&](UIController* c) { c->selectItem(middle, false); },
+        {"previous stops at the first", first, [](UIController* ui) { ui->selectPrevious(false); }, first, 0, {}},
+        {"next without a selection", ItemPtr(), [](UIController* ui) { ui->selectNext(true); }, ItemPtr(), 0, {}},
+        {"the only selected item again", middle, [&](UIController* ui) { ui->selectItem(middle, false); },
          middle, 0, {}},
-        {"adding a selected item", middle, [&](UIController* c) { c->selectItem(middle, true); }, middle, 0, {}},
-        {"adding another item", middle, [&](UIController* c) { c->selectItem(last, true); }, middle, 1,
+        {"adding a selected item", middle, [&](UIController* ui) { ui->selectItem(middle, true); }, middle, 0, {}},
+        {"adding another item", middle, [&](UIController* ui) { ui->selectItem(last, true); }, middle, 1,
          {L"deselect sel-1", L"select sel-2 WALL"}},
-        {"an empty item clears", middle, [](UIController* c) { c->selectItem(ItemPtr(), false); }, ItemPtr(), 1,
+        {"an empty item clears", middle, [](UIController* ui) { ui->selectItem(ItemPtr(), false); }, ItemPtr(), 1,
          {L"deselect sel-1"}},
-        {"clearing nothing", ItemPtr(), [](UIController* c) { c->clearSelection(); }, ItemPtr(), 0, {}},
+        {"clearing nothing", ItemPtr(), [](UIController* ui) { ui->clearSelection(); }, ItemPtr(), 0, {}},
         {"in the detail view", first,
-         [&](UIController* c) {
-             c->contentLayer()->setDisplay(&c->contentLayer()->detail, false);
+         [&](UIController* ui) {
+             ui->contentLayer()->setDisplay(&ui->contentLayer()->detail, false);
              StatsStream::instance()->clearEvents();
-             c->selectNext(false);
+             ui->selectNext(false);
          },
          middle, 1, {L"deselect sel-0", L"select sel-1 DETAIL"}},
     };
@@ -493,10 +493,10 @@ TEST_F(ControllerTest, WithoutASelectionTheWallsCentreCellMarksThePage)
         const FeedPtr feed = loadedFeed(L"centre", 8);
         c->showFeed(feed, true);
         WallLayer& wall = c->contentLayer()->wall;
-        ASSERT_EQ(wall.cells.size(), 8u);
-        ASSERT_EQ(wall.rows, 3);
-        wall.visibleFirst = test.visibleFirst;
-        wall.visibleEnd = test.visibleEnd;
+        ASSERT_EQ(wall.cells().size(), 8u);
+        ASSERT_EQ(wall.rows(), 3);
+        wall.visibleFirstForTesting() = test.visibleFirst;
+        wall.visibleEndForTesting() = test.visibleEnd;
         if (test.detailShown)
             c->contentLayer()->setDisplay(&c->contentLayer()->detail, false);
         ASSERT_FALSE(c->selectedItem());

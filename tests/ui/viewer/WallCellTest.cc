@@ -39,14 +39,14 @@ TEST_F(WallCellTest, APortraitPictureIsFittedToTheSlotHeightAndCentred)
 {
     h.setItems(3);
     h.frame();
-    WallCell* cell = h.wall.cells[0];
+    WallCell* cell = h.wall.cells()[0];
     // The placeholder (128 x 96) fills the 131 x 98 slot as near as 4:3 goes.
     EXPECT_FLOAT_EQ(131.0f, cell->bounds.width);
     EXPECT_FLOAT_EQ(98.0f, cell->bounds.height);
 
     cell->setThumbnail(solid(30, 60));
     // Replacing the placeholder snaps.
-    EXPECT_FALSE(cell->placement.isAnimating());
+    EXPECT_FALSE(cell->placement().isAnimating());
     EXPECT_FLOAT_EQ(49.0f, cell->bounds.width); // 30 x 98 / 60, rounded
     EXPECT_FLOAT_EQ(98.0f, cell->bounds.height);
     EXPECT_FLOAT_EQ(65.0f, cell->position.x);
@@ -57,11 +57,11 @@ TEST_F(WallCellTest, APictureOfOtherProportionsGrowsIntoPlaceOverHalfASecond)
 {
     h.setItems(3);
     h.frame();
-    WallCell* cell = h.wall.cells[0];
+    WallCell* cell = h.wall.cells()[0];
     cell->setThumbnail(solid(30, 60));
     h.frame();
     cell->setThumbnail(solid(80, 40)); // 131 x 66 once fitted
-    EXPECT_TRUE(cell->placement.isAnimating());
+    EXPECT_TRUE(cell->placement().isAnimating());
     EXPECT_FLOAT_EQ(49.0f, cell->bounds.width);
     h.frame(0.25);
     EXPECT_NEAR(90.0f, cell->bounds.width, 1.0f); // half way, eased
@@ -69,31 +69,31 @@ TEST_F(WallCellTest, APictureOfOtherProportionsGrowsIntoPlaceOverHalfASecond)
     h.frame(0.25);
     EXPECT_FLOAT_EQ(131.0f, cell->bounds.width);
     EXPECT_FLOAT_EQ(66.0f, cell->bounds.height);
-    EXPECT_FALSE(cell->outgoingMedia);
-    EXPECT_FLOAT_EQ(1.0f, cell->currentMedia->alpha);
+    EXPECT_FALSE(cell->outgoingMedia());
+    EXPECT_FLOAT_EQ(1.0f, cell->mediaCell()->alpha);
 }
 
 TEST_F(WallCellTest, OnlyTheBottomRowReflectsAndTheReflectionGrowsWithTheZoom)
 {
     h.setItems(6);
     for (int i = 0; i < 6; ++i)
-        h.wall.cells[i]->setThumbnail(solid(40, 30));
+        h.wall.cells()[i]->setThumbnail(solid(40, 30));
     h.settle();
     for (float zoom : {1.0f, 2.0f}) {
-        h.wall.zoom = h.wall.targetZoom = zoom;
+        h.wall.zoomForTesting() = h.wall.targetZoomForTesting() = zoom;
         h.window.clearCalls();
         h.window.requestRedraw();
         h.frame();
         const std::vector<DrawCall> reflections = h.window.callsOf(DrawCall::drawBitmapColored);
         ASSERT_EQ(2u, reflections.size()); // cells 2 and 5
         const DrawCall& call = reflections[0];
-        WallCell* cell = h.wall.cells[2];
+        WallCell* cell = h.wall.cells()[2];
         const float top = call.quad.corners[3].y;
         const float height = call.quad.corners[0].y - top;
         EXPECT_FLOAT_EQ(cell->bounds.height * (0.5f + 0.12f * zoom), height) << zoom;
         // Mirrored 6 pixels below the grid: the top edge is the cell's bottom
         // edge reflected.
-        EXPECT_FLOAT_EQ(2.0f * (h.wall.contentHeight - cell->position.y) + 12.0f, top);
+        EXPECT_FLOAT_EQ(2.0f * (h.wall.contentHeight() - cell->position.y) + 12.0f, top);
         // Fading from 30 percent at the mirror line to nothing.
         EXPECT_FLOAT_EQ(0.0f, call.values[3]);
         EXPECT_FLOAT_EQ(0.3f, call.values[15]);
@@ -109,26 +109,26 @@ TEST_F(WallCellTest, ALongTitleIsShortenedAndCentredUnderTheHoveredCell)
     const std::wstring title = L"A title much too long for the width of one cell on the wall";
     h.setItems(6, [&](int, ContentItem& item) { item.setString(L"title", title); });
     h.settle();
-    WallCell* cell = h.wall.cells[0];
-    EXPECT_FALSE(cell->captionBitmap);
+    WallCell* cell = h.wall.cells()[0];
+    EXPECT_FALSE(cell->captionBitmap());
     const Vec2 over = h.windowPointOf(cell->position.x, cell->position.y);
     h.window.mouseMove(over.x, over.y, 0);
     h.window.clearCalls();
     h.frame();
-    ASSERT_TRUE(cell->hovered);
-    ASSERT_TRUE(cell->captionBitmap);
+    ASSERT_TRUE(cell->hovered());
+    ASSERT_TRUE(cell->captionBitmap());
     // The fitting part less three characters, then "...".
     FtFont* font = FtFont::get(0, 11, 0, FT_ENCODING_UNICODE);
     const wchar_t* fit = font->fitText(title.c_str(), title.c_str() + title.size(), 131.0f, false);
     const std::wstring expected = title.substr(0, fit - title.c_str() - 3) + L"...";
     const Vec2 size = font->textExtent(expected, Rect(0, 0, 1000, 1000), FtFont::Ellipsis);
-    EXPECT_FLOAT_EQ(size.x, cell->captionSize.x);
-    EXPECT_LE(cell->captionSize.x, 131.0f);
-    EXPECT_FLOAT_EQ((cell->bounds.width - size.x) / 2.0f, cell->captionRect.x);
-    EXPECT_FLOAT_EQ(cell->bounds.height + 3.0f, cell->captionRect.y);
+    EXPECT_FLOAT_EQ(size.x, cell->captionSize().x);
+    EXPECT_LE(cell->captionSize().x, 131.0f);
+    EXPECT_FLOAT_EQ((cell->bounds.width - size.x) / 2.0f, cell->captionRect().x);
+    EXPECT_FLOAT_EQ(cell->bounds.height + 3.0f, cell->captionRect().y);
     bool drawn = false;
     for (const DrawCall& call : h.window.callsOf(DrawCall::drawWholeBitmap))
-        drawn = drawn || call.bitmap == cell->captionBitmap.get();
+        drawn = drawn || call.bitmap == cell->captionBitmap().get();
     EXPECT_TRUE(drawn);
 
     // Not on the focused cell.
@@ -138,7 +138,7 @@ TEST_F(WallCellTest, ALongTitleIsShortenedAndCentredUnderTheHoveredCell)
     h.window.requestRedraw();
     h.frame();
     for (const DrawCall& call : h.window.callsOf(DrawCall::drawWholeBitmap))
-        EXPECT_NE(call.bitmap, cell->captionBitmap.get());
+        EXPECT_NE(call.bitmap, cell->captionBitmap().get());
 }
 
 TEST_F(WallCellTest, ASlotNarrowerThanThreeCharactersShowsOnlyTheDots)
@@ -146,14 +146,14 @@ TEST_F(WallCellTest, ASlotNarrowerThanThreeCharactersShowsOnlyTheDots)
     usePinnedFonts();
     h.setItems(3, [&](int, ContentItem& item) { item.setString(L"title", L"WWWWWWWW"); });
     h.frame();
-    WallCell* cell = h.wall.cells[0];
-    cell->setLayout(cell->layoutRect.x, cell->layoutRect.y, 12.0f, 9.0f, false);
+    WallCell* cell = h.wall.cells()[0];
+    cell->setLayout(cell->layoutRect().x, cell->layoutRect().y, 12.0f, 9.0f, false);
     const Vec2 over = h.windowPointOf(cell->position.x, cell->position.y);
     h.window.mouseMove(over.x, over.y, 0);
     h.frame();
-    ASSERT_TRUE(cell->captionBitmap);
+    ASSERT_TRUE(cell->captionBitmap());
     FtFont* font = FtFont::get(0, 11, 0, FT_ENCODING_UNICODE);
-    EXPECT_FLOAT_EQ(font->textExtent(L"...", Rect(0, 0, 1000, 1000), FtFont::Ellipsis).x, cell->captionSize.x);
+    EXPECT_FLOAT_EQ(font->textExtent(L"...", Rect(0, 0, 1000, 1000), FtFont::Ellipsis).x, cell->captionSize().x);
 }
 
 TEST_F(WallCellTest, AVideoFadingOutLowersItsSound)
@@ -165,13 +165,13 @@ TEST_F(WallCellTest, AVideoFadingOutLowersItsSound)
         item.setStringList(L"hiResContentUrls", {L"http://127.0.0.1/v.mp4"});
     });
     h.frame();
-    WallCell* cell = h.wall.cells[0];
+    WallCell* cell = h.wall.cells()[0];
     h.select(0);
     h.frames(10); // the focus settles: the video starts
     FakeMoviePlayer* player = players.last();
     ASSERT_TRUE(player);
     EXPECT_TRUE(player->playing);
-    EXPECT_TRUE(cell->incomingMedia);
+    EXPECT_TRUE(cell->incomingMedia());
     player->open(64, 48);
     EXPECT_EQ(1, cell->mediaCell()->mediaKind());
     h.frames(20);
@@ -180,9 +180,9 @@ TEST_F(WallCellTest, AVideoFadingOutLowersItsSound)
 
     UIController::instance()->clearSelection();
     h.frame();
-    EXPECT_TRUE(cell->outgoingMedia);
+    EXPECT_TRUE(cell->outgoingMedia());
     h.frames(20);
-    EXPECT_FALSE(cell->outgoingMedia);
+    EXPECT_FALSE(cell->outgoingMedia());
     EXPECT_TRUE(player->closed);
     ASSERT_GE(player->volumes.size(), 10u);
     for (size_t i = 1; i < player->volumes.size(); ++i)
@@ -198,7 +198,7 @@ TEST_F(WallCellTest, AFailedVideoShowsTheNotFoundIconOverTheThumbnail)
         item.setStringList(L"hiResContentUrls", {L"http://127.0.0.1/v.mp4"});
     });
     h.frame();
-    WallCell* cell = h.wall.cells[0];
+    WallCell* cell = h.wall.cells()[0];
     cell->setThumbnail(solid(40, 30));
     h.select(0);
     h.frames(10);
@@ -206,12 +206,12 @@ TEST_F(WallCellTest, AFailedVideoShowsTheNotFoundIconOverTheThumbnail)
     players.last()->fail();
     EXPECT_TRUE(cell->hasFailedMedia());
     h.frames(20);
-    EXPECT_FLOAT_EQ(1.0f, cell->failIconAlpha.value());
+    EXPECT_FLOAT_EQ(1.0f, cell->failIconAlpha().value());
     EXPECT_EQ(cell->thumbnail(), cell->mediaCell()->bitmap());
     // Leaving the cell fades the icon out again.
     UIController::instance()->clearSelection();
     h.frames(20);
-    EXPECT_FLOAT_EQ(0.0f, cell->failIconAlpha.value());
+    EXPECT_FLOAT_EQ(0.0f, cell->failIconAlpha().value());
 }
 
 TEST_F(WallCellTest, AnItemWithoutFullSizeMediaIsReadyAtOnce)
@@ -227,16 +227,16 @@ TEST_F(WallCellTest, AnItemWithoutFullSizeMediaIsReadyAtOnce)
     h.frame();
     h.select(1);
     h.frames(10);
-    WallCell* cell = h.wall.cells[1];
-    EXPECT_EQ(2, cell->shownLevel);
-    EXPECT_FALSE(cell->incomingMedia);
+    WallCell* cell = h.wall.cells()[1];
+    EXPECT_EQ(2, cell->shownLevel());
+    EXPECT_FALSE(cell->incomingMedia());
     h.key(keyEnter);
     EXPECT_EQ(&h.content.detail, h.content.display());
     h.content.setDisplay(&h.content.wall, false);
     h.select(2);
     h.frames(10);
-    EXPECT_EQ(2, h.wall.cells[2]->shownLevel);
-    EXPECT_FALSE(h.wall.cells[2]->incomingMedia);
+    EXPECT_EQ(2, h.wall.cells()[2]->shownLevel());
+    EXPECT_FALSE(h.wall.cells()[2]->incomingMedia());
 }
 
 TEST_F(WallCellTest, AnActivationWaitsForFullSizeUrlsThatNeverArrive)
@@ -245,23 +245,23 @@ TEST_F(WallCellTest, AnActivationWaitsForFullSizeUrlsThatNeverArrive)
     h.frame();
     h.select(0);
     h.frames(10);
-    WallCell* cell = h.wall.cells[0];
-    EXPECT_EQ(2, cell->requestedLevel);
-    EXPECT_EQ(0, cell->shownLevel);
+    WallCell* cell = h.wall.cells()[0];
+    EXPECT_EQ(2, cell->requestedLevel());
+    EXPECT_EQ(0, cell->shownLevel());
     h.key(keyEnter);
     h.frames(10);
-    EXPECT_TRUE(h.wall.activationPending);
+    EXPECT_TRUE(h.wall.activationPending());
     EXPECT_EQ(&h.content.wall, h.content.display());
     // Until the focus moves.
     h.select(1);
-    EXPECT_FALSE(h.wall.activationPending);
+    EXPECT_FALSE(h.wall.activationPending());
 }
 
 TEST_F(WallCellTest, TheFocusedMediaFliesToTheDetailViewAndBack)
 {
     h.setItems(6);
     h.frame();
-    WallCell* cell = h.wall.cells[4];
+    WallCell* cell = h.wall.cells()[4];
     cell->setThumbnail(solid(40, 30));
     h.select(4);
     h.frames(12);
@@ -286,12 +286,12 @@ TEST_F(WallCellTest, TheFocusedMediaFliesToTheDetailViewAndBack)
     boost::shared_ptr<MediaCell> back(new ImageMediaCell(solid(20, 40)));
     BitmapRef backImage = back->bitmap();
     Vec2 backSize(20, 40);
-    h.wall.targetScrollX += 300.0f;
+    h.wall.targetScrollXForTesting() += 300.0f;
     ASSERT_TRUE(h.wall.beginTransition(true, backImage, quad, back, backSize));
     EXPECT_EQ(back, cell->mediaCell());
-    EXPECT_EQ(2, cell->shownLevel);
+    EXPECT_EQ(2, cell->shownLevel());
     EXPECT_EQ(cell, back->parent);
-    EXPECT_FLOAT_EQ(h.wall.targetScrollX, h.wall.scrollX);
+    EXPECT_FLOAT_EQ(h.wall.targetScrollX(), h.wall.scrollX());
     EXPECT_FLOAT_EQ(49.0f, cell->bounds.width); // 98 x 20 / 40
     EXPECT_FLOAT_EQ(98.0f, cell->bounds.height);
     h.wall.endTransition(true, backImage, quad, back, backSize);

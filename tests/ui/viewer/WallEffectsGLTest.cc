@@ -93,8 +93,8 @@ TEST(WallEffectsGL, TheWallAtLevelThreeWithBackgroundGlowAndBlur)
         queue.runUntilIdle();
     };
     frame();
-    for (size_t i = 0; i < wall.cells.size(); ++i)
-        wall.cells[i]->setThumbnail(thumbnail(static_cast<int>(i)));
+    for (size_t c = 0; c < wall.cells().size(); ++c)
+        wall.cells()[c]->setThumbnail(thumbnail(static_cast<int>(c)));
     ASSERT_TRUE(wall.backgroundEffect() && wall.blurEffect() && wall.selectionEffect());
     ASSERT_TRUE(wall.blurBuffer() && wall.selectionBuffer());
 

@@ -129,7 +129,7 @@ protected:
         UIController::instance()->setFeed(feed);
         wall->setFeed(feed);
         frame();
-        for (WallCell* cell : wall->cells)
+        for (WallCell* cell : wall->cells())
             cell->setThumbnail(Bitmap::create(40, 30));
     }
 
@@ -198,8 +198,8 @@ TEST_F(WallEffectsTest, WithoutRenderBuffersOnlyTheBackgroundIsDrawn)
     EXPECT_TRUE(window->callsOf(DrawCall::drawRenderBuffer).empty());
     const auto rects = window->callsOf(DrawCall::drawRect2D);
     ASSERT_EQ(rects.size(), 20u);
-    EXPECT_EQ(rects.back().values[0], wall->scrollX - 20000.0f);
-    EXPECT_EQ(rects.back().values[3], wall->scrollY + 3500.0f);
+    EXPECT_EQ(rects.back().values[0], wall->scrollX() - 20000.0f);
+    EXPECT_EQ(rects.back().values[3], wall->scrollY() + 3500.0f);
     // The background replaces what is under it, between its program's binds.
     EXPECT_TRUE(logged(window->log, "bg:arbvp1 bind"));
     EXPECT_TRUE(logged(window->log, "bg:arbfp1 unbind"));

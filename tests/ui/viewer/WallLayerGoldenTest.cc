@@ -92,9 +92,9 @@ TEST_F(WallLayerGoldenTest, ASettledWall)
         window.renderFrame();
         runQueueUntil(queue, [&] { return true; });
         bool loaded = true;
-        for (const WallLayer::LoaderSlot& slot : wall.loaderSlots)
+        for (const WallLayer::LoaderSlot& slot : wall.loaderSlots())
             loaded = loaded && !slot.cell;
-        for (WallCell* cell : wall.cells)
+        for (WallCell* cell : wall.cells())
             loaded = loaded && ((cell->flags & Layer::hidden) || cell->thumbnail() || cell->item()->getString(L"id") == L"g6");
         settled = loaded && window.framesDrawn == before && i > 2;
         if (!loaded)

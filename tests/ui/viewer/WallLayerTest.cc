@@ -43,10 +43,10 @@ TEST_F(WallLayerTest, LayoutAt1024By768)
     h.setItems(30);
     h.frame();
     WallLayer& wall = h.wall;
-    EXPECT_EQ(3, wall.rows);
-    EXPECT_FLOAT_EQ(512.0f, wall.pixelsPerUnit);
-    EXPECT_FLOAT_EQ(1024.0f, wall.viewWidth);
-    EXPECT_FLOAT_EQ(384.0f, wall.wallHeight);
+    EXPECT_EQ(3, wall.rows());
+    EXPECT_FLOAT_EQ(512.0f, wall.pixelsPerUnit());
+    EXPECT_FLOAT_EQ(1024.0f, wall.viewWidth());
+    EXPECT_FLOAT_EQ(384.0f, wall.wallHeight());
     // Cells 131 x 98, columns 161 and rows 128 apart, filled column by column.
     struct Case {
         int index;
@@ -55,19 +55,19 @@ TEST_F(WallLayerTest, LayoutAt1024By768)
     } cases[] = {{0, 65, 49, false}, {1, 65, 177, false}, {2, 65, 305, true}, {4, 226, 177, false},
                  {29, 65 + 9 * 161, 305, true}};
     for (const Case& c : cases) {
-        WallCell* cell = wall.cells[c.index];
-        EXPECT_FLOAT_EQ(c.x, cell->layoutRect.x) << c.index;
-        EXPECT_FLOAT_EQ(c.y, cell->layoutRect.y) << c.index;
-        EXPECT_FLOAT_EQ(131.0f, cell->layoutRect.width) << c.index;
-        EXPECT_FLOAT_EQ(98.0f, cell->layoutRect.height) << c.index;
-        EXPECT_EQ(c.lastRow, cell->inLastRow) << c.index;
+        WallCell* cell = wall.cells()[c.index];
+        EXPECT_FLOAT_EQ(c.x, cell->layoutRect().x) << c.index;
+        EXPECT_FLOAT_EQ(c.y, cell->layoutRect().y) << c.index;
+        EXPECT_FLOAT_EQ(131.0f, cell->layoutRect().width) << c.index;
+        EXPECT_FLOAT_EQ(98.0f, cell->layoutRect().height) << c.index;
+        EXPECT_EQ(c.lastRow, cell->inLastRow()) << c.index;
     }
-    EXPECT_FLOAT_EQ(10 * 161 - 30, wall.contentWidth);
-    EXPECT_FLOAT_EQ(3 * 128 - 30, wall.contentHeight);
+    EXPECT_FLOAT_EQ(10 * 161 - 30, wall.contentWidth());
+    EXPECT_FLOAT_EQ(3 * 128 - 30, wall.contentHeight());
     // At rest at the lower end of the range, half the wall's height down.
-    EXPECT_FLOAT_EQ(62.0f, wall.scrollX);
-    EXPECT_FLOAT_EQ(192.0f, wall.scrollY);
-    EXPECT_FLOAT_EQ(1.0f, wall.zoom);
+    EXPECT_FLOAT_EQ(62.0f, wall.scrollX());
+    EXPECT_FLOAT_EQ(192.0f, wall.scrollY());
+    EXPECT_FLOAT_EQ(1.0f, wall.zoom());
 }
 
 TEST_F(WallLayerTest, TheFirstIndexPlacesTheGrid)
@@ -86,11 +86,11 @@ TEST_F(WallLayerTest, TheFirstIndexPlacesTheGrid)
     for (const Case& c : cases) {
         h.setItems(c.count, {}, c.first);
         h.frame();
-        EXPECT_EQ(c.first, h.wall.firstIndex);
-        EXPECT_FLOAT_EQ(c.originX, h.wall.originX) << c.first;
-        EXPECT_FLOAT_EQ(c.originX + 65, h.wall.cells[0]->layoutRect.x) << c.first;
-        EXPECT_FLOAT_EQ(c.firstY, h.wall.cells[0]->layoutRect.y) << c.first;
-        EXPECT_FLOAT_EQ(c.columns * 161 - 30, h.wall.contentWidth) << c.first;
+        EXPECT_EQ(c.first, h.wall.firstIndex());
+        EXPECT_FLOAT_EQ(c.originX, h.wall.originX()) << c.first;
+        EXPECT_FLOAT_EQ(c.originX + 65, h.wall.cells()[0]->layoutRect().x) << c.first;
+        EXPECT_FLOAT_EQ(c.firstY, h.wall.cells()[0]->layoutRect().y) << c.first;
+        EXPECT_FLOAT_EQ(c.columns * 161 - 30, h.wall.contentWidth()) << c.first;
     }
 }
 
@@ -110,15 +110,15 @@ TEST_F(WallLayerTest, SoftAndHardScrollLimits)
 
     // Dragging past the last column pulls with resistance while the button
     // is held and springs back to the end on release.
-    wall.targetScrollX = wall.scrollX = upper;
+    wall.targetScrollXForTesting() = wall.scrollXForTesting() = upper;
     const Vec2 start = h.windowPointOf(upper - 300.0f, -20.0f); // empty space above the grid
     h.window.mouseMove(start.x, start.y, 0);
     h.window.mouseButton(0, true, 1, 0);
     EXPECT_EQ(1, actions(2));
     h.window.mouseMove(start.x - 0.05f, start.y, 0); // 25.6 pixels left: 140.8 of scroll
-    EXPECT_NEAR(upper + std::pow(140.8f, 0.75f), wall.targetScrollX, 1e-2);
+    EXPECT_NEAR(upper + std::pow(140.8f, 0.75f), wall.targetScrollX(), 1e-2);
     h.window.mouseButton(0, false, 1, 0);
-    EXPECT_FLOAT_EQ(upper, wall.targetScrollX);
+    EXPECT_FLOAT_EQ(upper, wall.targetScrollX());
     EXPECT_EQ(1, actions(1));
 }
 
@@ -143,7 +143,7 @@ TEST_F(WallLayerTest, KeysMoveTheSelectionWithoutWrapping)
         h.frame();
         EXPECT_EQ(step.selected, h.selectedIndex()) << std::hex << step.key;
         EXPECT_EQ(before + 1, actions(step.action)) << std::hex << step.key;
-        EXPECT_EQ(h.wall.cells[step.selected], h.wall.focusedCell);
+        EXPECT_EQ(h.wall.cells()[step.selected], h.wall.focusedCell());
     }
     h.select(29);
     h.frame();
@@ -157,7 +157,7 @@ TEST_F(WallLayerTest, WithoutASelectionTheKeysPickTheMiddleOfTheView)
 {
     h.setItems(30);
     h.frames(2);
-    EXPECT_EQ(0, h.wall.visibleFirst);
+    EXPECT_EQ(0, h.wall.visibleFirst());
     // The view shows columns 0 to 3: the first visible index is the first
     // index, so the first cell is taken.
     h.key(keyDown);
@@ -166,11 +166,11 @@ TEST_F(WallLayerTest, WithoutASelectionTheKeysPickTheMiddleOfTheView)
 
     UIController::instance()->clearSelection();
     h.frame();
-    h.wall.targetScrollX = h.wall.scrollX = 62.0f + 5 * 161.0f;
+    h.wall.targetScrollXForTesting() = h.wall.scrollXForTesting() = 62.0f + 5 * 161.0f;
     h.frames(2);
     // Columns 2 to 8 reach into the view: cells 6 to 26.
-    EXPECT_EQ(6, h.wall.visibleFirst);
-    EXPECT_EQ(27, h.wall.visibleEnd);
+    EXPECT_EQ(6, h.wall.visibleFirst());
+    EXPECT_EQ(27, h.wall.visibleEnd());
     h.key(keyEnter);
     h.frame();
     // The middle visible cell (6 + 27 - 1) / 2 = 16 is in the middle row.
@@ -182,22 +182,22 @@ TEST_F(WallLayerTest, ControlArrowsAndTheWheelZoom)
     h.setItems(30);
     h.frame();
     h.key(keyUp, modifierControl);
-    EXPECT_NEAR(0.78353, h.wall.targetZoom, 1e-5);
+    EXPECT_NEAR(0.78353, h.wall.targetZoom(), 1e-5);
     EXPECT_EQ(1, actions(11));
     EXPECT_EQ(-1, h.selectedIndex());
     for (int i = 0; i < 40; ++i)
         h.key(keyUp, modifierControl);
-    EXPECT_FLOAT_EQ(0.3f, h.wall.targetZoom);
+    EXPECT_FLOAT_EQ(0.3f, h.wall.targetZoom());
     for (int i = 0; i < 80; ++i)
         h.key(keyDown, modifierControl);
-    EXPECT_FLOAT_EQ(5.0f, h.wall.targetZoom);
+    EXPECT_FLOAT_EQ(5.0f, h.wall.targetZoom());
     EXPECT_EQ(80, actions(12));
 
     // One notch of the wheel is 5 steps, the same zoom.
-    h.wall.targetZoom = 1.0f;
+    h.wall.targetZoomForTesting() = 1.0f;
     h.window.mouseMove(0.0f, -0.7f, 0);
     h.window.mouseWheel(0.0f, 5.0f, 0);
-    EXPECT_NEAR(0.78353, h.wall.targetZoom, 1e-5);
+    EXPECT_NEAR(0.78353, h.wall.targetZoom(), 1e-5);
 }
 
 TEST_F(WallLayerTest, HorizontalStepsLeaveAFocusedCellOnlyAfterFifteen)
@@ -206,17 +206,17 @@ TEST_F(WallLayerTest, HorizontalStepsLeaveAFocusedCellOnlyAfterFifteen)
     h.frame();
     h.select(10);
     h.frames(2);
-    const float focusX = h.wall.targetScrollX;
+    const float focusX = h.wall.targetScrollX();
     for (int i = 0; i < 14; ++i)
         h.wall.zoomAndScroll(1.0f, 0.0f);
-    EXPECT_FLOAT_EQ(focusX, h.wall.targetScrollX);
+    EXPECT_FLOAT_EQ(focusX, h.wall.targetScrollX());
     EXPECT_EQ(10, h.selectedIndex());
     EXPECT_EQ(0, actions(14));
     h.wall.zoomAndScroll(1.0f, 0.0f);
     h.frame();
     EXPECT_EQ(-1, h.selectedIndex());
     EXPECT_EQ(1, actions(14));
-    EXPECT_FALSE(h.wall.focusedCell);
+    EXPECT_FALSE(h.wall.focusedCell());
 }
 
 TEST_F(WallLayerTest, AShortDragIsAClickOnTheEmptyWall)
@@ -227,18 +227,18 @@ TEST_F(WallLayerTest, AShortDragIsAClickOnTheEmptyWall)
     // With a selection: the click clears it.
     h.select(4);
     h.frame();
-    EXPECT_FLOAT_EQ(0.36f, h.wall.targetZoom);
+    EXPECT_FLOAT_EQ(0.36f, h.wall.targetZoom());
     h.window.mouseMove(empty.x, empty.y, 0);
     h.window.mouseButton(0, true, 1, 0);
     h.window.mouseMove(empty.x + 4.0f / 512.0f, empty.y, 0); // 4 pixels: still a click
     h.window.mouseButton(0, false, 1, 0);
     h.frame();
     EXPECT_EQ(-1, h.selectedIndex());
-    EXPECT_FLOAT_EQ(1.0f, h.wall.targetZoom);
+    EXPECT_FLOAT_EQ(1.0f, h.wall.targetZoom());
     // Zoomed without a selection: the click resets the zoom.
-    h.wall.targetZoom = 2.0f;
+    h.wall.targetZoomForTesting() = 2.0f;
     h.click(h.windowPointOf(300.0f, -20.0f));
-    EXPECT_FLOAT_EQ(1.0f, h.wall.targetZoom);
+    EXPECT_FLOAT_EQ(1.0f, h.wall.targetZoom());
     EXPECT_EQ(0, actions(1));
     EXPECT_EQ(2, actions(2));
 }
@@ -288,11 +288,11 @@ TEST_F(WallLayerTest, PagingFollowsTheView)
     h.frames(3);
     EXPECT_EQ(asked, h.feed->ranges.size()); // the same range is not asked again
 
-    h.wall.targetScrollX = 62.0f + 10 * 161.0f;
+    h.wall.targetScrollXForTesting() = 62.0f + 10 * 161.0f;
     h.frame();
     // The targets lead: columns 7 to 13, cells [21, 42).
-    EXPECT_EQ(21, h.wall.visibleFirst);
-    EXPECT_EQ(42, h.wall.visibleEnd);
+    EXPECT_EQ(21, h.wall.visibleFirst());
+    EXPECT_EQ(42, h.wall.visibleEnd());
     EXPECT_EQ(-21, h.feed->ranges.back().first);
     EXPECT_EQ(84, h.feed->ranges.back().end);
 }
@@ -306,7 +306,7 @@ TEST_F(WallLayerTest, AWallAtRestDrawsNothingAndAMovingWallDrawsEveryFrame)
         h.frame();
         EXPECT_TRUE(h.window.callsOf(DrawCall::beginFrame).empty()) << i;
     }
-    h.wall.targetScrollX += 600.0f;
+    h.wall.targetScrollXForTesting() += 600.0f;
     int drawn = 0;
     for (int i = 0; i < 10; ++i) {
         h.window.clearCalls();
@@ -314,7 +314,7 @@ TEST_F(WallLayerTest, AWallAtRestDrawsNothingAndAMovingWallDrawsEveryFrame)
         drawn += static_cast<int>(h.window.callsOf(DrawCall::beginFrame).size());
     }
     EXPECT_EQ(10, drawn);
-    EXPECT_GT(std::fabs(h.wall.tilt), 0.01f); // leaning into the motion
+    EXPECT_GT(std::fabs(h.wall.tilt()), 0.01f); // leaning into the motion
 }
 
 TEST_F(WallLayerTest, CellsEnteringAndLeavingTheViewAreReported)
@@ -326,9 +326,9 @@ TEST_F(WallLayerTest, CellsEnteringAndLeavingTheViewAreReported)
     EXPECT_EQ(12, countOf(L"show "));
     EXPECT_EQ(0, countOf(L"hide "));
     for (int i = 0; i < 300; ++i)
-        EXPECT_EQ(i >= 12, (h.wall.cells[i]->flags & Layer::hidden) != 0) << i;
+        EXPECT_EQ(i >= 12, (h.wall.cells()[i]->flags & Layer::hidden) != 0) << i;
 
-    h.wall.targetScrollX = h.wall.scrollX = 62.0f + 20 * 161.0f;
+    h.wall.targetScrollXForTesting() = h.wall.scrollXForTesting() = 62.0f + 20 * 161.0f;
     h.frame();
     EXPECT_EQ(12, countOf(L"hide "));
     EXPECT_EQ(Stats::instance()->wallViewCount(), countOf(L"show "));
@@ -340,23 +340,23 @@ TEST_F(WallLayerTest, FocusingBringsTheCameraCloseAndLeavingItBack)
     h.frame();
     h.select(10);
     h.frame();
-    WallCell* cell = h.wall.cells[10];
-    EXPECT_EQ(cell, h.wall.focusedCell);
-    EXPECT_FLOAT_EQ(0.36f, h.wall.targetZoom);
-    EXPECT_FLOAT_EQ(cell->position.x, h.wall.targetScrollX);
+    WallCell* cell = h.wall.cells()[10];
+    EXPECT_EQ(cell, h.wall.focusedCell());
+    EXPECT_FLOAT_EQ(0.36f, h.wall.targetZoom());
+    EXPECT_FLOAT_EQ(cell->position.x, h.wall.targetScrollX());
     EXPECT_EQ(1, Stats::instance()->selectedWallViewCount());
-    EXPECT_NEAR(h.clock.now() - 1.0 / 30.0 + 0.25, h.wall.focusSettleTime, 1e-6);
+    EXPECT_NEAR(h.clock.now() - 1.0 / 30.0 + 0.25, h.wall.focusSettleTime(), 1e-6);
     h.settle();
-    EXPECT_NEAR(0.36f, h.wall.zoom, 1e-3);
-    EXPECT_FLOAT_EQ(1.0f, cell->focusAmount);
+    EXPECT_NEAR(0.36f, h.wall.zoom(), 1e-3);
+    EXPECT_FLOAT_EQ(1.0f, cell->focusAmount());
     EXPECT_NEAR(0.05f, cell->position.z, 1e-6);
     EXPECT_EQ(cell, h.wall.children.back()); // raised cells are drawn last
 
     UIController::instance()->clearSelection();
     h.frame();
-    EXPECT_FALSE(h.wall.focusedCell);
-    EXPECT_FLOAT_EQ(1.0f, h.wall.targetZoom);
-    EXPECT_EQ(0, cell->requestedLevel);
+    EXPECT_FALSE(h.wall.focusedCell());
+    EXPECT_FLOAT_EQ(1.0f, h.wall.targetZoom());
+    EXPECT_EQ(0, cell->requestedLevel());
 }
 
 TEST_F(WallLayerTest, ThumbnailsFarBeyondTheViewAreReleased)
@@ -364,14 +364,14 @@ TEST_F(WallLayerTest, ThumbnailsFarBeyondTheViewAreReleased)
     h.setItems(600);
     h.frame();
     for (int i : {0, 450, 599})
-        h.wall.cells[i]->setThumbnail(Bitmap::create(8, 6));
+        h.wall.cells()[i]->setThumbnail(Bitmap::create(8, 6));
     // Columns 171 to 177 in view: cells from 471 on lie within the margin.
     // Cell 450 (column 150) is outside it but less than 25000 pixels from the
     // view; cell 0 is farther.
-    h.wall.targetScrollX = 62.0f + 174 * 161.0f;
+    h.wall.targetScrollXForTesting() = 62.0f + 174 * 161.0f;
     h.frame();
-    EXPECT_EQ(513, h.wall.visibleFirst);
-    EXPECT_FALSE(h.wall.cells[0]->thumbnail());
-    EXPECT_TRUE(h.wall.cells[450]->thumbnail());
-    EXPECT_TRUE(h.wall.cells[599]->thumbnail());
+    EXPECT_EQ(513, h.wall.visibleFirst());
+    EXPECT_FALSE(h.wall.cells()[0]->thumbnail());
+    EXPECT_TRUE(h.wall.cells()[450]->thumbnail());
+    EXPECT_TRUE(h.wall.cells()[599]->thumbnail());
 }

@@ -65,8 +65,8 @@ protected:
 
     bool inSlot(int index)
     {
-        for (const WallLayer::LoaderSlot& slot : h->wall.loaderSlots)
-            if (slot.cell == h->wall.cells[index])
+        for (const WallLayer::LoaderSlot& slot : h->wall.loaderSlots())
+            if (slot.cell == h->wall.cells()[index])
                 return true;
         return false;
     }
@@ -92,7 +92,7 @@ TEST_F(WallLoadingTest, AtMostTwelveThumbnailsLoadAtOnceFromTheMiddleOut)
 
     // A slot that frees up goes to the nearest cell still lacking one.
     server.release("/t5.png");
-    ASSERT_TRUE(runQueueUntil(queue, [&] { return h->wall.cells[5]->thumbnail() != nullptr; }));
+    ASSERT_TRUE(runQueueUntil(queue, [&] { return h->wall.cells()[5]->thumbnail() != nullptr; }));
     EXPECT_EQ(11, h->busySlots());
     h->frame();
     EXPECT_EQ(12, h->busySlots());
@@ -112,12 +112,12 @@ TEST_F(WallLoadingTest, ACellRemovedWhileItsThumbnailLoadsLeavesItsSlot)
     h->feed->clear();
     h->feed->addItems(kept, h->feed->url(), true);
     h->wall.setFeed(h->feed);
-    EXPECT_EQ(3u, h->wall.cells.size());
+    EXPECT_EQ(3u, h->wall.cells().size());
     EXPECT_EQ(3, h->busySlots());
     // The downloads of the removed cells end without reaching them.
     server.releaseAll();
     ASSERT_TRUE(framesUntil([&] { return h->busySlots() == 0; }));
-    for (WallCell* cell : h->wall.cells)
+    for (WallCell* cell : h->wall.cells())
         EXPECT_TRUE(cell->thumbnail());
 }
 
@@ -128,12 +128,12 @@ TEST_F(WallLoadingTest, AFocusLeftWithinAQuarterSecondLoadsNoFullSizeImage)
     for (int i = 0; i < 6; ++i)
         h->frame(0.035); // 0.21 s
     h->select(5);
-    ASSERT_TRUE(framesUntil([&] { return h->wall.cells[5]->shownLevel == 2 && !h->wall.cells[5]->incomingMedia; }));
+    ASSERT_TRUE(framesUntil([&] { return h->wall.cells()[5]->shownLevel() == 2 && !h->wall.cells()[5]->incomingMedia(); }));
     h->frames(10);
     EXPECT_EQ(0, server.hits("/big4.png"));
     EXPECT_EQ(1, server.hits("/big5.png"));
-    EXPECT_EQ(0, h->wall.cells[4]->requestedLevel);
-    EXPECT_FLOAT_EQ(40.0f, h->wall.cells[5]->mediaCell()->contentSize().x);
+    EXPECT_EQ(0, h->wall.cells()[4]->requestedLevel());
+    EXPECT_FLOAT_EQ(40.0f, h->wall.cells()[5]->mediaCell()->contentSize().x);
 }
 
 TEST_F(WallLoadingTest, EnterOnALoadingImageOpensTheDetailViewOnceItIsReady)
@@ -143,10 +143,10 @@ TEST_F(WallLoadingTest, EnterOnALoadingImageOpensTheDetailViewOnceItIsReady)
     h->frame();
     h->select(4);
     h->key(keyEnter);
-    EXPECT_TRUE(h->wall.activationPending);
-    ASSERT_TRUE(framesUntil([&] { return h->wall.cells[4]->incomingMedia != nullptr; }));
+    EXPECT_TRUE(h->wall.activationPending());
+    ASSERT_TRUE(framesUntil([&] { return h->wall.cells()[4]->incomingMedia() != nullptr; }));
     h->frames(3);
-    EXPECT_TRUE(h->wall.activationPending);
+    EXPECT_TRUE(h->wall.activationPending());
     EXPECT_EQ(&h->content.wall, h->content.display());
     // A blue frame and a progress bar while it waits.
     h->window.clearCalls();
@@ -160,26 +160,26 @@ TEST_F(WallLoadingTest, EnterOnALoadingImageOpensTheDetailViewOnceItIsReady)
 
     server.release("/big4.png");
     ASSERT_TRUE(framesUntil([&] { return h->content.display() == &h->content.detail; }));
-    EXPECT_FALSE(h->wall.activationPending);
+    EXPECT_FALSE(h->wall.activationPending());
 }
 
 TEST_F(WallLoadingTest, AFailedImageCancelsThePendingActivation)
 {
     setServedItems(30);
     server.serve("/big4.png", std::vector<uint8_t>{'x'}, "image/png");
-    ASSERT_TRUE(framesUntil([&] { return h->wall.cells[4]->thumbnail() != nullptr; }));
+    ASSERT_TRUE(framesUntil([&] { return h->wall.cells()[4]->thumbnail() != nullptr; }));
     h->select(4);
     h->key(keyEnter);
-    WallCell* cell = h->wall.cells[4];
+    WallCell* cell = h->wall.cells()[4];
     ASSERT_TRUE(framesUntil([&] { return cell->hasFailedMedia(); }));
-    EXPECT_FALSE(h->wall.activationPending);
-    EXPECT_TRUE(cell->failIconAlpha.isAnimating());
+    EXPECT_FALSE(h->wall.activationPending());
+    EXPECT_TRUE(cell->failIconAlpha().isAnimating());
     h->frames(20);
     EXPECT_EQ(&h->content.wall, h->content.display());
     // Nothing opens for a failed item, and nothing is remembered.
     h->key(keyEnter);
     h->frames(2);
-    EXPECT_FALSE(h->wall.activationPending);
+    EXPECT_FALSE(h->wall.activationPending());
     EXPECT_EQ(&h->content.wall, h->content.display());
     // The thumbnail stays.
     EXPECT_EQ(cell->thumbnail(), cell->mediaCell()->bitmap());

@@ -2,6 +2,7 @@
 
 #include "core/msg/contact/ContactManager.h"
 #include "core/msg/dsobject/Archive.h"
+#include "core/utils/TextUtils.h"
 
 namespace tesvara {
 
@@ -101,6 +102,59 @@ bool Contact::hasEmailRoute(const ContactRoute& route) const
         if (email.address() == route.address())
             return true;
     return false;
+}
+
+std::wstring Contact::sortKey(bool firstNameFirst) const
+{
+    std::wstring key;
+    if (!Nickname.empty())
+        key = Nickname;
+    else if (firstNameFirst && !Firstname.empty())
+        key = Firstname;
+    else if (!Lastname.empty())
+        key = Lastname;
+    else if (!Firstname.empty())
+        key = Firstname;
+    else if (!Alt.empty())
+        key = Alt.front();
+    else if (!emailRoutes_.empty())
+        key = emailRoutes_.front().address();
+    return lowerCaseCopy(key);
+}
+
+bool Contact::matchName(const std::wstring& word, bool namesOnly, ContactMatches& hits)
+{
+    for (const std::wstring* name : {&Nickname, &Firstname, &Lastname}) {
+        if (startsWithIgnoreCase(*name, word)) {
+            hits.push_back(ContactMatch(*name, shared_from_this()));
+            return true;
+        }
+    }
+    if (namesOnly)
+        return false;
+    for (const std::wstring& alt : Alt)
+        if (startsWithIgnoreCase(alt, word))
+            hits.push_back(ContactMatch(alt, shared_from_this()));
+    for (const EmailRoute& route : emailRoutes_)
+        if (startsWithIgnoreCase(route.address(), word))
+            hits.push_back(ContactMatch(route.address(), shared_from_this()));
+    return !hits.empty();
+}
+
+bool Contact::matches(const std::wstring& query, ContactMatches& hits)
+{
+    const size_t blank = query.find(L' ');
+    if (blank == std::wstring::npos)
+        return matchName(query, false, hits);
+    if (blank == 0)
+        return false;
+    const std::wstring first = query.substr(0, blank);
+    const size_t second = query.find_first_not_of(L' ', blank);
+    if (second == std::wstring::npos)
+        return matchName(first, false, hits);
+    if (query.find(L' ', second) != std::wstring::npos)
+        return false;
+    return matchName(first, true, hits) && matchName(query.substr(second), true, hits);
 }
 
 } // namespace tesvara

@@ -4,13 +4,32 @@
 #include "core/msg/dsobject/DsObjectT.h"
 
 #include <boost/enable_shared_from_this.hpp>
+#include <boost/shared_ptr.hpp>
 
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace tesvara {
 
+class Contact;
 class ContactManager;
+
+// One search hit: the field text that matched and its contact.
+class ContactMatch {
+public:
+    ContactMatch(const std::wstring& text, const boost::shared_ptr<Contact>& contact)
+        : text_(text), contact_(contact)
+    {
+    }
+    const std::wstring& text() const { return text_; }
+    const boost::shared_ptr<Contact>& contact() const { return contact_; }
+
+private:
+    std::wstring text_;
+    boost::shared_ptr<Contact> contact_;
+};
+typedef std::deque<ContactMatch> ContactMatches;
 
 // A person in the user's address book on the messaging service.
 class Contact : public DsObjectT<Contact, ContactManager>,
@@ -44,6 +63,21 @@ public:
     bool hasEmailRoute(const ContactRoute& route) const;
 
     const std::vector<EmailRoute>& emailRoutes() const { return emailRoutes_; }
+
+    // The lower-cased (A to Z) ordering and search key: the nickname; else,
+    // when asked first, the first name; else the last name; else the first
+    // name; else the first alternative name or, without one, the first e-mail
+    // address; else empty.
+    std::wstring sortKey(bool firstNameFirst) const;
+    // Whether the nickname, first or last name starts with the word ignoring
+    // case (the first that does is a hit). Unless namesOnly, also every
+    // alternative name and e-mail address that starts with it is a hit, and
+    // the answer is whether there are hits at all.
+    bool matchName(const std::wstring& word, bool namesOnly, ContactMatches& hits);
+    // One word matches as matchName; two words must each start a name; a
+    // leading blank or a third word matches nothing. Trailing blanks are
+    // ignored and the empty query matches everyone.
+    bool matches(const std::wstring& query, ContactMatches& hits);
 
     std::wstring Nickname;
     std::wstring Firstname;

@@ -9,7 +9,7 @@
 #include "core/utils/XmlWriter.h"
 #include "core/utils/logging/LogManager.h"
 #include "core/utils/logging/LogStatement.h"
-#include "feeds/DomNode.h"
+#include "core/utils/DomNode.h"
 
 #include <boost/make_shared.hpp>
 
@@ -245,8 +245,12 @@ void Archive::loadFromDom(const boost::shared_ptr<DomNode>& node)
 
 void Archive::store(const TQInt64& id, const std::wstring& typeName) const
 {
+    // Rows are found by service id: an object the service has not named
+    // yet could never be told from another.
+    if (id == 0)
+        return;
     DsObjectDb* db = DsObjectDb::getInstance();
-    db->remove(id);
+    db->remove(id, typeName);
     if (firstTextIsTrue(*this, L"Deleted")) {
         TLOG_DEBUG << id.value() << " has been deleted";
         return;
@@ -261,10 +265,10 @@ void Archive::store(const TQInt64& id, const std::wstring& typeName) const
     }
 }
 
-void Archive::retrieve(const TQInt64& id)
+void Archive::retrieve(const TQInt64& id, const std::wstring& typeName)
 {
     std::vector<DsObjectStore> rows;
-    DsObjectDb::getInstance()->retrieve(id, rows);
+    DsObjectDb::getInstance()->retrieve(id, typeName, rows);
     for (DsObjectStore& row : rows)
         row.marshall(*this);
     if (logLevelPasses(LogDebug)) {

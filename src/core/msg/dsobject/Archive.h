@@ -116,12 +116,13 @@ public:
     // the sender's.
     void loadFromDom(const boost::shared_ptr<DomNode>& node);
 
-    // Replaces the object's rows in the local object store with this
-    // archive's leaves ("LocalId" excepted). A deleted object's rows are
-    // only removed; an object kept in memory only writes none.
+    // Replaces the rows of the object (its service id and type name) in the
+    // local object store with this archive's leaves ("LocalId" excepted). A
+    // deleted object's rows are only removed; an object kept in memory only
+    // writes none; an object without a service id is not stored.
     void store(const TQInt64& id, const std::wstring& typeName) const;
     // Store mode: adds one leaf per stored row of the object.
-    void retrieve(const TQInt64& id);
+    void retrieve(const TQInt64& id, const std::wstring& typeName);
 
     // One line per archive: "key: value, " for each entry, nested archives
     // in place, then a line end.

@@ -1,19 +1,58 @@
 #pragma once
 
-#include <cstdint>
+#include "core/msg/dsobject/TQInt.h"
+#include "core/msg/login/LoginStore.h"
+#include "core/utils/sigslot.h"
+
+#include <string>
 
 namespace tesvara {
 
-// The login state, in its least form: nobody is ever signed in.
+// Carries the new login state whenever it changes: "Not Logged In",
+// "Authorizing", "Logged In", "Login Failed" or "Login Expired". Lives for
+// the whole process; listeners run on the thread that changes the state.
+extern sigslot::signal1<const std::wstring&> loginStateChanged;
+
+// The user's session with the messaging service: the login state, the login
+// record and the user's own contact. Program's thread. Least form beyond
+// these: the login exchange, session resume and polling come later, and
+// logout does nothing.
 class LoginManager {
 public:
+    static const wchar_t* const kNotLoggedIn;  // "Not Logged In"
+    static const wchar_t* const kAuthorizing;  // "Authorizing"
+    static const wchar_t* const kLoggedIn;     // "Logged In"
+    static const wchar_t* const kLoginFailed;  // "Login Failed"
+    static const wchar_t* const kLoginExpired; // "Login Expired"
+
     static LoginManager* getInstance();
 
-    bool isLoggedIn() const { return false; }
-    bool isLoggedOut() const { return true; }
+    const std::wstring& state() const { return state_; }
+    // Changes the state and announces it; the same state again does nothing.
+    void setState(const std::wstring& state);
+    bool isLoggedIn() const { return state_ == kLoggedIn; }
+    // "Not Logged In", "Login Failed" or "Login Expired"; "Authorizing" is
+    // neither logged in nor logged out.
+    bool isLoggedOut() const;
+
+    const LoginStore& credentials() const { return credentials_; }
+    // The local id of the user's own contact; 0 until a user logs in.
+    const TQInt64& myContactId() const { return myContactId_; }
+    // Makes sure the contact manager holds the user's own contact and keeps
+    // its local id.
+    void updateMyContact();
+
     void logout() {}
-    // The local id of the user's own contact; 0 while nobody is signed in.
-    uint64_t myContactId() const { return 0; }
+
+    // The record a successful login would keep.
+    void setCredentialsForTesting(const LoginStore& credentials) { credentials_ = credentials; }
+
+private:
+    LoginManager();
+
+    std::wstring state_;
+    LoginStore credentials_;
+    TQInt64 myContactId_;
 };
 
 } // namespace tesvara

@@ -1,10 +1,10 @@
 #include "core/utils/logging/LogManager.h"
 
 #include "core/utils/ConfigManager.h"
+#include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/logging/LogStatement.h"
 #include "core/utils/logging/Logger.h"
-#include "platform/shim/debug/DebugOutput.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -88,7 +88,7 @@ void LogManager::init()
     logger.setTags(config->getBool(L"LogManager", L"Function", false),
                    config->getBool(L"LogManager", L"FileLine", false));
     if (config->getBool(L"LogManager", L"DebugWindow", false))
-        logger.addDestination(&shim::outputDebugString);
+        logger.addDestination(&outputDebugString);
     const std::wstring file = config->get(L"LogManager", L"File", L"");
     if (!file.empty())
         if (FILE* opened = openForAppending(toUtf8(file)))

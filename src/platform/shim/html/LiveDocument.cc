@@ -89,6 +89,80 @@ bool givenBox(const HtmlNode& node, RECT& rect)
     return true;
 }
 
+// A whole number of pixels from 1 to kMaxBoxSide, as a size attribute gives it.
+bool sizeAttribute(const HtmlNode& node, const char* name, long& size)
+{
+    std::string given;
+    char end = 0;
+    return node.getAttribute(name, given) && std::sscanf(given.c_str(), "%ld%c", &size, &end) == 1 && size > 0
+        && size <= kMaxBoxSide;
+}
+
+// The boxes of the images that flow (see LiveDocument.h), by node. Images
+// that would start below kMaxBoxSide get none.
+typedef std::map<const void*, RECT> FlowBoxes;
+
+FlowBoxes flowBoxes(HtmlDocument& tree)
+{
+    FlowBoxes boxes;
+    const long margin = LiveDocument::kFlowMargin, gap = LiveDocument::kFlowGap;
+    long x = margin, y = margin, rowHeight = 0;
+    for (const HtmlNode& image : tree.getElementsByTagName("img")) {
+        RECT given;
+        long width = 0, height = 0;
+        if (givenBox(image, given) || !sizeAttribute(image, "width", width) || !sizeAttribute(image, "height", height))
+            continue;
+        // A row holds at least one image, however wide.
+        if (x > margin && x + width > LiveDocument::kFlowWidth - margin) {
+            x = margin;
+            y += rowHeight + gap;
+            rowHeight = 0;
+        }
+        if (y > kMaxBoxSide)
+            break;
+        boxes[image.identity()] = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + width),
+                                       static_cast<LONG>(y + height)};
+        x += width + gap;
+        rowHeight = std::max(rowHeight, height);
+    }
+    return boxes;
+}
+
+// The box the page gives the element or the flow puts it in.
+bool placedBox(const HtmlNode& node, const FlowBoxes& flowed, RECT& rect)
+{
+    if (givenBox(node, rect))
+        return true;
+    const auto found = flowed.find(node.identity());
+    if (found == flowed.end())
+        return false;
+    rect = found->second;
+    return true;
+}
+
+// The element's own box, else the one around its descendants' boxes.
+bool layoutBox(const HtmlNode& node, const FlowBoxes& flowed, RECT& rect)
+{
+    if (placedBox(node, flowed, rect))
+        return true;
+    bool laidOut = false;
+    std::vector<HtmlNode> descendants;
+    collectDescendants(node, "*", descendants);
+    for (const HtmlNode& descendant : descendants) {
+        RECT inner;
+        if (!placedBox(descendant, flowed, inner))
+            continue;
+        if (!laidOut) {
+            rect = inner;
+            laidOut = true;
+        } else {
+            rect = RECT{std::min(rect.left, inner.left), std::min(rect.top, inner.top),
+                        std::max(rect.right, inner.right), std::max(rect.bottom, inner.bottom)};
+        }
+    }
+    return laidOut;
+}
+
 class LiveRect final : public SingleInterfaceObject<WithoutLateBinding<IHTMLRect>> {
 public:
     explicit LiveRect(const RECT& rect) : SingleInterfaceObject(IID_IHTMLRect), rect_(rect) {}
@@ -350,6 +424,43 @@ POINT LiveDocument::offsetInTopPage()
     return offset;
 }
 
+std::vector<std::pair<HtmlNode, RECT>> LiveDocument::laidOutImages()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const FlowBoxes flowed = flowBoxes(*tree_);
+    std::vector<std::pair<HtmlNode, RECT>> images;
+    for (const HtmlNode& image : tree_->getElementsByTagName("img")) {
+        RECT rect;
+        if (layoutBox(image, flowed, rect))
+            images.emplace_back(image, rect);
+    }
+    return images;
+}
+
+std::vector<RECT> LiveDocument::imageBoxes()
+{
+    const POINT offset = offsetInTopPage();
+    std::vector<RECT> boxes;
+    for (const auto& image : laidOutImages()) {
+        const RECT& r = image.second;
+        boxes.push_back(RECT{r.left + offset.x, r.top + offset.y, r.right + offset.x, r.bottom + offset.y});
+    }
+    return boxes;
+}
+
+boost::intrusive_ptr<IHTMLElement> LiveDocument::imageAt(const POINT& point)
+{
+    const POINT offset = offsetInTopPage();
+    const POINT inPage{point.x - offset.x, point.y - offset.y};
+    const std::vector<std::pair<HtmlNode, RECT>> images = laidOutImages();
+    for (auto image = images.rbegin(); image != images.rend(); ++image) {
+        const RECT& r = image->second;
+        if (inPage.x >= r.left && inPage.x < r.right && inPage.y >= r.top && inPage.y < r.bottom)
+            return elementFor(image->first);
+    }
+    return nullptr;
+}
+
 HRESULT LiveDocument::TransformPoint(POINT* point, COORD_SYSTEM from, COORD_SYSTEM to, IHTMLElement* element)
 {
     if (!point)
@@ -575,24 +686,7 @@ HRESULT LiveElement::interfaceForCaller(REFIID iid, void** object)
 bool LiveElement::box(RECT& rect)
 {
     std::lock_guard<std::recursive_mutex> lock(document_->mutex_);
-    if (givenBox(node_, rect))
-        return true;
-    bool laidOut = false;
-    std::vector<HtmlNode> descendants;
-    collectDescendants(node_, "*", descendants);
-    for (const HtmlNode& descendant : descendants) {
-        RECT inner;
-        if (!givenBox(descendant, inner))
-            continue;
-        if (!laidOut) {
-            rect = inner;
-            laidOut = true;
-        } else {
-            rect = RECT{std::min(rect.left, inner.left), std::min(rect.top, inner.top),
-                        std::max(rect.right, inner.right), std::max(rect.bottom, inner.bottom)};
-        }
-    }
-    return laidOut;
+    return layoutBox(node_, flowBoxes(*document_->tree_), rect);
 }
 
 HRESULT LiveElement::getBoundingClientRect(IHTMLRect** rect)

@@ -8,11 +8,15 @@
 // element object for one element as long as it is held.
 //
 // Layout is given by the page: an element with the attribute
-// data-rect="left,top,width,height" has that box in its frame's coordinates;
-// any other element has the box around its laid-out descendants, and an
-// element with none of those has no box. A page shown in a frame element of
-// another page (showInFrame) sits at that element's top-left corner, so its
-// points reach the top page's coordinates through every frame above it.
+// data-rect="left,top,width,height" has that box in its frame's coordinates.
+// An image without one but with whole width and height attributes flows:
+// such images stand in document order in rows across a page kFlowWidth
+// wide, kFlowMargin in from its edges and kFlowGap apart, each row as tall as
+// its tallest image. Any other element has the box around its laid-out
+// descendants, and an element with none of those has no box. A page shown in
+// a frame element of another page (showInFrame) sits at that element's
+// top-left corner, so its points reach the top page's coordinates through
+// every frame above it.
 //
 // A page shown in a browser has an address (get_URL) and a window
 // (get_parentWindow); the document and the window each answer
@@ -38,6 +42,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tesvara::shim {
@@ -83,6 +88,18 @@ public:
     // The page of the UTF-8 HTML; a blank page (html, head and body) for text
     // that is empty or refused. url is the address get_URL answers.
     static boost::intrusive_ptr<LiveDocument> fromHtml(std::string_view utf8, const std::wstring& url = {});
+
+    // The width pages are laid out for, and the flow's spacing.
+    static constexpr int kFlowWidth = 800;
+    static constexpr int kFlowMargin = 8;
+    static constexpr int kFlowGap = 8;
+
+    // The boxes of the page's images that have one, in document order, in
+    // the top page's coordinates.
+    std::vector<RECT> imageBoxes();
+    // The image whose box holds the point (in the top page's coordinates);
+    // of images that overlap, the last in document order. Null when none.
+    boost::intrusive_ptr<IHTMLElement> imageAt(const POINT& point);
 
     // The points of the document's and of its window's events.
     DispatchConnectionPoint& documentEvents() { return *documentEvents_; }
@@ -141,6 +158,8 @@ private:
     HRESULT collect(const std::vector<HtmlNode>& nodes, IHTMLElementCollection** elements);
     // The offset of this page's origin in the top page's coordinates.
     POINT offsetInTopPage();
+    // The images that have a box, with the box in this page's coordinates.
+    std::vector<std::pair<HtmlNode, RECT>> laidOutImages();
 
     RefCount refs_;
     const boost::shared_ptr<HtmlDocument> tree_;

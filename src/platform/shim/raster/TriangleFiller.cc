@@ -307,15 +307,15 @@ void TriangleFiller::fill(const ScreenVertex& a, const ScreenVertex& b, const Sc
     for (int64_t row = rowFirst; row <= rowLast; ++row) {
         int64_t lo = colFirst, hi = colLast;
         for (const Edge& e : edges) {
-            // E(i, row) = c - dy·256·i at the centre of pixel (i, row).
-            int64_t c = e.dx * (row * subpixels - e.y) + e.dy * e.x;
+            // E(i, row) = e0 - dy·256·i at the centre of pixel (i, row).
+            int64_t e0 = e.dx * (row * subpixels - e.y) + e.dy * e.x;
             if (e.dy == 0) {
-                if (c < e.bias)
+                if (e0 < e.bias)
                     hi = lo - 1;
             } else if (e.dy < 0) {
-                lo = std::max(lo, ceilDiv(e.bias - c, -e.dy * subpixels));
+                lo = std::max(lo, ceilDiv(e.bias - e0, -e.dy * subpixels));
             } else {
-                hi = std::min(hi, floorDiv(c - e.bias, e.dy * subpixels));
+                hi = std::min(hi, floorDiv(e0 - e.bias, e.dy * subpixels));
             }
         }
         if (lo > hi)

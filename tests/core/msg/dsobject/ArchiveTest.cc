@@ -1,15 +1,17 @@
 // test-labels: msg-objects
 #include "core/msg/contact/Contact.h"
+#include "core/msg/db/DsObjectDb.h"
 #include "core/msg/dsobject/Archive.h"
 #include "core/msg/dsobject/DsObjectStore.h"
 #include "core/msg/message/Attachment.h"
 #include "core/msg/message/Message.h"
 #include "core/msg/message/SendMessageW.h"
-#include "feeds/DomDocument.h"
-#include "feeds/DomNode.h"
+#include "core/utils/DomDocument.h"
+#include "core/utils/DomNode.h"
 #include "platform/ie/CXmlDomDocument.h"
 #include "support/Fixtures.h"
 #include "support/LogLines.h"
+#include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +377,9 @@ TEST(Archive, RoutesAndDebugText)
 
 TEST(Archive, StoreOfADeletedObjectOnlyRemovesItsRows)
 {
+    test::TempDir dir;
+    DsObjectDb db(fromUtf8(dir.file("objects.db")));
+    DsObjectDb* previous = DsObjectDb::setInstanceForTesting(&db);
     test::LogLines log;
     Archive deleted(false);
     deleted.loadFromDom(parseElement(L"<Message><Deleted>true</Deleted><Id>600</Id></Message>"));
@@ -385,4 +390,5 @@ TEST(Archive, StoreOfADeletedObjectOnlyRemovesItsRows)
     notDeleted.loadFromDom(parseElement(L"<Message><Deleted>1</Deleted><Id>601</Id></Message>"));
     notDeleted.store(601, L"Message");
     EXPECT_FALSE(log.contains("601 has been deleted")) << "only \"true\" deletes";
+    DsObjectDb::setInstanceForTesting(previous);
 }

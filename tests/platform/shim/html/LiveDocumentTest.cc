@@ -196,6 +196,80 @@ TEST(LiveDocument, MalformedBoxesAreIgnored)
     }
 }
 
+TEST(LiveDocument, ImagesWithoutBoxesFlowInRowsAtTheirSizes)
+{
+    // 8 + 300 + 8 + 400 leaves too little of the 800 for c; d is wider than
+    // a row and gets one of its own; "placed" keeps its box and lies over a.
+    auto document = LiveDocument::fromHtml("<body><p id=para>"
+                                           "<img id=a width=300 height=100><img id=b width=400 height=50>"
+                                           "<img id=c width=200 height=80><img id=nosize>"
+                                           "<img id=relative width='50%' height=10>"
+                                           "<img id=placed data-rect='100,20,50,50' width=10 height=10>"
+                                           "<img id=d width=1000 height=30></p></body>");
+    const struct {
+        const wchar_t* id;
+        std::vector<LONG> box; // empty: none
+    } cases[] = {
+        {L"a", {8, 8, 308, 108}},
+        {L"b", {316, 8, 716, 58}},
+        {L"c", {8, 116, 208, 196}},
+        {L"nosize", {}},
+        {L"relative", {}},
+        {L"placed", {100, 20, 150, 70}},
+        {L"d", {8, 204, 1008, 234}},
+        {L"para", {8, 8, 1008, 234}},
+    };
+    std::vector<std::vector<LONG>> placed;
+    for (const auto& c : cases) {
+        RECT rect{0, 0, 0, 0};
+        const bool found = box(byId(*document, c.id).get(), rect);
+        EXPECT_EQ(!c.box.empty(), found) << c.id;
+        if (found) {
+            EXPECT_EQ(c.box, (std::vector<LONG>{rect.left, rect.top, rect.right, rect.bottom})) << c.id;
+        }
+        if (found && std::wstring(c.id) != L"para")
+            placed.push_back(c.box);
+    }
+    std::vector<std::vector<LONG>> listed;
+    for (const RECT& r : document->imageBoxes())
+        listed.push_back({r.left, r.top, r.right, r.bottom});
+    EXPECT_EQ(placed, listed);
+
+    // The last image in document order that holds the point is the one hit.
+    const struct {
+        POINT point;
+        const wchar_t* id; // null: none
+    } hits[] = {
+        {{50, 50}, L"a"}, {{120, 30}, L"placed"}, {{8, 8}, L"a"}, {{308, 50}, nullptr}, {{500, 100}, nullptr},
+        {{900, 220}, L"d"},
+    };
+    for (const auto& hit : hits) {
+        const boost::intrusive_ptr<IHTMLElement> found = document->imageAt(hit.point);
+        EXPECT_EQ(hit.id != nullptr, found != nullptr) << hit.point.x << "," << hit.point.y;
+        if (found && hit.id) {
+            EXPECT_EQ(hit.id, attribute(found.get(), L"id", 0)) << hit.point.x << "," << hit.point.y;
+        }
+    }
+}
+
+TEST(LiveDocument, FramedImagesAreHitAndListedInTheTopPagesCoordinates)
+{
+    auto top = tesvara::test::livePage("top.html");
+    auto frame = tesvara::test::livePage("frame.html");
+    auto inner = tesvara::test::livePage("inner.html");
+    ASSERT_EQ(S_OK, frame->showInFrame(byId(*top, L"comments").get()));
+    ASSERT_EQ(S_OK, inner->showInFrame(byId(*frame, L"inner").get()));
+    // The badge's 5,6 in its page is 100 + 50 + 5, 400 + 100 + 6 on top.
+    const boost::intrusive_ptr<IHTMLElement> badge = inner->imageAt(POINT{155, 506});
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(L"badge", attribute(badge.get(), L"id", 0));
+    EXPECT_FALSE(inner->imageAt(POINT{5, 6}));
+    const std::vector<RECT> boxes = inner->imageBoxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ((std::vector<LONG>{155, 506, 175, 516}),
+              (std::vector<LONG>{boxes[0].left, boxes[0].top, boxes[0].right, boxes[0].bottom}));
+}
+
 TEST(LiveDocument, FramePointsReachTheTopPageThroughEveryFrame)
 {
     auto top = tesvara::test::livePage("top.html");

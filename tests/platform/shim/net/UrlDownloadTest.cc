@@ -127,6 +127,7 @@ TEST_F(UrlDownloadTest, RefusesOtherSchemesAndBadArguments)
         {L"http://127.0.0.1/x.cab", wideTarget.c_str(), true, E_INVALIDARG},
     };
     struct Callback : IUnknown {
+        virtual ~Callback() = default;
         HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
         ULONG AddRef() override { return 1; }
         ULONG Release() override { return 1; }

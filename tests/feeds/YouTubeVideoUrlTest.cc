@@ -1,5 +1,5 @@
 // test-labels: feeds-syndication
-#include "sites/YouTubeVideoUrl.h"
+#include "feeds/YouTubeVideoUrl.h"
 
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentItem.h"

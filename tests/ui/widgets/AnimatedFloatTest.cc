@@ -1,5 +1,5 @@
 // test-labels: viewer-core
-#include "ui/viewer/AnimatedFloat.h"
+#include "ui/widgets/AnimatedFloat.h"
 
 #include "support/PlatformTesting.h"
 

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "render/Geometry.h"
-
 #include <boost/shared_ptr.hpp>
 
 #include <string>
 #include <vector>
 
 namespace tesvara {
+
+// Declared here and defined in render/Geometry.h: the document interface sits
+// below the render layer, and only readers of screenRect need the type whole.
+struct Rect;
 
 // A read-only node of a DomDocument: an element, or a text, comment or other
 // node (whose tag name is empty).

@@ -1,4 +1,4 @@
-#include "feeds/DomNode.h"
+#include "core/utils/DomNode.h"
 
 #include "core/utils/TextUtils.h"
 

@@ -1,4 +1,4 @@
-#include "ui/viewer/NumericUtils.h"
+#include "ui/widgets/NumericUtils.h"
 
 namespace tesvara {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feeds/DomNode.h"
+#include "core/utils/DomNode.h"
 
 #include <boost/shared_ptr.hpp>
 

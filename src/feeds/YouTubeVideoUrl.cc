@@ -1,4 +1,4 @@
-#include "sites/YouTubeVideoUrl.h"
+#include "feeds/YouTubeVideoUrl.h"
 
 #include "core/utils/Regex.h"
 #include "core/utils/TextUtils.h"

@@ -1,5 +1,5 @@
 // test-labels: viewer-core
-#include "ui/viewer/NumericUtils.h"
+#include "ui/widgets/NumericUtils.h"
 
 #include <gtest/gtest.h>
 

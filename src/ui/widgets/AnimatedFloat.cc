@@ -1,4 +1,4 @@
-#include "ui/viewer/AnimatedFloat.h"
+#include "ui/widgets/AnimatedFloat.h"
 
 #include "core/utils/PlatformServices.h"
 

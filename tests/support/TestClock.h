@@ -1,0 +1,68 @@
+#pragma once
+
+// The test clock, and waits on the manual program queue and on other threads.
+//
+//   tesvara::ManualThreadQueue queue;   // jobs wait until queue.runUntilIdle()
+//   tesvara::test::TestClock clock(1e9); // currentTimeSeconds() == 1e9
+//   clock.step(0.5);                     // due timers post their callbacks
+//   queue.runUntilIdle();                // ... which run here
+
+#include "platform/ie/ManualThreadQueue.h"
+#include "platform/shim/time/SystemClock.h"
+
+#include <chrono>
+#include <functional>
+
+namespace tesvara::test {
+
+// The test clock for the life of the object (seconds since 1970).
+class TestClock {
+public:
+    explicit TestClock(double startSeconds = 1.0e9) : now_(startSeconds) { shim::setTestClock(startSeconds); }
+    ~TestClock() { shim::clearTestClock(); }
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+
+    // Returns after the timers due by the new time have fired.
+    void step(double seconds)
+    {
+        now_ += seconds;
+        shim::stepTestClock(seconds);
+    }
+    void set(double seconds)
+    {
+        now_ = seconds;
+        shim::setTestClock(seconds);
+    }
+    double now() const { return now_; }
+
+private:
+    double now_;
+};
+
+// Polls the condition every millisecond until it holds or ten seconds of real
+// time pass; returns its last value. For waiting on other threads only.
+bool waitUntil(const std::function<bool()>& condition);
+
+// Runs the manual program queue, and waits for jobs from other threads,
+// until the condition holds or ten seconds pass; `each` is checked after
+// every batch. Returns the condition's last value.
+inline bool runQueueUntil(ManualThreadQueue& queue, const std::function<bool()>& condition,
+                          const std::function<void()>& each = std::function<void()>())
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        while (queue.pendingCount() > 0) {
+            queue.runPending();
+            if (each)
+                each();
+        }
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        queue.waitForJobs(0.01);
+    }
+}
+
+} // namespace tesvara::test

@@ -65,6 +65,11 @@ FeedViewer* FeedViewer::instance()
     return UIController::instance();
 }
 
+ViewerServices* ViewerServices::instance()
+{
+    return UIController::instance();
+}
+
 UIController* UIController::instance()
 {
     // Published before the views are built: they reach the controller here.

@@ -2,9 +2,9 @@
 
 #include "feeds/ContentItem.h"
 #include "render/Window.h"
-#include "ui/viewer/UIController.h"
 #include "ui/widgets/ContentGridView.h"
 #include "ui/widgets/SliceFrame.h"
+#include "ui/widgets/ViewerServices.h"
 
 #include <boost/make_shared.hpp>
 
@@ -84,7 +84,7 @@ void ContentGridCell::imageLoaderChanged(ImageLoader* changedLoader)
 
 void ContentGridCell::drawDecoration(Window* window_, float x, float y, float width, float height)
 {
-    if (UIController::instance()->selectedItem() == item_)
+    if (ViewerServices::instance()->selectedItem() == item_)
         selectionFrame()->drawSelection(window_, x, y, width, height);
     else
         thumbShadowFrame()->drawShadow(window_, x, y, width, height);

@@ -2,10 +2,10 @@
 
 #include "core/utils/ThreadQueue.h"
 #include "feeds/ContentItem.h"
-#include "ui/viewer/DragImageLayer.h"
-#include "ui/viewer/UIController.h"
 #include "ui/widgets/ContentGridCell.h"
+#include "ui/widgets/DragImageLayer.h"
 #include "ui/widgets/DragInfo.h"
+#include "ui/widgets/ViewerServices.h"
 
 #include <boost/make_shared.hpp>
 
@@ -145,7 +145,7 @@ void ContentGridView::beginCellDrag(ContentGridCell* cell)
     DragInfo* info = new DragInfo;
     info->put(DragInfo::contentItemType, cell->item());
     info->put(DragInfo::imageType, bitmap);
-    UIController::instance()->beginDrag(image, info);
+    ViewerServices::instance()->beginDrag(image, info);
     // The drag keeps its own reference to the item. The cell is inside its
     // own handler: it leaves now and goes on the next turn.
     if (removable_)

@@ -41,7 +41,7 @@ public:
 
     // Nothing by default.
     virtual void clicked();
-    // Starts the row's drag through UIController::beginDrag; nothing by
+    // Starts the row's drag through ViewerServices::beginDrag; nothing by
     // default.
     virtual void beginDragging();
     // True by default.

@@ -2,7 +2,7 @@
 // Thumbnail cells and the drag image with images served over loopback: the
 // placeholder, the fade, images already in the cache and candidates that
 // all fail.
-#include "ui/viewer/DragImageLayer.h"
+#include "ui/widgets/DragImageLayer.h"
 #include "ui/widgets/MiniImageCell.h"
 
 #include "support/BitmapLoaderFixture.h"

@@ -1,4 +1,4 @@
-#include "ui/viewer/DragImageLayer.h"
+#include "ui/widgets/DragImageLayer.h"
 
 #include "render/Window.h"
 #include "ui/widgets/SliceFrame.h"

@@ -1,16 +1,22 @@
-// test-labels: sites-youtube-search sites-search-social threads
-// The viewer's image loader over the candidates the video, image search and
-// social site adapters give: the first candidate of each list is asked for
-// first, a missing video thumbnail gives way to the next one, and an empty
-// full-size entry fails without a request. The sites' image hosts are
-// served on loopback.
+// test-labels: sites-youtube-search sites-photo-social sites-search-social threads
+// The viewer's image loader over the candidates the video, image search,
+// photo and social site adapters give: the first candidate of each list is
+// asked for first, a missing video thumbnail gives way to the next one, and
+// an empty full-size entry fails without a request. The sites' image hosts
+// are served on loopback.
 #include "sites/AolImagesContentFeed.h"
 #include "sites/AskImagesContentFeed.h"
 #include "sites/BeboContentFeed.h"
+#include "sites/DeviantArtContentFeed.h"
+#include "sites/FacebookContentFeed.h"
 #include "sites/FriendsterContentFeed.h"
 #include "sites/GoogleImagesContentFeed.h"
 #include "sites/Hi5ContentFeed.h"
+#include "sites/KodakContentFeed.h"
 #include "sites/LiveSearchImagesContentFeed.h"
+#include "sites/MyspaceContentFeed.h"
+#include "sites/PhotobucketContentFeed.h"
+#include "sites/PicasaContentFeed.h"
 #include "sites/YahooImagesContentFeed.h"
 #include "sites/YouTubeContentFeed.h"
 
@@ -22,6 +28,7 @@
 #include "sites/AolImagesSiteData.h"
 #include "sites/AskImagesSiteData.h"
 #include "sites/BeboSiteData.h"
+#include "sites/DeviantArtSiteData.h"
 #include "sites/FriendsterSiteData.h"
 #include "sites/Hi5SiteData.h"
 #include "sites/LiveSearchImagesSiteData.h"
@@ -189,4 +196,34 @@ TEST_F(SiteCandidatesTest, AnEmptyFullSizeEntryFailsWithoutARequest)
     const std::vector<std::wstring> fullSize = items[2]->getStringList(L"hiResContentUrls");
     ASSERT_EQ(std::vector<std::wstring>{L""}, fullSize);
     EXPECT_TRUE(load(fullSize, ImageLoader::Failed).empty());
+}
+
+TEST_F(SiteCandidatesTest, ThePhotoAndSocialSitesFirstCandidatesAreAskedForFirst)
+{
+    const std::wstring domain = DeviantArtSiteData::domain;
+    for (const std::string& host :
+         {std::string(facebookPhotoServer().substr(7)), std::string("a1.ac-images.myspacecdn.com"), picasaImageServer(),
+          std::string("s12.photobucket.com"), "tn3-1." + toUtf8(domain), "fc01." + toUtf8(domain), kodakImageServer()})
+        shim::LoopbackHosts::map(host, site.port());
+    const ContentFeed::ItemPtr items[] = {
+        firstItem<FacebookContentFeed>("sites/facebook/album.html",
+                                       std::wstring(L"http://") + FacebookSiteData::mainHost + L"/album.php?aid=5"),
+        firstItem<MyspaceContentFeed>("sites/myspace/pictures.html",
+                                      std::wstring(L"http://") + MyspaceSiteData::pictureBrowsingHost + L"/index.cfm"),
+        firstItem<PicasaContentFeed>("sites/picasa/album.html",
+                                     std::wstring(L"http://") + PicasaSiteData::albumHost + L"/ana/Trip"),
+        firstItem<PhotobucketContentFeed>("sites/photobucket/album.html", L"http://s12.photobucket.com/albums/x1/ana/"),
+        firstItem<DeviantArtContentFeed>("sites/deviantart/gallery.html", L"http://ana." + domain + L"/gallery/"),
+        firstItem<KodakContentFeed>("sites/kodak/album.html",
+                                    std::wstring(L"http://") + KodakSiteData::mainHost + L"/BrowsePhotos.jsp?collid=1"),
+    };
+    for (const ContentFeed::ItemPtr& item : items) {
+        ASSERT_TRUE(item);
+        for (const wchar_t* key : {L"thumbnailUrls", L"hiResContentUrls"}) {
+            SCOPED_TRACE(toUtf8(item->getString(L"id") + L" " + key));
+            const std::vector<std::wstring> candidates = item->getStringList(key);
+            ASSERT_FALSE(candidates.empty());
+            EXPECT_EQ(std::vector<std::string>{withoutScheme(candidates[0])}, load(candidates));
+        }
+    }
 }

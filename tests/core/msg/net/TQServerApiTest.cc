@@ -4,6 +4,7 @@
 #include "core/msg/MessageManager.h"
 #include "core/msg/contact/ContactManager.h"
 #include "core/msg/message/SendMessageW.h"
+#include "core/msg/net/DsObjectRetrieveAsync.h"
 #include "core/utils/Digest.h"
 #include "support/MessagingServerTesting.h"
 
@@ -299,4 +300,41 @@ TEST(TQServerApiAtTheFake, ManagersSendOneRequestOrNone)
     // The service made a contact of the "Email:" recipient.
     EXPECT_EQ(bed.service.emailContacts(user), std::set<std::string>{"new@example.com"});
     EXPECT_EQ(messages->get(unread)->Status, L"Unread") << "the new status comes from the service";
+}
+
+TEST(TQServerApiAtTheFake, ARequestThatCannotBeMadeIsALostConnection)
+{
+    test::ServerTestBed bed;
+    bed.logIn();
+    const std::string bad = "<Tesvara><TQServerRequest><Server>no such\thost</Server></TQServerRequest></Tesvara>";
+    ConfigManager::getInstance()->applyConfig(CXmlDomDocument::parse(std::vector<char>(bad.begin(), bad.end())));
+    const unsigned before = TQServerApi::completedForTesting();
+    api()->flagMessages({3}, L"Read");
+    api()->challenge();
+    // Reported at once; nothing is left waiting (the leak check sees the
+    // listener and its request freed).
+    EXPECT_EQ(bed.notices, (std::vector<std::string>{"Lost Connection to Server [icon.servererr]",
+                                                     "Lost Connection to Server [icon.servererr]"}));
+    EXPECT_EQ(loginReplies(), std::vector<std::string>{"failure Challenge 1000"});
+    bed.queue.runUntilIdle();
+    EXPECT_EQ(TQServerApi::completedForTesting(), before);
+    EXPECT_TRUE(bed.service.requests().empty());
+}
+
+TEST(TQServerApiAtTheFake, TheRetrievalWorkerLoadsTheStoreThenTicksThePoller)
+{
+    test::ServerTestBed bed("", true);
+    const uint64_t user = bed.logIn();
+    bed.service.addContacts(user, 3);
+    api()->list(L"Contacts", 0, false, 0, -1);
+    ASSERT_TRUE(bed.runUntil([] { return !PollManager::getInstance()->revisionCallsForTesting().empty(); }));
+    ContactManager* contacts = ContactManager::getInstance();
+    contacts->clear();
+    ASSERT_EQ(contacts->localIdOf(70002), TQInt64());
+
+    DsObjectRetrieveAsync::getInstance()->post(true);
+    ASSERT_TRUE(bed.runUntil([] { return PollManager::getInstance()->tickCountForTesting() == 1; }));
+    // The objects reached the manager before the tick.
+    EXPECT_NE(contacts->localIdOf(70002), TQInt64());
+    DsObjectRetrieveAsync::getInstance()->restartForTesting();
 }

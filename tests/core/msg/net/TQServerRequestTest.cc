@@ -4,17 +4,26 @@
 #include "core/msg/contact/Contact.h"
 #include "core/msg/message/SendMessageW.h"
 #include "core/msg/net/TQServerApi.h"
+#include "core/utils/AppData.h"
 #include "core/utils/Digest.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/ZipStream.h"
 #include "support/MessagingTesting.h"
+#include "support/PreferencesEnvironment.h"
 #include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <sstream>
 
 using namespace tesvara;
+
+// A fresh data folder for the copies of compressed bodies.
+static const ::testing::Environment* const preferences =
+    ::testing::AddGlobalTestEnvironment(new test::PreferencesEnvironment);
 
 // First in this program: the first envelope of the process carries 1000.
 TEST(TQServerRequest, GoldenEnvelopes)
@@ -106,6 +115,31 @@ TEST(TQServerRequest, GzipBodyHasTheMagicAndAValidTrailer)
     zip_istream brokenUnzip(brokenIn);
     std::string ignored((std::istreambuf_iterator<char>(brokenUnzip)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(brokenUnzip.fail());
+}
+
+TEST(TQServerRequest, GzipOutputCopiesGoToTheUsersDataFolder)
+{
+    const std::string on = "<Tesvara><TQServerRequest><GzipOutput>true</GzipOutput></TQServerRequest></Tesvara>";
+    ConfigManager::getInstance()->applyConfig(CXmlDomDocument::parse(std::vector<char>(on.begin(), on.end())));
+    const std::string plain = "<Request><Response>answer</Response></Request>\n";
+    std::string body = plain;
+    TQServerRequest::dumpGzipBody(body);
+    const std::string none = "<Tesvara/>";
+    ConfigManager::getInstance()->applyConfig(CXmlDomDocument::parse(std::vector<char>(none.begin(), none.end())));
+
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+    } copies[] = {{L"request0.xml", plain}, {L"zrequest0.xml.gz", body}};
+    for (const auto& copy : copies) {
+        const std::string path = toUtf8(AppData::getInstance()->getFilePath(copy.name));
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), copy.bytes)
+            << path;
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << path;
+    }
 }
 
 TEST(TQServerApi, DataBuilders)

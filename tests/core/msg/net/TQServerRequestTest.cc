@@ -8,6 +8,7 @@
 #include "core/utils/Digest.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/ZipStream.h"
+#include "support/LogLines.h"
 #include "support/MessagingTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/TestClock.h"
@@ -90,6 +91,23 @@ TEST(TQServerRequest, LogLinesHideTheSecrets)
               "<Data>\n\t<Username>ann</Username>\n\t<Response>(hidden)</Response>\n"
               "\t<Session>(hidden)</Session><Secret>(hidden)</Secret><Secret>(hidden)</Secret>\n</Data>");
     EXPECT_EQ(TQServerRequest::loggableText("<Secret>cut off"), "<Secret>(hidden)");
+}
+
+TEST(TQServerRequest, EnvelopesAreLoggedUnderTheirSettingWithoutSecrets)
+{
+    const std::string on = "<Tesvara><LogManager><Level>Debug</Level></LogManager>"
+                           "<TQServerRequest><Logging>true</Logging></TQServerRequest></Tesvara>";
+    ConfigManager::getInstance()->applyConfig(CXmlDomDocument::parse(std::vector<char>(on.begin(), on.end())));
+    test::LogLines log;
+    TQServerRequest(L"Auth", L"Authenticate").queryXml(TQServerApi::authenticateXml(L"ann", L"c1", L"answer"));
+    TQServerRequest(L"Object", L"Poll").queryXml(L"");
+    const std::string none = "<Tesvara/>";
+    ConfigManager::getInstance()->applyConfig(CXmlDomDocument::parse(std::vector<char>(none.begin(), none.end())));
+
+    EXPECT_TRUE(log.contains("<Response>(hidden)</Response>"));
+    EXPECT_TRUE(log.contains("<Username>ann</Username>"));
+    EXPECT_FALSE(log.contains("answer"));
+    EXPECT_FALSE(log.contains("Object/Poll")) << "polls are logged under LogPolling only";
 }
 
 TEST(TQServerRequest, GzipBodyHasTheMagicAndAValidTrailer)

@@ -143,6 +143,15 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+boost::mutex caFileMutex;
+std::string caFile;
+
+std::string testCaFile()
+{
+    boost::mutex::scoped_lock lock(caFileMutex);
+    return caFile;
+}
+
 long lowSpeedSeconds()
 {
     static const long seconds = [] {
@@ -154,6 +163,12 @@ long lowSpeedSeconds()
 }
 
 } // namespace
+
+void NetSession::setCaFileForTesting(const std::string& path)
+{
+    boost::mutex::scoped_lock lock(caFileMutex);
+    caFile = path;
+}
 
 NetSession& NetSession::instance()
 {
@@ -319,6 +334,9 @@ void NetSession::begin(const boost::shared_ptr<Binding>& binding)
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string trusted = testCaFile();
+    if (!trusted.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -193,8 +193,10 @@ TEST_F(AttachmentFeedTest, OneLiveFeedPerThread)
 
     const boost::weak_ptr<AttachmentContentFeed> gone = first;
     const ContentFeed::ItemPtr oldItem = first->items().front();
+    const size_t entries = registry->sizeForTesting();
     first.reset();
     EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(registry->sizeForTesting(), entries - 1) << "a feed leaves the registry as it goes";
     const boost::shared_ptr<AttachmentContentFeed> second = registry->feedForThread(TQInt64(kThread));
     EXPECT_NE(second->items().front(), oldItem) << "a new feed with items of its own";
     EXPECT_EQ(oldItem->feed(), ContentFeed::Ptr());

@@ -3,11 +3,22 @@
 
 #include "feeds/ContentFeedState.h"
 #include "feeds/WebPageHandler.h"
+#include "sites/DeviantArtContentFeed.h"
+#include "sites/DeviantArtPageHandler.h"
+#include "sites/FacebookContentFeed.h"
+#include "sites/FacebookPageHandler.h"
 #include "sites/FlickrContentFeed.h"
 #include "sites/FlickrPageHandler.h"
 #include "sites/GoogleImagesContentFeed.h"
 #include "sites/GoogleImagesPageHandler.h"
+#include "sites/KodakPageHandler.h"
 #include "sites/LocalFilePageHandler.h"
+#include "sites/MyspaceContentFeed.h"
+#include "sites/MyspacePageHandler.h"
+#include "sites/PhotobucketContentFeed.h"
+#include "sites/PhotobucketPageHandler.h"
+#include "sites/PicasaContentFeed.h"
+#include "sites/PicasaPageHandler.h"
 #include "sites/YahooImagesContentFeed.h"
 #include "sites/YahooImagesPageHandler.h"
 #include "sites/YouTubeContentFeed.h"
@@ -19,8 +30,14 @@ namespace tesvara {
 
 void WebPageHandler::fillSitePlaces(std::vector<WebPageHandler*>& places)
 {
+    places[DeviantArtPlace] = new DeviantArtPageHandler;
+    places[FacebookPlace] = new FacebookPageHandler;
     places[FlickrPlace] = new FlickrPageHandler;
     places[GoogleImagesPlace] = new GoogleImagesPageHandler;
+    places[KodakPlace] = new KodakPageHandler;
+    places[MyspacePlace] = new MyspacePageHandler;
+    places[PhotobucketPlace] = new PhotobucketPageHandler;
+    places[PicasaPlace] = new PicasaPageHandler;
     places[YahooImagesPlace] = new YahooImagesPageHandler;
     places[YouTubePlace] = new YouTubePageHandler;
     places[LocalFilePlace] = new LocalFilePageHandler;
@@ -35,8 +52,18 @@ boost::shared_ptr<ContentFeed> ContentFeedState::createSiteFeed(int contentSourc
         return boost::make_shared<YahooImagesContentFeed>(url);
     case ContentSourceYouTube:
         return boost::make_shared<YouTubeContentFeed>(url);
+    case ContentSourceFacebook:
+        return boost::make_shared<FacebookContentFeed>(url);
     case ContentSourceFlickr:
         return boost::make_shared<FlickrContentFeed>(url);
+    case ContentSourcePhotobucket:
+        return boost::make_shared<PhotobucketContentFeed>(url);
+    case ContentSourcePicasa:
+        return boost::make_shared<PicasaContentFeed>(url);
+    case ContentSourceDeviantArt:
+        return boost::make_shared<DeviantArtContentFeed>(url);
+    case ContentSourceMyspace:
+        return boost::make_shared<MyspaceContentFeed>(url);
     default:
         // Local folders, Kodak, the blank entry, attachments (no registry to
         // ask yet), the adapters not built yet and unassigned numbers cannot

@@ -1,9 +1,15 @@
-// test-labels: sites-youtube-search threads
-// The viewer's image loader over the candidates the video and image search
-// adapters give: the first candidate of each list is asked for first, and a
+// test-labels: sites-youtube-search sites-photo-social threads
+// The viewer's image loader over the candidates the video, image search,
+// photo and social site adapters give: the first candidate of each list is asked for first, and a
 // missing video thumbnail gives way to the next one. The sites' image hosts
 // are served on loopback.
+#include "sites/DeviantArtContentFeed.h"
+#include "sites/FacebookContentFeed.h"
 #include "sites/GoogleImagesContentFeed.h"
+#include "sites/KodakContentFeed.h"
+#include "sites/MyspaceContentFeed.h"
+#include "sites/PhotobucketContentFeed.h"
+#include "sites/PicasaContentFeed.h"
 #include "sites/YahooImagesContentFeed.h"
 #include "sites/YouTubeContentFeed.h"
 
@@ -12,6 +18,7 @@
 #include "core/utils/DomDocument.h"
 #include "platform/shim/net/LoopbackHosts.h"
 #include "render/ImageLoader.h"
+#include "sites/DeviantArtSiteData.h"
 #include "sites/GoogleImagesSiteData.h"
 #include "sites/YahooImagesSiteData.h"
 #include "sites/YouTubeSiteData.h"
@@ -120,6 +127,36 @@ TEST_F(SiteCandidatesTest, TheFirstCandidateOfEachListIsAskedForFirst)
             const std::vector<std::string> asked = load(candidates);
             ASSERT_FALSE(asked.empty());
             EXPECT_EQ(withoutScheme(candidates[0]), asked[0]);
+        }
+    }
+}
+
+TEST_F(SiteCandidatesTest, ThePhotoAndSocialSitesFirstCandidatesAreAskedForFirst)
+{
+    const std::wstring domain = DeviantArtSiteData::domain;
+    for (const std::string& host :
+         {std::string(facebookPhotoServer().substr(7)), std::string("a1.ac-images.myspacecdn.com"), picasaImageServer(),
+          std::string("s12.photobucket.com"), "tn3-1." + toUtf8(domain), "fc01." + toUtf8(domain), kodakImageServer()})
+        shim::LoopbackHosts::map(host, site.port());
+    const ContentFeed::ItemPtr items[] = {
+        firstItem<FacebookContentFeed>("sites/facebook/album.html",
+                                       std::wstring(L"http://") + FacebookSiteData::mainHost + L"/album.php?aid=5"),
+        firstItem<MyspaceContentFeed>("sites/myspace/pictures.html",
+                                      std::wstring(L"http://") + MyspaceSiteData::pictureBrowsingHost + L"/index.cfm"),
+        firstItem<PicasaContentFeed>("sites/picasa/album.html",
+                                     std::wstring(L"http://") + PicasaSiteData::albumHost + L"/ana/Trip"),
+        firstItem<PhotobucketContentFeed>("sites/photobucket/album.html", L"http://s12.photobucket.com/albums/x1/ana/"),
+        firstItem<DeviantArtContentFeed>("sites/deviantart/gallery.html", L"http://ana." + domain + L"/gallery/"),
+        firstItem<KodakContentFeed>("sites/kodak/album.html",
+                                    std::wstring(L"http://") + KodakSiteData::mainHost + L"/BrowsePhotos.jsp?collid=1"),
+    };
+    for (const ContentFeed::ItemPtr& item : items) {
+        ASSERT_TRUE(item);
+        for (const wchar_t* key : {L"thumbnailUrls", L"hiResContentUrls"}) {
+            SCOPED_TRACE(toUtf8(item->getString(L"id") + L" " + key));
+            const std::vector<std::wstring> candidates = item->getStringList(key);
+            ASSERT_FALSE(candidates.empty());
+            EXPECT_EQ(std::vector<std::string>{withoutScheme(candidates[0])}, load(candidates));
         }
     }
 }

@@ -9,11 +9,17 @@
 #include "feeds/RssPageHandler.h"
 #include "feeds/WebPage.h"
 #include "sites/AnchorLinkFinder.h"
+#include "sites/DeviantArtPageHandler.h"
+#include "sites/FacebookPageHandler.h"
 #include "sites/FlickrContentFeed.h"
 #include "sites/FlickrPageHandler.h"
 #include "sites/FlickrSiteData.h"
 #include "sites/GoogleImagesPageHandler.h"
+#include "sites/KodakPageHandler.h"
 #include "sites/LocalFilePageHandler.h"
+#include "sites/MyspacePageHandler.h"
+#include "sites/PhotobucketPageHandler.h"
+#include "sites/PicasaPageHandler.h"
 #include "sites/YahooImagesPageHandler.h"
 #include "sites/YouTubePageHandler.h"
 #include "support/FakeDom.h"
@@ -90,6 +96,31 @@ TEST(SiteRegistry, TheBuiltHandlersHoldTheirPlacesForTheWholeProcess)
         SCOPED_TRACE(place);
         WebPageHandler* handler = second[place];
         switch (place) {
+        case WebPageHandler::DeviantArtPlace:
+            EXPECT_TRUE(dynamic_cast<DeviantArtPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"deviantART"));
+            break;
+        case WebPageHandler::FacebookPlace:
+            EXPECT_TRUE(dynamic_cast<FacebookPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"facebook"));
+            break;
+        case WebPageHandler::KodakPlace:
+            EXPECT_TRUE(dynamic_cast<KodakPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"kodakgallery"));
+            break;
+        case WebPageHandler::MyspacePlace:
+            EXPECT_TRUE(dynamic_cast<MyspacePageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"myspace"));
+            EXPECT_TRUE(handler->handlesDomain(L"MyspaceCDN"));
+            break;
+        case WebPageHandler::PhotobucketPlace:
+            EXPECT_TRUE(dynamic_cast<PhotobucketPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"photobucket"));
+            break;
+        case WebPageHandler::PicasaPlace:
+            EXPECT_TRUE(dynamic_cast<PicasaPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"google"));
+            break;
         case WebPageHandler::FlickrPlace:
             EXPECT_TRUE(dynamic_cast<FlickrPageHandler*>(handler));
             EXPECT_TRUE(handler->handlesDomain(L"flickr"));

@@ -65,6 +65,11 @@ FeedViewer* FeedViewer::instance()
     return UIController::instance();
 }
 
+ViewerServices* ViewerServices::instance()
+{
+    return UIController::instance();
+}
+
 UIController* UIController::instance()
 {
     // Published before the views are built: they reach the controller here.
@@ -118,6 +123,15 @@ NotificationPanel* UIController::notificationPanel() const
 DragPane* UIController::dragPane() const
 {
     return &mainLayer_->dragPane;
+}
+
+void UIController::beginDrag(Layer2D* image, DragInfo* info)
+{
+    DragPane* pane = dragPane();
+    // The release then comes to the pane, wherever the pointer is.
+    if (pane->window)
+        pane->window->captureLayer = pane;
+    pane->beginDrag(image, info);
 }
 
 void UIController::onNewMessages(const MessageManager::Notifications&)

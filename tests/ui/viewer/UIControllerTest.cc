@@ -202,8 +202,9 @@ TEST_F(ControllerTest, TheDiscoveryMenuOpensItsChannelOnTheWall)
     c->categoryMenuController()->completion()(url(L"channel.xml"));
     ASSERT_TRUE(dynamic_cast<RssContentFeed*>(c->currentFeed().get()));
     EXPECT_EQ(feedUrl(), url(L"channel.xml"));
-    EXPECT_EQ(Stats::instance()->mode(), 1);
-    EXPECT_EQ(Stats::instance()->modeTransitionMethod(), 5);
+    EXPECT_EQ(Stats::instance()->currentMode(), 1);
+    EXPECT_EQ(Stats::instance()->pendingModeTransitionMethod(), Stats::NoModeTransition)
+        << "the announced transition went with the mode change";
     EXPECT_EQ(c->history().entries().back().feed, url(L"channel.xml"));
 }
 

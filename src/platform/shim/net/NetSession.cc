@@ -143,13 +143,24 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-boost::mutex caFileMutex;
-std::string caFile;
+// The trusted-certificate file tests set. Never destroyed: the network
+// thread outlives static destruction and reads it for every transfer.
+struct TestCaFile {
+    boost::mutex mutex;
+    std::string path;
+};
+
+TestCaFile& testCaFileState()
+{
+    static TestCaFile* state = new TestCaFile;
+    return *state;
+}
 
 std::string testCaFile()
 {
-    boost::mutex::scoped_lock lock(caFileMutex);
-    return caFile;
+    TestCaFile& state = testCaFileState();
+    boost::mutex::scoped_lock lock(state.mutex);
+    return state.path;
 }
 
 long lowSpeedSeconds()
@@ -166,8 +177,9 @@ long lowSpeedSeconds()
 
 void NetSession::setCaFileForTesting(const std::string& path)
 {
-    boost::mutex::scoped_lock lock(caFileMutex);
-    caFile = path;
+    TestCaFile& state = testCaFileState();
+    boost::mutex::scoped_lock lock(state.mutex);
+    state.path = path;
 }
 
 NetSession& NetSession::instance()

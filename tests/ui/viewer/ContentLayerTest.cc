@@ -372,11 +372,12 @@ TEST_F(ContentLayerTest, SwitchesBetweenWallAndDetailRecordModeAndActivity)
             controller->selectItem(feed->firstItem(), false);
         else
             controller->clearSelection();
-        stats->setMode(0);
+        // Not running: the next mode set is taken as it is.
+        stats->resetAfterReport();
         stream->clearEvents();
 
         content.setDisplay(c.to, true);
-        EXPECT_EQ(stats->mode(), c.mode);
+        EXPECT_EQ(stats->currentMode(), c.mode ? c.mode : int(Stats::ModeNotRunning));
         std::vector<std::wstring> expected;
         if (c.event)
             expected.push_back(c.event);

@@ -130,6 +130,7 @@ TEST_F(MainLayerTest, EscapeLeavesTheViewerOtherKeysPassOn)
 {
     UIController* controller = UIController::instance();
     const int closes = controller->closeCount();
+    const uint32_t escapes = Stats::instance()->exitsByMethod(2);
     LayerEvent other;
     other.keyCode = keyEnter;
     EXPECT_FALSE(main.keyDown(other));
@@ -140,7 +141,7 @@ TEST_F(MainLayerTest, EscapeLeavesTheViewerOtherKeysPassOn)
     EXPECT_EQ(window.keyTarget, &main.content.wall);
     window.keyEvent(keyEscape, true, 0);
     EXPECT_EQ(controller->closeCount(), closes + 1);
-    EXPECT_EQ(Stats::instance()->lastExitMethod(), 2);
+    EXPECT_EQ(Stats::instance()->exitsByMethod(2), escapes + 1);
     main.content.setDisplay(nullptr, false);
 }
 

@@ -98,6 +98,7 @@ void Window::detachRoot()
 
 void Window::setRootLayer(Layer* layer)
 {
+    updateRequested_ = true;
     if (layer == root)
         return;
     detachRoot();
@@ -110,6 +111,7 @@ void Window::setRootLayer(Layer* layer)
 
 void Window::setFocusLayer(Layer* layer)
 {
+    updateRequested_ = true;
     if (layer == focusLayer)
         return;
     if (layer && !layer->acceptsFocus())
@@ -125,6 +127,7 @@ void Window::setFocusLayer(Layer* layer)
 
 void Window::setViewport(int width, int height)
 {
+    updateRequested_ = true;
     // A minimised window reports an empty client area; keep the last
     // projection rather than divide by zero.
     if (width <= 0 || height <= 0)
@@ -163,6 +166,7 @@ Vec2 Window::worldToPixels(float x, float y) const
 
 void Window::mouseButton(int button, bool pressed, int clickCount, int modifiers)
 {
+    updateRequested_ = true;
     if (button < 0 || button > 2)
         return;
     buttons[button] = pressed;
@@ -201,6 +205,7 @@ void Window::mouseButton(int button, bool pressed, int clickCount, int modifiers
 
 void Window::mouseMove(float x, float y, int modifiers)
 {
+    updateRequested_ = true;
     mouseMotion.x += x - mousePosition.x;
     mouseMotion.y += y - mousePosition.y;
     mousePosition = Vec2(x, y);
@@ -216,6 +221,7 @@ void Window::mouseMove(float x, float y, int modifiers)
 
 void Window::mouseWheel(float dx, float dy, int modifiers)
 {
+    updateRequested_ = true;
     wheelMotion.x += dx;
     wheelMotion.y += dy;
     if (!root)
@@ -232,6 +238,7 @@ void Window::mouseWheel(float dx, float dy, int modifiers)
 
 void Window::keyEvent(uint32_t keyCode, bool pressed, int modifiers)
 {
+    updateRequested_ = true;
     Layer* receiver = focusLayer ? focusLayer : keyTarget;
     if (!receiver)
         return;
@@ -248,6 +255,7 @@ void Window::keyEvent(uint32_t keyCode, bool pressed, int modifiers)
 
 void Window::charEvent(uint32_t character)
 {
+    updateRequested_ = true;
     Layer* receiver = focusLayer ? focusLayer : keyTarget;
     if (!receiver)
         return;
@@ -272,6 +280,7 @@ void Window::forgetInput()
 
 void Window::resetInput()
 {
+    updateRequested_ = true;
     forgetInput();
     lastFrameTime = currentTimeSeconds();
     requestRedraw();
@@ -292,12 +301,16 @@ void Window::renderFrame()
     timeStep = std::min(now - lastFrameTime, maximumTimeStep);
     lastFrameTime = now;
 
+    // Whatever asks for an update from here on asks for the next pass.
+    updateRequested_ = false;
+    lastFullPassTime_ = now;
     hoverLayer = root->hitTest(mousePosition, viewMatrix());
     updateLayer(root);
     // An update may have taken the root away.
     if (root)
         root->layoutIfNeeded();
 
+    lastPassQuiet_ = !(flags & redrawRequested);
     if (root && (flags & redrawRequested)) {
         flags &= ~redrawRequested;
         beginFrame();
@@ -308,6 +321,22 @@ void Window::renderFrame()
     mouseMotion = Vec2();
     wheelMotion = Vec2();
     std::copy(buttons, buttons + 3, previousButtons);
+}
+
+bool Window::skipQuietTick()
+{
+    if (!lastPassQuiet_ || updateRequested_ || (flags & redrawRequested) || !root ||
+        (root->flags & Layer::needsLayout))
+        return false;
+    const double now = currentTimeSeconds();
+    // Now and then a full pass all the same, for state a layer polls without
+    // asking for it.
+    if (now - lastFullPassTime_ >= quietPassInterval)
+        return false;
+    // The frame clock goes on, so the next pass's step is one tick as before.
+    timeStep = std::min(now - lastFrameTime, maximumTimeStep);
+    lastFrameTime = now;
+    return true;
 }
 
 void Window::updateLayer(Layer* layer)

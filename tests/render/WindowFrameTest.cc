@@ -195,7 +195,7 @@ TEST(WindowDrawPass, AlphaAccumulatesThroughTheTree)
         drawUnitQuad(w);
     };
     float innerAlpha = -1.0f;
-    inner.onDrawAfter = [&innerAlpha](Window* w) { innerAlpha = w->alpha; };
+    inner.onDrawAfter = [&innerAlpha](Window* w) { innerAlpha = w->alpha(); };
     panel.onDrawAfter = [](Window* w) {
         // Back to the panel's own alpha after the children.
         w->setAlpha(1.0f);

@@ -6,6 +6,14 @@
 //   @FLICKR_STATIC@   the host-name part its image servers share
 //   @YT_IMG@          the video site's thumbnail host
 //   @YAHOO_HOST@      the second image search engine's host
+//   @ASK_HOST@, @ASK_EXCLUDED@   the picture search engine's host and its
+//                     own page images' host
+//   @AOL_HOST@        the third image search engine's host
+//   @LIVE_HOST@, @LIVE_THUMBS@   the fourth engine's host and thumbnail host
+//   @FRIENDSTER_HOST@, @FRIENDSTER_PROFILES@   a social site's page and
+//                     profile hosts
+//   @BEBO_HOST@, @BEBO_IMG@      a social site's page and image server hosts
+//   @HI5_HOST@        a social site's page host
 //   @FB_HOST@, @FB_PHOTOS@, @FB_PROFILE@, @FB_APPS@
 //                     the social network's page host, an album photo server
 //                     and a profile picture server (with "http://"), and its
@@ -22,10 +30,16 @@
 //                     the photo-sharing site's page host and an image server
 
 #include "core/utils/TextUtils.h"
+#include "sites/AolImagesSiteData.h"
+#include "sites/AskImagesSiteData.h"
+#include "sites/BeboSiteData.h"
 #include "sites/DeviantArtSiteData.h"
 #include "sites/FacebookSiteData.h"
 #include "sites/FlickrSiteData.h"
+#include "sites/FriendsterSiteData.h"
+#include "sites/Hi5SiteData.h"
 #include "sites/KodakSiteData.h"
+#include "sites/LiveSearchImagesSiteData.h"
 #include "sites/MyspaceSiteData.h"
 #include "sites/PhotobucketSiteData.h"
 #include "sites/PicasaSiteData.h"
@@ -71,6 +85,16 @@ inline std::string siteFixture(const std::string& name)
     replaceAll(text, "@FLICKR_STATIC@", toUtf8(FlickrSiteData::staticImageHostFragment));
     replaceAll(text, "@YT_IMG@", toUtf8(YouTubeSiteData::thumbnailHost));
     replaceAll(text, "@YAHOO_HOST@", toUtf8(YahooImagesSiteData::imageSearchHost));
+    replaceAll(text, "@ASK_HOST@", toUtf8(AskImagesSiteData::searchHost));
+    replaceAll(text, "@ASK_EXCLUDED@", toUtf8(AskImagesSiteData::excludedImageHost));
+    replaceAll(text, "@AOL_HOST@", toUtf8(AolImagesSiteData::searchHost));
+    replaceAll(text, "@LIVE_HOST@", toUtf8(LiveSearchImagesSiteData::searchHost));
+    replaceAll(text, "@LIVE_THUMBS@", toUtf8(LiveSearchImagesSiteData::thumbnailHost));
+    replaceAll(text, "@FRIENDSTER_HOST@", toUtf8(FriendsterSiteData::mainHost));
+    replaceAll(text, "@FRIENDSTER_PROFILES@", toUtf8(FriendsterSiteData::profileHost));
+    replaceAll(text, "@BEBO_HOST@", toUtf8(BeboSiteData::mainHost));
+    replaceAll(text, "@BEBO_IMG@", toUtf8(BeboSiteData::imageServerHost));
+    replaceAll(text, "@HI5_HOST@", toUtf8(Hi5SiteData::mainHost));
     replaceAll(text, "@FB_HOST@", toUtf8(FacebookSiteData::mainHost));
     replaceAll(text, "@FB_PHOTOS@", facebookPhotoServer());
     replaceAll(text, "@FB_PROFILE@", facebookProfileServer());

@@ -10,6 +10,7 @@
 #include "feeds/WebPageHandler.h"
 #include "platform/win/LaunchButtonWin.h"
 #include "stats/Stats.h"
+#include "support/ScopedHandlerPlace.h"
 #include "support/FakeDom.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
@@ -78,8 +79,6 @@ class PluginRoads : public ::testing::Test {
 protected:
     PluginRoads() : plugin(TestPlugin::published()), button(LaunchButtonWin::getInstance())
     {
-        // The test place must be empty, or a real handler would be lost.
-        EXPECT_EQ(nullptr, WebPageHandler::replaceInRegistry(WebPageHandler::AolImagesPlace, &handler));
         document = FakeDocument::make();
     }
     ~PluginRoads() override
@@ -88,7 +87,6 @@ protected:
         button->setHot(false);
         UIController::instance()->close();
         queue.runUntilIdle();
-        WebPageHandler::replaceInRegistry(WebPageHandler::AolImagesPlace, nullptr);
     }
 
     boost::shared_ptr<FakeNode> image(const std::wstring& id, bool launchable, const Rect& rect = Rect())
@@ -105,6 +103,7 @@ protected:
     ManualThreadQueue queue;
     TestClock clock;
     LaunchingHandler handler;
+    ScopedHandlerPlace place{WebPageHandler::AolImagesPlace, &handler};
     TestPlugin& plugin;
     LaunchButtonWin* button;
     boost::shared_ptr<FakeDocument> document;

@@ -2,6 +2,7 @@
 #include "ui/viewer/UIController.h"
 
 #include "core/msg/MessageManager.h"
+#include "core/msg/net/TQServerApi.h"
 #include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
@@ -271,6 +272,17 @@ TEST_F(ControllerTest, APageFeedEmptyAfterAReturnIsReloadedOnceBeforeTheFallback
     EXPECT_EQ(notice(), NotificationPanel::DiscoverFallback) << "the fallback after the reload";
     EXPECT_TRUE(directoryLoaded());
     EXPECT_FALSE(c->returnedToBrowser());
+}
+
+TEST_F(ControllerTest, MessagingServiceErrorsShowInTheNotificationPanel)
+{
+    TQServerError error;
+    error.errorCode = 7;
+    error.errorString = L"Service says no";
+    error.requestType = L"Messages";
+    TQServerApi::getInstance()->reportServerError(error, L"Flag");
+    EXPECT_EQ(notice(), NotificationPanel::Message);
+    EXPECT_EQ(c->notificationPanel()->message(), L"Service says no");
 }
 
 TEST_F(ControllerTest, Close)

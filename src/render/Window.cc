@@ -98,6 +98,7 @@ void Window::detachRoot()
 
 void Window::setRootLayer(Layer* layer)
 {
+    updateRequested_ = true;
     if (layer == root_)
         return;
     detachRoot();
@@ -126,6 +127,7 @@ void Window::forgetLayer(Layer* layer)
 
 void Window::setFocusLayer(Layer* layer)
 {
+    updateRequested_ = true;
     if (layer == focusLayer_)
         return;
     if (layer && !layer->acceptsFocus())
@@ -141,6 +143,7 @@ void Window::setFocusLayer(Layer* layer)
 
 void Window::setViewport(int width, int height)
 {
+    updateRequested_ = true;
     // A minimised window reports an empty client area; keep the last
     // projection rather than divide by zero.
     if (width <= 0 || height <= 0)
@@ -179,6 +182,7 @@ Vec2 Window::worldToPixels(float x, float y) const
 
 void Window::mouseButton(int button, bool pressed, int clickCount, int modifiers)
 {
+    updateRequested_ = true;
     if (button < 0 || button > 2)
         return;
     buttons_[button] = pressed;
@@ -217,6 +221,7 @@ void Window::mouseButton(int button, bool pressed, int clickCount, int modifiers
 
 void Window::mouseMove(float x, float y, int modifiers)
 {
+    updateRequested_ = true;
     mouseMotion_.x += x - mousePosition_.x;
     mouseMotion_.y += y - mousePosition_.y;
     mousePosition_ = Vec2(x, y);
@@ -232,6 +237,7 @@ void Window::mouseMove(float x, float y, int modifiers)
 
 void Window::mouseWheel(float dx, float dy, int modifiers)
 {
+    updateRequested_ = true;
     wheelMotion_.x += dx;
     wheelMotion_.y += dy;
     if (!root_)
@@ -248,6 +254,7 @@ void Window::mouseWheel(float dx, float dy, int modifiers)
 
 void Window::keyEvent(uint32_t keyCode, bool pressed, int modifiers)
 {
+    updateRequested_ = true;
     Layer* receiver = focusLayer_ ? focusLayer_ : keyTarget_;
     if (!receiver)
         return;
@@ -264,6 +271,7 @@ void Window::keyEvent(uint32_t keyCode, bool pressed, int modifiers)
 
 void Window::charEvent(uint32_t character)
 {
+    updateRequested_ = true;
     Layer* receiver = focusLayer_ ? focusLayer_ : keyTarget_;
     if (!receiver)
         return;
@@ -288,6 +296,7 @@ void Window::forgetInput()
 
 void Window::resetInput()
 {
+    updateRequested_ = true;
     forgetInput();
     lastFrameTime_ = currentTimeSeconds();
     requestRedraw();
@@ -308,12 +317,16 @@ void Window::renderFrame()
     timeStep_ = std::min(now - lastFrameTime_, maximumTimeStep);
     lastFrameTime_ = now;
 
+    // Whatever asks for an update from here on asks for the next pass.
+    updateRequested_ = false;
+    lastFullPassTime_ = now;
     hoverLayer_ = root_->hitTest(mousePosition_, viewMatrix());
     updateLayer(root_);
     // An update may have taken the root away.
     if (root_)
         root_->layoutIfNeeded();
 
+    lastPassQuiet_ = !(flags_ & redrawRequested);
     if (root_ && (flags_ & redrawRequested)) {
         flags_ &= ~redrawRequested;
         beginFrame();
@@ -324,6 +337,22 @@ void Window::renderFrame()
     mouseMotion_ = Vec2();
     wheelMotion_ = Vec2();
     std::copy(buttons_, buttons_ + 3, previousButtons_);
+}
+
+bool Window::skipQuietTick()
+{
+    if (!lastPassQuiet_ || updateRequested_ || (flags_ & redrawRequested) || !root_ ||
+        (root_->flags & Layer::needsLayout))
+        return false;
+    const double now = currentTimeSeconds();
+    // Now and then a full pass all the same, for state a layer polls without
+    // asking for it.
+    if (now - lastFullPassTime_ >= quietPassInterval)
+        return false;
+    // The frame clock goes on, so the next pass's step is one tick as before.
+    timeStep_ = std::min(now - lastFrameTime_, maximumTimeStep);
+    lastFrameTime_ = now;
+    return true;
 }
 
 void Window::updateLayer(Layer* layer)

@@ -179,6 +179,9 @@ public:
     // resign; when the new layer refuses to become focus, no layer has it.
     void setFocusLayer(Layer* layer);
     void requestRedraw() { flags_ |= redrawRequested; }
+    // For a layer that waits on the clock or on another thread without
+    // drawing: the next tick runs the update pass.
+    void requestUpdate() { updateRequested_ = true; }
 
     // --- Coordinates ----------------------------------------------------------
     // The client size in pixels, at show and on every resize.
@@ -208,6 +211,12 @@ public:
     // Hover hit test, update and layout; the draw pass only after a redraw
     // request.
     void renderFrame();
+    // The back end's frame tick asks first. True when nothing can have moved
+    // since the last pass (it drew nothing, no input came, no redraw, update
+    // or layout is asked for): the clock steps and the tick ends there.
+    // Every quietPassInterval seconds a pass runs anyway.
+    bool skipQuietTick();
+    static constexpr double quietPassInterval = 0.25;
 
     // --- Portable drawing -----------------------------------------------------
     void pushMatrix(const Matrix4& matrix);
@@ -273,6 +282,10 @@ private:
 
     // What topMatrix gives when the stack has been emptied.
     Matrix4 emptyStackTop_;
+    bool updateRequested_ = true;
+    // The last update pass asked for no frame.
+    bool lastPassQuiet_ = false;
+    double lastFullPassTime_ = 0.0;
 };
 
 } // namespace tesvara

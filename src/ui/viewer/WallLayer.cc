@@ -41,10 +41,13 @@ bool approach(float& value, float factor, float target)
 {
     if (value == target)
         return false;
-    if (std::fabs(target - value) < 0.0001f)
+    const float next = value * (1.0f - factor) + target * factor;
+    // A step too small to change the float would leave the value short of
+    // its target for good, asking for a frame at every tick.
+    if (std::fabs(target - value) < 0.0001f || (next == value && factor > 0.0f))
         value = target;
     else
-        value = value * (1.0f - factor) + target * factor;
+        value = next;
     return true;
 }
 
@@ -451,6 +454,9 @@ void WallLayer::setFeed(const boost::shared_ptr<ContentFeed>& newFeed)
     for (auto& entry : kept)
         deleteCell(entry.second);
     layoutCells();
+    // New cells ask for their thumbnails at the next tick.
+    if (window)
+        window->requestUpdate();
     if (!sameFeed)
         setFocusedCell(cellForItem(UIController::instance()->selectedItem()));
 }
@@ -552,6 +558,9 @@ void WallLayer::update(Window* window_)
 
     updateVisibility();
     updateVisibleRange();
+    // The focused cell's detail waits on the clock.
+    if (focusSettleTime_ != 0.0)
+        window_->requestUpdate();
 
     if (std::fabs(targetScrollY_ - scrollY_) + std::fabs(zoom_ - targetZoom_) + std::fabs(tilt_) +
             std::fabs(lag) >
@@ -778,7 +787,15 @@ bool WallLayer::requestThumbnail(WallCell* cell)
     if (!freeSlot)
         return false;
     freeSlot->cell = cell;
-    freeSlot->loader.loadUrls(cell->item()->getStringList(L"thumbnailUrls"));
+    requestingThumbnail_ = true;
+    // A thumbnail is drawn no larger than its cell (a unit of the wall is a
+    // pixel at rest), so it is decoded at that size: a local picture serves
+    // as its own thumbnail and would otherwise be held at full size.
+    const Rect frame = cell->frameRect();
+    freeSlot->loader.loadUrls(cell->item()->getStringList(L"thumbnailUrls"),
+                              static_cast<int>(std::ceil(frame.width)),
+                              static_cast<int>(std::ceil(frame.height)));
+    requestingThumbnail_ = false;
     return true;
 }
 
@@ -791,6 +808,10 @@ void WallLayer::onImageLoaded(ImageLoader* loader)
             continue;
         WallCell* cell = slot.cell;
         slot.cell = nullptr;
+        // A slot freed later than its request takes the next thumbnail at
+        // the next tick.
+        if (window && !requestingThumbnail_)
+            window->requestUpdate();
         if (cell && loader->state == ImageLoader::Loaded)
             cell->setThumbnail(loader->bitmap);
         loader->reset();

@@ -385,3 +385,34 @@ TEST_F(WallLayerTest, ThumbnailsFarBeyondTheViewAreReleased)
     EXPECT_TRUE(h.wall.cells()[450]->thumbnail());
     EXPECT_TRUE(h.wall.cells()[599]->thumbnail());
 }
+
+TEST_F(WallLayerTest, AWallAtRestSkipsItsTicksUntilSomethingMoves)
+{
+    h.setItems(200);
+    h.settle();
+    // Ticks of the render timer: the pass only when one is due.
+    int passes = 0;
+    auto ticks = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            h.clock.step(0.01);
+            if (!h.window.skipQuietTick()) {
+                ++passes;
+                h.window.renderFrame();
+                h.queue.runUntilIdle();
+            }
+        }
+    };
+    ticks(2);
+    passes = 0;
+    ticks(20);
+    EXPECT_EQ(0, passes);
+
+    // A selected cell scrolls into view and opens its detail once the focus
+    // settles, with no input meanwhile; then the wall is at rest again.
+    h.select(10);
+    ticks(1500);
+    EXPECT_EQ(2, h.wall.cells()[10]->requestedLevel());
+    passes = 0;
+    ticks(20);
+    EXPECT_EQ(0, passes);
+}

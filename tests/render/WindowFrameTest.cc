@@ -316,8 +316,8 @@ TEST(WindowFrame, ATickWithNothingMovingSkipsTheUpdatePass)
         tick();
     EXPECT_EQ(2, updates);
     // The frame clock still steps one tick at a time.
-    EXPECT_EQ(1000.0 + 12.0 / 128.0, window.lastFrameTime);
-    EXPECT_EQ(1.0 / 128.0, window.timeStep);
+    EXPECT_EQ(1000.0 + 12.0 / 128.0, window.lastFrameTime());
+    EXPECT_EQ(1.0 / 128.0, window.timeStep());
 
     // Each of these brings back the pass at the next tick (and one more
     // after a frame it drew), then quiet again.

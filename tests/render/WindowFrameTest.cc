@@ -40,7 +40,7 @@ TEST(WindowFrame, NothingHappensWithoutARoot)
     clock.step(0.5);
     window.renderFrame();
     EXPECT_TRUE(window.calls.empty());
-    EXPECT_EQ(window.lastFrameTime, 1000.0);
+    EXPECT_EQ(window.lastFrameTime(), 1000.0);
 }
 
 TEST(WindowFrame, TimeStepIsCappedAboveOnly)
@@ -57,8 +57,8 @@ TEST(WindowFrame, TimeStepIsCappedAboveOnly)
     for (const auto& s : steps) {
         clock.set(clock.now() + s.step);
         window.renderFrame();
-        EXPECT_DOUBLE_EQ(window.timeStep, s.expected) << s.step;
-        EXPECT_EQ(window.lastFrameTime, clock.now());
+        EXPECT_DOUBLE_EQ(window.timeStep(), s.expected) << s.step;
+        EXPECT_EQ(window.lastFrameTime(), clock.now());
     }
 }
 
@@ -152,16 +152,16 @@ TEST(WindowFrame, InputStateRollsOverAtTheEndOfAFrame)
     window.mouseMove(0.25f, 0.125f, 0);
     window.mouseMove(0.5f, 0.0f, 0);
     window.mouseWheel(0, 5, 0);
-    EXPECT_FLOAT_EQ(window.mouseMotion.x, 0.5f);
-    EXPECT_FLOAT_EQ(window.mouseMotion.y, 0.0f);
-    EXPECT_EQ(window.previousButtons[1], 0);
+    EXPECT_FLOAT_EQ(window.mouseMotion().x, 0.5f);
+    EXPECT_FLOAT_EQ(window.mouseMotion().y, 0.0f);
+    EXPECT_EQ(window.previousButtons()[1], 0);
 
     window.renderFrame();
-    EXPECT_EQ(window.previousButtons[1], 1);
-    EXPECT_EQ(window.buttons[1], 1);
-    EXPECT_EQ(window.mouseMotion.x, 0);
-    EXPECT_EQ(window.wheelMotion.y, 0);
-    EXPECT_FLOAT_EQ(window.mousePosition.x, 0.5f);
+    EXPECT_EQ(window.previousButtons()[1], 1);
+    EXPECT_EQ(window.buttons()[1], 1);
+    EXPECT_EQ(window.mouseMotion().x, 0);
+    EXPECT_EQ(window.wheelMotion().y, 0);
+    EXPECT_FLOAT_EQ(window.mousePosition().x, 0.5f);
 }
 
 TEST(WindowDrawPass, AlphaAccumulatesThroughTheTree)
@@ -195,7 +195,7 @@ TEST(WindowDrawPass, AlphaAccumulatesThroughTheTree)
         drawUnitQuad(w);
     };
     float innerAlpha = -1.0f;
-    inner.onDrawAfter = [&innerAlpha](Window* w) { innerAlpha = w->alpha; };
+    inner.onDrawAfter = [&innerAlpha](Window* w) { innerAlpha = w->alpha(); };
     panel.onDrawAfter = [](Window* w) {
         // Back to the panel's own alpha after the children.
         w->setAlpha(1.0f);
@@ -222,7 +222,7 @@ TEST(WindowDrawPass, AlphaAccumulatesThroughTheTree)
             EXPECT_FLOAT_EQ(quads[i].color[c], expected[i][c]) << "quad " << i << " channel " << c;
     }
     EXPECT_EQ(innerAlpha, 0.25f);
-    EXPECT_EQ(window.alpha, 1.0f);
+    EXPECT_EQ(window.alpha(), 1.0f);
 }
 
 TEST(WindowDrawPass, MatrixIsLoadedLazilyOncePerPushAndPop)
@@ -282,8 +282,8 @@ TEST(WindowDrawPass, MatrixIsLoadedLazilyOncePerPushAndPop)
         EXPECT_TRUE(sameMatrix(quads[i].matrix, expected[i])) << "quad " << i;
 
     // The stack is back to its base.
-    ASSERT_EQ(window.matrixStack.size(), 1u);
-    EXPECT_TRUE(window.matrixStack[0].isIdentity());
+    ASSERT_EQ(window.matrixStack().size(), 1u);
+    EXPECT_TRUE(window.matrixStack()[0].isIdentity());
 }
 
 } // namespace
@@ -316,8 +316,8 @@ TEST(WindowFrame, ATickWithNothingMovingSkipsTheUpdatePass)
         tick();
     EXPECT_EQ(2, updates);
     // The frame clock still steps one tick at a time.
-    EXPECT_EQ(1000.0 + 12.0 / 128.0, window.lastFrameTime);
-    EXPECT_EQ(1.0 / 128.0, window.timeStep);
+    EXPECT_EQ(1000.0 + 12.0 / 128.0, window.lastFrameTime());
+    EXPECT_EQ(1.0 / 128.0, window.timeStep());
 
     // Each of these brings back the pass at the next tick (and one more
     // after a frame it drew), then quiet again.

@@ -137,7 +137,7 @@ void UIController::beginDrag(Layer2D* image, DragInfo* info)
     DragPane* pane = dragPane();
     // The release then comes to the pane, wherever the pointer is.
     if (pane->window)
-        pane->window->captureLayer = pane;
+        pane->window->setCaptureLayer(pane);
     pane->beginDrag(image, info);
 }
 

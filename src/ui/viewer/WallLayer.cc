@@ -102,9 +102,9 @@ void WallLayer::layout()
     const Rect frameRect = window ? window->frame() : Rect();
     if (frameRect.width == laidOutWidth_ && frameRect.height == laidOutHeight_)
         return;
-    pixelsPerUnit_ = window ? window->pixelsPerUnit : 0.0f;
+    pixelsPerUnit_ = window ? window->pixelsPerUnit() : 0.0f;
     rows_ = 3;
-    const Rect world = window ? window->worldRect : Rect();
+    const Rect world = window ? window->worldRect() : Rect();
     viewWidth_ = world.width * pixelsPerUnit_;
     wallHeight_ = roundToInt(0.5f * world.height * pixelsPerUnit_);
     layoutCells();
@@ -149,7 +149,7 @@ void WallLayer::layoutCells()
     }
     contentWidth_ = columns * (cellWidth + kCellGap) - kCellGap;
     contentHeight_ = rows_ * (cellHeight + kCellGap) - kCellGap;
-    if (!window || window->captureLayer != this)
+    if (!window || window->captureLayer() != this)
         targetScrollX_ = scrollLimit(targetScrollX_, false);
 }
 
@@ -178,7 +178,7 @@ void WallLayer::updateFocusScroll()
     float shift = 0.0f;
     if (window && pixelsPerUnit_ > 0.0f) {
         const float g = (targetZoom_ - 0.05f) * pixelsPerUnit_ * 0.8f;
-        const Rect& world = window->worldRect;
+        const Rect& world = window->worldRect();
         const float bandTop = world.y * g;
         const float bandBottom = bandTop + g * (world.height - 50.0f / pixelsPerUnit_);
         if (top < bandTop)
@@ -534,7 +534,7 @@ void WallLayer::endTransition(bool incoming, BitmapRef&, Quad&, boost::shared_pt
 
 void WallLayer::update(Window* window_)
 {
-    const float dt = static_cast<float>(window_->timeStep);
+    const float dt = static_cast<float>(window_->timeStep());
     const float zoomFactor = std::min(1.0f, 2.0f * dt);
     const float xFactor = std::min(1.0f, 1.5f * dt);
     const float yFactor = std::min(1.0f, 2.5f * dt);
@@ -698,7 +698,7 @@ void WallLayer::setUpEffects(Window* window_)
     const Rect frame = window_->frame();
     const int w = static_cast<int>(frame.width);
     const int h = static_cast<int>(frame.height);
-    if (window_->effectsLevel == Window::effectsAll) {
+    if (window_->effectsLevel() == Window::effectsAll) {
         backgroundEffect_.reset(Effect::create(window_, "WallBg"));
         blurBuffer_.reset(window_->createRenderBuffer(w, h, false));
         if (blurBuffer_)
@@ -706,7 +706,7 @@ void WallLayer::setUpEffects(Window* window_)
         selectionBuffer_.reset(window_->createRenderBuffer(w, h, false));
         if (selectionBuffer_)
             selectionEffect_.reset(Effect::create(window_, "WallSelection"));
-    } else if (window_->effectsLevel == 2) {
+    } else if (window_->effectsLevel() == 2) {
         backgroundEffect_.reset(Effect::create(window_, "VerticalGradient"));
     }
 }
@@ -716,20 +716,20 @@ void WallLayer::drawBackground(Window* window_)
     Effect* effect = backgroundEffect_.get();
     if (!effect)
         return;
-    if (window_->effectsLevel == Window::effectsAll) {
-        effect->setFloat("gAlpha", window_->alpha);
+    if (window_->effectsLevel() == Window::effectsAll) {
+        effect->setFloat("gAlpha", window_->alpha());
         effect->setFloat("gRotateAngle", tilt_);
         effect->setMatrix("gViewInverse", window_->topMatrix().transposed().inverse());
         effect->setMatrix("gWorldViewProjection",
-                          windowTransform(Matrix4()).multiply(window_->projection).transposed());
+                          windowTransform(Matrix4()).multiply(window_->projection()).transposed());
         effect->beginPass(0);
         window_->setBlendMode(Window::blendReplace);
         // Wide enough for every view of the wall.
         window_->drawRect2D(scrollX_ - 20000.0f, scrollY_ - 3500.0f, scrollX_ + 20000.0f, scrollY_ + 3500.0f);
         window_->setBlendMode(Window::blendPremultipliedOver);
         effect->endPass();
-    } else if (window_->effectsLevel == 2) {
-        effect->setFloat("gAlpha", window_->alpha);
+    } else if (window_->effectsLevel() == 2) {
+        effect->setFloat("gAlpha", window_->alpha());
         effect->beginPass(0);
         window_->drawRect2D(-1.0f, -1.0f, 1.0f, 1.0f);
         effect->endPass();
@@ -745,8 +745,8 @@ void WallLayer::draw(Window* window_)
     window_->flushMatrix();
     drawBackground(window_);
 
-    const float dt = static_cast<float>(window_->timeStep);
-    approach(blurAmount_, std::min(1.0f, 0.25f * dt), window_->buttons[0] ? 1.0f : 0.0f);
+    const float dt = static_cast<float>(window_->timeStep());
+    approach(blurAmount_, std::min(1.0f, 0.25f * dt), window_->buttons()[0] ? 1.0f : 0.0f);
     const float speed = pixelsPerUnit_ > 0.0f ? std::min(8.0f, std::fabs(targetScrollX_ - scrollX_) / pixelsPerUnit_)
                                              : 0.0f;
     wallSpeed_ = speed * blurAmount_;

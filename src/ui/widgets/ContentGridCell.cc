@@ -69,7 +69,7 @@ bool ContentGridCell::mouseDown(LayerEvent&)
 
 void ContentGridCell::mouseDragged(LayerEvent& event)
 {
-    if (window && std::fabs(event.dragDelta.x * window->pixelsPerUnit) > kDragStartPixels)
+    if (window && std::fabs(event.dragDelta.x * window->pixelsPerUnit()) > kDragStartPixels)
         grid_->beginCellDrag(this);
 }
 

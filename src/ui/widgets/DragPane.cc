@@ -70,7 +70,7 @@ void DragPane::setDestination(DragDestination* destination)
 
 DragDestination* DragPane::destinationUnder(Window* window_)
 {
-    for (Layer* layer = window_->hoverLayer; layer; layer = layer->parent) {
+    for (Layer* layer = window_->hoverLayer(); layer; layer = layer->parent) {
         if (DragDestination* found = dynamic_cast<DragDestination*>(layer))
             return found;
     }
@@ -79,10 +79,10 @@ DragDestination* DragPane::destinationUnder(Window* window_)
 
 void DragPane::applyTransform(Matrix4& matrix)
 {
-    if (!window || window->pixelsPerUnit <= 0.0f)
+    if (!window || window->pixelsPerUnit() <= 0.0f)
         return;
-    const float scale = 1.0f / window->pixelsPerUnit;
-    matrix.translate(window->worldRect.x, window->worldRect.y, -1.0f);
+    const float scale = 1.0f / window->pixelsPerUnit();
+    matrix.translate(window->worldRect().x, window->worldRect().y, -1.0f);
     matrix.scale(scale, scale, scale);
 }
 
@@ -91,7 +91,7 @@ void DragPane::update(Window* window_)
     if (!info_)
         return;
     if (image_) {
-        const Vec2 point = windowToLocal(window_->mousePosition.x, window_->mousePosition.y);
+        const Vec2 point = windowToLocal(window_->mousePosition().x, window_->mousePosition().y);
         if (fade_.isAnimating()) {
             image_->alpha = kImageAlpha * fade_.value();
             window_->requestRedraw();

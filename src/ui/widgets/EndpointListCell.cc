@@ -75,13 +75,13 @@ bool EndpointListCell::mouseDown(LayerEvent&)
 
 void EndpointListCell::mouseDragged(LayerEvent& event)
 {
-    if (!window || event.dragDelta.x * window->pixelsPerUnit <= kDragStartPixels)
+    if (!window || event.dragDelta.x * window->pixelsPerUnit() <= kDragStartPixels)
         return;
     beginDragging();
     // A drag of the row has moved the capture to the pane; without one the
     // row lets this press go.
-    if (window && window->captureLayer == this)
-        window->captureLayer = nullptr;
+    if (window && window->captureLayer() == this)
+        window->setCaptureLayer(nullptr);
 }
 
 void EndpointListCell::mouseUp(LayerEvent&)

@@ -94,7 +94,7 @@ TEST(WindowWin, MouseMessages)
     viewer.send(WM_MOUSEMOVE, 0, point(20, 30));
     viewer.window->renderFrame();
     viewer.take();
-    ASSERT_EQ(viewer.window->hoverLayer, &viewer.root);
+    ASSERT_EQ(viewer.window->hoverLayer(), &viewer.root);
     viewer.send(WM_LBUTTONDOWN, MK_LBUTTON, point(20, 30));
     viewer.send(WM_LBUTTONUP, 0, point(20, 30));
     viewer.send(WM_LBUTTONDBLCLK, MK_LBUTTON, point(20, 30));

@@ -178,7 +178,7 @@ TEST_F(ControllerTest, LaunchesAndFallbacks)
         rec.visibility = 0;
         c->showFeed(k.feed(), true);
         EXPECT_TRUE(c->isVisible());
-        EXPECT_EQ(c->window()->root, c->mainLayer());
+        EXPECT_EQ(c->window()->root(), c->mainLayer());
         EXPECT_FALSE(c->returnedToBrowser());
         EXPECT_FALSE(ReturnToTesvaraWin::instance()->isShown());
         queue.runUntilIdle();

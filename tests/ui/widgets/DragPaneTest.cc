@@ -97,7 +97,7 @@ public:
     // As UIController::beginDrag does it.
     void startDrag(Layer2D* image, DragInfo* info)
     {
-        h.window.captureLayer = &pane;
+        h.window.setCaptureLayer(&pane);
         pane.beginDrag(image, info);
     }
     DragInfo* itemInfo(int tag)
@@ -207,8 +207,8 @@ TEST_F(DragScene, TargetsAreFoundThroughParentsAndToldOfEnterUpdateExitAndDrop)
 
     h.moveTo(20, 20); // over row 1's avatar
     h.frame();
-    ASSERT_NE(nullptr, h.window.hoverLayer);
-    EXPECT_EQ(&rowOf(list, 1)->avatar(), h.window.hoverLayer);
+    ASSERT_NE(nullptr, h.window.hoverLayer());
+    EXPECT_EQ(&rowOf(list, 1)->avatar(), h.window.hoverLayer());
     h.frame();
     EXPECT_TRUE(rowOf(list, 1)->dropHighlight());
     h.moveTo(200, 60); // row 2
@@ -249,7 +249,7 @@ TEST_F(DragScene, ARowStartsItsDragBeyondFivePixelsToTheRightAndClicksOtherwise)
     EXPECT_TRUE(log.empty()) << "left, and 5 pixels, start nothing";
     h.dragTo(105.5f, 20);
     EXPECT_EQ((Log{"begin 1", "event 0 of 1", "enter 1"}), log);
-    EXPECT_EQ(&pane, h.window.captureLayer) << "the release comes to the pane";
+    EXPECT_EQ(&pane, h.window.captureLayer()) << "the release comes to the pane";
     log.clear();
     h.dragTo(200, 140); // row 4
     h.release();

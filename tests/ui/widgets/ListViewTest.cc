@@ -260,7 +260,7 @@ TEST_F(ListViewTest, TheSelectedRowIsHighlightedBehindItsCellAndClicksGoToTheDel
     EXPECT_EQ((Log{"clicked 3"}), delegate.log);
     delegate.takesClicks = false;
     h.press(50, 5); // row 1
-    EXPECT_EQ(nullptr, h.window.captureLayer) << "refused clicks go on to the parents";
+    EXPECT_EQ(nullptr, h.window.captureLayer()) << "refused clicks go on to the parents";
     h.release();
 }
 
@@ -273,7 +273,7 @@ TEST_F(ListViewTest, AListWithoutADelegateHasRowsOfTwentyAndNoCells)
     EXPECT_EQ(nullptr, list.cellForKey(7));
     EXPECT_EQ(3, list.visibleEnd());
     h.press(50, 5);
-    EXPECT_EQ(nullptr, h.window.captureLayer);
+    EXPECT_EQ(nullptr, h.window.captureLayer());
     h.release();
     list.setSelectedRow(8);
     h.window.requestRedraw();

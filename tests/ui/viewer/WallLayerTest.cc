@@ -402,17 +402,21 @@ TEST_F(WallLayerTest, AWallAtRestSkipsItsTicksUntilSomethingMoves)
             }
         }
     };
+    // At rest only the periodic full pass runs: a second of ticks (100)
+    // holds one per quiet interval, wherever the second starts.
+    const int periodic = int(1.0 / Window::quietPassInterval);
+    auto restingPasses = [&] {
+        passes = 0;
+        ticks(100);
+        return passes;
+    };
     ticks(2);
-    passes = 0;
-    ticks(20);
-    EXPECT_EQ(0, passes);
+    EXPECT_LE(restingPasses(), periodic);
 
     // A selected cell scrolls into view and opens its detail once the focus
     // settles, with no input meanwhile; then the wall is at rest again.
     h.select(10);
     ticks(1500);
     EXPECT_EQ(2, h.wall.cells()[10]->requestedLevel());
-    passes = 0;
-    ticks(20);
-    EXPECT_EQ(0, passes);
+    EXPECT_LE(restingPasses(), periodic);
 }

@@ -4,7 +4,10 @@
 
 #include <benchmark/benchmark.h>
 #include <boost/make_shared.hpp>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -76,3 +79,48 @@ static void BM_RssParseThreadWork(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
 }
 BENCHMARK(BM_RssParseThreadWork)->Unit(benchmark::kMillisecond);
+
+// The XML library's own parse of the same bytes, the floor of what reading
+// the feed can cost.
+static void BM_Libxml2ReadMemory(benchmark::State& state)
+{
+    const std::vector<char> body = mediaRssDocument();
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+                                      XML_PARSE_NONET);
+        if (!doc)
+            state.SkipWithError("not parsed");
+        xmlFreeDoc(doc);
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
+}
+BENCHMARK(BM_Libxml2ReadMemory)->Unit(benchmark::kMillisecond);
+
+// Ours and the library's parse, timed in turn in one run: the counter
+// "vs_libxml2" is the library's time over ours (1 would be its speed).
+static void BM_RssBesideLibxml2(benchmark::State& state)
+{
+    const std::vector<char> body = mediaRssDocument();
+    const auto feed = boost::make_shared<tesvara::RssContentFeed>(kFeedUrl);
+    double ours = 0.0, library = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        xmlDocPtr doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+                                      XML_PARSE_NONET);
+        xmlFreeDoc(doc);
+        auto middle = std::chrono::steady_clock::now();
+        const boost::shared_ptr<tesvara::DomDocument> document = tesvara::CXmlDomDocument::parse(body);
+        std::wstring previous, next;
+        std::vector<tesvara::ContentFeed::ItemPtr> items;
+        feed->parsePage(document, kFeedUrl, previous, next, items);
+        auto end = std::chrono::steady_clock::now();
+        if (items.size() != static_cast<size_t>(kItems))
+            state.SkipWithError("wrong item count");
+        library += std::chrono::duration<double>(middle - start).count();
+        ours += std::chrono::duration<double>(end - middle).count();
+    }
+    state.counters["vs_libxml2"] = ours > 0.0 ? library / ours : 0.0;
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_RssBesideLibxml2)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <boost/make_shared.hpp>
 
+#include <ctime>
 #include <vector>
 
 using namespace tesvara;
@@ -72,6 +73,46 @@ void BM_WallFrame(benchmark::State& state)
     UIController::instance()->setFeed(boost::shared_ptr<ContentFeed>());
 }
 
+// One tick of the 10 ms render timer on a wall of 200 items at rest: the
+// whole update pass as every tick once ran it (argument 0), or the tick as
+// the back end runs it now (1), which returns at once when nothing moves.
+// The counter "core_percent" is the share of one core at 100 ticks a second.
+void BM_WallTickAtRest(benchmark::State& state)
+{
+    ManualThreadQueue queue;
+    BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR));
+    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
+    window.openFrameBuffer(kWidth, kHeight);
+    window.setViewport(kWidth, kHeight);
+    window.applyViewport();
+    window.resetInput();
+    test::ClearingRoot root;
+    WallLayer wall(nullptr);
+    root.addChild(&wall);
+    window.setRootLayer(&root);
+    boost::shared_ptr<ContentFeed> feed = makeFeed(200);
+    UIController::instance()->setFeed(feed);
+    wall.setFeed(feed);
+    // Until the wall has come to rest.
+    for (int i = 0; i < 2000 && !window.skipQuietTick(); ++i) {
+        window.renderFrame();
+        queue.runUntilIdle();
+    }
+    const bool skipping = state.range(0) != 0;
+    const std::clock_t start = std::clock();
+    for (auto _ : state) {
+        if (!skipping || !window.skipQuietTick())
+            window.renderFrame();
+        queue.runUntilIdle();
+    }
+    const double cpuSecondsPerTick =
+        static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC / static_cast<double>(state.iterations());
+    state.counters["core_percent"] = cpuSecondsPerTick * 100.0 * 100.0;
+    window.setRootLayer(nullptr);
+    UIController::instance()->setFeed(boost::shared_ptr<ContentFeed>());
+}
+
 } // namespace
 
 BENCHMARK(BM_WallFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WallTickAtRest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

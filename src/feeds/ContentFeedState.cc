@@ -28,6 +28,8 @@ boost::shared_ptr<ContentFeed> ContentFeedState::createFeed() const
         return boost::make_shared<RssContentFeed>(feed);
     case ContentSourceHalvoranQuick:
         return boost::make_shared<HalvoranQuickContentFeed>(feed);
+    case ContentSourceAttachment:
+        return createAttachmentFeed(feed);
     default:
         return createSiteFeed(contentSource, feed);
     }

@@ -25,6 +25,9 @@ struct ContentFeedState {
     // The same for the site adapters' kinds; the site adapters define it
     // (sites/SiteRegistry.cc), as feeds know no site.
     static boost::shared_ptr<ContentFeed> createSiteFeed(int contentSource, const std::wstring& feed);
+    // The live or new attachment feed of the thread whose id `feed` holds;
+    // the messaging side defines it (core/msg/message/AttachmentFeedRegistry.cc).
+    static boost::shared_ptr<ContentFeed> createAttachmentFeed(const std::wstring& feed);
 
     // Another kind or another URL (compared exactly).
     bool differs(const ContentFeedState& other) const;

@@ -50,6 +50,14 @@ bool readSize(const std::wstring& text, long long& value)
     return true;
 }
 
+// The element's "type" attribute in lower case; "image" when it is missing
+// or empty.
+std::wstring mimeTypeOf(DomNode& node)
+{
+    const std::wstring type = node.getAttribute(L"type");
+    return type.empty() ? std::wstring(L"image") : lowerCaseCopy(type);
+}
+
 } // namespace
 
 RssDocumentReader::RssDocumentReader(const boost::weak_ptr<ContentFeed>& feed, const std::wstring& pageUrl)
@@ -205,9 +213,7 @@ RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<D
             const std::wstring url = resolveMedia(child->getAttribute(L"url"));
             if (!url.empty()) {
                 item->appendString(L"hiResContentUrls", url);
-                item->setString(L"mimeType", child->hasAttribute(L"type")
-                                                 ? lowerCaseCopy(child->getAttribute(L"type"))
-                                                 : std::wstring(L"image"));
+                item->setString(L"mimeType", mimeTypeOf(*child));
             }
         } else if (name == L"title") {
             if (item->getString(L"title").empty())
@@ -247,11 +253,9 @@ void RssDocumentReader::readMediaContent(const ItemPtr& item, const boost::share
         item->setString(L"hiResMeta", url);
     else
         item->appendString(L"hiResContentUrls", url);
-    item->setString(L"mimeType", node->hasAttribute(L"type") ? lowerCaseCopy(node->getAttribute(L"type"))
-                                                             : std::wstring(L"image"));
-    int key = noSize;
-    if (node->hasAttribute(L"width") && node->hasAttribute(L"height"))
-        key = sizeKey(node->getAttribute(L"width"), node->getAttribute(L"height"));
+    item->setString(L"mimeType", mimeTypeOf(*node));
+    // Each attribute read once; an empty or missing one gives no size.
+    const int key = sizeKey(node->getAttribute(L"width"), node->getAttribute(L"height"));
     // A multimap inserts an equal key after those already present.
     sizes.insert(SizeList::value_type(key, url));
 }

@@ -14,7 +14,10 @@
 
 namespace tesvara {
 
-Bitmap::Bitmap(const std::wstring& url_) : url(url_) {}
+Bitmap::Bitmap(const std::wstring& url_, int fitWidth, int fitHeight)
+    : url(url_), fitWidth_(fitWidth), fitHeight_(fitHeight)
+{
+}
 
 Bitmap::~Bitmap()
 {
@@ -28,6 +31,11 @@ Bitmap::~Bitmap()
 BitmapRef Bitmap::load(const std::wstring& url)
 {
     return BitmapManager::instance().load(url);
+}
+
+BitmapRef Bitmap::load(const std::wstring& url, int maxWidth, int maxHeight)
+{
+    return BitmapManager::instance().load(url, maxWidth, maxHeight);
 }
 
 BitmapRef Bitmap::loadBundled(const std::wstring& name)
@@ -103,6 +111,13 @@ int Bitmap::decodedBufferRows(const Vec2& size, int stride)
     return height;
 }
 
+size_t Bitmap::pixelBytes() const
+{
+    if (!pixels || stride <= 0 || bufferRows_ <= 0)
+        return 0;
+    return static_cast<size_t>(stride) * static_cast<size_t>(bufferRows_) * sizeof(uint32_t);
+}
+
 void Bitmap::setPixels(const uint32_t* source, int sourceStride)
 {
     const int rowPixels = static_cast<int>(width);
@@ -152,7 +167,7 @@ BitmapRef Bitmap::urlBitmap()
         return BitmapRef();
     if (urlBitmap_)
         return urlBitmap_;
-    BitmapRef bitmap = load(url);
+    BitmapRef bitmap = BitmapManager::instance().load(url, fitWidth_, fitHeight_);
     if (bitmap.get() != this)
         urlBitmap_ = bitmap;
     return bitmap;

@@ -55,6 +55,10 @@ public:
     // list when it is there, whatever its state) or a new one queued for
     // download. "file://" URLs are read from the local disk.
     static BitmapRef load(const std::wstring& url);
+    // The same picture decoded to fit (maxWidth, maxHeight), never enlarged:
+    // a bitmap of its own, apart from the one decoded at the full size. For
+    // pictures only ever drawn that small, such as the wall's thumbnails.
+    static BitmapRef load(const std::wstring& url, int maxWidth, int maxHeight);
     // An image installed beside the module, decoded once at full size and
     // kept for the process; null when it cannot be decoded, now and later.
     static BitmapRef loadBundled(const std::wstring& name);
@@ -97,6 +101,12 @@ public:
     // Rows the pixel buffer has; with the stride, the size it was allocated
     // with, which stays when the software flag changes later.
     int bufferRows() const { return bufferRows_; }
+    // Bytes of the pixel buffer (stride by rows, four bytes a pixel).
+    size_t pixelBytes() const;
+    // The size a URL bitmap is decoded to fit; (0, 0) for the full size
+    // (the monitor, at most the manager's maximum decode size).
+    int fitWidth() const { return fitWidth_; }
+    int fitHeight() const { return fitHeight_; }
 
     // HttpRequest::Listener, program's thread.
     void progress(HttpRequest* request) override;
@@ -105,7 +115,7 @@ public:
 private:
     friend class BitmapManager;
 
-    explicit Bitmap(const std::wstring& url);
+    explicit Bitmap(const std::wstring& url, int fitWidth = 0, int fitHeight = 0);
     ~Bitmap();
 
     // Moves the decoder's result into the bitmap (program's thread, lock held).
@@ -115,6 +125,10 @@ private:
     static int decodedBufferRows(const Vec2& size, int stride);
 
     BitmapRef urlBitmap_;
+    const int fitWidth_;
+    const int fitHeight_;
+    // When the bitmap entered a released list, in the manager's count.
+    uint64_t releasedAt_ = 0;
     // Rows the buffer really has: height, or more in software rendering.
     int bufferRows_ = 0;
 

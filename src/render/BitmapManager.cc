@@ -65,16 +65,44 @@ size_t BitmapManager::inFlightCount()
     return inFlight_.size();
 }
 
+void BitmapManager::setMaxCacheBytes(size_t bytes)
+{
+    Guard guard(mutex_);
+    maxCacheBytes_ = bytes;
+    trimToBound();
+}
+
+size_t BitmapManager::maxCacheBytes()
+{
+    Guard guard(mutex_);
+    return maxCacheBytes_;
+}
+
+size_t BitmapManager::cacheBytes()
+{
+    Guard guard(mutex_);
+    return cacheBytes_;
+}
+
+size_t BitmapManager::releasedCount()
+{
+    Guard guard(mutex_);
+    return smallList_.size() + largeList_.size();
+}
+
 size_t BitmapManager::pendingCount()
 {
     Guard guard(mutex_);
     return pending_.size();
 }
 
-BitmapRef BitmapManager::load(const std::wstring& url)
+BitmapRef BitmapManager::load(const std::wstring& url, int fitWidth, int fitHeight)
 {
+    if (fitWidth <= 0 || fitHeight <= 0)
+        fitWidth = fitHeight = 0;
+    const UrlKey key(url, std::make_pair(fitWidth, fitHeight));
     Guard guard(mutex_);
-    const auto found = urlMap_.find(url);
+    const auto found = urlMap_.find(key);
     if (found != urlMap_.end()) {
         Bitmap* bitmap = found->second;
         if (bitmap->inLru) {
@@ -84,8 +112,8 @@ BitmapRef BitmapManager::load(const std::wstring& url)
         }
         return BitmapRef(bitmap);
     }
-    Bitmap* bitmap = new Bitmap(url);
-    urlMap_[url] = bitmap;
+    Bitmap* bitmap = new Bitmap(url, fitWidth, fitHeight);
+    urlMap_[key] = bitmap;
     if (pending_.empty())
         ThreadQueue::getInstance()->post(boost::bind(&BitmapManager::runPump, this));
     pending_.push_front(bitmap);
@@ -208,6 +236,11 @@ void BitmapManager::decode(Bitmap* bitmap)
         const Rect monitor = Screen::forPrimaryMonitor()->frame();
         const float maxSize = static_cast<float>(maxDecodeSize_.load());
         limit = Vec2(std::min(monitor.width, maxSize), std::min(monitor.height, maxSize));
+        // A fitted bitmap is decoded near the size it is drawn at (JPEG
+        // decodes scaled), never above the full limit.
+        if (bitmap->fitWidth_ > 0)
+            limit = Vec2(std::min(limit.x, static_cast<float>(bitmap->fitWidth_)),
+                         std::min(limit.y, static_cast<float>(bitmap->fitHeight_)));
     }
     Vec2 size;
     int stride = 0;
@@ -229,6 +262,7 @@ void BitmapManager::handBack()
     done.swap(doneQueue_);
     for (const BitmapRef& bitmap : done) {
         bitmap->publishDecode();
+        cacheBytes_ += bitmap->pixelBytes();
         if (bitmap->state == Bitmap::Loaded || bitmap->state == Bitmap::Failed) {
             if (bitmap->request) {
                 bitmap->request->release();
@@ -239,6 +273,7 @@ void BitmapManager::handBack()
         }
     }
     done.clear();
+    trimToBound();
     if (!pending_.empty())
         pump();
 }
@@ -262,15 +297,12 @@ void BitmapManager::recycle(Bitmap* bitmap)
     case Bitmap::Loaded: {
         const bool small = std::max(bitmap->width, bitmap->height) <= smallListSide;
         std::list<Bitmap*>& list = small ? smallList_ : largeList_;
-        if (list.size() >= (small ? smallListCapacity : largeListCapacity)) {
-            Bitmap* evicted = list.back();
-            list.pop_back();
-            evicted->inLru = false;
-            forgetUrl(evicted);
-            postDelete(evicted);
-        }
+        if (list.size() >= (small ? smallListCapacity : largeListCapacity))
+            evict(list);
         list.push_front(bitmap);
         bitmap->inLru = true;
+        bitmap->releasedAt_ = ++releaseCount_;
+        trimToBound();
         break;
     }
     default:
@@ -283,9 +315,36 @@ void BitmapManager::forgetUrl(Bitmap* bitmap)
 {
     if (bitmap->url.empty())
         return;
-    const auto found = urlMap_.find(bitmap->url);
-    if (found != urlMap_.end() && found->second == bitmap)
+    const auto found =
+        urlMap_.find(UrlKey(bitmap->url, std::make_pair(bitmap->fitWidth_, bitmap->fitHeight_)));
+    if (found != urlMap_.end() && found->second == bitmap) {
         urlMap_.erase(found);
+        // Only bitmaps handed back by the decoder were counted; the others
+        // have no pixels.
+        cacheBytes_ -= std::min(cacheBytes_, bitmap->pixelBytes());
+    }
+}
+
+void BitmapManager::evict(std::list<Bitmap*>& list)
+{
+    Bitmap* evicted = list.back();
+    list.pop_back();
+    evicted->inLru = false;
+    forgetUrl(evicted);
+    postDelete(evicted);
+}
+
+void BitmapManager::trimToBound()
+{
+    while (cacheBytes_ > maxCacheBytes_ && !(smallList_.empty() && largeList_.empty())) {
+        if (smallList_.empty())
+            evict(largeList_);
+        else if (largeList_.empty())
+            evict(smallList_);
+        else
+            evict(smallList_.back()->releasedAt_ < largeList_.back()->releasedAt_ ? smallList_
+                                                                                 : largeList_);
+    }
 }
 
 void BitmapManager::postDelete(Bitmap* bitmap)

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tesvara {
@@ -22,7 +23,9 @@ namespace tesvara {
 // hand-back of the results on the program's thread, and the most recently
 // released bitmaps kept for reuse. Every member and every bitmap's refCount
 // is guarded by the one recursive lock; signals are emitted only on the
-// program's thread, with the lock held.
+// program's thread, with the lock held. The pixels of the URL bitmaps are
+// counted; released bitmaps go, least recently released first, while the
+// count is over its bound. Bitmaps in use are never dropped.
 class BitmapManager {
 public:
     static const size_t maxInFlight = 6;
@@ -31,6 +34,7 @@ public:
     // Released bitmaps no larger than this on either side go to the small list.
     static const int smallListSide = 256;
     static const int defaultMaxDecodeSize = 2048;
+    static const size_t defaultMaxCacheBytes = size_t(160) << 20;
 
     // Created with its decoder thread by the first call.
     static BitmapManager& instance();
@@ -39,6 +43,15 @@ public:
 
     void setMaxDecodeSize(int size) { maxDecodeSize_.store(size); }
     int maxDecodeSize() const { return maxDecodeSize_.load(); }
+
+    // The bound on the pixel bytes of the URL bitmaps the manager keeps
+    // after their last release.
+    void setMaxCacheBytes(size_t bytes);
+    size_t maxCacheBytes();
+    // Pixel bytes of every URL bitmap the manager knows, in use or released.
+    size_t cacheBytes();
+    // Released bitmaps kept for reuse.
+    size_t releasedCount();
 
     // The folder installed images are read from; the module's own folder
     // unless set (tests point it at the build's output folder).
@@ -56,7 +69,7 @@ private:
     BitmapManager();
     ~BitmapManager() = delete;
 
-    BitmapRef load(const std::wstring& url);
+    BitmapRef load(const std::wstring& url, int fitWidth = 0, int fitHeight = 0);
     BitmapRef loadBundled(const std::wstring& name);
     void addRef(Bitmap* bitmap);
     void release(Bitmap* bitmap);
@@ -69,11 +82,16 @@ private:
     void handBack();
     void recycle(Bitmap* bitmap);
     void forgetUrl(Bitmap* bitmap);
+    void evict(std::list<Bitmap*>& list);
+    // Drops released bitmaps, oldest first, until the bytes are in bound.
+    void trimToBound();
     static void postDelete(Bitmap* bitmap);
 
     boost::recursive_mutex mutex_;
     // No references held: the map forgets a bitmap before it is deleted.
-    std::map<std::wstring, Bitmap*> urlMap_;
+    // Keyed by URL and the size the bitmap is decoded to fit.
+    typedef std::pair<std::wstring, std::pair<int, int>> UrlKey;
+    std::map<UrlKey, Bitmap*> urlMap_;
     std::map<std::wstring, BitmapRef> installed_;
     // Newest request at the front; no references held.
     std::deque<Bitmap*> pending_;
@@ -87,6 +105,9 @@ private:
     std::list<Bitmap*> smallList_;
     std::list<Bitmap*> largeList_;
     std::atomic<int> maxDecodeSize_{defaultMaxDecodeSize};
+    size_t maxCacheBytes_ = defaultMaxCacheBytes;
+    size_t cacheBytes_ = 0;
+    uint64_t releaseCount_ = 0;
     std::wstring installedFolder_;
 };
 

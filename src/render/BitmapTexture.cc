@@ -7,13 +7,13 @@ namespace tesvara {
 BitmapTexture::BitmapTexture(Window* window_, Bitmap* bitmap_) : window(window_), bitmap(bitmap_)
 {
     if (window)
-        window->textures.insert(bitmap);
+        window->addTexture(bitmap);
 }
 
 BitmapTexture::~BitmapTexture()
 {
     if (window)
-        window->textures.erase(bitmap);
+        window->removeTexture(bitmap);
 }
 
 } // namespace tesvara

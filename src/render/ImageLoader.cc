@@ -6,7 +6,14 @@ namespace tesvara {
 
 void ImageLoader::loadUrls(const std::vector<std::wstring>& candidates)
 {
+    loadUrls(candidates, 0, 0);
+}
+
+void ImageLoader::loadUrls(const std::vector<std::wstring>& candidates, int fitWidth, int fitHeight)
+{
     reset();
+    fitWidth_ = fitWidth;
+    fitHeight_ = fitHeight;
     if (candidates.empty()) {
         state = Failed;
         changed(this);
@@ -50,7 +57,7 @@ void ImageLoader::startNextCandidate()
 {
     const std::wstring url = urls.front();
     urls.pop_front();
-    follow(Bitmap::load(url));
+    follow(Bitmap::load(url, fitWidth_, fitHeight_));
 }
 
 void ImageLoader::follow(const BitmapRef& newBitmap)

@@ -33,6 +33,9 @@ public:
     // Tries the candidates from the first to the last. An empty list fails
     // at once.
     void loadUrls(const std::vector<std::wstring>& candidates);
+    // The same with the pictures decoded to fit (fitWidth, fitHeight), for a
+    // view that draws them no larger (see Bitmap::load).
+    void loadUrls(const std::vector<std::wstring>& candidates, int fitWidth, int fitHeight);
     // Follows one bitmap, without further candidates; null only resets.
     void loadBitmap(const BitmapRef& bitmap);
     // Drops the candidates and the current bitmap; back to Idle.
@@ -46,6 +49,8 @@ private:
     void bitmapLoaded(Bitmap* bitmap);
 
     float progress_ = 0.0f;
+    int fitWidth_ = 0;
+    int fitHeight_ = 0;
 };
 
 } // namespace tesvara

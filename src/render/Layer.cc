@@ -157,18 +157,7 @@ void Layer::setWindow(Window* newWindow)
         return;
     if (window) {
         detachedFromWindow(newWindow);
-        if (window->hoverLayer == this)
-            window->hoverLayer = nullptr;
-        if (window->captureLayer == this)
-            window->captureLayer = nullptr;
-        if (window->focusLayer == this)
-            window->focusLayer = nullptr; // without resignFocus
-        // A root that leaves (taken by the next window, or destroyed) is no
-        // longer the old window's to draw or to detach.
-        if (window->root == this)
-            window->root = nullptr;
-        if (window->keyTarget == this)
-            window->keyTarget = nullptr;
+        window->forgetLayer(this);
     }
     window = newWindow;
     setNeedsLayout();
@@ -233,7 +222,7 @@ void Layer::setFocused(bool focused)
         return;
     if (focused)
         window->setFocusLayer(this);
-    else if (window->focusLayer == this)
+    else if (window->focusLayer() == this)
         window->setFocusLayer(nullptr);
 }
 
@@ -241,7 +230,7 @@ bool Layer::containsHoverLayer(Window* window_) const
 {
     if (!window_)
         return false;
-    const Layer* hover = window_->hoverLayer;
+    const Layer* hover = window_->hoverLayer();
     return hover && (hover == this || hover->isDescendantOf(this));
 }
 

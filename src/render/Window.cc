@@ -41,21 +41,21 @@ int effectsLevelFromPreferences()
 
 Window::Window()
 {
-    matrixStack.reserve(8);
-    matrixStack.push_back(Matrix4::identity);
-    effectsLevel = effectsLevelFromPreferences();
+    matrixStack_.reserve(8);
+    matrixStack_.push_back(Matrix4::identity);
+    effectsLevel_ = effectsLevelFromPreferences();
 }
 
 Window::~Window()
 {
     detachRoot();
     requestRedraw();
-    root = nullptr;
-    keyTarget = nullptr;
+    root_ = nullptr;
+    keyTarget_ = nullptr;
     // The back end has released its textures before its drawing context went
     // away. Any left over are deleted without it, so that no bitmap keeps a
     // texture of a window that is gone.
-    const std::set<Bitmap*> remaining = textures;
+    const std::set<Bitmap*> remaining = textures_;
     for (Bitmap* bitmap : remaining) {
         BitmapTexture* texture = bitmap->texture;
         bitmap->texture = nullptr;
@@ -64,7 +64,7 @@ Window::~Window()
             delete texture;
         }
     }
-    textures.clear();
+    textures_.clear();
 }
 
 void Window::drawRenderBuffer(const Quad&, RenderBuffer*) {}
@@ -92,81 +92,101 @@ void Window::detachRoot()
 {
     // A window is destroyed by a deferred job, when the next window may
     // already hold the same root: only a root still attached here is detached.
-    if (root && root->window == this)
-        root->setWindow(nullptr);
+    if (root_ && root_->window == this)
+        root_->setWindow(nullptr);
 }
 
 void Window::setRootLayer(Layer* layer)
 {
-    if (layer == root)
+    updateRequested_ = true;
+    if (layer == root_)
         return;
     detachRoot();
-    root = layer;
+    root_ = layer;
     if (layer)
         layer->setWindow(this);
-    keyTarget = layer;
+    keyTarget_ = layer;
     requestRedraw();
+}
+
+void Window::forgetLayer(Layer* layer)
+{
+    if (hoverLayer_ == layer)
+        hoverLayer_ = nullptr;
+    if (captureLayer_ == layer)
+        captureLayer_ = nullptr;
+    if (focusLayer_ == layer)
+        focusLayer_ = nullptr; // without resignFocus
+    // A root that leaves (taken by the next window, or destroyed) is no
+    // longer this window's to draw or to detach.
+    if (root_ == layer)
+        root_ = nullptr;
+    if (keyTarget_ == layer)
+        keyTarget_ = nullptr;
 }
 
 void Window::setFocusLayer(Layer* layer)
 {
-    if (layer == focusLayer)
+    updateRequested_ = true;
+    if (layer == focusLayer_)
         return;
     if (layer && !layer->acceptsFocus())
         return;
-    if (focusLayer && !focusLayer->resignFocus())
+    if (focusLayer_ && !focusLayer_->resignFocus())
         return;
-    focusLayer = nullptr;
+    focusLayer_ = nullptr;
     if (layer && layer->becomeFocus())
-        focusLayer = layer;
+        focusLayer_ = layer;
 }
 
 // --- Coordinates -----------------------------------------------------------------
 
 void Window::setViewport(int width, int height)
 {
+    updateRequested_ = true;
     // A minimised window reports an empty client area; keep the last
     // projection rather than divide by zero.
     if (width <= 0 || height <= 0)
         return;
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    aspect = w / h;
-    const float d = 0.001f / aspect;
-    projection = Matrix4::frustum(-0.001f, 0.001f, d, -d, 0.001f, 100.0f);
-    worldRect = Rect(-1.0f, -h / w, 2.0f, 2.0f * h / w);
-    pixelsPerUnit = w / 2.0f;
-    if (root)
-        root->setNeedsLayout();
+    aspect_ = w / h;
+    const float d = 0.001f / aspect_;
+    projection_ = Matrix4::frustum(-0.001f, 0.001f, d, -d, 0.001f, 100.0f);
+    worldRect_ = Rect(-1.0f, -h / w, 2.0f, 2.0f * h / w);
+    pixelsPerUnit_ = w / 2.0f;
+    if (root_)
+        root_->setNeedsLayout();
 }
 
 Matrix4 Window::viewMatrix() const
 {
-    Matrix4 matrix = projection;
-    matrix.scale(1.0f, -1.0f / aspect, 1.0f);
+    Matrix4 matrix = projection_;
+    matrix.scale(1.0f, -1.0f / aspect_, 1.0f);
     return matrix;
 }
 
 Vec2 Window::pixelsToWorld(float px, float py) const
 {
     // pixelsPerUnit is w/2 and worldRect.height is 2h/w.
-    const float halfHeight = worldRect.height * pixelsPerUnit / 2.0f;
-    return Vec2(px / pixelsPerUnit - 1.0f, (py - halfHeight) / pixelsPerUnit);
+    const float halfHeight = worldRect_.height * pixelsPerUnit_ / 2.0f;
+    return Vec2(px / pixelsPerUnit_ - 1.0f, (py - halfHeight) / pixelsPerUnit_);
 }
 
 Vec2 Window::worldToPixels(float x, float y) const
 {
-    return Vec2((x + 1.0f) * pixelsPerUnit, (y + worldRect.height / 2.0f) * pixelsPerUnit);
+    return Vec2((x + 1.0f) * pixelsPerUnit_, (y + worldRect_.height / 2.0f) * pixelsPerUnit_);
 }
 
 // --- Input -------------------------------------------------------------------------
 
 void Window::mouseButton(int button, bool pressed, int clickCount, int modifiers)
 {
+    updateRequested_ = true;
     if (button < 0 || button > 2)
         return;
-    buttons[button] = pressed;
-    if (!root)
+    buttons_[button] = pressed;
+    if (!root_)
         return;
 
     LayerEvent event;
@@ -175,56 +195,58 @@ void Window::mouseButton(int button, bool pressed, int clickCount, int modifiers
     event.button = button;
     event.pressed = pressed;
     event.clickCount = clickCount;
-    event.position = mousePosition;
+    event.position = mousePosition_;
 
     if (pressed) {
-        if (captureLayer)
+        if (captureLayer_)
             return;
-        pressPosition = mousePosition;
-        for (Layer* layer = root->hitTest(mousePosition, viewMatrix()); layer;
+        pressPosition_ = mousePosition_;
+        for (Layer* layer = root_->hitTest(mousePosition_, viewMatrix()); layer;
              layer = layer->parent) {
             if (layer->mouseDown(event)) {
-                captureLayer = layer;
-                capturedButton = button;
+                captureLayer_ = layer;
+                capturedButton_ = button;
                 return;
             }
         }
         return;
     }
 
-    if (!captureLayer || button != capturedButton)
+    if (!captureLayer_ || button != capturedButton_)
         return;
-    event.dragDelta = Vec2(mousePosition.x - pressPosition.x, mousePosition.y - pressPosition.y);
-    captureLayer->mouseUp(event);
-    captureLayer = nullptr;
+    event.dragDelta = Vec2(mousePosition_.x - pressPosition_.x, mousePosition_.y - pressPosition_.y);
+    captureLayer_->mouseUp(event);
+    captureLayer_ = nullptr;
 }
 
 void Window::mouseMove(float x, float y, int modifiers)
 {
-    mouseMotion.x += x - mousePosition.x;
-    mouseMotion.y += y - mousePosition.y;
-    mousePosition = Vec2(x, y);
-    if (!captureLayer)
+    updateRequested_ = true;
+    mouseMotion_.x += x - mousePosition_.x;
+    mouseMotion_.y += y - mousePosition_.y;
+    mousePosition_ = Vec2(x, y);
+    if (!captureLayer_)
         return;
     LayerEvent event;
     event.kind = LayerEvent::mouseDrag;
     event.modifiers = modifiers;
-    event.position = mousePosition;
-    event.dragDelta = Vec2(x - pressPosition.x, y - pressPosition.y);
-    captureLayer->mouseDragged(event);
+    event.position = mousePosition_;
+    event.dragDelta = Vec2(x - pressPosition_.x, y - pressPosition_.y);
+    captureLayer_->mouseDragged(event);
 }
 
 void Window::mouseWheel(float dx, float dy, int modifiers)
 {
-    wheelMotion.x += dx;
-    wheelMotion.y += dy;
-    if (!root)
+    updateRequested_ = true;
+    wheelMotion_.x += dx;
+    wheelMotion_.y += dy;
+    if (!root_)
         return;
     LayerEvent event;
     event.kind = LayerEvent::wheel;
     event.modifiers = modifiers;
     event.wheelDelta = Vec2(dx, dy);
-    for (Layer* layer = root->hitTest(mousePosition, viewMatrix()); layer; layer = layer->parent) {
+    for (Layer* layer = root_->hitTest(mousePosition_, viewMatrix()); layer; layer = layer->parent) {
         if (layer->scrollWheel(event))
             return;
     }
@@ -232,7 +254,8 @@ void Window::mouseWheel(float dx, float dy, int modifiers)
 
 void Window::keyEvent(uint32_t keyCode, bool pressed, int modifiers)
 {
-    Layer* receiver = focusLayer ? focusLayer : keyTarget;
+    updateRequested_ = true;
+    Layer* receiver = focusLayer_ ? focusLayer_ : keyTarget_;
     if (!receiver)
         return;
     LayerEvent event;
@@ -248,7 +271,8 @@ void Window::keyEvent(uint32_t keyCode, bool pressed, int modifiers)
 
 void Window::charEvent(uint32_t character)
 {
-    Layer* receiver = focusLayer ? focusLayer : keyTarget;
+    updateRequested_ = true;
+    Layer* receiver = focusLayer_ ? focusLayer_ : keyTarget_;
     if (!receiver)
         return;
     LayerEvent event;
@@ -259,21 +283,22 @@ void Window::charEvent(uint32_t character)
 
 void Window::forgetInput()
 {
-    hoverLayer = nullptr;
-    captureLayer = nullptr;
-    focusLayer = nullptr; // without resignFocus
-    std::fill(buttons, buttons + 3, 0);
-    std::fill(previousButtons, previousButtons + 3, 0);
-    mousePosition = Vec2();
-    pressPosition = Vec2();
-    mouseMotion = Vec2();
-    wheelMotion = Vec2();
+    hoverLayer_ = nullptr;
+    captureLayer_ = nullptr;
+    focusLayer_ = nullptr; // without resignFocus
+    std::fill(buttons_, buttons_ + 3, 0);
+    std::fill(previousButtons_, previousButtons_ + 3, 0);
+    mousePosition_ = Vec2();
+    pressPosition_ = Vec2();
+    mouseMotion_ = Vec2();
+    wheelMotion_ = Vec2();
 }
 
 void Window::resetInput()
 {
+    updateRequested_ = true;
     forgetInput();
-    lastFrameTime = currentTimeSeconds();
+    lastFrameTime_ = currentTimeSeconds();
     requestRedraw();
 }
 
@@ -286,28 +311,48 @@ void Window::clearInput()
 
 void Window::renderFrame()
 {
-    if (!root)
+    if (!root_)
         return;
     const double now = currentTimeSeconds();
-    timeStep = std::min(now - lastFrameTime, maximumTimeStep);
-    lastFrameTime = now;
+    timeStep_ = std::min(now - lastFrameTime_, maximumTimeStep);
+    lastFrameTime_ = now;
 
-    hoverLayer = root->hitTest(mousePosition, viewMatrix());
-    updateLayer(root);
+    // Whatever asks for an update from here on asks for the next pass.
+    updateRequested_ = false;
+    lastFullPassTime_ = now;
+    hoverLayer_ = root_->hitTest(mousePosition_, viewMatrix());
+    updateLayer(root_);
     // An update may have taken the root away.
-    if (root)
-        root->layoutIfNeeded();
+    if (root_)
+        root_->layoutIfNeeded();
 
-    if (root && (flags & redrawRequested)) {
-        flags &= ~redrawRequested;
+    lastPassQuiet_ = !(flags_ & redrawRequested);
+    if (root_ && (flags_ & redrawRequested)) {
+        flags_ &= ~redrawRequested;
         beginFrame();
-        drawLayer(root);
+        drawLayer(root_);
         endFrame();
     }
 
-    mouseMotion = Vec2();
-    wheelMotion = Vec2();
-    std::copy(buttons, buttons + 3, previousButtons);
+    mouseMotion_ = Vec2();
+    wheelMotion_ = Vec2();
+    std::copy(buttons_, buttons_ + 3, previousButtons_);
+}
+
+bool Window::skipQuietTick()
+{
+    if (!lastPassQuiet_ || updateRequested_ || (flags_ & redrawRequested) || !root_ ||
+        (root_->flags & Layer::needsLayout))
+        return false;
+    const double now = currentTimeSeconds();
+    // Now and then a full pass all the same, for state a layer polls without
+    // asking for it.
+    if (now - lastFullPassTime_ >= quietPassInterval)
+        return false;
+    // The frame clock goes on, so the next pass's step is one tick as before.
+    timeStep_ = std::min(now - lastFrameTime_, maximumTimeStep);
+    lastFrameTime_ = now;
+    return true;
 }
 
 void Window::updateLayer(Layer* layer)
@@ -328,9 +373,9 @@ void Window::drawLayer(Layer* layer)
 {
     if (layer->flags & Layer::hidden)
         return;
-    const float savedAlpha = alpha;
-    alpha = savedAlpha * layer->alpha;
-    if (alpha >= minimumDrawAlpha) {
+    const float savedAlpha = alpha_;
+    alpha_ = savedAlpha * layer->alpha;
+    if (alpha_ >= minimumDrawAlpha) {
         setAlpha(1.0f);
         Matrix4 matrix = topMatrix();
         layer->applyTransform(matrix);
@@ -341,39 +386,39 @@ void Window::drawLayer(Layer* layer)
         layer->drawAfterChildren(this);
         popMatrix();
     }
-    alpha = savedAlpha;
+    alpha_ = savedAlpha;
 }
 
 // --- Portable drawing ---------------------------------------------------------------
 
 void Window::pushMatrix(const Matrix4& matrix)
 {
-    matrixStack.push_back(matrix);
-    flags &= ~matrixLoaded;
+    matrixStack_.push_back(matrix);
+    flags_ &= ~matrixLoaded;
 }
 
 void Window::popMatrix()
 {
-    if (!matrixStack.empty())
-        matrixStack.pop_back();
-    flags &= ~matrixLoaded;
+    if (!matrixStack_.empty())
+        matrixStack_.pop_back();
+    flags_ &= ~matrixLoaded;
 }
 
 Matrix4& Window::topMatrix()
 {
-    if (matrixStack.empty()) {
+    if (matrixStack_.empty()) {
         emptyStackTop_.setIdentity();
         return emptyStackTop_;
     }
-    return matrixStack.back();
+    return matrixStack_.back();
 }
 
 void Window::flushMatrix()
 {
-    if (flags & matrixLoaded)
+    if (flags_ & matrixLoaded)
         return;
     loadMatrix();
-    flags |= matrixLoaded;
+    flags_ |= matrixLoaded;
 }
 
 void Window::drawSlice3(float x, float y, float w, float h, const BitmapSlice3& slice)
@@ -455,7 +500,7 @@ void Window::drawBitmapAt(float x, float y, const BitmapRef& bitmap)
 void Window::releaseTextures()
 {
     // Each texture's destruction takes its bitmap out of the set.
-    const std::set<Bitmap*> bitmaps = textures;
+    const std::set<Bitmap*> bitmaps = textures_;
     for (Bitmap* bitmap : bitmaps) {
         BitmapTexture* texture = bitmap->texture;
         bitmap->texture = nullptr;

@@ -65,46 +65,55 @@ public:
     };
 
     // --- Scene and input state ------------------------------------------------
-    Layer* root = nullptr; // not owned
+    Layer* root() const { return root_; }
     // Receives key and character events when no layer has focus: the root.
-    Layer* keyTarget = nullptr;
-    // Identity until setViewport.
-    Matrix4 projection;
-    // (-1, -h/w, 2, 2h/w) for a client area of w by h pixels.
-    Rect worldRect;
-    float aspect = 0.0f;
-    float pixelsPerUnit = 0.0f;
-    double lastFrameTime = 0.0;
+    Layer* keyTarget() const { return keyTarget_; }
+    void setKeyTarget(Layer* layer) { keyTarget_ = layer; }
+    const Matrix4& projection() const { return projection_; }
+    const Rect& worldRect() const { return worldRect_; }
+    float aspect() const { return aspect_; }
+    float pixelsPerUnit() const { return pixelsPerUnit_; }
+    double lastFrameTime() const { return lastFrameTime_; }
     // Seconds since the previous frame, at most 1.
-    double timeStep = 0.0;
-    // The layer under the mouse, refreshed every frame. There are no enter or
-    // leave events: layers ask containsHoverLayer during their update.
-    Layer* hoverLayer = nullptr;
+    double timeStep() const { return timeStep_; }
+    // The layer under the mouse, refreshed every frame.
+    Layer* hoverLayer() const { return hoverLayer_; }
     // The layer that accepted the last mouse press, until its release.
-    Layer* captureLayer = nullptr;
-    Layer* focusLayer = nullptr;
+    Layer* captureLayer() const { return captureLayer_; }
+    // A layer takes or gives up the mouse outside a press (a drag handed on).
+    void setCaptureLayer(Layer* layer) { captureLayer_ = layer; }
+    Layer* focusLayer() const { return focusLayer_; }
     // Pressed state of the left (0), right (1) and middle (2) buttons now and
     // at the end of the previous frame.
-    uint8_t buttons[3] = {0, 0, 0};
-    uint8_t previousButtons[3] = {0, 0, 0};
-    Vec2 mousePosition;
+    const uint8_t (&buttons() const)[3] { return buttons_; }
+    const uint8_t (&previousButtons() const)[3] { return previousButtons_; }
+    const Vec2& mousePosition() const { return mousePosition_; }
     // Mouse position at the last press that reached the scene tree.
-    Vec2 pressPosition;
+    const Vec2& pressPosition() const { return pressPosition_; }
     // Sums of the mouse movement and of the wheel deltas since the last frame.
-    Vec2 mouseMotion;
-    Vec2 wheelMotion;
-    int capturedButton = 0;
-    uint8_t flags = 0;
+    const Vec2& mouseMotion() const { return mouseMotion_; }
+    const Vec2& wheelMotion() const { return wheelMotion_; }
+    int capturedButton() const { return capturedButton_; }
+    uint8_t flags() const { return flags_; }
+    // A layer leaving this window stops being its hover, capture, focus
+    // (without resignFocus), root and key target.
+    void forgetLayer(Layer* layer);
 
     // --- Drawing state --------------------------------------------------------
     // The top is the transform of the layer being drawn.
-    std::vector<Matrix4> matrixStack;
+    const std::vector<Matrix4>& matrixStack() const { return matrixStack_; }
     // Product of the layer alphas from the root to the layer being drawn;
     // multiplied into every colour.
-    float alpha = 1.0f;
+    float alpha() const { return alpha_; }
     // The bitmaps that have a texture made for this window.
-    std::set<Bitmap*> textures;
-    int effectsLevel = effectsUndecided;
+    const std::set<Bitmap*>& textures() const { return textures_; }
+    void addTexture(Bitmap* bitmap) { textures_.insert(bitmap); }
+    void removeTexture(Bitmap* bitmap) { textures_.erase(bitmap); }
+    int effectsLevel() const { return effectsLevel_; }
+
+    // For tests: flags and the accumulated alpha set directly.
+    uint8_t& flagsForTesting() { return flags_; }
+    float& alphaForTesting() { return alpha_; }
 
     // Reads the effects level from the preference "EffectsMode".
     Window();
@@ -169,7 +178,10 @@ public:
     // Moves keyboard focus. Nothing changes when the current focus refuses to
     // resign; when the new layer refuses to become focus, no layer has it.
     void setFocusLayer(Layer* layer);
-    void requestRedraw() { flags |= redrawRequested; }
+    void requestRedraw() { flags_ |= redrawRequested; }
+    // For a layer that waits on the clock or on another thread without
+    // drawing: the next tick runs the update pass.
+    void requestUpdate() { updateRequested_ = true; }
 
     // --- Coordinates ----------------------------------------------------------
     // The client size in pixels, at show and on every resize.
@@ -199,6 +211,12 @@ public:
     // Hover hit test, update and layout; the draw pass only after a redraw
     // request.
     void renderFrame();
+    // The back end's frame tick asks first. True when nothing can have moved
+    // since the last pass (it drew nothing, no input came, no redraw, update
+    // or layout is asked for): the clock steps and the tick ends there.
+    // Every quietPassInterval seconds a pass runs anyway.
+    bool skipQuietTick();
+    static constexpr double quietPassInterval = 0.25;
 
     // --- Portable drawing -----------------------------------------------------
     void pushMatrix(const Matrix4& matrix);
@@ -223,14 +241,51 @@ public:
     // 3 for an NVIDIA driver of the 8800 and 9800 families, else 1.
     static int gpuEffectsLevel(const std::string& vendor, const std::string& renderer);
 
+protected:
+    // For the back ends.
+    void setEffectsLevel(int level) { effectsLevel_ = level; }
+    void clearFlag(Flag flag) { flags_ &= static_cast<uint8_t>(~flag); }
+
 private:
     void updateLayer(Layer* layer);
     void drawLayer(Layer* layer);
     void detachRoot();
     void forgetInput();
 
+    Layer* root_ = nullptr; // not owned
+    Layer* keyTarget_ = nullptr;
+    // Identity until setViewport.
+    Matrix4 projection_;
+    // (-1, -h/w, 2, 2h/w) for a client area of w by h pixels.
+    Rect worldRect_;
+    float aspect_ = 0.0f;
+    float pixelsPerUnit_ = 0.0f;
+    double lastFrameTime_ = 0.0;
+    double timeStep_ = 0.0;
+    // There are no enter or leave events: layers ask containsHoverLayer
+    // during their update.
+    Layer* hoverLayer_ = nullptr;
+    Layer* captureLayer_ = nullptr;
+    Layer* focusLayer_ = nullptr;
+    uint8_t buttons_[3] = {0, 0, 0};
+    uint8_t previousButtons_[3] = {0, 0, 0};
+    Vec2 mousePosition_;
+    Vec2 pressPosition_;
+    Vec2 mouseMotion_;
+    Vec2 wheelMotion_;
+    int capturedButton_ = 0;
+    uint8_t flags_ = 0;
+    std::vector<Matrix4> matrixStack_;
+    float alpha_ = 1.0f;
+    std::set<Bitmap*> textures_;
+    int effectsLevel_ = effectsUndecided;
+
     // What topMatrix gives when the stack has been emptied.
     Matrix4 emptyStackTop_;
+    bool updateRequested_ = true;
+    // The last update pass asked for no frame.
+    bool lastPassQuiet_ = false;
+    double lastFullPassTime_ = 0.0;
 };
 
 } // namespace tesvara

@@ -50,6 +50,20 @@ boost::shared_ptr<ContentFeed> SitePageHandler::findOrCreateFeed(WebPage& page, 
     return feed;
 }
 
+bool SitePageHandler::openFeed(WebPage& page, const std::wstring& feedUrl, bool ownPage, const std::wstring& startId,
+                               boost::shared_ptr<ContentFeed>& feed, boost::shared_ptr<ContentItem>& startItem) const
+{
+    if (feedUrl.empty())
+        return false;
+    // A feed on another page loads its first page itself once items are
+    // wanted.
+    feed = findOrCreateFeed(page, feedUrl, ownPage);
+    if (!startId.empty())
+        startItem = feed->itemById(startId);
+    page.addFeed(feed);
+    return true;
+}
+
 std::wstring SitePageHandler::resultsPageOf(WebPage& page, const PageElement& element, const wchar_t* searchPath,
                                             const wchar_t* resultPath, const wchar_t* key, bool& ownPage)
 {

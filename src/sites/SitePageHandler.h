@@ -46,6 +46,13 @@ protected:
     // empty). The page's feed list is left as it was.
     boost::shared_ptr<ContentFeed> findOrCreateFeed(WebPage& page, const std::wstring& url, bool fillFromPage,
                                                     const std::wstring& fillUrl = std::wstring()) const;
+    // What a handler that makes its own feed does last: the feed on the URL
+    // found or made (filled from the page's document when it is the page's
+    // own), the item of `startId` as the start item when that is not empty,
+    // and the feed added to the page. False, nothing changed, for an empty
+    // URL.
+    bool openFeed(WebPage& page, const std::wstring& feedUrl, bool ownPage, const std::wstring& startId,
+                  boost::shared_ptr<ContentFeed>& feed, boost::shared_ptr<ContentItem>& startItem) const;
 };
 
 } // namespace tesvara

@@ -33,4 +33,15 @@ void forceQueryPair(std::wstring& url, const Regex& setting, const std::wstring&
         appendQueryPair(url, pair);
 }
 
+std::wstring hostPattern(const std::wstring& host)
+{
+    std::wstring pattern;
+    for (const wchar_t c : host) {
+        if (std::wstring(L".\\+*?[^]$(){}|").find(c) != std::wstring::npos)
+            pattern += L'\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
 } // namespace tesvara

@@ -21,5 +21,8 @@ void appendQueryPair(std::wstring& url, const std::wstring& pair);
 // rewritten with `format`; otherwise `pair` is added with appendQueryPair.
 // An empty URL stays empty.
 void forceQueryPair(std::wstring& url, const Regex& setting, const std::wstring& format, const std::wstring& pair);
+// The host name written as an expression that matches it literally: every
+// character that means something in an expression gets a backslash.
+std::wstring hostPattern(const std::wstring& host);
 
 } // namespace tesvara

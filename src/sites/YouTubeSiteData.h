@@ -4,7 +4,7 @@ namespace tesvara {
 
 // The video site's host names, the values its thumbnails are recognised by
 // and its images are fetched from. The stream address lies on the site's
-// main host, `youTubeMainHost` (sites/YouTubeVideoUrl.h), which the syndication
+// main host, `youTubeMainHost` (feeds/YouTubeVideoUrl.h), which the syndication
 // feeds share.
 struct YouTubeSiteData {
     // The part of a thumbnail's host name that every image server of the

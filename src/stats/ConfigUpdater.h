@@ -1,11 +1,11 @@
 #pragma once
 
-#include "stats/BaseUpdater.h"
+#include "stats/LeastUpdater.h"
 
 namespace tesvara {
 
 // The stream configuration's download, in its least form.
-class ConfigUpdater : public BaseUpdater {
+class ConfigUpdater : public LeastUpdater {
 public:
     static ConfigUpdater* instance();
 

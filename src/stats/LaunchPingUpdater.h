@@ -1,13 +1,13 @@
 #pragma once
 
-#include "stats/BaseUpdater.h"
+#include "stats/LeastUpdater.h"
 
 #include <string>
 
 namespace tesvara {
 
 // The ping sent at each launch, in its least form: the type it is given.
-class LaunchPingUpdater : public BaseUpdater {
+class LaunchPingUpdater : public LeastUpdater {
 public:
     static LaunchPingUpdater* instance();
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "stats/BaseUpdater.h"
+#include "stats/LeastUpdater.h"
 
 namespace tesvara {
 
 // The activity stream's upload, in its least form.
-class StatsStreamUpdater : public BaseUpdater {
+class StatsStreamUpdater : public LeastUpdater {
 public:
     static StatsStreamUpdater* instance();
 

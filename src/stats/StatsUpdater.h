@@ -1,11 +1,11 @@
 #pragma once
 
-#include "stats/BaseUpdater.h"
+#include "stats/LeastUpdater.h"
 
 namespace tesvara {
 
 // The usage statistics' upload, in its least form.
-class StatsUpdater : public BaseUpdater {
+class StatsUpdater : public LeastUpdater {
 public:
     static StatsUpdater* instance();
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "stats/BaseUpdater.h"
+#include "stats/LeastUpdater.h"
 
 #include <string>
 
 namespace tesvara {
 
 // The one-shot welcome report, in its least form.
-class WelcomeUpdater : public BaseUpdater {
+class WelcomeUpdater : public LeastUpdater {
 public:
     static WelcomeUpdater* instance();
     // "i" after an install, "u" after an update, otherwise empty.

@@ -3,6 +3,7 @@
 
 #include "feeds/ContentFeed.h"
 #include "feeds/PageElement.h"
+#include "support/ScopedHandlerPlace.h"
 #include "support/FakeDom.h"
 #include "support/TestPlugin.h"
 
@@ -82,20 +83,10 @@ public:
 };
 
 // Puts two scripted handlers into two places of the registry (an earlier
-// and a later one) and empties them again.
+// and a later one) and gives them back afterwards.
 class WebPageTest : public ::testing::Test {
 protected:
-    WebPageTest() : early("early", log), late("late", log)
-    {
-        // The test places must be empty, or a real handler would be lost.
-        EXPECT_EQ(nullptr, WebPageHandler::replaceInRegistry(WebPageHandler::Hi5Place, &early));
-        EXPECT_EQ(nullptr, WebPageHandler::replaceInRegistry(WebPageHandler::PicasaPlace, &late));
-    }
-    ~WebPageTest() override
-    {
-        WebPageHandler::replaceInRegistry(WebPageHandler::Hi5Place, nullptr);
-        WebPageHandler::replaceInRegistry(WebPageHandler::PicasaPlace, nullptr);
-    }
+    WebPageTest() : early("early", log), late("late", log) {}
 
     boost::shared_ptr<DomNode> image()
     {
@@ -106,6 +97,8 @@ protected:
     Log log;
     ScriptedHandler early;
     ScriptedHandler late;
+    test::ScopedHandlerPlace earlyPlace{WebPageHandler::Hi5Place, &early};
+    test::ScopedHandlerPlace latePlace{WebPageHandler::PicasaPlace, &late};
     WebPage page{L"http://www.example.test/album", nullptr};
 };
 

@@ -1,10 +1,13 @@
-// test-labels: platform-browser sites-youtube-search
+// test-labels: platform-browser sites-youtube-search sites-photo-social sites-search-social
 // The stand-in browser run as a program on a command script, headless, on
 // the test clock and the software back end: a faulty script is refused
 // before anything happens; a tab on a page that announces a feed, on a
-// local folder, or on the video site's results (its hosts served on
-// loopback), and a press of the toolbar button show the wall.
+// local folder, on the video site's or the picture search engine's results
+// or on the social network's album (their hosts served on loopback), and a
+// press of the toolbar button show the wall.
 #include "platform/shim/raster/FramePng.h"
+#include "sites/AskImagesSiteData.h"
+#include "sites/FacebookSiteData.h"
 #include "sites/YouTubeSiteData.h"
 #include "feeds/YouTubeVideoUrl.h"
 #include "support/Fixtures.h"
@@ -152,4 +155,72 @@ TEST(TesvaraHostScript, TheToolbarButtonOnTheVideoSitesResultsShowsItsVideos)
                                 {{"TESVARA_LOOPBACK_HOSTS", toUtf8(youTubeMainHost) + "=" + port + "," +
                                                                 toUtf8(YouTubeSiteData::thumbnailHost) + "=" +
                                                                 port}}));
+}
+
+// A tab on the picture search engine's results page, the engine and the
+// thumbnail host played by a loopback server: the button shows the page's
+// pictures, with those of the engine's next page.
+TEST(TesvaraHostScript, TheToolbarButtonOnThePictureSearchResultsShowsItsPictures)
+{
+    const std::string engine = toUtf8(AskImagesSiteData::searchHost);
+    std::map<std::string, std::string> files = {
+        {engine + "/pictures?q=cats", siteFixture("sites/ask/results.html")},
+        {engine + "/pictures?q=cats&page=2&jss=0", siteFixture("sites/ask/results-page2.html")},
+    };
+    const Rgba colours[] = {{200, 60, 40}, {40, 160, 70}, {50, 90, 200}, {230, 200, 60}};
+    const std::string thumbnails[] = {"thm.thumbs.example/t/one.jpg", "thm.thumbs.example/t/two.jpg",
+                                      engine + "/t/three.jpg", "thm.thumbs.example/t/eleven.jpg"};
+    for (int i = 0; i < 4; ++i) {
+        const std::vector<uint8_t> jpeg = encodeSolidJpeg(120, 90, colours[i]);
+        files[thumbnails[i]] = std::string(jpeg.begin(), jpeg.end());
+    }
+    LoopbackServer site;
+    site.server().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        std::string host = request.get_header_value("Host");
+        host = host.substr(0, host.find(':'));
+        const auto found = files.find(host + request.target);
+        if (found == files.end())
+            response.status = 404;
+        else
+            response.set_content(found->second, endsWith(found->first, std::string(".jpg")) ? "image/jpeg" : "text/html");
+    });
+    site.start();
+    const std::string port = std::to_string(site.port());
+    EXPECT_TRUE(buttonShowsWall("http://" + engine + "/pictures?q=cats", "host/ask-results-wall.png",
+                                {{"TESVARA_LOOPBACK_HOSTS", engine + "=" + port + ",thm.thumbs.example=" + port}}));
+}
+
+// A tab on an album of the social network, its page and photo hosts played
+// by a loopback server: the button shows the album's photos, the next page's
+// included.
+TEST(TesvaraHostScript, TheToolbarButtonOnASocialNetworksAlbumShowsItsPhotos)
+{
+    const std::map<std::string, std::string> pages = {
+        {"/album.php?aid=5&id=7", siteFixture("sites/facebook/album.html")},
+        {"/album.php?aid=5&id=7&page=2", siteFixture("sites/facebook/album-page2.html")},
+    };
+    std::map<std::string, std::string> photos;
+    const Rgba colours[] = {{210, 90, 40}, {60, 170, 90}, {70, 80, 210}, {220, 190, 70}};
+    const char* names[] = {"/v1/123/s123_456_789.jpg", "/v1/124/s124_1_2.jpg", "/v1/125/s125_3_4.jpg",
+                           "/v1/127/s127_7_8.jpg"};
+    for (int i = 0; i < 4; ++i) {
+        const std::vector<uint8_t> jpeg = encodeSolidJpeg(130, 98, colours[i]);
+        photos[names[i]] = std::string(jpeg.begin(), jpeg.end());
+    }
+    const std::string pageHost = toUtf8(FacebookSiteData::mainHost);
+    const std::string photoHost = facebookPhotoServer().substr(std::string("http://").size());
+    LoopbackServer site;
+    site.server().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        const bool onPages = request.get_header_value("Host").rfind(pageHost, 0) == 0;
+        const auto& served = onPages ? pages : photos;
+        const auto found = served.find(request.target);
+        if (found == served.end())
+            response.status = 404;
+        else
+            response.set_content(found->second, onPages ? "text/html" : "image/jpeg");
+    });
+    site.start();
+    const std::string port = std::to_string(site.port());
+    EXPECT_TRUE(buttonShowsWall("http://" + pageHost + "/album.php?aid=5&id=7", "host/facebook-album-wall.png",
+                                {{"TESVARA_LOOPBACK_HOSTS", pageHost + "=" + port + "," + photoHost + "=" + port}}));
 }

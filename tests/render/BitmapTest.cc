@@ -74,6 +74,71 @@ TEST_F(BitmapTest, OneBitmapAndOneDownloadPerUrl)
     EXPECT_EQ(0x80800000u, first->pixels[2 * first->stride + 4]);
 }
 
+TEST_F(BitmapTest, ReleasedBitmapsGoOldestFirstWhileTheBytesAreOverTheBound)
+{
+    BitmapManager& manager = BitmapManager::instance();
+    // Earlier tests' released bitmaps go first.
+    manager.setMaxCacheBytes(0);
+    EXPECT_EQ(0u, manager.releasedCount());
+    manager.setMaxCacheBytes(BitmapManager::defaultMaxCacheBytes);
+    const size_t before = manager.cacheBytes();
+    std::vector<BitmapRef> bitmaps;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "/bound" + std::to_string(i) + ".png";
+        server.serve(name, solidPng(16, 16, Rgba{1, 2, 3, 255}), "image/png");
+        bitmaps.push_back(Bitmap::load(server.url(name)));
+    }
+    ASSERT_TRUE(waitLoaded(bitmaps));
+    const size_t each = bitmaps[0]->pixelBytes();
+    ASSERT_EQ(16u * 16u * 4u, each);
+    EXPECT_EQ(before + 4 * each, manager.cacheBytes());
+
+    // Bitmaps in use are never dropped, however far over the bound.
+    manager.setMaxCacheBytes(before + 2 * each + each / 2);
+    EXPECT_EQ(before + 4 * each, manager.cacheBytes());
+    Bitmap* const kept = bitmaps[2].get();
+    bitmaps[0].reset();
+    bitmaps[1].reset();
+    bitmaps[2].reset();
+    EXPECT_EQ(before + 2 * each, manager.cacheBytes());
+    EXPECT_EQ(Bitmap::Loaded, bitmaps[3]->state);
+    ASSERT_TRUE(bitmaps[3]->pixels);
+    queue.runUntilIdle();
+
+    // The newest released is still there; the two before it went.
+    BitmapRef again = Bitmap::load(server.url("/bound2.png"));
+    EXPECT_EQ(kept, again.get());
+    EXPECT_EQ(Bitmap::Loaded, again->state);
+    BitmapRef first = Bitmap::load(server.url("/bound0.png"));
+    EXPECT_EQ(Bitmap::New, first->state);
+    ASSERT_TRUE(waitLoaded({first}));
+    EXPECT_EQ(2, server.hits("/bound0.png"));
+    EXPECT_EQ(1, server.hits("/bound2.png"));
+}
+
+TEST_F(BitmapTest, AFittedBitmapIsDecodedSmallApartFromTheFullOne)
+{
+    server.serve("/fit.png", solidPng(64, 32, Rgba{10, 20, 30, 255}), "image/png");
+    const std::wstring url = server.url("/fit.png");
+    BitmapRef full = Bitmap::load(url);
+    BitmapRef fitted = Bitmap::load(url, 16, 16);
+    BitmapRef fittedAgain = Bitmap::load(url, 16, 16);
+    // No fit is the full size.
+    BitmapRef unfitted = Bitmap::load(url, 0, 16);
+    EXPECT_NE(full, fitted);
+    EXPECT_EQ(fitted, fittedAgain);
+    EXPECT_EQ(full, unfitted);
+    ASSERT_TRUE(waitLoaded({full, fitted}));
+    EXPECT_EQ(64.0f, full->width);
+    EXPECT_EQ(32.0f, full->height);
+    EXPECT_EQ(16.0f, fitted->width);
+    EXPECT_EQ(8.0f, fitted->height);
+    EXPECT_EQ(16, fitted->fitWidth());
+    EXPECT_EQ(0, full->fitWidth());
+    EXPECT_EQ(0xff0a141eu, fitted->pixels[3 * fitted->stride + 5]);
+    EXPECT_EQ(fitted, fitted->urlBitmap());
+}
+
 TEST_F(BitmapTest, SixDownloadsAtOnceStartedOldestFirst)
 {
     const int count = 9;

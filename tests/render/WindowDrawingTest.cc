@@ -176,7 +176,7 @@ TEST_F(WindowTextures, OneTexturePerBitmapUntilReleased)
     window.drawBitmapAt(0, 0, first);
     window.drawBitmap(corners(0, 0, 1, 1), second);
     EXPECT_EQ(RecordingTexture::liveCount, 2);
-    EXPECT_EQ(window.textures, (std::set<Bitmap*>{first.get(), second.get()}));
+    EXPECT_EQ(window.textures(), (std::set<Bitmap*>{first.get(), second.get()}));
     ASSERT_NE(first->texture, nullptr);
     EXPECT_EQ(first->texture->window, &window);
     EXPECT_EQ(first->texture->bitmap, first.get());
@@ -189,7 +189,7 @@ TEST_F(WindowTextures, OneTexturePerBitmapUntilReleased)
 
     window.releaseTextures();
     EXPECT_EQ(RecordingTexture::liveCount, 0);
-    EXPECT_TRUE(window.textures.empty());
+    EXPECT_TRUE(window.textures().empty());
     EXPECT_EQ(first->texture, nullptr);
     EXPECT_EQ(second->texture, nullptr);
 
@@ -197,13 +197,13 @@ TEST_F(WindowTextures, OneTexturePerBitmapUntilReleased)
     // pushed out of the loader's reuse list) deletes it and takes the bitmap
     // out of the set.
     window.drawBitmapAt(0, 0, second);
-    EXPECT_EQ(window.textures.size(), 1u);
+    EXPECT_EQ(window.textures().size(), 1u);
     second.reset();
     first.reset();
     for (int i = 0; i < 16; ++i)
         Bitmap::create(1, 1);
     queue.runUntilIdle();
-    EXPECT_TRUE(window.textures.empty());
+    EXPECT_TRUE(window.textures().empty());
     EXPECT_EQ(RecordingTexture::liveCount, 0);
 }
 
@@ -215,7 +215,7 @@ TEST_F(WindowTextures, ABitmapNotLoadedGetsNoTexture)
     pending->state = Bitmap::New;
     window.drawBitmapAt(0, 0, pending);
     EXPECT_EQ(pending->texture, nullptr);
-    EXPECT_TRUE(window.textures.empty());
+    EXPECT_TRUE(window.textures().empty());
     EXPECT_EQ(window.sequence(), "");
 }
 

@@ -37,7 +37,7 @@ TEST(WindowEffects, LevelFollowsTheEffectsMode)
     for (const auto& c : cases) {
         ASSERT_TRUE(Storage::getInstance()->setValue(L"Prefs", L"LocalConfig", L"EffectsMode", c.mode));
         RecordingWindow window;
-        EXPECT_EQ(window.effectsLevel, c.level) << toUtf8(c.mode);
+        EXPECT_EQ(window.effectsLevel(), c.level) << toUtf8(c.mode);
         std::wstring stored;
         EXPECT_TRUE(storedMode(stored));
         EXPECT_EQ(stored, c.mode) << "a stored value is left as it is";
@@ -51,7 +51,7 @@ TEST(WindowEffects, MissingModeIsWrittenAsAuto)
     ASSERT_FALSE(storedMode(stored));
 
     RecordingWindow window;
-    EXPECT_EQ(window.effectsLevel, Window::effectsUndecided);
+    EXPECT_EQ(window.effectsLevel(), Window::effectsUndecided);
     EXPECT_TRUE(storedMode(stored));
     EXPECT_EQ(stored, L"auto");
 }

@@ -1,4 +1,4 @@
-// test-labels: render-window
+// test-labels: render-window perf-budgets
 #include "render/ProbeLayer.h"
 #include "render/Window.h"
 #include "support/PlatformTesting.h"
@@ -40,7 +40,7 @@ TEST(WindowFrame, NothingHappensWithoutARoot)
     clock.step(0.5);
     window.renderFrame();
     EXPECT_TRUE(window.calls.empty());
-    EXPECT_EQ(window.lastFrameTime, 1000.0);
+    EXPECT_EQ(window.lastFrameTime(), 1000.0);
 }
 
 TEST(WindowFrame, TimeStepIsCappedAboveOnly)
@@ -57,8 +57,8 @@ TEST(WindowFrame, TimeStepIsCappedAboveOnly)
     for (const auto& s : steps) {
         clock.set(clock.now() + s.step);
         window.renderFrame();
-        EXPECT_DOUBLE_EQ(window.timeStep, s.expected) << s.step;
-        EXPECT_EQ(window.lastFrameTime, clock.now());
+        EXPECT_DOUBLE_EQ(window.timeStep(), s.expected) << s.step;
+        EXPECT_EQ(window.lastFrameTime(), clock.now());
     }
 }
 
@@ -152,16 +152,16 @@ TEST(WindowFrame, InputStateRollsOverAtTheEndOfAFrame)
     window.mouseMove(0.25f, 0.125f, 0);
     window.mouseMove(0.5f, 0.0f, 0);
     window.mouseWheel(0, 5, 0);
-    EXPECT_FLOAT_EQ(window.mouseMotion.x, 0.5f);
-    EXPECT_FLOAT_EQ(window.mouseMotion.y, 0.0f);
-    EXPECT_EQ(window.previousButtons[1], 0);
+    EXPECT_FLOAT_EQ(window.mouseMotion().x, 0.5f);
+    EXPECT_FLOAT_EQ(window.mouseMotion().y, 0.0f);
+    EXPECT_EQ(window.previousButtons()[1], 0);
 
     window.renderFrame();
-    EXPECT_EQ(window.previousButtons[1], 1);
-    EXPECT_EQ(window.buttons[1], 1);
-    EXPECT_EQ(window.mouseMotion.x, 0);
-    EXPECT_EQ(window.wheelMotion.y, 0);
-    EXPECT_FLOAT_EQ(window.mousePosition.x, 0.5f);
+    EXPECT_EQ(window.previousButtons()[1], 1);
+    EXPECT_EQ(window.buttons()[1], 1);
+    EXPECT_EQ(window.mouseMotion().x, 0);
+    EXPECT_EQ(window.wheelMotion().y, 0);
+    EXPECT_FLOAT_EQ(window.mousePosition().x, 0.5f);
 }
 
 TEST(WindowDrawPass, AlphaAccumulatesThroughTheTree)
@@ -195,7 +195,7 @@ TEST(WindowDrawPass, AlphaAccumulatesThroughTheTree)
         drawUnitQuad(w);
     };
     float innerAlpha = -1.0f;
-    inner.onDrawAfter = [&innerAlpha](Window* w) { innerAlpha = w->alpha; };
+    inner.onDrawAfter = [&innerAlpha](Window* w) { innerAlpha = w->alpha(); };
     panel.onDrawAfter = [](Window* w) {
         // Back to the panel's own alpha after the children.
         w->setAlpha(1.0f);
@@ -222,7 +222,7 @@ TEST(WindowDrawPass, AlphaAccumulatesThroughTheTree)
             EXPECT_FLOAT_EQ(quads[i].color[c], expected[i][c]) << "quad " << i << " channel " << c;
     }
     EXPECT_EQ(innerAlpha, 0.25f);
-    EXPECT_EQ(window.alpha, 1.0f);
+    EXPECT_EQ(window.alpha(), 1.0f);
 }
 
 TEST(WindowDrawPass, MatrixIsLoadedLazilyOncePerPushAndPop)
@@ -282,8 +282,89 @@ TEST(WindowDrawPass, MatrixIsLoadedLazilyOncePerPushAndPop)
         EXPECT_TRUE(sameMatrix(quads[i].matrix, expected[i])) << "quad " << i;
 
     // The stack is back to its base.
-    ASSERT_EQ(window.matrixStack.size(), 1u);
-    EXPECT_TRUE(window.matrixStack[0].isIdentity());
+    ASSERT_EQ(window.matrixStack().size(), 1u);
+    EXPECT_TRUE(window.matrixStack()[0].isIdentity());
 }
 
 } // namespace
+
+TEST(WindowFrame, ATickWithNothingMovingSkipsTheUpdatePass)
+{
+    TestClock clock(1000.0);
+    RecordingWindow window(200, 100);
+    Log log;
+    ProbeLayer root("root", &log, 0, 0, 200, 100);
+    int updates = 0;
+    bool waiting = false;
+    root.onUpdate = [&](Window* w) {
+        ++updates;
+        if (waiting)
+            w->requestUpdate();
+    };
+    window.setRootLayer(&root);
+    // A tick: the pass unless it is skipped, as the back end does.
+    auto tick = [&] {
+        clock.step(1.0 / 128.0);
+        if (!window.skipQuietTick())
+            window.renderFrame();
+    };
+    tick();
+    ASSERT_EQ(1, updates); // the new root's first frame draws
+    tick();
+    ASSERT_EQ(2, updates); // drew nothing: quiet from here
+    for (int i = 0; i < 10; ++i)
+        tick();
+    EXPECT_EQ(2, updates);
+    // The frame clock still steps one tick at a time.
+    EXPECT_EQ(1000.0 + 12.0 / 128.0, window.lastFrameTime());
+    EXPECT_EQ(1.0 / 128.0, window.timeStep());
+
+    // Each of these brings back the pass at the next tick (and one more
+    // after a frame it drew), then quiet again.
+    const std::vector<std::pair<std::string, std::function<void()>>> wakers = {
+        {"mouse move", [&] { window.mouseMove(0.1f, 0.1f, 0); }},
+        {"button", [&] { window.mouseButton(0, true, 1, 0); window.mouseButton(0, false, 1, 0); }},
+        {"wheel", [&] { window.mouseWheel(0.0f, 5.0f, 0); }},
+        {"key", [&] { window.keyEvent(65, true, 0); }},
+        {"character", [&] { window.charEvent(65); }},
+        {"resize", [&] { window.setViewport(300, 100); }},
+        {"layout", [&] { root.setNeedsLayout(); }},
+        {"update", [&] { window.requestUpdate(); }},
+    };
+    for (const auto& waker : wakers) {
+        updates = 0;
+        waker.second();
+        tick();
+        EXPECT_EQ(1, updates) << waker.first;
+        tick();
+        const int settled = updates;
+        for (int i = 0; i < 5; ++i)
+            tick();
+        EXPECT_EQ(settled, updates) << waker.first;
+    }
+    // A redraw draws a frame, and the pass after it finds nothing moving.
+    updates = 0;
+    window.requestRedraw();
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(2, updates);
+
+    // A layer waiting on the clock keeps every tick.
+    updates = 0;
+    waiting = true;
+    window.requestUpdate();
+    for (int i = 0; i < 5; ++i)
+        tick();
+    EXPECT_EQ(5, updates);
+    waiting = false;
+    tick();
+    tick();
+    EXPECT_EQ(6, updates);
+
+    // At rest, one pass every quarter of a second (32 ticks) all the same.
+    updates = 0;
+    for (int i = 0; i < 100; ++i)
+        tick();
+    EXPECT_EQ(3, updates);
+}

@@ -58,9 +58,9 @@ protected:
         moveTo(80, 40);
         window.renderFrame();
         window.mouseButton(0, true, 1, 0);
-        ASSERT_EQ(window.focusLayer, &field);
-        ASSERT_EQ(window.hoverLayer, &field);
-        ASSERT_EQ(window.captureLayer, &field);
+        ASSERT_EQ(window.focusLayer(), &field);
+        ASSERT_EQ(window.hoverLayer(), &field);
+        ASSERT_EQ(window.captureLayer(), &field);
         log.clear();
     }
 
@@ -82,16 +82,16 @@ TEST_F(WindowInput, PressBubblesToTheFirstTakerWhichKeepsTheMouseUntilRelease)
     moveTo(35, 35);
     window.mouseButton(0, true, 1, modifierShift);
     EXPECT_EQ(take(), (Log{"button.down b0 n1 m2", "panel.down b0 n1 m2"}));
-    EXPECT_EQ(window.captureLayer, &panel);
+    EXPECT_EQ(window.captureLayer(), &panel);
 
     // Drags and the release go to the captor wherever the mouse is.
     moveTo(175, 90, modifierControl);
-    const Vec2 delta(window.mousePosition.x - window.pressPosition.x,
-                     window.mousePosition.y - window.pressPosition.y);
+    const Vec2 delta(window.mousePosition().x - window.pressPosition().x,
+                     window.mousePosition().y - window.pressPosition().y);
     EXPECT_EQ(take(), (Log{"panel.drag " + ProbeLayer::vec(delta) + " m4"}));
     window.mouseButton(0, false, 1, 0);
     EXPECT_EQ(take(), (Log{"panel.up b0 n1 " + ProbeLayer::vec(delta)}));
-    EXPECT_EQ(window.captureLayer, nullptr);
+    EXPECT_EQ(window.captureLayer(), nullptr);
 
     // Without a captor moves reach nobody.
     moveTo(35, 35);
@@ -107,8 +107,8 @@ TEST_F(WindowInput, OtherButtonsAreIgnoredWhileCaptured)
     window.mouseButton(1, true, 1, 0);  // press of another button: nowhere
     window.mouseButton(1, false, 1, 0); // its release: dropped
     EXPECT_TRUE(take().empty());
-    EXPECT_EQ(window.captureLayer, &button);
-    EXPECT_EQ(window.buttons[1], 0);
+    EXPECT_EQ(window.captureLayer(), &button);
+    EXPECT_EQ(window.buttons()[1], 0);
     window.mouseButton(0, false, 1, 0);
     EXPECT_EQ(take(), (Log{"button.up b0 n1 (0,0)"}));
 }
@@ -118,11 +118,11 @@ TEST_F(WindowInput, PressThatNobodyTakesCapturesNothing)
     moveTo(35, 35);
     window.mouseButton(2, true, 1, 0);
     EXPECT_EQ(take(), (Log{"button.down b2 n1 m0", "panel.down b2 n1 m0", "root.down b2 n1 m0"}));
-    EXPECT_EQ(window.captureLayer, nullptr);
-    EXPECT_EQ(window.buttons[2], 1);
+    EXPECT_EQ(window.captureLayer(), nullptr);
+    EXPECT_EQ(window.buttons()[2], 1);
     window.mouseButton(2, false, 1, 0);
     EXPECT_TRUE(take().empty());
-    EXPECT_EQ(window.buttons[2], 0);
+    EXPECT_EQ(window.buttons()[2], 0);
 
     // Nothing under the mouse: no layer hears the press.
     root.passThrough = true;
@@ -159,8 +159,8 @@ TEST_F(WindowInput, WheelBubblesFromTheHitLayer)
     window.mouseWheel(0, -5, modifierAlt);
     EXPECT_EQ(take(), (Log{"field.wheel (0,-5) m8", "panel.wheel (0,-5) m8"}));
     window.mouseWheel(2, 5, 0);
-    EXPECT_EQ(window.wheelMotion.x, 2);
-    EXPECT_EQ(window.wheelMotion.y, 0);
+    EXPECT_EQ(window.wheelMotion().x, 2);
+    EXPECT_EQ(window.wheelMotion().y, 0);
     take();
 
     // Over empty space nothing is hit and the wheel goes nowhere.
@@ -215,40 +215,40 @@ TEST_F(WindowInput, FocusMoves)
     button.focusable = true;
 
     window.setFocusLayer(&panel); // does not accept focus
-    EXPECT_EQ(window.focusLayer, nullptr);
+    EXPECT_EQ(window.focusLayer(), nullptr);
     EXPECT_TRUE(take().empty());
 
     window.setFocusLayer(&field);
     EXPECT_EQ(take(), (Log{"field.becomeFocus"}));
-    EXPECT_EQ(window.focusLayer, &field);
+    EXPECT_EQ(window.focusLayer(), &field);
     window.setFocusLayer(&field); // already focus: nobody is asked
     EXPECT_TRUE(take().empty());
 
     field.resigns = false;
     window.setFocusLayer(&button);
     EXPECT_EQ(take(), (Log{"field.resignFocus"}));
-    EXPECT_EQ(window.focusLayer, &field);
+    EXPECT_EQ(window.focusLayer(), &field);
 
     field.resigns = true;
     button.becomes = false;
     window.setFocusLayer(&button);
     EXPECT_EQ(take(), (Log{"field.resignFocus", "button.becomeFocus"}));
-    EXPECT_EQ(window.focusLayer, nullptr);
+    EXPECT_EQ(window.focusLayer(), nullptr);
 
     // Through the layers.
     field.setFocused(true);
-    EXPECT_EQ(window.focusLayer, &field);
+    EXPECT_EQ(window.focusLayer(), &field);
     button.setFocused(false); // not the focus: nothing
-    EXPECT_EQ(window.focusLayer, &field);
+    EXPECT_EQ(window.focusLayer(), &field);
     take();
     field.setFocused(false);
     EXPECT_EQ(take(), (Log{"field.resignFocus"}));
-    EXPECT_EQ(window.focusLayer, nullptr);
+    EXPECT_EQ(window.focusLayer(), nullptr);
 
     ProbeLayer loose("loose", &log, 0, 0, 10, 10);
     loose.focusable = true;
     loose.setFocused(true); // no window
-    EXPECT_EQ(window.focusLayer, nullptr);
+    EXPECT_EQ(window.focusLayer(), nullptr);
     EXPECT_EQ(take(), (Log{}));
 }
 
@@ -264,15 +264,15 @@ TEST_F(WindowInput, HoverIsRefreshedEveryFrameAndSeenByAncestors)
     }
     moveTo(35, 35);
     window.renderFrame();
-    EXPECT_EQ(window.hoverLayer, &button);
+    EXPECT_EQ(window.hoverLayer(), &button);
     EXPECT_EQ(seen, (std::vector<std::string>{"root", "panel", "button"}));
 
     // Moving alone changes nothing until the next frame.
     seen.clear();
     moveTo(170, 50);
-    EXPECT_EQ(window.hoverLayer, &button);
+    EXPECT_EQ(window.hoverLayer(), &button);
     window.renderFrame();
-    EXPECT_EQ(window.hoverLayer, &side);
+    EXPECT_EQ(window.hoverLayer(), &side);
     EXPECT_EQ(seen, (std::vector<std::string>{"root", "side"}));
 
     EXPECT_FALSE(panel.containsHoverLayer(nullptr));
@@ -305,14 +305,14 @@ TEST_F(WindowInput, ReplacingTheRootDetachesTheOldTree)
     for (Layer* layer : std::initializer_list<Layer*>{&root, &panel, &field, &side})
         EXPECT_EQ(layer->window, nullptr);
     EXPECT_EQ(other.window, &window);
-    EXPECT_EQ(window.keyTarget, &other);
-    EXPECT_EQ(window.focusLayer, nullptr);
-    EXPECT_EQ(window.hoverLayer, nullptr);
-    EXPECT_EQ(window.captureLayer, nullptr);
-    EXPECT_TRUE(window.flags & Window::redrawRequested);
+    EXPECT_EQ(window.keyTarget(), &other);
+    EXPECT_EQ(window.focusLayer(), nullptr);
+    EXPECT_EQ(window.hoverLayer(), nullptr);
+    EXPECT_EQ(window.captureLayer(), nullptr);
+    EXPECT_TRUE(window.flags() & Window::redrawRequested);
 
     window.setRootLayer(nullptr);
-    EXPECT_EQ(window.keyTarget, nullptr);
+    EXPECT_EQ(window.keyTarget(), nullptr);
     window.keyEvent('A', true, 0);
     window.mouseButton(0, true, 1, 0);
     window.renderFrame();
@@ -328,14 +328,14 @@ TEST_F(WindowInput, LayersLeavingTheTreeDropTheirReferences)
     side.addChild(&field);
     EXPECT_EQ(take(), (Log{"field.detached", "field.attached"}));
     EXPECT_EQ(field.window, &window);
-    EXPECT_EQ(window.focusLayer, nullptr);
-    EXPECT_EQ(window.hoverLayer, nullptr);
-    EXPECT_EQ(window.captureLayer, nullptr);
+    EXPECT_EQ(window.focusLayer(), nullptr);
+    EXPECT_EQ(window.hoverLayer(), nullptr);
+    EXPECT_EQ(window.captureLayer(), nullptr);
 
     // Removing an ancestor of the focus clears it too.
     window.setFocusLayer(&field);
     side.removeFromParent();
-    EXPECT_EQ(window.focusLayer, nullptr);
+    EXPECT_EQ(window.focusLayer(), nullptr);
     EXPECT_EQ(field.window, nullptr);
 
     // A layer destroyed while attached leaves nothing behind.
@@ -344,9 +344,9 @@ TEST_F(WindowInput, LayersLeavingTheTreeDropTheirReferences)
         root.addChild(&brief);
         moveTo(10, 10);
         window.renderFrame();
-        ASSERT_EQ(window.hoverLayer, &brief);
+        ASSERT_EQ(window.hoverLayer(), &brief);
     }
-    EXPECT_EQ(window.hoverLayer, nullptr);
+    EXPECT_EQ(window.hoverLayer(), nullptr);
 }
 
 TEST_F(WindowInput, ResetAndClearForgetTheInputState)
@@ -354,7 +354,7 @@ TEST_F(WindowInput, ResetAndClearForgetTheInputState)
     for (bool reset : {true, false}) {
         holdField();
         window.mouseWheel(0, 5, 0);
-        window.flags &= ~Window::redrawRequested;
+        window.flagsForTesting() &= ~Window::redrawRequested;
         take();
 
         if (reset)
@@ -362,27 +362,27 @@ TEST_F(WindowInput, ResetAndClearForgetTheInputState)
         else
             window.clearInput();
         EXPECT_TRUE(take().empty()) << "no resignFocus";
-        EXPECT_EQ(window.focusLayer, nullptr);
-        EXPECT_EQ(window.hoverLayer, nullptr);
-        EXPECT_EQ(window.captureLayer, nullptr);
-        EXPECT_EQ(window.buttons[0], 0);
-        EXPECT_EQ(window.mousePosition.x, 0);
-        EXPECT_EQ(window.pressPosition.x, 0);
-        EXPECT_EQ(window.mouseMotion.x, 0);
-        EXPECT_EQ(window.wheelMotion.y, 0);
-        EXPECT_EQ(bool(window.flags & Window::redrawRequested), reset);
+        EXPECT_EQ(window.focusLayer(), nullptr);
+        EXPECT_EQ(window.hoverLayer(), nullptr);
+        EXPECT_EQ(window.captureLayer(), nullptr);
+        EXPECT_EQ(window.buttons()[0], 0);
+        EXPECT_EQ(window.mousePosition().x, 0);
+        EXPECT_EQ(window.pressPosition().x, 0);
+        EXPECT_EQ(window.mouseMotion().x, 0);
+        EXPECT_EQ(window.wheelMotion().y, 0);
+        EXPECT_EQ(bool(window.flags() & Window::redrawRequested), reset);
     }
 }
 
 TEST(WindowCoordinates, ViewportGivesTheWorldPlane)
 {
     RecordingWindow window(200, 100);
-    EXPECT_FLOAT_EQ(window.aspect, 2.0f);
-    EXPECT_FLOAT_EQ(window.pixelsPerUnit, 100.0f);
-    EXPECT_FLOAT_EQ(window.worldRect.x, -1.0f);
-    EXPECT_FLOAT_EQ(window.worldRect.y, -0.5f);
-    EXPECT_FLOAT_EQ(window.worldRect.width, 2.0f);
-    EXPECT_FLOAT_EQ(window.worldRect.height, 1.0f);
+    EXPECT_FLOAT_EQ(window.aspect(), 2.0f);
+    EXPECT_FLOAT_EQ(window.pixelsPerUnit(), 100.0f);
+    EXPECT_FLOAT_EQ(window.worldRect().x, -1.0f);
+    EXPECT_FLOAT_EQ(window.worldRect().y, -0.5f);
+    EXPECT_FLOAT_EQ(window.worldRect().width, 2.0f);
+    EXPECT_FLOAT_EQ(window.worldRect().height, 1.0f);
 
     const struct {
         float px, py, x, y;
@@ -410,13 +410,13 @@ TEST(WindowCoordinates, ResizeFlagsTheRootAndAnEmptyAreaIsIgnored)
     root.layoutIfNeeded();
     window.setViewport(300, 100);
     EXPECT_TRUE(root.flags & Layer::needsLayout);
-    EXPECT_FLOAT_EQ(window.aspect, 3.0f);
+    EXPECT_FLOAT_EQ(window.aspect(), 3.0f);
 
-    const Matrix4 before = window.projection;
+    const Matrix4 before = window.projection();
     window.setViewport(0, 0); // minimised
-    EXPECT_FLOAT_EQ(window.aspect, 3.0f);
+    EXPECT_FLOAT_EQ(window.aspect(), 3.0f);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(window.projection.m[i], before.m[i]);
+        EXPECT_EQ(window.projection().m[i], before.m[i]);
 }
 
 TEST(WindowCoordinates, WindowAndLocalPointsConvert)
@@ -476,8 +476,8 @@ TEST(WindowLifetime, ARootDestroyedFirstLeavesNothingBehind)
         Layer2D root;
         window.setRootLayer(&root);
     }
-    EXPECT_EQ(window.root, nullptr);
-    EXPECT_EQ(window.keyTarget, nullptr);
+    EXPECT_EQ(window.root(), nullptr);
+    EXPECT_EQ(window.keyTarget(), nullptr);
     window.clearCalls();
     window.keyEvent('A', true, 0);
     window.charEvent('a');

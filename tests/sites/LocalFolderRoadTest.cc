@@ -109,7 +109,7 @@ TEST(LocalFolderRoad, TheToolbarButtonShowsTheFolderPagesImages)
     WindowPixo* window = dynamic_cast<WindowPixo*>(controller->window());
     ASSERT_TRUE(window);
     // The pointer in a corner, over no cell.
-    window->mouseMove(window->worldRect.x + 0.01f, window->worldRect.y + 0.01f, 0);
+    window->mouseMove(window->worldRect().x + 0.01f, window->worldRect().y + 0.01f, 0);
     ASSERT_TRUE(settleWall(queue, clock, *window, controller->contentLayer()->wall));
     ASSERT_TRUE(window->frameBuffer);
     EXPECT_TRUE(matchesGolden(*window->frameBuffer, "sites/local-folder-wall.png"));

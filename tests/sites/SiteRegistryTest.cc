@@ -9,15 +9,28 @@
 #include "feeds/RssPageHandler.h"
 #include "feeds/WebPage.h"
 #include "sites/AnchorLinkFinder.h"
+#include "sites/AolImagesPageHandler.h"
+#include "sites/AskImagesPageHandler.h"
+#include "sites/BeboPageHandler.h"
+#include "sites/DeviantArtPageHandler.h"
+#include "sites/FacebookPageHandler.h"
 #include "sites/FlickrContentFeed.h"
 #include "sites/FlickrPageHandler.h"
 #include "sites/FlickrSiteData.h"
+#include "sites/FriendsterPageHandler.h"
 #include "sites/GoogleImagesPageHandler.h"
+#include "sites/Hi5PageHandler.h"
+#include "sites/KodakPageHandler.h"
+#include "sites/LiveSearchImagesPageHandler.h"
 #include "sites/LocalFilePageHandler.h"
+#include "sites/MyspacePageHandler.h"
+#include "sites/PhotobucketPageHandler.h"
+#include "sites/PicasaPageHandler.h"
 #include "sites/YahooImagesPageHandler.h"
 #include "sites/YouTubePageHandler.h"
 #include "support/FakeDom.h"
 #include "support/LiveTab.h"
+#include "support/ScopedHandlerPlace.h"
 #include "support/SiteFixtures.h"
 
 #include <boost/make_shared.hpp>
@@ -61,19 +74,6 @@ public:
     boost::shared_ptr<ContentFeed> feedToGive;
 };
 
-// Puts a handler into an empty place for the life of the object.
-class PlaceHolder {
-public:
-    PlaceHolder(WebPageHandler::Place place, WebPageHandler* handler) : place_(place)
-    {
-        EXPECT_EQ(nullptr, WebPageHandler::replaceInRegistry(place, handler));
-    }
-    ~PlaceHolder() { WebPageHandler::replaceInRegistry(place_, nullptr); }
-
-private:
-    WebPageHandler::Place place_;
-};
-
 } // namespace
 
 TEST(SiteRegistry, TheBuiltHandlersHoldTheirPlacesForTheWholeProcess)
@@ -90,6 +90,31 @@ TEST(SiteRegistry, TheBuiltHandlersHoldTheirPlacesForTheWholeProcess)
         SCOPED_TRACE(place);
         WebPageHandler* handler = second[place];
         switch (place) {
+        case WebPageHandler::DeviantArtPlace:
+            EXPECT_TRUE(dynamic_cast<DeviantArtPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"deviantART"));
+            break;
+        case WebPageHandler::FacebookPlace:
+            EXPECT_TRUE(dynamic_cast<FacebookPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"facebook"));
+            break;
+        case WebPageHandler::KodakPlace:
+            EXPECT_TRUE(dynamic_cast<KodakPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"kodakgallery"));
+            break;
+        case WebPageHandler::MyspacePlace:
+            EXPECT_TRUE(dynamic_cast<MyspacePageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"myspace"));
+            EXPECT_TRUE(handler->handlesDomain(L"MyspaceCDN"));
+            break;
+        case WebPageHandler::PhotobucketPlace:
+            EXPECT_TRUE(dynamic_cast<PhotobucketPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"photobucket"));
+            break;
+        case WebPageHandler::PicasaPlace:
+            EXPECT_TRUE(dynamic_cast<PicasaPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"google"));
+            break;
         case WebPageHandler::FlickrPlace:
             EXPECT_TRUE(dynamic_cast<FlickrPageHandler*>(handler));
             EXPECT_TRUE(handler->handlesDomain(L"flickr"));
@@ -120,6 +145,26 @@ TEST(SiteRegistry, TheBuiltHandlersHoldTheirPlacesForTheWholeProcess)
             EXPECT_TRUE(dynamic_cast<LocalFilePageHandler*>(handler));
             // No site label at all, not even the empty one.
             EXPECT_FALSE(handler->handlesDomain(L""));
+            break;
+        case WebPageHandler::AolImagesPlace:
+            EXPECT_TRUE(dynamic_cast<AolImagesPageHandler*>(handler));
+            break;
+        case WebPageHandler::AskImagesPlace:
+            EXPECT_TRUE(dynamic_cast<AskImagesPageHandler*>(handler));
+            break;
+        case WebPageHandler::LiveSearchImagesPlace:
+            EXPECT_TRUE(dynamic_cast<LiveSearchImagesPageHandler*>(handler));
+            EXPECT_TRUE(handler->handlesDomain(L"live"));
+            EXPECT_TRUE(handler->handlesDomain(L"msn"));
+            break;
+        case WebPageHandler::FriendsterPlace:
+            EXPECT_TRUE(dynamic_cast<FriendsterPageHandler*>(handler));
+            break;
+        case WebPageHandler::BeboPlace:
+            EXPECT_TRUE(dynamic_cast<BeboPageHandler*>(handler));
+            break;
+        case WebPageHandler::Hi5Place:
+            EXPECT_TRUE(dynamic_cast<Hi5PageHandler*>(handler));
             break;
         default:
             // The adapters not built yet.
@@ -155,8 +200,8 @@ TEST_F(SiteRegistryOrderTest, AnEarlierHandlerThatMakesAFeedWinsOverTheSite)
     EagerHandler earlier, later;
     earlier.feedToGive = boost::make_shared<PlainFeed>(L"http://earlier.test/");
     later.feedToGive = boost::make_shared<PlainFeed>(L"http://later.test/");
-    PlaceHolder first(WebPageHandler::AolImagesPlace, &earlier);
-    PlaceHolder last(WebPageHandler::FriendsterPlace, &later);
+    ScopedHandlerPlace first(WebPageHandler::AolImagesPlace, &earlier);
+    ScopedHandlerPlace last(WebPageHandler::FriendsterPlace, &later);
 
     boost::shared_ptr<ContentFeed> feed;
     boost::shared_ptr<ContentItem> start;
@@ -171,8 +216,8 @@ TEST_F(SiteRegistryOrderTest, AnEarlierHandlerThatMakesNoFeedLetsTheSiteAnswerAn
 {
     EagerHandler earlier, later;
     later.feedToGive = boost::make_shared<PlainFeed>(L"http://later.test/");
-    PlaceHolder first(WebPageHandler::AolImagesPlace, &earlier);
-    PlaceHolder last(WebPageHandler::FriendsterPlace, &later);
+    ScopedHandlerPlace first(WebPageHandler::AolImagesPlace, &earlier);
+    ScopedHandlerPlace last(WebPageHandler::FriendsterPlace, &later);
 
     boost::shared_ptr<ContentFeed> feed;
     boost::shared_ptr<ContentItem> start;

@@ -25,6 +25,7 @@ protected:
         // The null display's single 1280x1024 monitor.
         shim::setNullDisplayMonitors({});
         Bitmap::setMaxDecodeSize(BitmapManager::defaultMaxDecodeSize);
+        BitmapManager::instance().setMaxCacheBytes(BitmapManager::defaultMaxCacheBytes);
     }
 
     void TearDown() override

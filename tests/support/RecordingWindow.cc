@@ -167,14 +167,14 @@ void RecordingWindow::clearScissor()
 
 void RecordingWindow::setAlpha(float a)
 {
-    const float x = a * alpha;
+    const float x = a * alpha();
     color_[0] = color_[1] = color_[2] = color_[3] = x;
     record(DrawCall::setAlpha).values = {a};
 }
 
 void RecordingWindow::setColor(float r, float g, float b, float a)
 {
-    const float x = a * alpha;
+    const float x = a * alpha();
     color_[0] = r * x;
     color_[1] = g * x;
     color_[2] = b * x;
@@ -204,7 +204,7 @@ void RecordingWindow::drawBitmapColored(const Quad& quad, const BitmapRef& bitma
     call.texQuad = texQuad;
     call.bitmap = bitmap.get();
     for (int i = 0; i < 16; ++i)
-        call.values.push_back(colors[i] * alpha);
+        call.values.push_back(colors[i] * alpha());
 }
 
 void RecordingWindow::drawBitmap(const Quad& quad, const BitmapRef& bitmap, const TexQuad& texQuad)

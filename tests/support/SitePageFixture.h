@@ -20,6 +20,7 @@
 #include "support/PlatformTesting.h"
 #include "support/SiteFixtures.h"
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -30,6 +31,34 @@
 #include <vector>
 
 namespace tesvara::test {
+
+// Names the tests run on both kinds of page after the kind.
+inline std::string pageKindTestName(const ::testing::TestParamInfo<PageKind>& param)
+{
+    return pageKindName(param.param);
+}
+
+// What a site feed's parser read from one page.
+struct ParsedSitePage {
+    boost::shared_ptr<ContentFeed> feed;
+    std::vector<ContentFeed::ItemPtr> items;
+    std::wstring previous;
+    std::wstring next;
+};
+
+// A new feed of that class on the URL reads the page; the links start as
+// `stale` so that a parser that clears them shows it.
+template <class Feed>
+ParsedSitePage parseSitePage(PageKind kind, const std::string& html, const std::wstring& url,
+                             const std::wstring& stale = std::wstring())
+{
+    const boost::shared_ptr<Feed> feed = boost::make_shared<Feed>(url);
+    ParsedSitePage page;
+    page.feed = feed;
+    page.previous = page.next = stale;
+    EXPECT_TRUE(feed->parsePage(pageDocument(kind, html), url, page.previous, page.next, page.items));
+    return page;
+}
 
 class SitePageFixture : public ::testing::Test {
 protected:
@@ -75,11 +104,12 @@ protected:
     // Requests to the host go to the loopback server.
     void serve(const std::wstring& host) { shim::LoopbackHosts::map(toUtf8(host), server.port()); }
 
-    // A browser page that has received its document.
-    WebPage& openPage(const std::wstring& url, const std::string& html)
+    // A browser page that has received its document: the live page's by
+    // default, or the parsed one's.
+    WebPage& openPage(const std::wstring& url, const std::string& html, PageKind kind = PageKind::Live)
     {
         open.emplace_back(new WebPage(url, &delegate));
-        documents.push_back(livePageDocument(html));
+        documents.push_back(pageDocument(kind, html));
         open.back()->setDocument(documents.back());
         return *open.back();
     }
@@ -138,7 +168,7 @@ protected:
     std::mutex mutex;
     std::vector<std::string> requests;
     LoopbackServer server;
-    std::vector<boost::shared_ptr<DomDocumentIE>> documents;
+    std::vector<boost::shared_ptr<DomDocument>> documents;
     std::vector<std::unique_ptr<WebPage>> open;
 };
 

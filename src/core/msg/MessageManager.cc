@@ -2,6 +2,7 @@
 
 #include "core/msg/login/LoginManager.h"
 #include "core/msg/message/SendMessageW.h"
+#include "core/msg/net/TQServerApi.h"
 
 #include <algorithm>
 #include <map>
@@ -203,6 +204,35 @@ void MessageManager::onNotifications(const Notifications& notifications)
         unreadMessagesAdded.emit(added);
 }
 
-void MessageManager::sendMessages(std::vector<SendMessageW>&) {}
+void MessageManager::sendMessages(std::vector<SendMessageW>& messages)
+{
+    std::vector<SendMessageW> resolved;
+    for (const SendMessageW& message : messages) {
+        SendMessageW copy(message);
+        if (copy.resolveRecipients())
+            resolved.push_back(copy);
+    }
+    if (!resolved.empty())
+        TQServerApi::getInstance()->sendMessages(resolved);
+}
+
+void MessageManager::setStatus(const std::vector<TQInt64>& localIds, const std::wstring& status)
+{
+    std::vector<TQInt64> ids;
+    for (const TQInt64& localId : localIds) {
+        const MessagePtr message = get(localId);
+        if (message && message->Status != status)
+            ids.push_back(message->Id);
+    }
+    if (!ids.empty())
+        TQServerApi::getInstance()->flagMessages(ids, status);
+}
+
+void MessageManager::deleteMessages(const std::vector<TQInt64>& localIds)
+{
+    const std::vector<TQInt64> ids = serverIdsOf(localIds);
+    if (!ids.empty())
+        TQServerApi::getInstance()->deleteObjects(L"Messages", ids);
+}
 
 } // namespace tesvara

@@ -14,8 +14,8 @@ class SendMessageW;
 
 // The messages of the signed-in user, with what the mail views show of
 // them: ordered lists, conversations, the unread badge and the announcement
-// of newly arrived unread messages. Least form of the sending operations:
-// sendMessages sends nothing.
+// of newly arrived unread messages, and the requests that send messages and
+// change them at the service.
 class MessageManager : public DsObjectSingletonManagerT<Message, MessageManager> {
 public:
     // A snapshot of the messages of one kind, in its order; it keeps them
@@ -91,7 +91,14 @@ public:
     // user; 0 while nobody is logged in.
     unsigned unreadCount();
 
+    // Sends copies of the messages that have someone to send to, as one
+    // request; the caller's objects stay as they are.
     void sendMessages(std::vector<SendMessageW>& messages);
+    // Asks the service to set the status of the held messages whose status
+    // differs; they change when the service sends them back.
+    void setStatus(const std::vector<TQInt64>& localIds, const std::wstring& status);
+    // Asks the service to delete the held messages it knows.
+    void deleteMessages(const std::vector<TQInt64>& localIds);
 
 private:
     friend class DsObjectSingletonManagerT<Message, MessageManager>;

@@ -1,8 +1,8 @@
 #pragma once
 
 // Services of the platform that the portable code calls: the clock, thread
-// start, folders, file URLs, the clipboard, the module's folder and debug
-// output. The platform provides them.
+// start, folders, file URLs, the OpenGL probe, the clipboard, the module's
+// folder and debug output. The platform provides them.
 
 #include "core/utils/ThreadQueue.h"
 
@@ -50,6 +50,10 @@ std::wstring pathToUrl(const std::wstring& path);
 
 // The 16 bytes of a new random GUID, in its in-memory order.
 std::array<unsigned char, 16> createGuid();
+
+// Runs the machine's OpenGL probe and answers its extension list; empty when
+// OpenGL cannot be used here. Program's thread.
+std::string openGLExtensionList();
 
 // Replaces the clipboard's text; an empty text empties the clipboard and
 // answers false. False also when the clipboard is held elsewhere.

@@ -185,8 +185,14 @@ bool wideToUtf8(const std::wstring& in, std::string& out)
 {
     std::string result;
     result.reserve(in.size());
-    for (wchar_t c : in)
-        appendUtf8(result, static_cast<uint32_t>(c));
+    for (wchar_t c : in) {
+        const uint32_t cp = static_cast<uint32_t>(c);
+        // Most text is ASCII: one byte each, no checks to make.
+        if (cp < 0x80)
+            result.push_back(static_cast<char>(cp));
+        else
+            appendUtf8(result, cp);
+    }
     out.swap(result);
     return true;
 }
@@ -197,8 +203,12 @@ bool utf8ToWide(const std::string& in, std::wstring& out)
     result.reserve(in.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
     size_t i = 0;
-    while (i < in.size())
-        result.push_back(static_cast<wchar_t>(decodeUtf8(bytes, in.size(), i)));
+    while (i < in.size()) {
+        if (bytes[i] < 0x80)
+            result.push_back(static_cast<wchar_t>(bytes[i++]));
+        else
+            result.push_back(static_cast<wchar_t>(decodeUtf8(bytes, in.size(), i)));
+    }
     out.swap(result);
     return true;
 }

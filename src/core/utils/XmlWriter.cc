@@ -106,6 +106,51 @@ void XmlWriter::writeIntElementW(const std::wstring& name, int32_t value)
     writeValueElement(toUtf8(name), value);
 }
 
+void XmlWriter::writeDoubleElement(const std::string& name, double value)
+{
+    writeValueElement(name, value);
+}
+
+void XmlWriter::writeStringElement(const std::string& name, const std::string& text)
+{
+    // Some of these texts come from server replies, so they are escaped too.
+    writeElement(name, fromUtf8(text));
+}
+
+void XmlWriter::writeCStringElement(const std::string& name, const char* text)
+{
+    writeValueElement(name, text ? text : "");
+}
+
+void XmlWriter::writeAttributes(const std::map<std::wstring, std::wstring>& attributes, bool escape)
+{
+    for (const auto& attribute : attributes)
+        output << ' ' << toUtf8(attribute.first) << "=\""
+               << toUtf8(escape ? xmlEscape(attribute.second) : attribute.second) << '"';
+}
+
+void XmlWriter::writeEmptyElement(const std::string& name,
+                                  const std::map<std::wstring, std::wstring>& attributes)
+{
+    writeIndent();
+    output << '<' << name;
+    writeAttributes(attributes, true);
+    output << "/>";
+    writeNewline();
+}
+
+void XmlWriter::startElementWithAttributes(const std::string& name,
+                                           const std::map<std::wstring, std::wstring>& attributes)
+{
+    writeIndent();
+    output << '<' << name;
+    writeAttributes(attributes, false);
+    output << '>';
+    writeNewline();
+    openElements.push_back(name);
+    ++depth;
+}
+
 void XmlWriter::writeText(const std::wstring& text)
 {
     output << toUtf8(text);

@@ -4,9 +4,10 @@
 // The services that receive these documents read this exact form: with
 // pretty set, one TAB per nesting level before every line and an LF after
 // it; a declaration without an encoding; "<name/>" for an empty leaf.
-// There are no attributes and names are written as given.
+// Names are written as given.
 
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,20 @@ public:
     void writeIntElement(const std::string& name, int32_t value);
     void writeIntElementW(const std::wstring& name, int32_t value);
 
+    // Doubles in the stream's default notation (six significant digits).
+    void writeDoubleElement(const std::string& name, double value);
+    // UTF-8 text, escaped; an empty text gives the self-closing form.
+    void writeStringElement(const std::string& name, const std::string& text);
+    // The text as it is: for the program's own constants.
+    void writeCStringElement(const std::string& name, const char* text);
+    // A leaf of attributes only, in the map's key order, values escaped.
+    void writeEmptyElement(const std::string& name,
+                           const std::map<std::wstring, std::wstring>& attributes);
+    // An open element with attributes whose values are written as they are
+    // (callers pass values they made themselves); endElement closes it.
+    void startElementWithAttributes(const std::string& name,
+                                    const std::map<std::wstring, std::wstring>& attributes);
+
     // Writes the text as it is: callers escape it first.
     void writeText(const std::wstring& text);
 
@@ -50,6 +65,7 @@ public:
 private:
     template <class Value>
     void writeValueElement(const std::string& name, Value value);
+    void writeAttributes(const std::map<std::wstring, std::wstring>& attributes, bool escape);
 
     bool pretty;
     int32_t depth;

@@ -3,6 +3,8 @@
 #include "core/utils/TextUtils.h"
 #include "render/Geometry.h"
 
+#include <boost/make_shared.hpp>
+
 namespace tesvara {
 
 CXmlDomNode::CXmlDomNode(const shim::XmlNode& node) : node_(node) {}
@@ -11,7 +13,8 @@ boost::shared_ptr<DomNode> CXmlDomNode::wrap(const shim::XmlNode& node)
 {
     if (node.isNull())
         return boost::shared_ptr<DomNode>();
-    return boost::shared_ptr<DomNode>(new CXmlDomNode(node));
+    // One allocation for the node and its count.
+    return boost::make_shared<CXmlDomNode>(node);
 }
 
 std::vector<boost::shared_ptr<DomNode>> CXmlDomNode::wrapAll(const std::vector<shim::XmlNode>& nodes)
@@ -25,16 +28,16 @@ std::vector<boost::shared_ptr<DomNode>> CXmlDomNode::wrapAll(const std::vector<s
 
 bool CXmlDomNode::hasAttribute(const std::wstring& name)
 {
-    return !getAttribute(name).empty();
+    std::string value;
+    return node_.attribute(toUtf8(name), value) && !value.empty();
 }
 
 std::wstring CXmlDomNode::getAttribute(const std::wstring& name)
 {
-    const std::string wanted = toUtf8(name);
-    for (const auto& attribute : node_.attributes())
-        if (attribute.first == wanted)
-            return fromUtf8(attribute.second);
-    return std::wstring();
+    std::string value;
+    if (!node_.attribute(toUtf8(name), value))
+        return std::wstring();
+    return fromUtf8(value);
 }
 
 void CXmlDomNode::setAttribute(const std::wstring&, const std::wstring&)
@@ -73,11 +76,7 @@ std::vector<boost::shared_ptr<DomNode>> CXmlDomNode::children()
 
 boost::shared_ptr<DomNode> CXmlDomNode::firstChildByTag(const std::wstring& name)
 {
-    const std::string wanted = toUtf8(name);
-    for (const shim::XmlNode& child : node_.childNodes())
-        if (child.tagName() == wanted)
-            return wrap(child);
-    return boost::shared_ptr<DomNode>();
+    return wrap(node_.firstChildNamed(toUtf8(name)));
 }
 
 std::vector<boost::shared_ptr<DomNode>> CXmlDomNode::getElementsByTagName(const std::wstring& name)

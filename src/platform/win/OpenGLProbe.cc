@@ -1,5 +1,7 @@
 #include "platform/win/OpenGLProbe.h"
 
+#include "core/utils/PlatformServices.h"
+
 #include "platform/shim/gl/Wgl.h"
 #include "platform/win/WinServices.h"
 #include "render/Window.h"
@@ -129,6 +131,11 @@ bool openGLProbeAnswer(const std::string& vendor, const std::string& renderer, c
     if (Window::gpuEffectsLevel(vendor, renderer) == Window::effectsNone)
         return false;
     return glVersionTextAtLeast(version, 2, 0) && vertexProgramProfiles().count("vp40") > 0;
+}
+
+std::string openGLExtensionList()
+{
+    return probeOpenGL();
 }
 
 std::string probeOpenGL(bool* answer)

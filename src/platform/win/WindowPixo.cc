@@ -89,8 +89,8 @@ LRESULT WindowPixo::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
 void WindowPixo::applyViewport()
 {
     // Half a pixel to the upper left, so texels meet pixel centres.
-    const float shift = -0.5f / pixelsPerUnit;
-    Matrix4 shifted = projection;
+    const float shift = -0.5f / pixelsPerUnit();
+    Matrix4 shifted = projection();
     shifted.translate(shift, shift, 0.0f);
     rasterizer().setProjectionTransformMatrix(shifted.m);
     rasterizer().setWorldTransformMatrix(nullptr);
@@ -148,14 +148,14 @@ void WindowPixo::clearScissor()
 void WindowPixo::setAlpha(float a)
 {
     flush();
-    float v = alpha * a;
+    float v = alpha() * a;
     rasterizer().setDiffuse(makeArgb(v, v, v, v));
 }
 
 void WindowPixo::setColor(float r, float g, float b, float a)
 {
     flush();
-    float v = alpha * a;
+    float v = alpha() * a;
     rasterizer().setDiffuse(makeArgb(v, v * r, v * g, v * b));
 }
 
@@ -198,7 +198,7 @@ void WindowPixo::drawBitmapColored(const Quad& quad, const BitmapRef& bitmap, co
     raster.beginPrimitive(PrimitiveQuadList);
     for (int i = 0; i < 4; ++i) {
         const float* c = colors + 4 * i;
-        raster.setDiffuse(makeArgb(c[3] * alpha, c[0] * alpha, c[1] * alpha, c[2] * alpha));
+        raster.setDiffuse(makeArgb(c[3] * alpha(), c[0] * alpha(), c[1] * alpha(), c[2] * alpha()));
         const float texCoord[2] = {uv.corners[i].x, uv.corners[i].y};
         raster.texCoord2fv(0, texCoord);
         const float corner[3] = {quad.corners[i].x, quad.corners[i].y, quad.corners[i].z};

@@ -198,7 +198,9 @@ LRESULT WindowWin::handleMessage(HWND window, UINT message, WPARAM wParam, LPARA
         return 1;
     case WM_TIMER:
         if (wParam == renderTimerId) {
-            InvalidateRect(window, nullptr, FALSE);
+            // At rest a tick costs a clock read, not an update pass.
+            if (!skipQuietTick())
+                InvalidateRect(window, nullptr, FALSE);
             return 0;
         }
         break;

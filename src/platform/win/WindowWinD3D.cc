@@ -251,8 +251,8 @@ void WindowWinD3D::applyViewport()
     if (!device_)
         return;
     // Half a pixel to the upper left, so texels meet pixel centres.
-    const float shift = -0.5f / pixelsPerUnit;
-    Matrix4 shifted = projection;
+    const float shift = -0.5f / pixelsPerUnit();
+    Matrix4 shifted = projection();
     shifted.translate(shift, shift, 0.0f);
     device_->SetTransform(D3DTS_PROJECTION, asD3DMatrix(shifted));
     device_->SetTransform(D3DTS_VIEW, asD3DMatrix(Matrix4::identity));
@@ -352,14 +352,14 @@ void WindowWinD3D::clearScissor()
 void WindowWinD3D::setAlpha(float a)
 {
     flush();
-    uint32_t v = truncatedByte(alpha * a);
+    uint32_t v = truncatedByte(alpha() * a);
     currentColor_ = argb(v, v, v, v);
 }
 
 void WindowWinD3D::setColor(float r, float g, float b, float a)
 {
     flush();
-    float weight = alpha * a;
+    float weight = alpha() * a;
     currentColor_ = argb(truncatedByte(weight), truncatedByte(weight * r), truncatedByte(weight * g),
                          truncatedByte(weight * b));
 }
@@ -384,7 +384,7 @@ void WindowWinD3D::drawBitmapColored(const Quad& quad, const BitmapRef& bitmap, 
     for (int i = 0; i < 4; ++i) {
         uint32_t packed[4];
         for (int k = 0; k < 4; ++k)
-            packed[k] = roundedByte(static_cast<float>(channels[k]) / 255.0f * colors[4 * i + k] * alpha);
+            packed[k] = roundedByte(static_cast<float>(channels[k]) / 255.0f * colors[4 * i + k] * alpha());
         corners[i] = argb(packed[3], packed[0], packed[1], packed[2]);
     }
     addQuad(quad, normalizeTexQuad(*bitmap, texQuad), corners);

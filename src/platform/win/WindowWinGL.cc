@@ -86,8 +86,8 @@ void WindowWinGL::setUpContext(HWND window)
     Bitmap::setMaxDecodeSize(maxTextureSize);
     const std::string renderer = glStringOf(GL_RENDERER);
     const std::string vendor = glStringOf(GL_VENDOR);
-    if (effectsLevel == effectsUndecided)
-        effectsLevel = gpuEffectsLevel(vendor, renderer);
+    if (effectsLevel() == effectsUndecided)
+        setEffectsLevel(gpuEffectsLevel(vendor, renderer));
     wglMakeCurrent(nullptr, nullptr);
     ReleaseDC(window, dc);
 }
@@ -121,10 +121,10 @@ void WindowWinGL::applyViewport()
     Rect rect = frame();
     glViewport(0, 0, static_cast<GLsizei>(rect.width), static_cast<GLsizei>(rect.height));
     glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection.m);
+    glLoadMatrixf(projection().m);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    flags &= static_cast<uint8_t>(~matrixLoaded);
+    clearFlag(matrixLoaded);
     wglMakeCurrent(nullptr, nullptr);
     ReleaseDC(hwnd, dc);
 }
@@ -145,7 +145,7 @@ void WindowWinGL::setBlendMode(int mode)
 void WindowWinGL::setScissor(float sx, float sy, float sw, float sh)
 {
     // GL counts rows from the bottom.
-    const float viewportHeight = worldRect.height * pixelsPerUnit;
+    const float viewportHeight = worldRect().height * pixelsPerUnit();
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(sx), static_cast<GLint>(viewportHeight - (sy + sh)), static_cast<GLsizei>(sw),
               static_cast<GLsizei>(sh));
@@ -158,13 +158,13 @@ void WindowWinGL::clearScissor()
 
 void WindowWinGL::setAlpha(float a)
 {
-    const float v = alpha * a;
+    const float v = alpha() * a;
     glColor4f(v, v, v, v);
 }
 
 void WindowWinGL::setColor(float r, float g, float b, float a)
 {
-    const float v = alpha * a;
+    const float v = alpha() * a;
     glColor4f(r * v, g * v, b * v, v);
 }
 
@@ -206,7 +206,7 @@ void WindowWinGL::drawBitmapColored(const Quad& quad, const BitmapRef& bitmap, c
     flushMatrix();
     float scaled[16];
     for (int i = 0; i < 16; ++i)
-        scaled[i] = colors[i] * alpha;
+        scaled[i] = colors[i] * alpha();
     // The colour array leaves the current colour undefined: keep it.
     GLfloat current[4];
     glGetFloatv(GL_CURRENT_COLOR, current);

@@ -80,7 +80,7 @@ void ContentLayer::setDisplay(ContentDisplayLayer* display, bool animate)
     // Keys bubble from the shown display up to the main layer while no
     // layer has the focus.
     if (window)
-        window->keyTarget = display ? display->layer() : nullptr;
+        window->setKeyTarget(display ? display->layer() : nullptr);
 
     bool animating = false;
     if (animate && display_) {

@@ -37,12 +37,12 @@ bool MainLayer::containsPoint(float, float)
 
 void MainLayer::layout()
 {
-    if (!window || window->pixelsPerUnit <= 0.0f)
+    if (!window || window->pixelsPerUnit() <= 0.0f)
         return;
     // Layout also runs when children change; only a new size needs a new
     // gradient.
-    const float width = std::round(window->worldRect.width * window->pixelsPerUnit);
-    const float height = std::round(window->worldRect.height * window->pixelsPerUnit);
+    const float width = std::round(window->worldRect().width * window->pixelsPerUnit());
+    const float height = std::round(window->worldRect().height * window->pixelsPerUnit());
     if (background && background->width == width && background->height == height)
         return;
     background = Bitmap::createGreyGradient(width, height, kBackgroundTop, kBackgroundBottom);
@@ -55,7 +55,7 @@ void MainLayer::draw(Window* window_)
         window_->clear(0.0f, 0.0f, 0.0f, 1.0f);
         window_->setAlpha(backgroundAlpha);
     }
-    window_->drawBitmap(Quad::fromRect(window_->worldRect, 0.0f), background);
+    window_->drawBitmap(Quad::fromRect(window_->worldRect(), 0.0f), background);
     window_->popMatrix();
 }
 
@@ -80,9 +80,9 @@ bool MainLayer::keyDown(LayerEvent& event)
     if (!window)
         return true;
     const bool forward = !(event.modifiers & modifierShift);
-    Layer* next = window->focusLayer ? window->focusLayer->nextFocusable(window->focusLayer, forward)
-                                     : (window->root ? window->root->nextFocusable(nullptr, forward)
-                                                     : nullptr);
+    Layer* next = window->focusLayer() ? window->focusLayer()->nextFocusable(window->focusLayer(), forward)
+                                       : (window->root() ? window->root()->nextFocusable(nullptr, forward)
+                                                         : nullptr);
     window->setFocusLayer(next);
     return true;
 }

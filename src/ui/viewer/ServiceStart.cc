@@ -8,10 +8,13 @@
 #include "render/BitmapManager.h"
 #include "render/Effect.h"
 #include "render/MoviePlayerAVC.h"
+#include "stats/BaseUpdater.h"
 #include "stats/ConfigUpdater.h"
 #include "stats/StatsStreamUpdater.h"
 #include "stats/StatsUpdater.h"
 #include "stats/WelcomeUpdater.h"
+#include "ui/viewer/Plugin.h"
+#include "ui/viewer/UIController.h"
 
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
@@ -90,6 +93,13 @@ void initServicesOnUiThread()
     started("storage");
     initProcessServices();
     started("platform");
+    // The updaters reach the viewer only through these.
+    BaseUpdater::setViewerVisibleHook([] { return UIController::instance()->isVisible(); });
+    BaseUpdater::setUpdateOfferHook(
+        [](const std::wstring& version, const std::wstring& url, const std::wstring& signature) {
+            if (Plugin* plugin = Plugin::instance())
+                plugin->offerUpdate(version, url, signature);
+        });
     WelcomeUpdater::instance()->start();
     started("welcomeUpdater");
     StatsUpdater::instance();

@@ -1,6 +1,7 @@
 #include "ui/viewer/UIController.h"
 
 #include "core/msg/MessageManager.h"
+#include "core/msg/net/TQServerApi.h"
 #include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/ThreadQueue.h"
@@ -8,6 +9,7 @@
 #include "feeds/ContentItem.h"
 #include "feeds/LocalFileRule.h"
 #include "feeds/RssContentFeed.h"
+#include "render/BitmapSlice.h"
 #include "render/Screen.h"
 #include "render/Window.h"
 #include "stats/LaunchPingUpdater.h"
@@ -24,6 +26,7 @@
 #include "ui/viewer/WallCell.h"
 #include "ui/widgets/CategoryMenuController.h"
 #include "ui/widgets/DragPane.h"
+#include "ui/widgets/NotificationPanel.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
@@ -65,6 +68,11 @@ FeedViewer* FeedViewer::instance()
     return UIController::instance();
 }
 
+ViewerServices* ViewerServices::instance()
+{
+    return UIController::instance();
+}
+
 UIController* UIController::instance()
 {
     // Published before the views are built: they reach the controller here.
@@ -83,6 +91,10 @@ UIController::UIController()
                          value == L"1";
     MessageManager::getInstance();
     MessageManager::unreadMessagesAdded.connect(this, &UIController::onNewMessages);
+    // The messaging client's errors, in the notification panel.
+    TQServerApi::setNoticeHook([](const std::wstring& text, const std::string& icon) {
+        UIController::instance()->notificationPanel()->showMessage(text, getUiPart(icon.c_str()));
+    });
 }
 
 UIController::~UIController() {}
@@ -118,6 +130,15 @@ NotificationPanel* UIController::notificationPanel() const
 DragPane* UIController::dragPane() const
 {
     return &mainLayer_->dragPane;
+}
+
+void UIController::beginDrag(Layer2D* image, DragInfo* info)
+{
+    DragPane* pane = dragPane();
+    // The release then comes to the pane, wherever the pointer is.
+    if (pane->window)
+        pane->window->setCaptureLayer(pane);
+    pane->beginDrag(image, info);
 }
 
 void UIController::onNewMessages(const MessageManager::Notifications&)

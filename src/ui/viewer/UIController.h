@@ -4,6 +4,7 @@
 #include "core/utils/sigslot.h"
 #include "feeds/ContentFeedStack.h"
 #include "feeds/FeedViewer.h"
+#include "ui/widgets/ViewerServices.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/smart_ptr/owner_less.hpp>
@@ -18,8 +19,10 @@ class CategoryMenuController;
 class ContentFeed;
 class ContentItem;
 class ContentLayer;
+class DragInfo;
 class DragPane;
 class HudLayer;
+class Layer2D;
 class MainLayer;
 class NotificationPanel;
 class PanelContainer;
@@ -39,7 +42,7 @@ enum NavEvent {
 // decides what the status and notification panels say when a feed arrives,
 // proves empty or cannot be had, and broadcasts what changed. Made on first
 // use and kept until the process ends. Program's thread only.
-class UIController : public sigslot::has_slots<>, public FeedViewer {
+class UIController : public sigslot::has_slots<>, public FeedViewer, public ViewerServices {
 public:
     typedef boost::shared_ptr<ContentFeed> FeedPtr;
     typedef boost::shared_ptr<ContentItem> ItemPtr;
@@ -99,7 +102,7 @@ public:
     bool hasNext() const;
     bool hasPrevious() const;
     // The first selected item; empty when nothing is selected.
-    ItemPtr selectedItem() const;
+    ItemPtr selectedItem() const override;
     const Selection& selection() const { return selection_; }
     const std::wstring& pendingItemId() const { return pendingItemId_; }
 
@@ -135,6 +138,11 @@ public:
     PanelContainer* panelContainer() const;
     NotificationPanel* notificationPanel() const;
     DragPane* dragPane() const;
+
+    // --- Drag ------------------------------------------------------------------
+    // Starts a drag from any source: the window's mouse capture moves to the
+    // drag pane, which takes the image layer and the payloads.
+    void beginDrag(Layer2D* image, DragInfo* info) override;
     SlideshowController* slideshow() const { return slideshow_.get(); }
     CategoryMenuController* categoryMenuController() const { return categoryMenuController_.get(); }
 

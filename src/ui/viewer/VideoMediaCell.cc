@@ -60,10 +60,12 @@ Vec2 VideoMediaCell::contentSize()
     return hasArea(size) ? size : Vec2(100.0f, 100.0f);
 }
 
-void VideoMediaCell::update(Window*)
+void VideoMediaCell::update(Window* window_)
 {
     if (!player)
         return;
+    // Frames come from the player's own thread, unannounced.
+    window_->requestUpdate();
     VideoFrame* frame = player->currentFrame();
     if (!frame)
         return;

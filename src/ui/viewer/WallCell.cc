@@ -299,7 +299,7 @@ void WallCell::setThumbnail(const BitmapRef& bitmap)
 
 void WallCell::animate(Window* window_)
 {
-    const float dt = static_cast<float>(window_->timeStep);
+    const float dt = static_cast<float>(window_->timeStep());
     if (alpha != 1.0f) {
         alpha += 2.0f * dt;
         if (1.0f - alpha < 0.01f)
@@ -354,8 +354,8 @@ void WallCell::update(Window* window_)
         if (made || changed)
             requestRedraw();
     }
-    const bool mouseMoved = window_->mouseMotion.x != 0.0f || window_->mouseMotion.y != 0.0f;
-    if (changed && mouseMoved && !window_->buttons[0]) {
+    const bool mouseMoved = window_->mouseMotion().x != 0.0f || window_->mouseMotion().y != 0.0f;
+    if (changed && mouseMoved && !window_->buttons()[0]) {
         const std::wstring& id = item()->getString(L"id");
         if (hovered_)
             StatsStream::instance()->logMouseIn(id);
@@ -503,7 +503,7 @@ void WallCell::drawAfterChildren(Window* window_)
 void WallCell::drawReflection(Window* window_)
 {
     const BitmapRef bitmap = currentMedia_->bitmap();
-    if (!bitmap || !window_->textures.count(bitmap.get()))
+    if (!bitmap || !window_->textures().count(bitmap.get()))
         return;
     const Rect rect(bounds.x, 2.0f * (wall_->contentHeight() + wall_->originY() - position.y) + 12.0f,
                     bounds.width, bounds.height * (0.5f + 0.12f * wall_->zoom()));

@@ -41,10 +41,13 @@ bool approach(float& value, float factor, float target)
 {
     if (value == target)
         return false;
-    if (std::fabs(target - value) < 0.0001f)
+    const float next = value * (1.0f - factor) + target * factor;
+    // A step too small to change the float would leave the value short of
+    // its target for good, asking for a frame at every tick.
+    if (std::fabs(target - value) < 0.0001f || (next == value && factor > 0.0f))
         value = target;
     else
-        value = value * (1.0f - factor) + target * factor;
+        value = next;
     return true;
 }
 
@@ -99,9 +102,9 @@ void WallLayer::layout()
     const Rect frameRect = window ? window->frame() : Rect();
     if (frameRect.width == laidOutWidth_ && frameRect.height == laidOutHeight_)
         return;
-    pixelsPerUnit_ = window ? window->pixelsPerUnit : 0.0f;
+    pixelsPerUnit_ = window ? window->pixelsPerUnit() : 0.0f;
     rows_ = 3;
-    const Rect world = window ? window->worldRect : Rect();
+    const Rect world = window ? window->worldRect() : Rect();
     viewWidth_ = world.width * pixelsPerUnit_;
     wallHeight_ = roundToInt(0.5f * world.height * pixelsPerUnit_);
     layoutCells();
@@ -146,7 +149,7 @@ void WallLayer::layoutCells()
     }
     contentWidth_ = columns * (cellWidth + kCellGap) - kCellGap;
     contentHeight_ = rows_ * (cellHeight + kCellGap) - kCellGap;
-    if (!window || window->captureLayer != this)
+    if (!window || window->captureLayer() != this)
         targetScrollX_ = scrollLimit(targetScrollX_, false);
 }
 
@@ -175,7 +178,7 @@ void WallLayer::updateFocusScroll()
     float shift = 0.0f;
     if (window && pixelsPerUnit_ > 0.0f) {
         const float g = (targetZoom_ - 0.05f) * pixelsPerUnit_ * 0.8f;
-        const Rect& world = window->worldRect;
+        const Rect& world = window->worldRect();
         const float bandTop = world.y * g;
         const float bandBottom = bandTop + g * (world.height - 50.0f / pixelsPerUnit_);
         if (top < bandTop)
@@ -451,6 +454,9 @@ void WallLayer::setFeed(const boost::shared_ptr<ContentFeed>& newFeed)
     for (auto& entry : kept)
         deleteCell(entry.second);
     layoutCells();
+    // New cells ask for their thumbnails at the next tick.
+    if (window)
+        window->requestUpdate();
     if (!sameFeed)
         setFocusedCell(cellForItem(UIController::instance()->selectedItem()));
 }
@@ -528,7 +534,7 @@ void WallLayer::endTransition(bool incoming, BitmapRef&, Quad&, boost::shared_pt
 
 void WallLayer::update(Window* window_)
 {
-    const float dt = static_cast<float>(window_->timeStep);
+    const float dt = static_cast<float>(window_->timeStep());
     const float zoomFactor = std::min(1.0f, 2.0f * dt);
     const float xFactor = std::min(1.0f, 1.5f * dt);
     const float yFactor = std::min(1.0f, 2.5f * dt);
@@ -552,6 +558,9 @@ void WallLayer::update(Window* window_)
 
     updateVisibility();
     updateVisibleRange();
+    // The focused cell's detail waits on the clock.
+    if (focusSettleTime_ != 0.0)
+        window_->requestUpdate();
 
     if (std::fabs(targetScrollY_ - scrollY_) + std::fabs(zoom_ - targetZoom_) + std::fabs(tilt_) +
             std::fabs(lag) >
@@ -689,7 +698,7 @@ void WallLayer::setUpEffects(Window* window_)
     const Rect frame = window_->frame();
     const int w = static_cast<int>(frame.width);
     const int h = static_cast<int>(frame.height);
-    if (window_->effectsLevel == Window::effectsAll) {
+    if (window_->effectsLevel() == Window::effectsAll) {
         backgroundEffect_.reset(Effect::create(window_, "WallBg"));
         blurBuffer_.reset(window_->createRenderBuffer(w, h, false));
         if (blurBuffer_)
@@ -697,7 +706,7 @@ void WallLayer::setUpEffects(Window* window_)
         selectionBuffer_.reset(window_->createRenderBuffer(w, h, false));
         if (selectionBuffer_)
             selectionEffect_.reset(Effect::create(window_, "WallSelection"));
-    } else if (window_->effectsLevel == 2) {
+    } else if (window_->effectsLevel() == 2) {
         backgroundEffect_.reset(Effect::create(window_, "VerticalGradient"));
     }
 }
@@ -707,20 +716,20 @@ void WallLayer::drawBackground(Window* window_)
     Effect* effect = backgroundEffect_.get();
     if (!effect)
         return;
-    if (window_->effectsLevel == Window::effectsAll) {
-        effect->setFloat("gAlpha", window_->alpha);
+    if (window_->effectsLevel() == Window::effectsAll) {
+        effect->setFloat("gAlpha", window_->alpha());
         effect->setFloat("gRotateAngle", tilt_);
         effect->setMatrix("gViewInverse", window_->topMatrix().transposed().inverse());
         effect->setMatrix("gWorldViewProjection",
-                          windowTransform(Matrix4()).multiply(window_->projection).transposed());
+                          windowTransform(Matrix4()).multiply(window_->projection()).transposed());
         effect->beginPass(0);
         window_->setBlendMode(Window::blendReplace);
         // Wide enough for every view of the wall.
         window_->drawRect2D(scrollX_ - 20000.0f, scrollY_ - 3500.0f, scrollX_ + 20000.0f, scrollY_ + 3500.0f);
         window_->setBlendMode(Window::blendPremultipliedOver);
         effect->endPass();
-    } else if (window_->effectsLevel == 2) {
-        effect->setFloat("gAlpha", window_->alpha);
+    } else if (window_->effectsLevel() == 2) {
+        effect->setFloat("gAlpha", window_->alpha());
         effect->beginPass(0);
         window_->drawRect2D(-1.0f, -1.0f, 1.0f, 1.0f);
         effect->endPass();
@@ -736,8 +745,8 @@ void WallLayer::draw(Window* window_)
     window_->flushMatrix();
     drawBackground(window_);
 
-    const float dt = static_cast<float>(window_->timeStep);
-    approach(blurAmount_, std::min(1.0f, 0.25f * dt), window_->buttons[0] ? 1.0f : 0.0f);
+    const float dt = static_cast<float>(window_->timeStep());
+    approach(blurAmount_, std::min(1.0f, 0.25f * dt), window_->buttons()[0] ? 1.0f : 0.0f);
     const float speed = pixelsPerUnit_ > 0.0f ? std::min(8.0f, std::fabs(targetScrollX_ - scrollX_) / pixelsPerUnit_)
                                              : 0.0f;
     wallSpeed_ = speed * blurAmount_;
@@ -778,7 +787,15 @@ bool WallLayer::requestThumbnail(WallCell* cell)
     if (!freeSlot)
         return false;
     freeSlot->cell = cell;
-    freeSlot->loader.loadUrls(cell->item()->getStringList(L"thumbnailUrls"));
+    requestingThumbnail_ = true;
+    // A thumbnail is drawn no larger than its cell (a unit of the wall is a
+    // pixel at rest), so it is decoded at that size: a local picture serves
+    // as its own thumbnail and would otherwise be held at full size.
+    const Rect frame = cell->frameRect();
+    freeSlot->loader.loadUrls(cell->item()->getStringList(L"thumbnailUrls"),
+                              static_cast<int>(std::ceil(frame.width)),
+                              static_cast<int>(std::ceil(frame.height)));
+    requestingThumbnail_ = false;
     return true;
 }
 
@@ -791,6 +808,10 @@ void WallLayer::onImageLoaded(ImageLoader* loader)
             continue;
         WallCell* cell = slot.cell;
         slot.cell = nullptr;
+        // A slot freed later than its request takes the next thumbnail at
+        // the next tick.
+        if (window && !requestingThumbnail_)
+            window->requestUpdate();
         if (cell && loader->state == ImageLoader::Loaded)
             cell->setThumbnail(loader->bitmap);
         loader->reset();

@@ -212,6 +212,8 @@ private:
     std::unique_ptr<RenderBuffer> selectionBuffer_;
     bool needsEffectSetup_ = false;
     bool blurPassPending_ = false;
+    // A loader's answer arrives while its thumbnail is being asked for.
+    bool requestingThumbnail_ = false;
     float blurAmount_ = 0.0f;
     float wallSpeed_ = 0.0f;
 

@@ -79,7 +79,7 @@ bool Button::mouseDown(LayerEvent&)
 
 void Button::mouseDragged(LayerEvent&)
 {
-    setPressed(window && window->hoverLayer == this);
+    setPressed(window && window->hoverLayer() == this);
 }
 
 void Button::mouseUp(LayerEvent&)

@@ -28,6 +28,13 @@ void NotificationPanel::showDiscoverFallbackNotice()
     show(DiscoverFallback);
 }
 
+void NotificationPanel::showMessage(const std::wstring& text, const BitmapSlice& icon)
+{
+    message_ = text;
+    icon_ = icon;
+    show(Message);
+}
+
 void NotificationPanel::hide()
 {
     notice_ = None;

@@ -154,7 +154,7 @@ void PanelLayer::mouseDragged(LayerEvent& event)
 {
     if (dragMode_ == DragNone || !window)
         return;
-    const float scale = window->pixelsPerUnit;
+    const float scale = window->pixelsPerUnit();
     const Vec2 d = roundPoint(Vec2(event.dragDelta.x * scale, event.dragDelta.y * scale));
     Rect next = frameAtPress_;
     if (dragMode_ == DragMoving) {

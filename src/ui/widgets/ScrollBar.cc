@@ -68,7 +68,7 @@ void ScrollBar::mouseDragged(LayerEvent& event)
     const float travel = (1.0f - visibleFraction_) * (bounds.height - 2.0f * kTrackInset);
     if (!window || !(travel > 0.0f))
         return;
-    setPosition(positionAtPress_ + event.dragDelta.y * window->pixelsPerUnit / travel);
+    setPosition(positionAtPress_ + event.dragDelta.y * window->pixelsPerUnit() / travel);
 }
 
 } // namespace tesvara

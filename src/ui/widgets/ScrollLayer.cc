@@ -94,7 +94,7 @@ void ScrollLayer::update(Window* window_)
 {
     if (!content_ || content_->bounds.y == targetOffset_)
         return;
-    const float f = std::min(1.0f, kSlideRate * static_cast<float>(window_->timeStep));
+    const float f = std::min(1.0f, kSlideRate * static_cast<float>(window_->timeStep()));
     const float offset = content_->bounds.y;
     const float next = (1.0f - f) * offset + f * targetOffset_;
     // A step that rounds back to where it started would leave the content

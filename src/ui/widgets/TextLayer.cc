@@ -139,7 +139,7 @@ int TextLayer::lineStart(int line) const
 
 bool TextLayer::hasFocus() const
 {
-    return window && window->focusLayer == this;
+    return window && window->focusLayer() == this;
 }
 
 const std::wstring& TextLayer::getText()

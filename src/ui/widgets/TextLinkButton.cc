@@ -72,7 +72,7 @@ bool TextLinkButton::mouseDown(LayerEvent&)
 
 void TextLinkButton::mouseDragged(LayerEvent&)
 {
-    setPressedFlag(window && window->hoverLayer == this);
+    setPressedFlag(window && window->hoverLayer() == this);
 }
 
 void TextLinkButton::mouseUp(LayerEvent&)

@@ -92,3 +92,29 @@ TEST(XmlWriter, EndElementWithoutOpenElementDoesNothing)
     w.writeElement("b", L"x");
     EXPECT_EQ(w.getString(), "<a>\n</a>\n<b>x</b>\n");
 }
+
+TEST(XmlWriter, ReportElementWriters)
+{
+    XmlWriter w(true, 1);
+    w.writeDoubleElement("d", 12.5);
+    w.writeDoubleElement("big", 86400.5);
+    w.writeDoubleElement("tiny", 1.0 / 3);
+    w.writeStringElement("id", "12345678901<");
+    w.writeStringElement("none", "");
+    w.writeStringElement("utf8", "caf\xc3\xa9 & co");
+    w.writeCStringElement("v", "1.8.0.4272");
+    w.writeEmptyElement("Search", {{L"type", L"1"}, {L"query", L"a & \"b\" <c> 'd'"}});
+    w.startElementWithAttributes("ev", {{L"t", L"2"}, {L"a", L"x"}});
+    w.endElement();
+    EXPECT_EQ(w.getString(),
+              "\t<d>12.5</d>\n"
+              "\t<big>86400.5</big>\n"
+              "\t<tiny>0.333333</tiny>\n"
+              "\t<id>12345678901&lt;</id>\n"
+              "\t<none/>\n"
+              "\t<utf8>caf\xc3\xa9 &amp; co</utf8>\n"
+              "\t<v>1.8.0.4272</v>\n"
+              "\t<Search query=\"a &amp; &quot;b&quot; &lt;c&gt; &#039;d&#039;\" type=\"1\"/>\n"
+              "\t<ev a=\"x\" t=\"2\">\n"
+              "\t</ev>\n");
+}

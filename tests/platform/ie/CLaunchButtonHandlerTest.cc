@@ -11,6 +11,7 @@
 #include "feeds/WebPageHandler.h"
 #include "ui/viewer/UIController.h"
 
+#include "support/ScopedHandlerPlace.h"
 #include "support/RecordingSink.h"
 #include "support/TestPlugin.h"
 
@@ -152,9 +153,6 @@ public:
 // Offers one feed for every page, from a registry place tests may use.
 class PageFeedHandler : public WebPageHandler {
 public:
-    PageFeedHandler() { EXPECT_EQ(nullptr, replaceInRegistry(Hi5Place, this)); }
-    ~PageFeedHandler() override { replaceInRegistry(Hi5Place, nullptr); }
-
     bool feedForPage(WebPage&, boost::shared_ptr<ContentFeed>& given) override
     {
         given = feed;
@@ -162,6 +160,7 @@ public:
     }
 
     boost::shared_ptr<ContentFeed> feed = boost::make_shared<PlainFeed>(L"http://127.0.0.1/page-feed.xml");
+    test::ScopedHandlerPlace place{Hi5Place, this};
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "feeds/WebPageHandler.h"
 #include "platform/ie/DomDocumentIE.h"
 #include "platform/win/LaunchButtonWin.h"
+#include "support/ScopedHandlerPlace.h"
 #include "support/DesktopOpens.h"
 #include "support/FakeDom.h"
 #include "support/FakeWebBrowser.h"
@@ -48,20 +49,16 @@ shim::HWND fakeWindow(uintptr_t value)
 
 class PluginIEPages : public ::testing::Test {
 protected:
-    PluginIEPages()
-    {
-        EXPECT_EQ(nullptr, WebPageHandler::replaceInRegistry(WebPageHandler::AolImagesPlace, &handler));
-    }
     ~PluginIEPages() override
     {
         LaunchButtonWin::getInstance()->hide();
-        WebPageHandler::replaceInRegistry(WebPageHandler::AolImagesPlace, nullptr);
     }
 
     ManualThreadQueue queue;
     TestClock clock;
     DesktopOpens desktop;
     RecordingHandler handler;
+    test::ScopedHandlerPlace place{WebPageHandler::AolImagesPlace, &handler};
     PluginIE plugin;
 };
 

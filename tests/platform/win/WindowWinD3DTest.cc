@@ -166,7 +166,7 @@ TEST(WindowWinD3D, ColoursPackAsArgb)
         {1.0f, 2.0f, -1.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFFFF007Fu, 0xFFFF007Fu}, // clamped
     };
     for (const auto& c : cases) {
-        window.alpha = c.windowAlpha;
+        window.alphaForTesting() = c.windowAlpha;
         window.setAlpha(c.a);
         EXPECT_EQ(window.currentColor(), c.alphaColor);
         window.setColor(c.r, c.g, c.b, c.a);
@@ -179,7 +179,7 @@ TEST(WindowWinD3D, ColoursPackAsArgb)
     EXPECT_EQ(Direct3D9Testing::calls("Clear").back(), clearLine);
 
     // Per-corner colours: current colour × corner × window alpha, rounded.
-    window.alpha = 0.5f;
+    window.alphaForTesting() = 0.5f;
     window.setColor(1.0f, 1.0f, 1.0f, 1.0f); // 0x7F7F7F7F
     const float colors[16] = {1, 1, 1, 1, /**/ 1, 0, 0, 1, /**/ 0.5f, 0.5f, 0.5f, 0.5f, /**/ 2, 2, 2, 2};
     BitmapRef bitmap = Bitmap::create(4, 4);
@@ -193,7 +193,7 @@ TEST(WindowWinD3D, ColoursPackAsArgb)
     EXPECT_EQ(v[2].color, 0x20202020u);
     EXPECT_EQ(v[1].color, 0x7F7F7F7Fu) << "clamped to the current colour";
     window.endFrame();
-    window.alpha = 1.0f;
+    window.alphaForTesting() = 1.0f;
 }
 
 TEST(WindowWinD3D, WindowModeFollowsTheSystemAndThePreference)

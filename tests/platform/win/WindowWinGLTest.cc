@@ -180,13 +180,13 @@ TEST_F(WindowWinGLTest, TheProbeOnLlvmpipeFindsTheArbProfilesAndLevelOne)
     EXPECT_NE(extensions.find("GLX_"), std::string::npos) << "the window-system list: " << extensions;
     EXPECT_EQ(vertexProgramProfiles(), (std::set<std::string>{"arbvp1"}));
     EXPECT_EQ(fragmentProgramProfiles(), (std::set<std::string>{"arbfp1"}));
-    EXPECT_EQ(window->effectsLevel, Window::effectsAll) << "from the preference";
+    EXPECT_EQ(window->effectsLevel(), Window::effectsAll) << "from the preference";
 
     setEffectsMode(L"auto");
     EXPECT_FALSE(probeOpenGLMode());
     test::CapturingWindowGL undecided(boost::shared_ptr<Screen>(new test::FixedSizeScreen(W, H)));
     undecided.show();
-    EXPECT_EQ(undecided.effectsLevel, Window::effectsNone) << "Mesa/X.org is not an NVIDIA card";
+    EXPECT_EQ(undecided.effectsLevel(), Window::effectsNone) << "Mesa/X.org is not an NVIDIA card";
     undecided.hide();
     setEffectsMode(L"all");
     EXPECT_TRUE(probeOpenGLMode());

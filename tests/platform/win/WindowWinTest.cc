@@ -94,7 +94,7 @@ TEST(WindowWin, MouseMessages)
     viewer.send(WM_MOUSEMOVE, 0, point(20, 30));
     viewer.window->renderFrame();
     viewer.take();
-    ASSERT_EQ(viewer.window->hoverLayer, &viewer.root);
+    ASSERT_EQ(viewer.window->hoverLayer(), &viewer.root);
     viewer.send(WM_LBUTTONDOWN, MK_LBUTTON, point(20, 30));
     viewer.send(WM_LBUTTONUP, 0, point(20, 30));
     viewer.send(WM_LBUTTONDBLCLK, MK_LBUTTON, point(20, 30));
@@ -169,7 +169,7 @@ TEST(WindowWin, KeyTranslationWithModifiers)
 TEST(WindowWin, TheCloseCommandHidesAndPostsOneCloseJob)
 {
     ShownViewer viewer;
-    const int exits = Stats::instance()->exitCount();
+    const uint32_t exits = Stats::instance()->exitsByMethod(2);
     const int closes = UIController::instance()->closeCount();
     EXPECT_EQ(viewer.send(WM_SYSCOMMAND, SC_SCREENSAVE), 0) << "refused while visible";
     EXPECT_EQ(viewer.send(WM_SYSCOMMAND, SC_CLOSE), 0);
@@ -180,8 +180,7 @@ TEST(WindowWin, TheCloseCommandHidesAndPostsOneCloseJob)
     EXPECT_EQ(UIController::instance()->closeCount(), closes) << "from a job";
     viewer.queue.runUntilIdle();
     EXPECT_EQ(UIController::instance()->closeCount(), closes + 1);
-    EXPECT_EQ(Stats::instance()->exitCount(), exits + 1);
-    EXPECT_EQ(Stats::instance()->lastExitMethod(), 2);
+    EXPECT_EQ(Stats::instance()->exitsByMethod(2), exits + 1);
 
     // Hidden: the command answers 0 and does nothing; the screen saver passes.
     EXPECT_EQ(viewer.window->handleMessage(nullptr, WM_SYSCOMMAND, SC_CLOSE, 0), 0);

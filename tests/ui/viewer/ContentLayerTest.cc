@@ -179,14 +179,14 @@ TEST_F(ContentLayerTest, CrossFadeRunsInOrderWithEasedAlphas)
     content.setDisplay(&a, true);
     EXPECT_EQ(takeLog(), "a.setFeed(feed)") << "nothing shown: no cross-fade";
     EXPECT_FALSE(a.isHidden());
-    EXPECT_EQ(window.keyTarget, &a);
+    EXPECT_EQ(window.keyTarget(), &a);
 
     b.quad = Quad::fromRect(Rect(2, 2, 5, 5), 0.0f);
     content.setDisplay(&b, true);
     EXPECT_EQ(takeLog(), "a.begin(0) b.setFeed(feed) b.begin(1)");
     EXPECT_TRUE(content.isTransitioning());
     EXPECT_TRUE(a.isTransitioning());
-    EXPECT_EQ(window.keyTarget, &b);
+    EXPECT_EQ(window.keyTarget(), &b);
     EXPECT_FALSE(a.isHidden());
     EXPECT_FALSE(b.isHidden());
 
@@ -291,7 +291,7 @@ TEST_F(ContentLayerTest, DuringACrossFadeOnlyASwitchToNothingIsTaken)
     EXPECT_EQ(content.display(), nullptr);
     EXPECT_TRUE(a.isHidden());
     EXPECT_TRUE(b.isHidden());
-    EXPECT_EQ(window.keyTarget, nullptr);
+    EXPECT_EQ(window.keyTarget(), nullptr);
     EXPECT_EQ(changes.shown.back(), nullptr);
 }
 
@@ -372,11 +372,12 @@ TEST_F(ContentLayerTest, SwitchesBetweenWallAndDetailRecordModeAndActivity)
             controller->selectItem(feed->firstItem(), false);
         else
             controller->clearSelection();
-        stats->setMode(0);
+        // Not running: the next mode set is taken as it is.
+        stats->resetAfterReport();
         stream->clearEvents();
 
         content.setDisplay(c.to, true);
-        EXPECT_EQ(stats->mode(), c.mode);
+        EXPECT_EQ(stats->currentMode(), c.mode ? c.mode : int(Stats::ModeNotRunning));
         std::vector<std::wstring> expected;
         if (c.event)
             expected.push_back(c.event);

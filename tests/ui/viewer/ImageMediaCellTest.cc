@@ -109,14 +109,14 @@ TEST_F(ImageMediaCellTest, ALoaderCellTakesTheFirstCandidateThatLoads)
     cell.listener = &log;
     EXPECT_EQ(MediaCell::loading, cell.loadState());
     EXPECT_FLOAT_EQ(0.0f, cell.contentSize().x);
-    window.flags &= ~Window::redrawRequested;
+    window.flagsForTesting() &= ~Window::redrawRequested;
     ASSERT_TRUE(settle(cell));
     EXPECT_EQ(MediaCell::ready, cell.loadState());
     EXPECT_EQ((std::vector<std::string>{"state 1", "finished 0"}), log.calls);
     EXPECT_FLOAT_EQ(8.0f, cell.contentSize().x);
     EXPECT_FLOAT_EQ(4.0f, cell.contentSize().y);
     EXPECT_FLOAT_EQ(1.0f, cell.loadProgress());
-    EXPECT_TRUE(window.flags & Window::redrawRequested);
+    EXPECT_TRUE(window.flags() & Window::redrawRequested);
     window.setRootLayer(nullptr);
 }
 

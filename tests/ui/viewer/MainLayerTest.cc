@@ -79,7 +79,7 @@ TEST_F(MainLayerTest, BackgroundCoversTheWorldAndFadesToBlack)
         ASSERT_FALSE(draws.empty());
         const DrawCall& draw = draws[0];
         EXPECT_EQ(draw.bitmap, main.background.get());
-        const Quad expected = Quad::fromRect(window.worldRect, 0.0f);
+        const Quad expected = Quad::fromRect(window.worldRect(), 0.0f);
         for (int i = 0; i < 4; ++i) {
             EXPECT_FLOAT_EQ(draw.quad.corners[i].x, expected.corners[i].x);
             EXPECT_FLOAT_EQ(draw.quad.corners[i].y, expected.corners[i].y);
@@ -120,9 +120,9 @@ TEST_F(MainLayerTest, TabMovesTheFocusUnlessAModifierHoldsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         window.setFocusLayer(c.focusBefore);
-        ASSERT_EQ(window.focusLayer, c.focusBefore);
+        ASSERT_EQ(window.focusLayer(), c.focusBefore);
         window.keyEvent(keyTab, true, c.modifiers);
-        EXPECT_EQ(window.focusLayer, c.focusAfter);
+        EXPECT_EQ(window.focusLayer(), c.focusAfter);
     }
 }
 
@@ -130,6 +130,7 @@ TEST_F(MainLayerTest, EscapeLeavesTheViewerOtherKeysPassOn)
 {
     UIController* controller = UIController::instance();
     const int closes = controller->closeCount();
+    const uint32_t escapes = Stats::instance()->exitsByMethod(2);
     LayerEvent other;
     other.keyCode = keyEnter;
     EXPECT_FALSE(main.keyDown(other));
@@ -137,10 +138,10 @@ TEST_F(MainLayerTest, EscapeLeavesTheViewerOtherKeysPassOn)
 
     // Without a focus, keys go to the shown display and bubble up to here.
     main.content.setDisplay(&main.content.wall, false);
-    EXPECT_EQ(window.keyTarget, &main.content.wall);
+    EXPECT_EQ(window.keyTarget(), &main.content.wall);
     window.keyEvent(keyEscape, true, 0);
     EXPECT_EQ(controller->closeCount(), closes + 1);
-    EXPECT_EQ(Stats::instance()->lastExitMethod(), 2);
+    EXPECT_EQ(Stats::instance()->exitsByMethod(2), escapes + 1);
     main.content.setDisplay(nullptr, false);
 }
 
@@ -149,8 +150,8 @@ TEST_F(MainLayerTest, ClickOnTheBareBackgroundTakesTheFocusAway)
     window.setFocusLayer(&first);
     window.mouseMove(0.5f, 0.0f, 0);
     window.mouseButton(0, true, 1, 0);
-    EXPECT_EQ(window.captureLayer, &main);
-    EXPECT_EQ(window.focusLayer, nullptr);
+    EXPECT_EQ(window.captureLayer(), &main);
+    EXPECT_EQ(window.focusLayer(), nullptr);
     window.mouseButton(0, false, 1, 0);
 }
 

@@ -125,12 +125,12 @@ TEST(PluginStart, OneStartJobForAllBrowserThreadsAndNoWaitOnTheProgramThread)
     // The start hands the launch button's clicks to the plug-in: with nothing
     // hovered a click launches nothing.
     EXPECT_TRUE(onProgramThread([] {
-        const int launches = Stats::instance()->launchCount();
+        const uint32_t launches = Stats::instance()->numLaunches();
         LaunchButton::Callback click = LaunchButtonWin::getInstance()->clickCallback();
         if (!click)
             return false;
         click();
-        return Stats::instance()->launchCount() == launches;
+        return Stats::instance()->numLaunches() == launches;
     }));
 
     // The last tab goes: the three periodic updaters stop, the welcome

@@ -10,6 +10,7 @@
 #include "feeds/WebPageHandler.h"
 #include "platform/win/LaunchButtonWin.h"
 #include "stats/Stats.h"
+#include "support/ScopedHandlerPlace.h"
 #include "support/FakeDom.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
@@ -78,8 +79,6 @@ class PluginRoads : public ::testing::Test {
 protected:
     PluginRoads() : plugin(TestPlugin::published()), button(LaunchButtonWin::getInstance())
     {
-        // The test place must be empty, or a real handler would be lost.
-        EXPECT_EQ(nullptr, WebPageHandler::replaceInRegistry(WebPageHandler::AolImagesPlace, &handler));
         document = FakeDocument::make();
     }
     ~PluginRoads() override
@@ -88,7 +87,6 @@ protected:
         button->setHot(false);
         UIController::instance()->close();
         queue.runUntilIdle();
-        WebPageHandler::replaceInRegistry(WebPageHandler::AolImagesPlace, nullptr);
     }
 
     boost::shared_ptr<FakeNode> image(const std::wstring& id, bool launchable, const Rect& rect = Rect())
@@ -99,11 +97,13 @@ protected:
         return node;
     }
 
-    int launches() const { return Stats::instance()->launchCount(); }
+    int launches() const { return static_cast<int>(Stats::instance()->numLaunches()); }
+    uint32_t launchesBy(int method) const { return Stats::instance()->launchesByMethod(method); }
 
     ManualThreadQueue queue;
     TestClock clock;
     LaunchingHandler handler;
+    ScopedHandlerPlace place{WebPageHandler::AolImagesPlace, &handler};
     TestPlugin& plugin;
     LaunchButtonWin* button;
     boost::shared_ptr<FakeDocument> document;
@@ -207,6 +207,7 @@ TEST_F(PluginRoads, HoverLeaveAndCloseDecideWhatAClickLaunches)
         handler.made.clear();
         const FeedPtr before = UIController::instance()->currentFeed();
         const int launchesBefore = launches();
+        const uint32_t methodBefore[4] = {0, launchesBy(1), launchesBy(2), launchesBy(3)};
         plugin.launchButtonClicked();
         queue.runUntilIdle();
         if (road.hovered == None) {
@@ -217,7 +218,7 @@ TEST_F(PluginRoads, HoverLeaveAndCloseDecideWhatAClickLaunches)
             const std::wstring id = road.hovered == OnA ? L"a" : L"b";
             ASSERT_EQ(handler.made.count(id), 1u);
             EXPECT_EQ(launches(), launchesBefore + 1);
-            EXPECT_EQ(Stats::instance()->lastLaunchMethod(), 1);
+            EXPECT_EQ(launchesBy(1), methodBefore[1] + 1);
             EXPECT_EQ(UIController::instance()->currentFeed(), handler.made[id].first);
             EXPECT_EQ(UIController::instance()->selectedItem(), handler.made[id].second);
         }
@@ -230,9 +231,10 @@ TEST_F(PluginRoads, HoverLeaveAndCloseDecideWhatAClickLaunches)
 TEST_F(PluginRoads, ToolbarButtonShowsThePageFeedOrNone)
 {
     WebPage withFeed(L"http://www.example.com/withfeed", nullptr);
+    const uint32_t toolbarBefore = launchesBy(2);
     plugin.openCurrentPage(&withFeed);
     queue.runUntilIdle();
-    EXPECT_EQ(Stats::instance()->lastLaunchMethod(), 2);
+    EXPECT_EQ(launchesBy(2), toolbarBefore + 1);
     ASSERT_TRUE(handler.pageFeed);
     EXPECT_EQ(UIController::instance()->currentFeed(), handler.pageFeed);
     UIController::instance()->close();
@@ -243,11 +245,12 @@ TEST_F(PluginRoads, ToolbarButtonShowsThePageFeedOrNone)
     for (WebPage* page : {static_cast<WebPage*>(nullptr), &withFeed}) {
         WebPage without(L"http://www.example.com/plain", nullptr);
         const int launchesBefore = launches();
+        const uint32_t methodBefore[4] = {0, launchesBy(1), launchesBy(2), launchesBy(3)};
         handler.pageFeed.reset();
         plugin.openCurrentPage(page ? &without : nullptr);
         queue.runUntilIdle();
         EXPECT_EQ(launches(), launchesBefore + 1);
-        EXPECT_EQ(Stats::instance()->lastLaunchMethod(), 2);
+        EXPECT_EQ(launchesBy(2), methodBefore[2] + 1);
         EXPECT_FALSE(handler.pageFeed);
         UIController::instance()->close();
         queue.runUntilIdle();
@@ -269,9 +272,10 @@ TEST_F(PluginRoads, FeedUrlSetsAStartItemOnlyWithKeyAndValue)
     for (const auto& c : cases) {
         SCOPED_TRACE(toUtf8(std::wstring(L"key '") + c.key + L"' value '" + c.value + L"'"));
         const int launchesBefore = launches();
+        const uint32_t methodBefore[4] = {0, launchesBy(1), launchesBy(2), launchesBy(3)};
         plugin.launchFromFeed(kFeedUrl, c.key, c.value);
         EXPECT_EQ(launches(), launchesBefore + 1);
-        EXPECT_EQ(Stats::instance()->lastLaunchMethod(), 3);
+        EXPECT_EQ(launchesBy(3), methodBefore[3] + 1);
         const auto feed = boost::dynamic_pointer_cast<RssContentFeed>(UIController::instance()->currentFeed());
         ASSERT_TRUE(feed);
         EXPECT_EQ(feed->url(), kFeedUrl);

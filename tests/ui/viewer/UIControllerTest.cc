@@ -2,6 +2,7 @@
 #include "ui/viewer/UIController.h"
 
 #include "core/msg/MessageManager.h"
+#include "core/msg/net/TQServerApi.h"
 #include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
@@ -177,7 +178,7 @@ TEST_F(ControllerTest, LaunchesAndFallbacks)
         rec.visibility = 0;
         c->showFeed(k.feed(), true);
         EXPECT_TRUE(c->isVisible());
-        EXPECT_EQ(c->window()->root, c->mainLayer());
+        EXPECT_EQ(c->window()->root(), c->mainLayer());
         EXPECT_FALSE(c->returnedToBrowser());
         EXPECT_FALSE(ReturnToTesvaraWin::instance()->isShown());
         queue.runUntilIdle();
@@ -202,8 +203,9 @@ TEST_F(ControllerTest, TheDiscoveryMenuOpensItsChannelOnTheWall)
     c->categoryMenuController()->completion()(url(L"channel.xml"));
     ASSERT_TRUE(dynamic_cast<RssContentFeed*>(c->currentFeed().get()));
     EXPECT_EQ(feedUrl(), url(L"channel.xml"));
-    EXPECT_EQ(Stats::instance()->mode(), 1);
-    EXPECT_EQ(Stats::instance()->modeTransitionMethod(), 5);
+    EXPECT_EQ(Stats::instance()->currentMode(), 1);
+    EXPECT_EQ(Stats::instance()->pendingModeTransitionMethod(), Stats::NoModeTransition)
+        << "the announced transition went with the mode change";
     EXPECT_EQ(c->history().entries().back().feed, url(L"channel.xml"));
 }
 
@@ -270,6 +272,17 @@ TEST_F(ControllerTest, APageFeedEmptyAfterAReturnIsReloadedOnceBeforeTheFallback
     EXPECT_EQ(notice(), NotificationPanel::DiscoverFallback) << "the fallback after the reload";
     EXPECT_TRUE(directoryLoaded());
     EXPECT_FALSE(c->returnedToBrowser());
+}
+
+TEST_F(ControllerTest, MessagingServiceErrorsShowInTheNotificationPanel)
+{
+    TQServerError error;
+    error.errorCode = 7;
+    error.errorString = L"Service says no";
+    error.requestType = L"Messages";
+    TQServerApi::getInstance()->reportServerError(error, L"Flag");
+    EXPECT_EQ(notice(), NotificationPanel::Message);
+    EXPECT_EQ(c->notificationPanel()->message(), L"Service says no");
 }
 
 TEST_F(ControllerTest, Close)

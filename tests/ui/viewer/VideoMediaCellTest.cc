@@ -138,14 +138,14 @@ TEST_F(VideoMediaCellTest, PicturesAreTakenInUpdateAndCopiedWhenDrawn)
     EXPECT_FALSE(cell.frameSeen);
 
     player->deliverFrame(0xFF102030u);
-    window.flags &= ~Window::redrawRequested;
+    window.flagsForTesting() &= ~Window::redrawRequested;
     cell.update(&window);
     ASSERT_TRUE(cell.frameBitmap);
     EXPECT_EQ(4.0f, cell.frameBitmap->width);
     EXPECT_EQ(2.0f, cell.frameBitmap->height);
     EXPECT_TRUE(cell.pendingFrame);
     EXPECT_TRUE(cell.frameSeen);
-    EXPECT_TRUE(window.flags & Window::redrawRequested);
+    EXPECT_TRUE(window.flags() & Window::redrawRequested);
     EXPECT_EQ(0u, cell.frameBitmap->pixels[0]); // copied only when drawn
 
     // A newer picture replaces one never drawn.

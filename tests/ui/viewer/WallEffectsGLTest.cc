@@ -77,7 +77,7 @@ TEST(WallEffectsGL, TheWallAtLevelThreeWithBackgroundGlowAndBlur)
     auto* window = new CapturingWindowGL(boost::shared_ptr<Screen>(new FixedSizeScreen(kWidth, kHeight)));
     window->show();
     ASSERT_TRUE(window->renderingContext());
-    ASSERT_EQ(window->effectsLevel, Window::effectsAll);
+    ASSERT_EQ(window->effectsLevel(), Window::effectsAll);
     ClearingRoot root;
     std::unique_ptr<WallLayer> wallOwner(new WallLayer(nullptr));
     WallLayer& wall = *wallOwner;

@@ -55,7 +55,7 @@ private:
 // Runs the ARB profiles; render buffers when asked.
 class EffectsWindow : public RecordingWindow {
 public:
-    EffectsWindow(int level, bool buffers) : RecordingWindow(1024, 768), buffers_(buffers) { effectsLevel = level; }
+    EffectsWindow(int level, bool buffers) : RecordingWindow(1024, 768), buffers_(buffers) { setEffectsLevel(level); }
 
     bool supportsProgramProfile(const GpuProgramDefinition& definition) override
     {

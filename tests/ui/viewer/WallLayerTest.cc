@@ -19,11 +19,21 @@ class WallLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Stats::instance()->clearWallCounts();
+        Stats::instance()->resetAfterReport();
         StatsStream::instance()->clearEvents();
     }
 
-    int actions(int method) { return Stats::instance()->wallActionCount(method); }
+    int actions(int method) { return static_cast<int>(Stats::instance()->wallActionsByMethod(method)); }
+    // Counted views of every slide type.
+    static int total(uint32_t (Stats::*views)(int, int, int) const)
+    {
+        int sum = 0;
+        for (int r = 0; r < Stats::RoleTypes; ++r)
+            for (int t = 0; t < Stats::ContentTypes; ++t)
+                for (int s = 0; s < Stats::ContentSources; ++s)
+                    sum += static_cast<int>((Stats::instance()->*views)(r, t, s));
+        return sum;
+    }
     int countOf(const std::wstring& prefix)
     {
         const std::vector<std::wstring>& events = StatsStream::instance()->events();
@@ -322,7 +332,7 @@ TEST_F(WallLayerTest, CellsEnteringAndLeavingTheViewAreReported)
     h.setItems(300, [](int i, ContentItem& item) { item.setInt(L"roleType", i == 1 ? 2 : 1); });
     h.frame();
     // Columns 0 to 3 are in view at once.
-    EXPECT_EQ(12, Stats::instance()->wallViewCount());
+    EXPECT_EQ(12, total(&Stats::wallViews));
     EXPECT_EQ(12, countOf(L"show "));
     EXPECT_EQ(0, countOf(L"hide "));
     for (int i = 0; i < 300; ++i)
@@ -331,7 +341,7 @@ TEST_F(WallLayerTest, CellsEnteringAndLeavingTheViewAreReported)
     h.wall.targetScrollXForTesting() = h.wall.scrollXForTesting() = 62.0f + 20 * 161.0f;
     h.frame();
     EXPECT_EQ(12, countOf(L"hide "));
-    EXPECT_EQ(Stats::instance()->wallViewCount(), countOf(L"show "));
+    EXPECT_EQ(total(&Stats::wallViews), countOf(L"show "));
 }
 
 TEST_F(WallLayerTest, FocusingBringsTheCameraCloseAndLeavingItBack)
@@ -344,7 +354,7 @@ TEST_F(WallLayerTest, FocusingBringsTheCameraCloseAndLeavingItBack)
     EXPECT_EQ(cell, h.wall.focusedCell());
     EXPECT_FLOAT_EQ(0.36f, h.wall.targetZoom());
     EXPECT_FLOAT_EQ(cell->position.x, h.wall.targetScrollX());
-    EXPECT_EQ(1, Stats::instance()->selectedWallViewCount());
+    EXPECT_EQ(1, total(&Stats::selectedWallViews));
     EXPECT_NEAR(h.clock.now() - 1.0 / 30.0 + 0.25, h.wall.focusSettleTime(), 1e-6);
     h.settle();
     EXPECT_NEAR(0.36f, h.wall.zoom(), 1e-3);
@@ -374,4 +384,39 @@ TEST_F(WallLayerTest, ThumbnailsFarBeyondTheViewAreReleased)
     EXPECT_FALSE(h.wall.cells()[0]->thumbnail());
     EXPECT_TRUE(h.wall.cells()[450]->thumbnail());
     EXPECT_TRUE(h.wall.cells()[599]->thumbnail());
+}
+
+TEST_F(WallLayerTest, AWallAtRestSkipsItsTicksUntilSomethingMoves)
+{
+    h.setItems(200);
+    h.settle();
+    // Ticks of the render timer: the pass only when one is due.
+    int passes = 0;
+    auto ticks = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            h.clock.step(0.01);
+            if (!h.window.skipQuietTick()) {
+                ++passes;
+                h.window.renderFrame();
+                h.queue.runUntilIdle();
+            }
+        }
+    };
+    // At rest only the periodic full pass runs: a second of ticks (100)
+    // holds one per quiet interval, wherever the second starts.
+    const int periodic = int(1.0 / Window::quietPassInterval);
+    auto restingPasses = [&] {
+        passes = 0;
+        ticks(100);
+        return passes;
+    };
+    ticks(2);
+    EXPECT_LE(restingPasses(), periodic);
+
+    // A selected cell scrolls into view and opens its detail once the focus
+    // settles, with no input meanwhile; then the wall is at rest again.
+    h.select(10);
+    ticks(1500);
+    EXPECT_EQ(2, h.wall.cells()[10]->requestedLevel());
+    EXPECT_LE(restingPasses(), periodic);
 }

@@ -156,7 +156,7 @@ TEST_F(WallLoadingTest, EnterOnALoadingImageOpensTheDetailViewOnceItIsReady)
     for (const DrawCall& call : h->window.callsOf(DrawCall::setColor))
         blue = blue || call.describe() == "setColor 0.15 0.5 1 0.75";
     EXPECT_TRUE(blue);
-    EXPECT_TRUE(h->window.flags & Window::redrawRequested); // the bar redraws while loading
+    EXPECT_TRUE(h->window.flags() & Window::redrawRequested); // the bar redraws while loading
 
     server.release("/big4.png");
     ASSERT_TRUE(framesUntil([&] { return h->content.display() == &h->content.detail; }));

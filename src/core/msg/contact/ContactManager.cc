@@ -1,5 +1,7 @@
 #include "core/msg/contact/ContactManager.h"
 
+#include "core/msg/net/TQServerApi.h"
+
 #include "core/msg/login/LoginManager.h"
 
 #include <algorithm>
@@ -83,6 +85,42 @@ boost::shared_ptr<Contact> ContactManager::findByRoute(const GenericRoute& route
         if (entry.second->hasEmailRoute(email))
             return entry.second;
     return boost::shared_ptr<Contact>();
+}
+
+void ContactManager::deleteContacts(const std::vector<TQInt64>& localIds)
+{
+    const std::vector<TQInt64> ids = serverIdsOf(localIds);
+    if (!ids.empty())
+        TQServerApi::getInstance()->deleteObjects(L"Contacts", ids);
+}
+
+void ContactManager::addContacts(const std::vector<Contact>& contacts)
+{
+    std::vector<Contact> added, edited;
+    for (const Contact& contact : contacts) {
+        if (contact.Id != 0) {
+            edited.push_back(contact);
+            continue;
+        }
+        boost::shared_ptr<Contact> held;
+        for (const EmailRoute& route : contact.emailRoutes()) {
+            held = findByRoute(GenericRoute(L"Email", route.address()));
+            if (held)
+                break;
+        }
+        if (held) {
+            Contact copy(contact);
+            copy.Id = held->Id;
+            copy.LocalId = held->LocalId;
+            edited.push_back(copy);
+        } else {
+            added.push_back(contact);
+        }
+    }
+    if (!added.empty())
+        TQServerApi::getInstance()->addContacts(added);
+    if (!edited.empty())
+        TQServerApi::getInstance()->editContacts(edited);
 }
 
 } // namespace tesvara

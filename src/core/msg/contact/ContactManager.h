@@ -12,8 +12,7 @@ namespace tesvara {
 
 // The user's address book in memory: every contact the service sent or the
 // local store gave back, and the user's own contact ("Me"), which the
-// program makes at login. Least form of the sending operations: there is
-// no deleteContacts or addContacts yet.
+// program makes at login.
 class ContactManager : public DsObjectSingletonManagerT<Contact, ContactManager> {
 public:
     // A snapshot of the visible contacts that match a query, in the order of
@@ -56,6 +55,14 @@ public:
     // route that holds no e-mail address (the own contact's empty route
     // must never take a mistyped address).
     boost::shared_ptr<Contact> findByRoute(const GenericRoute& route) const;
+
+    // Asks the service to delete the held contacts of these local ids that
+    // it knows; nothing when none.
+    void deleteContacts(const std::vector<TQInt64>& localIds);
+    // Asks the service to add the contacts; one whose service id is set, or
+    // whose e-mail address a held contact has, becomes an edit of that one
+    // instead.
+    void addContacts(const std::vector<Contact>& contacts);
 
 private:
     friend class DsObjectSingletonManagerT<Contact, ContactManager>;

@@ -10,6 +10,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <map>
+#include <vector>
 
 namespace tesvara {
 
@@ -119,6 +120,18 @@ public:
             return TQInt64();
         const boost::shared_ptr<T> object = get(localId);
         return object ? object->Id : TQInt64();
+    }
+    // The non-zero server ids of the held objects among the local ids, in
+    // their order.
+    std::vector<TQInt64> serverIdsOf(const std::vector<TQInt64>& localIds) const
+    {
+        std::vector<TQInt64> ids;
+        for (const TQInt64& localId : localIds) {
+            const TQInt64 id = serverIdOf(localId);
+            if (id != 0)
+                ids.push_back(id);
+        }
+        return ids;
     }
     // 0 when the server id is 0 or not indexed.
     TQInt64 localIdOf(const TQInt64& serverId) const

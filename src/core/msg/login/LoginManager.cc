@@ -1,6 +1,8 @@
 #include "core/msg/login/LoginManager.h"
 
 #include "core/msg/contact/ContactManager.h"
+#include "core/msg/net/TQServerError.h"
+#include "core/utils/TextUtils.h"
 
 namespace tesvara {
 
@@ -46,6 +48,26 @@ void LoginManager::updateMyContact()
     ContactManager* contacts = ContactManager::getInstance();
     contacts->ensureMyContact(credentials_.userId());
     myContactId_ = contacts->localIdOf(credentials_.userId());
+}
+
+void LoginManager::handleChallenge(const std::wstring&)
+{
+    replies_.push_back("challenge");
+}
+
+void LoginManager::handleLoginSuccess(const LoginStore& login)
+{
+    replies_.push_back("success " + toUtf8(login.userId().toString()));
+}
+
+void LoginManager::handleReauthenticate(const std::wstring&)
+{
+    replies_.push_back("reauthenticate");
+}
+
+void LoginManager::handleLoginFailure(const std::wstring& method, const TQServerError& error)
+{
+    replies_.push_back("failure " + toUtf8(method) + " " + std::to_string(error.errorCode));
 }
 
 } // namespace tesvara

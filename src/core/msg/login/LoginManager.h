@@ -5,8 +5,11 @@
 #include "core/utils/sigslot.h"
 
 #include <string>
+#include <vector>
 
 namespace tesvara {
+
+struct TQServerError;
 
 // Carries the new login state whenever it changes: "Not Logged In",
 // "Authorizing", "Logged In", "Login Failed" or "Login Expired". Lives for
@@ -15,8 +18,9 @@ extern sigslot::signal1<const std::wstring&> loginStateChanged;
 
 // The user's session with the messaging service: the login state, the login
 // record and the user's own contact. Program's thread. Least form beyond
-// these: the login exchange, session resume and polling come later, and
-// logout does nothing.
+// these: the login exchange, session resume and polling come later, logout
+// does nothing, and the server's replies (handleChallenge and the others)
+// are only recorded.
 class LoginManager {
 public:
     static const wchar_t* const kNotLoggedIn;  // "Not Logged In"
@@ -44,6 +48,18 @@ public:
 
     void logout() {}
 
+    // The server's answers to the login exchange; program's thread.
+    void handleChallenge(const std::wstring& challenge);
+    void handleLoginSuccess(const LoginStore& login);
+    void handleReauthenticate(const std::wstring& sessionKey);
+    void handleLoginFailure(const std::wstring& method, const TQServerError& error);
+
+    // What the server's replies handed over, one line each: "challenge",
+    // "success <user id>", "reauthenticate", "failure <method> <code>". The
+    // keys and the challenge are secrets and not kept.
+    const std::vector<std::string>& repliesForTesting() const { return replies_; }
+    void clearRepliesForTesting() { replies_.clear(); }
+
     // The record a successful login would keep.
     void setCredentialsForTesting(const LoginStore& credentials) { credentials_ = credentials; }
 
@@ -53,6 +69,7 @@ private:
     std::wstring state_;
     LoginStore credentials_;
     TQInt64 myContactId_;
+    std::vector<std::string> replies_;
 };
 
 } // namespace tesvara

@@ -143,6 +143,26 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
+// The trusted-certificate file tests set. Never destroyed: the network
+// thread outlives static destruction and reads it for every transfer.
+struct TestCaFile {
+    boost::mutex mutex;
+    std::string path;
+};
+
+TestCaFile& testCaFileState()
+{
+    static TestCaFile* state = new TestCaFile;
+    return *state;
+}
+
+std::string testCaFile()
+{
+    TestCaFile& state = testCaFileState();
+    boost::mutex::scoped_lock lock(state.mutex);
+    return state.path;
+}
+
 long lowSpeedSeconds()
 {
     static const long seconds = [] {
@@ -154,6 +174,13 @@ long lowSpeedSeconds()
 }
 
 } // namespace
+
+void NetSession::setCaFileForTesting(const std::string& path)
+{
+    TestCaFile& state = testCaFileState();
+    boost::mutex::scoped_lock lock(state.mutex);
+    state.path = path;
+}
 
 NetSession& NetSession::instance()
 {
@@ -319,6 +346,9 @@ void NetSession::begin(const boost::shared_ptr<Binding>& binding)
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string trusted = testCaFile();
+    if (!trusted.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str());
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tesvara::shim {
@@ -36,6 +37,12 @@ public:
 
     // Created with its thread on first use; lives until the process ends.
     static NetSession& instance();
+
+    // Test form only: TLS peers are verified against the certificates of
+    // this PEM file instead of the system's (a test service's own
+    // certificate); empty goes back to the system's. Any thread; applies to
+    // transfers begun afterwards.
+    static void setCaFileForTesting(const std::string& path);
 
     // Any thread.
     void start(const boost::shared_ptr<Binding>& binding);

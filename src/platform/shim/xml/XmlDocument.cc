@@ -78,6 +78,24 @@ std::string qualifiedName(const xmlNode* node)
     return name;
 }
 
+// Whether prefix:name (name alone without a prefix) spells `wanted`, without
+// building the name.
+bool qualifiedNameIs(const xmlChar* prefix, const xmlChar* name, std::string_view wanted)
+{
+    if (prefix) {
+        const std::string_view p(chars(prefix));
+        if (wanted.size() <= p.size() || wanted.compare(0, p.size(), p) != 0 || wanted[p.size()] != ':')
+            return false;
+        wanted.remove_prefix(p.size() + 1);
+    }
+    return wanted == std::string_view(name ? chars(name) : "");
+}
+
+bool hasQualifiedName(const xmlNode* node, std::string_view wanted)
+{
+    return qualifiedNameIs(node->ns ? node->ns->prefix : nullptr, node->name, wanted);
+}
+
 // Text and CDATA below the node in document order. Entities are expanded
 // into text by the parser; a reference to one that is not declared (in a DTD
 // that was not read) is skipped.
@@ -275,6 +293,42 @@ std::vector<std::pair<std::string, std::string>> XmlNode::attributes() const
     return result;
 }
 
+bool XmlNode::attribute(std::string_view name, std::string& value) const
+{
+    if (!node_ || node_->type != XML_ELEMENT_NODE)
+        return false;
+    // In the order attributes() lists them: namespace declarations first.
+    static const xmlChar xmlns[] = "xmlns";
+    for (const xmlNs* ns = node_->nsDef; ns; ns = ns->next) {
+        const bool match = ns->prefix ? qualifiedNameIs(xmlns, ns->prefix, name) : name == "xmlns";
+        if (match) {
+            value.assign(ns->href ? chars(ns->href) : "");
+            return true;
+        }
+    }
+    for (const xmlAttr* attribute = node_->properties; attribute; attribute = attribute->next) {
+        if (qualifiedNameIs(attribute->ns ? attribute->ns->prefix : nullptr, attribute->name, name)) {
+            value = attributeValue(attribute);
+            return true;
+        }
+    }
+    return false;
+}
+
+XmlNode XmlNode::firstChildNamed(std::string_view name) const
+{
+    if (!node_ || node_->type == XML_ATTRIBUTE_NODE)
+        return XmlNode();
+    for (xmlNodePtr child = node_->children; child; child = child->next) {
+        if (isIgnoredChild(child))
+            continue;
+        // Other kinds have an empty tag name.
+        if (child->type == XML_ELEMENT_NODE ? hasQualifiedName(child, name) : name.empty())
+            return XmlNode(owner_, child);
+    }
+    return XmlNode();
+}
+
 std::vector<XmlNode> XmlNode::getElementsByTagName(const std::string& name) const
 {
     std::vector<XmlNode> found;
@@ -284,7 +338,7 @@ std::vector<XmlNode> XmlNode::getElementsByTagName(const std::string& name) cons
     xmlNodePtr node = node_->children;
     while (node) {
         if (node->type == XML_ELEMENT_NODE) {
-            if (any || qualifiedName(node) == name)
+            if (any || hasQualifiedName(node, name))
                 found.push_back(XmlNode(owner_, node));
             if (node->children) {
                 node = node->children;

@@ -70,6 +70,12 @@ public:
     // Attributes by qualified name, namespace declarations included
     // ("xmlns", "xmlns:prefix").
     std::vector<std::pair<std::string, std::string>> attributes() const;
+    // The first attribute of that qualified name in the order attributes()
+    // gives, read straight from the element; false when it has none.
+    bool attribute(std::string_view name, std::string& value) const;
+    // The first child whose tag name (empty for other kinds than elements)
+    // equals the name; a null node when there is none.
+    XmlNode firstChildNamed(std::string_view name) const;
     // Descendant elements (not the node itself) whose qualified name equals
     // the name, in document order; "*" matches every element.
     std::vector<XmlNode> getElementsByTagName(const std::string& name) const;

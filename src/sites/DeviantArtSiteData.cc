@@ -1,0 +1,8 @@
+#include "sites/DeviantArtSiteData.h"
+
+namespace tesvara {
+
+const wchar_t* const DeviantArtSiteData::domain = L"deviantart.com";
+const wchar_t* const DeviantArtSiteData::fullSizeServerPrefix = L"http://fc01.deviantart.com/";
+
+} // namespace tesvara

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+namespace tesvara {
+
+class ContentItem;
+class DragInfo;
+class Layer2D;
+
+// What the widgets ask of the viewer: the selected item, and starting a drag.
+// The viewer's controller implements it; instance() is the controller, made
+// on first use. Program's thread only.
+class ViewerServices {
+public:
+    static ViewerServices* instance();
+
+    // The first selected item; empty when nothing is selected.
+    virtual boost::shared_ptr<ContentItem> selectedItem() const = 0;
+    // Starts a drag from any source: the drag pane takes the image layer and
+    // the payloads, and the window's mouse capture moves to it.
+    virtual void beginDrag(Layer2D* image, DragInfo* info) = 0;
+
+protected:
+    virtual ~ViewerServices() {}
+};
+
+} // namespace tesvara

@@ -19,8 +19,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 using namespace tesvara;
@@ -54,9 +56,9 @@ std::vector<BitmapRef> thumbnails()
     return bitmaps;
 }
 
-void drawScene(Window& window, const std::vector<BitmapRef>& bitmaps)
+// The frame's draws, between the back end's beginFrame and endFrame.
+void drawWall(Window& window, const std::vector<BitmapRef>& bitmaps)
 {
-    window.beginFrame();
     window.clear(0.0627f, 0.0784f, 0.0941f, 1.0f);
     window.setBlendMode(Window::blendPremultipliedOver);
     window.setAlpha(1.0f);
@@ -71,7 +73,68 @@ void drawScene(Window& window, const std::vector<BitmapRef>& bitmaps)
             window.drawBitmap(Quad::fromRect(Rect(x0, y0, size, size), 0.0f), bitmaps[r * kColumns + c]);
         }
     window.popMatrix();
+}
+
+void drawScene(Window& window, const std::vector<BitmapRef>& bitmaps)
+{
+    window.beginFrame();
+    drawWall(window, bitmaps);
     window.endFrame();
+}
+
+// Pixels of a frame (0xAARRGGBB words) other than its commonest colour, the
+// cleared background: what the quads covered.
+size_t coveredPixels(const std::vector<uint32_t>& frame)
+{
+    std::unordered_map<uint32_t, size_t> counts;
+    size_t background = 0;
+    for (uint32_t pixel : frame)
+        background = std::max(background, ++counts[pixel & 0xFFFFFF]);
+    return frame.size() - background;
+}
+
+std::vector<uint32_t> softwareFrame(WindowPixo& window)
+{
+    std::vector<uint32_t> frame;
+    frame.reserve(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            frame.push_back(window.frameBuffer->pixel(x, y));
+    return frame;
+}
+
+// One frame drawn through the OpenGL back end and read back before it is
+// presented, top row first.
+std::vector<uint32_t> openGLFrame(WindowWinGL& window, const std::vector<BitmapRef>& bitmaps)
+{
+    std::vector<uint32_t> rows(size_t(kWidth) * kHeight);
+    window.beginFrame();
+    drawWall(window, bitmaps);
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    window.endFrame();
+    std::vector<uint32_t> frame(rows.size());
+    for (int y = 0; y < kHeight; ++y)
+        std::copy_n(&rows[size_t(kHeight - 1 - y) * kWidth], kWidth, &frame[size_t(y) * kWidth]);
+    return frame;
+}
+
+// Pixels where some channel of the two frames differs by more than a few
+// steps.
+size_t differentPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    size_t different = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF);
+            if (d > 4 || d < -4) {
+                ++different;
+                break;
+            }
+        }
+    return different;
 }
 
 void BM_SoftwareBackEnd(benchmark::State& state)
@@ -140,14 +203,15 @@ BENCHMARK(BM_OpenGLBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Ours beside Mesa's, a frame of each in turn. The argument is the software
 // rasteriser's thread count, 0 for as many as the machine gives it; Mesa
 // keeps its own (all cores unless LP_NUM_THREADS says otherwise). Counters:
-// ours_fps, gl_fps and ratio = ours_fps / gl_fps; the label names the
-// OpenGL renderer and our threads and instructions.
+// ours_fps, gl_fps and ratio = ours_fps / gl_fps; ours_covered and
+// gl_covered, the pixels the quads cover in a frame of each, and differ, the
+// pixels where the two frames differ by more than a few steps. The label
+// names the OpenGL renderer and our threads and instructions.
 void BM_SideBySide(benchmark::State& state)
 {
     WindowWinGL* gl = openGLWindow(state);
     if (!gl)
         return;
-    const std::string renderer = glStringOf(GL_RENDERER);
     const std::vector<BitmapRef> glBitmaps = thumbnails();
 
     WindowPixo software(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
@@ -160,6 +224,21 @@ void BM_SideBySide(benchmark::State& state)
     if (state.range(0) > 0)
         raster.setThreadCount(static_cast<int>(state.range(0)));
 
+    // Both must draw the same picture, or the race means nothing.
+    drawScene(software, softwareBitmaps);
+    const std::vector<uint32_t> oursFrame = softwareFrame(software);
+    const std::vector<uint32_t> theirsFrame = openGLFrame(*gl, glBitmaps);
+    gl->beginFrame();
+    const std::string renderer = glStringOf(GL_RENDERER);
+    gl->endFrame();
+    const size_t oursCovered = coveredPixels(oursFrame), theirsCovered = coveredPixels(theirsFrame);
+    if (theirsCovered < oursCovered / 2 || oursCovered < theirsCovered / 2) {
+        state.SkipWithError("the two back ends drew different scenes");
+        software.releaseTextures();
+        closeOpenGLWindow(gl);
+        return;
+    }
+
     using Clock = std::chrono::steady_clock;
     Clock::duration ours{}, theirs{};
     for (auto _ : state) {
@@ -167,8 +246,8 @@ void BM_SideBySide(benchmark::State& state)
         drawScene(software, softwareBitmaps);
         benchmark::DoNotOptimize(software.frameBuffer->pixels());
         const Clock::time_point middle = Clock::now();
+        // The swap at the end of the frame waits for Mesa's drawing.
         drawScene(*gl, glBitmaps);
-        glFinish();
         theirs += Clock::now() - middle;
         ours += middle - start;
     }
@@ -178,6 +257,9 @@ void BM_SideBySide(benchmark::State& state)
     state.counters["ours_fps"] = oursFps;
     state.counters["gl_fps"] = theirsFps;
     state.counters["ratio"] = oursFps / theirsFps;
+    state.counters["ours_covered"] = static_cast<double>(oursCovered);
+    state.counters["gl_covered"] = static_cast<double>(theirsCovered);
+    state.counters["differ"] = static_cast<double>(differentPixels(oursFrame, theirsFrame));
     state.SetLabel(renderer + " vs ours on " + std::to_string(raster.threadCount()) + " threads, " +
                    shim::simdLevelName(raster.simdLevel()));
 

@@ -98,7 +98,8 @@ double memcpyFrameRate()
 }
 
 // A wall of 60 thumbnails turned away from the viewer, each its own texture,
-// drawn premultiplied over a cleared frame as the back end draws them.
+// drawn premultiplied over a cleared frame as the back end draws them, as
+// one recorded frame.
 // Arguments: threads (0: as many as the machine gives) and instructions
 // (0 scalar, 1 SSE4.1, 2 AVX2, 3 the best the CPU runs). Counters: fps,
 // and of_memcpy = frame bytes written per second over memcpy's rate.
@@ -155,12 +156,14 @@ void BM_WallFrame(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
+        raster.beginFrame();
         raster.clearViewport(ClearColor, 0xFF101418, 1.0f, 0);
         for (size_t i = 0; i < textures.size(); ++i) {
             raster.setTexture(0, TextureArgb8888, textureSize, textureSize, textures[i].data());
             raster.setStream(0, &quads[i * 4], 4 * sizeof(StreamVertex));
             raster.drawPrimitiveStream(PrimitiveQuadList, 4);
         }
+        raster.endFrame();
         benchmark::DoNotOptimize(frame->pixels());
         benchmark::ClobberMemory();
     }
@@ -183,6 +186,8 @@ BENCHMARK(BM_WallFrame)
     ->Args({1, 0})
     ->Args({1, 1})
     ->Args({1, 2})
+    ->Args({2, 3})
+    ->Args({4, 3})
     ->Args({0, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

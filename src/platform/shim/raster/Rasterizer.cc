@@ -23,6 +23,10 @@ constexpr int maxPolygon = 12;
 constexpr int64_t minBandedPixels = 8192;
 // Fewest rows in a band.
 constexpr int minBandRows = 4;
+// Bands a frame is cut into per thread: smaller bands keep a thread that
+// the machine deschedules from holding up the frame, and keep the band's
+// rows in the cache across the frame's draws.
+constexpr int bandsPerThread = 4;
 
 void setIdentity(double* m)
 {
@@ -153,30 +157,82 @@ bool Rasterizer::setSimdLevel(SimdLevel level)
     return true;
 }
 
-void Rasterizer::forBands(int first, int end, int width,
-                          const std::function<void(int, int)>& drawRows)
+void Rasterizer::beginFrame()
 {
-    const int rows = end - first;
-    if (rows <= 0)
+    inFrame_ = true;
+}
+
+void Rasterizer::endFrame()
+{
+    finish();
+    inFrame_ = false;
+}
+
+void Rasterizer::submit(const Draw& draw)
+{
+    draws_.push_back(draw);
+    if (!inFrame_)
+        finish();
+}
+
+void Rasterizer::finish()
+{
+    if (draws_.empty())
         return;
+    int first = draws_.front().firstRow, end = draws_.front().endRow;
+    int64_t area = 0;
+    for (const Draw& draw : draws_) {
+        first = std::min(first, draw.firstRow);
+        end = std::max(end, draw.endRow);
+        area += int64_t(draw.endRow - draw.firstRow) * std::max(draw.width, 0);
+    }
+    const int rows = end - first;
     int bands = 1;
-    if (threadCount_ > 1 && int64_t(rows) * width >= minBandedPixels)
-        bands = std::clamp(rows / minBandRows, 1, threadCount_);
+    if (threadCount_ > 1 && area >= minBandedPixels)
+        bands = std::clamp(rows / minBandRows, 1, threadCount_ * bandsPerThread);
     if (bands == 1) {
         drawRows(first, end);
-        return;
+    } else {
+        // Started at the first draw that needs it.
+        if (!pool_)
+            pool_ = std::make_unique<BandPool>(threadCount_);
+        pool_->run(bands, [&](int band) {
+            drawRows(first + int(int64_t(rows) * band / bands), first + int(int64_t(rows) * (band + 1) / bands));
+        });
     }
-    // Started at the first draw that needs it.
-    if (!pool_)
-        pool_ = std::make_unique<BandPool>(threadCount_);
-    pool_->run(bands, [&](int band) {
-        drawRows(first + int(int64_t(rows) * band / bands),
-                 first + int(int64_t(rows) * (band + 1) / bands));
-    });
+    draws_.clear();
+    corners_.clear();
+}
+
+void Rasterizer::drawRows(int first, int end) const
+{
+    for (const Draw& draw : draws_) {
+        const int y0 = std::max(first, draw.firstRow), y1 = std::min(end, draw.endRow);
+        if (y0 >= y1)
+            continue;
+        const FillState& fill = draw.fill;
+        if (draw.cornerCount == 0) {
+            for (int y = y0; y < y1; ++y) {
+                uint32_t* row = fill.pixels + static_cast<size_t>(y) * fill.pitchWords;
+                std::fill(row + fill.clipX0, row + fill.clipX1, draw.clearColor);
+            }
+            continue;
+        }
+        // Every row is drawn from the triangle's own planes alone, so cutting
+        // the rows into bands changes no pixel.
+        FillState band = fill;
+        band.clipY0 = y0;
+        band.clipY1 = y1;
+        TriangleFiller filler(band, draw.blend);
+        const ScreenVertex* corners = &corners_[draw.firstCorner];
+        for (int i = 1; i + 1 < draw.cornerCount; ++i)
+            filler.fill(corners[0], corners[i], corners[i + 1]);
+    }
 }
 
 bool Rasterizer::setFrameBuffer(uint32_t* pixels, int pitch, int width, int height)
 {
+    finish();
     if (!pixels || width < 1 || height < 1 || width > FrameBuffer::maxDimension ||
         height > FrameBuffer::maxDimension || pitch % 4 != 0 || pitch / 4 < width) {
         target_ = nullptr;
@@ -318,12 +374,14 @@ void Rasterizer::clearViewport(int flags, uint32_t argb, float, uint32_t)
     int x0, y0, x1, y1;
     if (!(flags & ClearColor) || !clipRect(x0, y0, x1, y1))
         return;
-    forBands(y0, y1, x1 - x0, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            uint32_t* row = target_ + static_cast<size_t>(y) * targetPitchWords_;
-            std::fill(row + x0, row + x1, argb);
-        }
-    });
+    FillState fill;
+    fill.pixels = target_;
+    fill.pitchWords = targetPitchWords_;
+    fill.clipX0 = x0;
+    fill.clipY0 = y0;
+    fill.clipX1 = x1;
+    fill.clipY1 = y1;
+    submit({fill, BlendStage(false, BlendOne, BlendZero), y0, y1, x1 - x0, 0, 0, argb});
 }
 
 bool Rasterizer::beginPrimitive(int type)
@@ -511,21 +569,16 @@ void Rasterizer::drawPolygon(const Vertex* corners, int cornerCount)
     state.gouraud = gouraud;
     state.diffuse = corners[0].diffuse;
     state.simd = simdLevel_;
-    BlendStage blend(blendEnabled_, srcBlend_, destBlend_, simdLevel_);
-    // Every row is drawn from the triangle's own planes alone, so cutting
-    // the rows into bands changes no pixel.
     // Clamped first: a corner of NaN leaves the bounds as they started.
     const int first = static_cast<int>(std::floor(std::max<double>(top, clipY0)));
     const int end = static_cast<int>(std::ceil(std::min<double>(bottom, clipY1))) + 1;
     const int width = static_cast<int>(std::min<double>(right, clipX1) - std::max<double>(left, clipX0)) + 1;
-    forBands(first, std::min(end, clipY1), width, [&](int bandFirst, int bandEnd) {
-        FillState band = state;
-        band.clipY0 = bandFirst;
-        band.clipY1 = bandEnd;
-        TriangleFiller filler(band, blend);
-        for (int i = 1; i + 1 < count; ++i)
-            filler.fill(screen[0], screen[i], screen[i + 1]);
-    });
+    if (first >= std::min(end, clipY1))
+        return;
+    const int firstCorner = static_cast<int>(corners_.size());
+    corners_.insert(corners_.end(), screen, screen + count);
+    submit({state, BlendStage(blendEnabled_, srcBlend_, destBlend_, simdLevel_), first,
+            std::min(end, clipY1), width, firstCorner, count, 0});
 }
 
 } // namespace tesvara::shim

@@ -23,15 +23,19 @@
 //
 // The state (target, transforms, blend, scissor, texture, colour) persists
 // between draws, like that of a graphics library. One thread at a time calls
-// it; large draws are split into horizontal bands drawn on a pool of threads,
-// each pixel computed exactly as one thread would, so the frame is the same
-// bit for bit whatever the thread count.
+// it. Draws are cut into horizontal bands drawn on a pool of threads, each
+// pixel computed exactly as one thread would, so the frame is the same bit
+// for bit whatever the thread count. Between beginFrame and endFrame the
+// draws are only recorded; endFrame hands the whole frame to the pool at
+// once, each band running every draw that reaches it in order, so a frame
+// of many small draws costs one hand-over and not one per draw.
 
+#include "platform/shim/raster/BlendStage.h"
 #include "platform/shim/raster/SpanKernels.h"
+#include "platform/shim/raster/TriangleFiller.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,10 +81,25 @@ public:
     bool setSimdLevel(SimdLevel level);
     SimdLevel simdLevel() const { return simdLevel_; }
 
+    // --- Frames ----------------------------------------------------------------
+    // From beginFrame, draws and clears are recorded and drawn at endFrame
+    // (or an earlier finish). Textures are read then, so their pixels must
+    // stay as they were drawn until the frame is finished. Outside a frame
+    // every draw is drawn before it returns.
+    void beginFrame();
+    // Draws what is recorded and stops recording.
+    void endFrame();
+    // Draws what is recorded so far; a frame goes on recording.
+    void finish();
+    bool inFrame() const { return inFrame_; }
+    // Draws recorded and not yet drawn.
+    size_t pendingDrawsForTesting() const { return draws_.size(); }
+
     // --- Target and transforms ---------------------------------------------
     // The frame drawn into: width × height pixels, rows `pitch` bytes apart
     // (a multiple of 4, at least width × 4). Null pixels stop all drawing;
-    // so does a size or pitch out of range, which answers false.
+    // so does a size or pitch out of range, which answers false. What is
+    // recorded for the previous frame is drawn first.
     bool setFrameBuffer(uint32_t* pixels, int pitch, int width, int height);
     // The rectangle of the frame that normalised coordinates -1..1 span.
     void setViewport(int x, int y, int width, int height);
@@ -153,9 +172,23 @@ public:
     void drawTriangle(const Vertex* corners);
 
 private:
-    // Calls drawRows(y0, y1) over rows first..end-1 of the frame, in bands
-    // on the pool when the area is worth it.
-    void forBands(int first, int end, int width, const std::function<void(int, int)>& drawRows);
+    // A recorded draw: a polygon of `cornerCount` corners from
+    // corners_[firstCorner], or with no corners a clear of the fill
+    // state's clip rectangle to clearColor.
+    struct Draw {
+        FillState fill;
+        BlendStage blend;
+        // Rows the draw may reach, and its width at most.
+        int firstRow, endRow;
+        int width;
+        int firstCorner, cornerCount;
+        uint32_t clearColor;
+    };
+    // Records the draw (of rows firstRow < endRow), and draws it at once
+    // outside a frame.
+    void submit(const Draw& draw);
+    // Rows first..end-1 of every recorded draw, in order.
+    void drawRows(int first, int end) const;
     // Three or four corners.
     void drawPolygon(const Vertex* corners, int cornerCount);
     void updateTransform();
@@ -164,6 +197,9 @@ private:
     int threadCount_ = 1;
     SimdLevel simdLevel_ = bestSimdLevel();
     std::unique_ptr<BandPool> pool_;
+    bool inFrame_ = false;
+    std::vector<Draw> draws_;
+    std::vector<ScreenVertex> corners_;
 
     uint32_t* target_ = nullptr;
     int targetPitchWords_ = 0;

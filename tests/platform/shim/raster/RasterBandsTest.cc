@@ -33,11 +33,14 @@ std::vector<uint32_t> picture(int size, int seed)
 
 // A frame of the wall's kind of drawing: a tilted grid of bilinear pictures
 // blended over, a tinted nearest-sampled one, a shaded additive band, a
-// scissored block and quads reaching past every side of the frame.
-std::vector<uint32_t> drawScene(int threads)
+// scissored block and quads reaching past every side of the frame. A
+// recorded frame is drawn whole at its end, else each draw at once.
+std::vector<uint32_t> drawScene(int threads, bool recorded)
 {
     TestCanvas canvas(320, 240);
     canvas.raster.setThreadCount(threads);
+    if (recorded)
+        canvas.raster.beginFrame();
     canvas.raster.clearViewport(ClearColor, 0xFF101418, 1.0f, 0);
     canvas.raster.blendEnable();
     canvas.raster.setSrcBlend(BlendOne);
@@ -78,6 +81,8 @@ std::vector<uint32_t> drawScene(int threads)
     canvas.raster.setDiffuse(0xFFC04020);
     canvas.drawPixelRect(60, 30, 300, 230);
     canvas.raster.clearViewport(ClearColor, 0xFF00FF00, 1.0f, 0);
+    if (recorded)
+        canvas.raster.endFrame();
 
     const uint32_t* pixels = canvas.frame().pixels();
     return std::vector<uint32_t>(pixels, pixels + 320 * 240);
@@ -87,13 +92,43 @@ std::vector<uint32_t> drawScene(int threads)
 
 TEST(RasterBands, FrameIsTheSameBitForBitWhateverTheThreadCount)
 {
-    const std::vector<uint32_t> one = drawScene(1);
-    for (int threads : {2, 3, 8}) {
-        SCOPED_TRACE(threads);
-        const std::vector<uint32_t> banded = drawScene(threads);
-        ASSERT_EQ(banded.size(), one.size());
-        EXPECT_EQ(std::memcmp(banded.data(), one.data(), one.size() * 4), 0);
-    }
+    const std::vector<uint32_t> one = drawScene(1, false);
+    for (bool recorded : {false, true})
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, recorded " << recorded);
+            const std::vector<uint32_t> banded = drawScene(threads, recorded);
+            ASSERT_EQ(banded.size(), one.size());
+            EXPECT_EQ(std::memcmp(banded.data(), one.data(), one.size() * 4), 0);
+        }
+}
+
+TEST(RasterBands, RecordedDrawsWaitForTheFrameEndOrANewTarget)
+{
+    TestCanvas canvas(64, 48);
+    canvas.raster.setThreadCount(3);
+    canvas.raster.clearViewport(ClearColor, 0xFF000000, 1.0f, 0);
+    EXPECT_EQ(canvas.frame().pixel(10, 10), 0xFF000000u);
+    EXPECT_EQ(canvas.raster.pendingDrawsForTesting(), 0u);
+
+    canvas.raster.beginFrame();
+    canvas.raster.clearViewport(ClearColor, 0xFF102030, 1.0f, 0);
+    canvas.raster.setDiffuse(0xFFFFFFFF);
+    canvas.drawPixelRect(8, 8, 24, 24);
+    // A draw wholly outside the frame is not recorded.
+    canvas.drawPixelRect(100, 100, 120, 120);
+    EXPECT_EQ(canvas.raster.pendingDrawsForTesting(), 2u);
+    EXPECT_EQ(canvas.frame().pixel(10, 10), 0xFF000000u);
+    canvas.raster.finish();
+    EXPECT_TRUE(canvas.raster.inFrame());
+    EXPECT_EQ(canvas.frame().pixel(10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(canvas.frame().pixel(40, 40), 0xFF102030u);
+
+    canvas.raster.clearViewport(ClearColor, 0xFF405060, 1.0f, 0);
+    canvas.raster.setFrameBuffer(nullptr, 0, 0, 0);
+    EXPECT_EQ(canvas.raster.pendingDrawsForTesting(), 0u);
+    EXPECT_EQ(canvas.frame().pixel(10, 10), 0xFF405060u);
+    canvas.raster.endFrame();
+    EXPECT_FALSE(canvas.raster.inFrame());
 }
 
 TEST(RasterBands, ThreadCountStartsFromTheMachineAndIsClamped)

@@ -3,9 +3,10 @@
 // of a wall turned away from the eye, drawn through the Window interface.
 // The software back end draws into memory; the OpenGL back end draws with
 // Mesa on an Xvfb server started here and presents each frame (its swap
-// copies the frame to the server). BM_SideBySide alternates the two frame by
-// frame in one run, so both see the same load on the machine, and prints
-// their ratio.
+// copies the frame to the server). BM_SideBySide first checks that the two
+// drew the same scene, then alternates them frame by frame in one run, so
+// both see the same load on the machine, and prints their ratio; there
+// neither side's time includes presenting the frame.
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/raster/Rasterizer.h"
 #include "platform/win/OpenGLProbe.h"
@@ -246,10 +247,13 @@ void BM_SideBySide(benchmark::State& state)
         drawScene(software, softwareBitmaps);
         benchmark::DoNotOptimize(software.frameBuffer->pixels());
         const Clock::time_point middle = Clock::now();
-        // The swap at the end of the frame waits for Mesa's drawing.
-        drawScene(*gl, glBitmaps);
+        // Drawn and waited for, but not presented, as ours is not.
+        gl->beginFrame();
+        drawWall(*gl, glBitmaps);
+        glFinish();
         theirs += Clock::now() - middle;
         ours += middle - start;
+        gl->endFrame();
     }
     const double frames = static_cast<double>(state.iterations());
     const double oursFps = frames / std::chrono::duration<double>(ours).count();

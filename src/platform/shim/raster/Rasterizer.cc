@@ -188,7 +188,9 @@ void Rasterizer::finish()
     }
     const int rows = end - first;
     int bands = 1;
-    if (threadCount_ > 1 && area >= minBandedPixels)
+    if (bandCountForTesting_ > 0)
+        bands = std::min(bandCountForTesting_, rows);
+    else if (threadCount_ > 1 && area >= minBandedPixels)
         bands = std::clamp(rows / minBandRows, 1, threadCount_ * bandsPerThread);
     if (bands == 1) {
         drawRows(first, end);
@@ -369,19 +371,24 @@ bool Rasterizer::clipRect(int& x0, int& y0, int& x1, int& y1) const
     return x0 < x1 && y0 < y1;
 }
 
+FillState Rasterizer::targetState(int x0, int y0, int x1, int y1) const
+{
+    FillState state;
+    state.pixels = target_;
+    state.pitchWords = targetPitchWords_;
+    state.clipX0 = x0;
+    state.clipY0 = y0;
+    state.clipX1 = x1;
+    state.clipY1 = y1;
+    return state;
+}
+
 void Rasterizer::clearViewport(int flags, uint32_t argb, float, uint32_t)
 {
     int x0, y0, x1, y1;
     if (!(flags & ClearColor) || !clipRect(x0, y0, x1, y1))
         return;
-    FillState fill;
-    fill.pixels = target_;
-    fill.pitchWords = targetPitchWords_;
-    fill.clipX0 = x0;
-    fill.clipY0 = y0;
-    fill.clipX1 = x1;
-    fill.clipY1 = y1;
-    submit({fill, BlendStage(false, BlendOne, BlendZero), y0, y1, x1 - x0, 0, 0, argb});
+    submit({targetState(x0, y0, x1, y1), BlendStage(false, BlendOne, BlendZero), y0, y1, x1 - x0, 0, 0, argb});
 }
 
 bool Rasterizer::beginPrimitive(int type)
@@ -555,13 +562,7 @@ void Rasterizer::drawPolygon(const Vertex* corners, int cornerCount)
         right = std::max(right, s.x);
     }
 
-    FillState state;
-    state.pixels = target_;
-    state.pitchWords = targetPitchWords_;
-    state.clipX0 = clipX0;
-    state.clipY0 = clipY0;
-    state.clipX1 = clipX1;
-    state.clipY1 = clipY1;
+    FillState state = targetState(clipX0, clipY0, clipX1, clipY1);
     state.texels = texture_;
     state.textureWidth = textureWidth_;
     state.textureHeight = textureHeight_;

@@ -69,7 +69,7 @@ public:
     Rasterizer& operator=(Rasterizer&&) noexcept;
 
     // --- Threads ---------------------------------------------------------------
-    // Threads drawing the bands of a draw, the caller included: at first as
+    // Threads drawing the bands of a frame, the caller included: at first as
     // many as the machine lets this process run at once (at most
     // maxThreads), 1 on a one-core machine. Values are clamped to
     // 1..maxThreads.
@@ -85,7 +85,8 @@ public:
     // From beginFrame, draws and clears are recorded and drawn at endFrame
     // (or an earlier finish). Textures are read then, so their pixels must
     // stay as they were drawn until the frame is finished. Outside a frame
-    // every draw is drawn before it returns.
+    // every draw is drawn before it returns. Draws still recorded when the
+    // rasteriser goes are dropped.
     void beginFrame();
     // Draws what is recorded and stops recording.
     void endFrame();
@@ -94,6 +95,9 @@ public:
     bool inFrame() const { return inFrame_; }
     // Draws recorded and not yet drawn.
     size_t pendingDrawsForTesting() const { return draws_.size(); }
+    // Cuts every finish into this many bands (at most one a row) whatever
+    // its size; 0 goes back to choosing from the area and the threads.
+    void setBandCountForTesting(int bands) { bandCountForTesting_ = bands; }
 
     // --- Target and transforms ---------------------------------------------
     // The frame drawn into: width × height pixels, rows `pitch` bytes apart
@@ -193,11 +197,14 @@ private:
     void drawPolygon(const Vertex* corners, int cornerCount);
     void updateTransform();
     bool clipRect(int& x0, int& y0, int& x1, int& y1) const;
+    // Drawing into the target within x0..x1-1, y0..y1-1, untextured.
+    FillState targetState(int x0, int y0, int x1, int y1) const;
 
     int threadCount_ = 1;
     SimdLevel simdLevel_ = bestSimdLevel();
     std::unique_ptr<BandPool> pool_;
     bool inFrame_ = false;
+    int bandCountForTesting_ = 0;
     std::vector<Draw> draws_;
     std::vector<ScreenVertex> corners_;
 

@@ -34,11 +34,13 @@ std::vector<uint32_t> picture(int size, int seed)
 // A frame of the wall's kind of drawing: a tilted grid of bilinear pictures
 // blended over, a tinted nearest-sampled one, a shaded additive band, a
 // scissored block and quads reaching past every side of the frame. A
-// recorded frame is drawn whole at its end, else each draw at once.
-std::vector<uint32_t> drawScene(int threads, bool recorded)
+// recorded frame is drawn whole at its end, else each draw at once; bands 0
+// leaves their number to the rasteriser.
+std::vector<uint32_t> drawScene(int threads, int bands, bool recorded)
 {
     TestCanvas canvas(320, 240);
     canvas.raster.setThreadCount(threads);
+    canvas.raster.setBandCountForTesting(bands);
     if (recorded)
         canvas.raster.beginFrame();
     canvas.raster.clearViewport(ClearColor, 0xFF101418, 1.0f, 0);
@@ -90,13 +92,18 @@ std::vector<uint32_t> drawScene(int threads, bool recorded)
 
 } // namespace
 
-TEST(RasterBands, FrameIsTheSameBitForBitWhateverTheThreadCount)
+TEST(RasterBands, FrameIsTheSameBitForBitWhateverTheBandsAndThreads)
 {
-    const std::vector<uint32_t> one = drawScene(1, false);
+    const std::vector<uint32_t> one = drawScene(1, 1, false);
+    struct Case {
+        int threads, bands;
+    };
+    const Case cases[] = {{1, 8}, {3, 1}, {3, 2}, {3, 3}, {3, 8}, {2, 0}, {3, 0}, {8, 0}};
     for (bool recorded : {false, true})
-        for (int threads : {1, 2, 3, 8}) {
-            SCOPED_TRACE(testing::Message() << threads << " threads, recorded " << recorded);
-            const std::vector<uint32_t> banded = drawScene(threads, recorded);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.bands << " bands, recorded "
+                                            << recorded);
+            const std::vector<uint32_t> banded = drawScene(c.threads, c.bands, recorded);
             ASSERT_EQ(banded.size(), one.size());
             EXPECT_EQ(std::memcmp(banded.data(), one.data(), one.size() * 4), 0);
         }

@@ -3,8 +3,12 @@
 // of a wall turned away from the eye, drawn through the Window interface.
 // The software back end draws into memory; the OpenGL back end draws with
 // Mesa on an Xvfb server started here and presents each frame (its swap
-// copies the frame to the server).
+// copies the frame to the server). BM_SideBySide first checks that the two
+// drew the same scene, then alternates them frame by frame in one run, so
+// both see the same load on the machine, and prints their ratio; there
+// neither side's time includes presenting the frame.
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/raster/Rasterizer.h"
 #include "platform/win/OpenGLProbe.h"
 #include "platform/win/WindowPixo.h"
 #include "platform/win/WindowWinGL.h"
@@ -12,10 +16,14 @@
 #include "support/SoftwareFrame.h"
 #include "support/XvfbServer.h"
 
+#include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 using namespace tesvara;
@@ -49,9 +57,9 @@ std::vector<BitmapRef> thumbnails()
     return bitmaps;
 }
 
-void drawScene(Window& window, const std::vector<BitmapRef>& bitmaps)
+// The frame's draws, between the back end's beginFrame and endFrame.
+void drawWall(Window& window, const std::vector<BitmapRef>& bitmaps)
 {
-    window.beginFrame();
     window.clear(0.0627f, 0.0784f, 0.0941f, 1.0f);
     window.setBlendMode(Window::blendPremultipliedOver);
     window.setAlpha(1.0f);
@@ -66,7 +74,68 @@ void drawScene(Window& window, const std::vector<BitmapRef>& bitmaps)
             window.drawBitmap(Quad::fromRect(Rect(x0, y0, size, size), 0.0f), bitmaps[r * kColumns + c]);
         }
     window.popMatrix();
+}
+
+void drawScene(Window& window, const std::vector<BitmapRef>& bitmaps)
+{
+    window.beginFrame();
+    drawWall(window, bitmaps);
     window.endFrame();
+}
+
+// Pixels of a frame (0xAARRGGBB words) other than its commonest colour, the
+// cleared background: what the quads covered.
+size_t coveredPixels(const std::vector<uint32_t>& frame)
+{
+    std::unordered_map<uint32_t, size_t> counts;
+    size_t background = 0;
+    for (uint32_t pixel : frame)
+        background = std::max(background, ++counts[pixel & 0xFFFFFF]);
+    return frame.size() - background;
+}
+
+std::vector<uint32_t> softwareFrame(WindowPixo& window)
+{
+    std::vector<uint32_t> frame;
+    frame.reserve(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            frame.push_back(window.frameBuffer->pixel(x, y));
+    return frame;
+}
+
+// One frame drawn through the OpenGL back end and read back before it is
+// presented, top row first.
+std::vector<uint32_t> openGLFrame(WindowWinGL& window, const std::vector<BitmapRef>& bitmaps)
+{
+    std::vector<uint32_t> rows(size_t(kWidth) * kHeight);
+    window.beginFrame();
+    drawWall(window, bitmaps);
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+    window.endFrame();
+    std::vector<uint32_t> frame(rows.size());
+    for (int y = 0; y < kHeight; ++y)
+        std::copy_n(&rows[size_t(kHeight - 1 - y) * kWidth], kWidth, &frame[size_t(y) * kWidth]);
+    return frame;
+}
+
+// Pixels where some channel of the two frames differs by more than a few
+// steps.
+size_t differentPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    size_t different = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF);
+            if (d > 4 || d < -4) {
+                ++different;
+                break;
+            }
+        }
+    return different;
 }
 
 void BM_SoftwareBackEnd(benchmark::State& state)
@@ -85,7 +154,9 @@ void BM_SoftwareBackEnd(benchmark::State& state)
 }
 BENCHMARK(BM_SoftwareBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OpenGLBackEnd(benchmark::State& state)
+// A shown OpenGL window on an Xvfb server started once for the program, or
+// null (the benchmark skipped) when there is none.
+WindowWinGL* openGLWindow(benchmark::State& state)
 {
     // One server for the program, before the display is first opened.
     static std::unique_ptr<test::XvfbServer> server;
@@ -96,23 +167,110 @@ void BM_OpenGLBackEnd(benchmark::State& state)
     }
     if (!server->running() || shim::DisplayLayer::instance().isNull()) {
         state.SkipWithError("no X server for OpenGL");
-        return;
+        return nullptr;
     }
     auto* window = new WindowWinGL(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
     window->show();
     if (!window->renderingContext()) {
         state.SkipWithError("no OpenGL context");
-        return;
+        window->hide();
+        delete window;
+        return nullptr;
     }
-    const std::vector<BitmapRef> bitmaps = thumbnails();
-    for (auto _ : state)
-        drawScene(*window, bitmaps);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    return window;
+}
+
+void closeOpenGLWindow(WindowWinGL* window)
+{
     // Destroys the window and its context; the textures go with it.
     window->hide();
     delete window;
 }
+
+void BM_OpenGLBackEnd(benchmark::State& state)
+{
+    WindowWinGL* window = openGLWindow(state);
+    if (!window)
+        return;
+    const std::vector<BitmapRef> bitmaps = thumbnails();
+    for (auto _ : state)
+        drawScene(*window, bitmaps);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    closeOpenGLWindow(window);
+}
 // Mesa draws on threads of its own: only the wall-clock time counts.
 BENCHMARK(BM_OpenGLBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ours beside Mesa's, a frame of each in turn. The argument is the software
+// rasteriser's thread count, 0 for as many as the machine gives it; Mesa
+// keeps its own (all cores unless LP_NUM_THREADS says otherwise). Counters:
+// ours_fps, gl_fps and ratio = ours_fps / gl_fps; ours_covered and
+// gl_covered, the pixels the quads cover in a frame of each, and differ, the
+// pixels where the two frames differ by more than a few steps. The label
+// names the OpenGL renderer and our threads and instructions.
+void BM_SideBySide(benchmark::State& state)
+{
+    WindowWinGL* gl = openGLWindow(state);
+    if (!gl)
+        return;
+    const std::vector<BitmapRef> glBitmaps = thumbnails();
+
+    WindowPixo software(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
+    software.openFrameBuffer(kWidth, kHeight);
+    software.setViewport(kWidth, kHeight);
+    software.applyViewport();
+    const std::vector<BitmapRef> softwareBitmaps = thumbnails();
+    shim::Rasterizer& raster = WindowPixo::rasterizer();
+    const int machineThreads = raster.threadCount();
+    if (state.range(0) > 0)
+        raster.setThreadCount(static_cast<int>(state.range(0)));
+
+    // Both must draw the same picture, or the race means nothing.
+    drawScene(software, softwareBitmaps);
+    const std::vector<uint32_t> oursFrame = softwareFrame(software);
+    const std::vector<uint32_t> theirsFrame = openGLFrame(*gl, glBitmaps);
+    gl->beginFrame();
+    const std::string renderer = glStringOf(GL_RENDERER);
+    gl->endFrame();
+    const size_t oursCovered = coveredPixels(oursFrame), theirsCovered = coveredPixels(theirsFrame);
+    if (theirsCovered < oursCovered / 2 || oursCovered < theirsCovered / 2) {
+        state.SkipWithError("the two back ends drew different scenes");
+        software.releaseTextures();
+        closeOpenGLWindow(gl);
+        return;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        drawScene(software, softwareBitmaps);
+        benchmark::DoNotOptimize(software.frameBuffer->pixels());
+        const Clock::time_point middle = Clock::now();
+        // Drawn and waited for, but not presented, as ours is not.
+        gl->beginFrame();
+        drawWall(*gl, glBitmaps);
+        glFinish();
+        theirs += Clock::now() - middle;
+        ours += middle - start;
+        gl->endFrame();
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const double oursFps = frames / std::chrono::duration<double>(ours).count();
+    const double theirsFps = frames / std::chrono::duration<double>(theirs).count();
+    state.counters["ours_fps"] = oursFps;
+    state.counters["gl_fps"] = theirsFps;
+    state.counters["ratio"] = oursFps / theirsFps;
+    state.counters["ours_covered"] = static_cast<double>(oursCovered);
+    state.counters["gl_covered"] = static_cast<double>(theirsCovered);
+    state.counters["differ"] = static_cast<double>(differentPixels(oursFrame, theirsFrame));
+    state.SetLabel(renderer + " vs ours on " + std::to_string(raster.threadCount()) + " threads, " +
+                   shim::simdLevelName(raster.simdLevel()));
+
+    raster.setThreadCount(machineThreads);
+    software.releaseTextures();
+    closeOpenGLWindow(gl);
+}
+BENCHMARK(BM_SideBySide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

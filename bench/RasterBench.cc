@@ -4,8 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace tesvara::shim;
@@ -75,12 +77,43 @@ struct StreamVertex {
     float u, v, x, y, z;
 };
 
+// Bytes per second that memcpy copies from one frame-sized buffer to another,
+// the best of a few rounds.
+double memcpyFrameRate()
+{
+    const size_t bytes = size_t(frameWidth) * frameHeight * 4;
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    using Clock = std::chrono::steady_clock;
+    double best = 0.0;
+    for (int round = 0; round < 5; ++round) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < 20; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+        best = std::max(best, 20.0 * bytes / std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
 // A wall of 60 thumbnails turned away from the viewer, each its own texture,
-// drawn premultiplied over a cleared frame as the back end draws them.
+// drawn premultiplied over a cleared frame as the back end draws them, as
+// one recorded frame.
+// Arguments: threads (0: as many as the machine gives) and instructions
+// (0 scalar, 1 SSE4.1, 2 AVX2, 3 the best the CPU runs). Counters: fps,
+// and of_memcpy = frame bytes written per second over memcpy's rate.
 void BM_WallFrame(benchmark::State& state)
 {
     boost::shared_ptr<FrameBuffer> frame = FrameBuffer::open(frameWidth, frameHeight);
     Rasterizer raster;
+    if (state.range(0) > 0)
+        raster.setThreadCount(static_cast<int>(state.range(0)));
+    const SimdLevel level = state.range(1) == 3 ? bestSimdLevel() : static_cast<SimdLevel>(state.range(1));
+    if (!raster.setSimdLevel(level)) {
+        state.SkipWithError("the CPU lacks these instructions");
+        return;
+    }
     raster.setFrameBuffer(frame->pixels(), frame->pitch(), frameWidth, frameHeight);
     raster.setViewport(0, 0, frameWidth, frameHeight);
     const Matrix projection = windowProjection();
@@ -119,16 +152,22 @@ void BM_WallFrame(benchmark::State& state)
             quads.push_back({0, 0, x0, y0, 0});
         }
 
+    const double memcpyRate = memcpyFrameRate();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
+        raster.beginFrame();
         raster.clearViewport(ClearColor, 0xFF101418, 1.0f, 0);
         for (size_t i = 0; i < textures.size(); ++i) {
             raster.setTexture(0, TextureArgb8888, textureSize, textureSize, textures[i].data());
             raster.setStream(0, &quads[i * 4], 4 * sizeof(StreamVertex));
             raster.drawPrimitiveStream(PrimitiveQuadList, 4);
         }
+        raster.endFrame();
         benchmark::DoNotOptimize(frame->pixels());
         benchmark::ClobberMemory();
     }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     size_t covered = 0;
     for (int y = 0; y < frameHeight; ++y)
@@ -136,9 +175,22 @@ void BM_WallFrame(benchmark::State& state)
             covered += frame->pixel(x, y) != 0xFF101418;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["quad_pixels"] = double(covered);
-    state.SetBytesProcessed(state.iterations() * int64_t(frame->pitch()) * frameHeight);
+    const double frameBytes = double(frame->pitch()) * frameHeight;
+    state.counters["of_memcpy"] = double(state.iterations()) * frameBytes / seconds / memcpyRate;
+    state.SetBytesProcessed(state.iterations() * int64_t(frameBytes));
+    state.SetLabel(std::to_string(raster.threadCount()) + " threads, " + simdLevelName(raster.simdLevel()));
 }
-BENCHMARK(BM_WallFrame)->Unit(benchmark::kMillisecond);
+// The frame is drawn on several threads: only the wall-clock time counts.
+BENCHMARK(BM_WallFrame)
+    ->ArgNames({"threads", "simd"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({2, 3})
+    ->Args({4, 3})
+    ->Args({0, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The machine's copy speed for the same frame's bytes: the ceiling of any
 // frame step, and the cost of presenting a frame.

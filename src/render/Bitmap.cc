@@ -23,9 +23,10 @@ Bitmap::~Bitmap()
 {
     if (request)
         request->release();
+    // The texture first: a back end may still read the pixels through it.
+    delete texture;
     std::free(pixels);
     std::free(decodedPixels_);
-    delete texture;
 }
 
 BitmapRef Bitmap::load(const std::wstring& url)

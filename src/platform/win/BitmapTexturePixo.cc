@@ -1,5 +1,7 @@
 #include "platform/win/BitmapTexturePixo.h"
 
+#include "platform/win/WindowPixo.h"
+
 #include "render/Bitmap.h"
 #include "render/SoftwareRendering.h"
 
@@ -30,10 +32,22 @@ BitmapTexturePixo::BitmapTexturePixo(Window* window_, Bitmap* bitmap_)
       textureWidth_(textureSide(bitmap_->width)),
       textureHeight_(textureSide(bitmap_->height))
 {
-    invalidate();
+    // No recorded draw can read a texture not made yet.
+    copyPixels();
+}
+
+BitmapTexturePixo::~BitmapTexturePixo()
+{
+    WindowPixo::rasterizer().finish();
 }
 
 void BitmapTexturePixo::invalidate()
+{
+    WindowPixo::rasterizer().finish();
+    copyPixels();
+}
+
+void BitmapTexturePixo::copyPixels()
 {
     if (!bitmap->pixels) {
         padded_.clear();

@@ -16,9 +16,11 @@ namespace tesvara {
 class BitmapTexturePixo : public BitmapTexture {
 public:
     BitmapTexturePixo(Window* window, Bitmap* bitmap);
+    // Finishes the draws the rasteriser has recorded, which may read it.
+    ~BitmapTexturePixo() override;
 
     // Refreshes the padded copy; a texture over the bitmap's own buffer has
-    // nothing to do.
+    // nothing to do. Recorded draws are finished first, with the old copy.
     void invalidate() override;
 
     // The power-of-two size the rasteriser is given.
@@ -29,6 +31,9 @@ public:
     bool isPaddedCopy() const { return !padded_.empty(); }
 
 private:
+    // Makes or drops the padded copy.
+    void copyPixels();
+
     int textureWidth_;
     int textureHeight_;
     std::vector<uint32_t> padded_;

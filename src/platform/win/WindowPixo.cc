@@ -77,6 +77,7 @@ LRESULT WindowPixo::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         Rect rect = frame();
         openFrameBuffer(static_cast<int>(rect.width), static_cast<int>(rect.height));
     } else if (message == WM_DESTROY && frameBuffer) {
+        rasterizer().endFrame();
         releaseTextures();
         currentTexture = nullptr;
         vertexCount = 0;
@@ -254,11 +255,15 @@ void WindowPixo::drawQuad(const Quad& quad)
     raster.endPrimitive();
 }
 
-void WindowPixo::beginFrame() {}
+void WindowPixo::beginFrame()
+{
+    rasterizer().beginFrame();
+}
 
 void WindowPixo::endFrame()
 {
     flush();
+    rasterizer().endFrame();
     if (frameBuffer && paintDC)
         blitPixels(paintDC, 0, 0, frameBuffer->width(), frameBuffer->height(), frameBuffer->pixels(),
                    frameBuffer->pitch());

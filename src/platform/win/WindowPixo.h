@@ -14,7 +14,10 @@ class BitmapTexturePixo;
 
 // The software back end: draws with the software rasteriser into a frame in
 // memory and blits it to the window at the end of each frame. Textured quads
-// of one bitmap are collected in a vertex stream and drawn in one call.
+// of one bitmap are collected in a vertex stream and drawn in one call. The
+// rasteriser records a frame's draws and draws them all at endFrame; a
+// texture drawn in the frame has the recorded draws finished before it
+// changes or goes.
 class WindowPixo : public WindowWin {
 public:
     static constexpr int maxStreamVertices = 256;

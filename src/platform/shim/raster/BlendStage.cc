@@ -37,8 +37,8 @@ uint32_t blendGeneral(uint32_t src, uint32_t dest, int srcFactor, int destFactor
 
 } // namespace
 
-BlendStage::BlendStage(bool enabled, int srcFactor, int destFactor)
-    : srcFactor_(srcFactor), destFactor_(destFactor)
+BlendStage::BlendStage(bool enabled, int srcFactor, int destFactor, SimdLevel simd)
+    : srcFactor_(srcFactor), destFactor_(destFactor), simd_(simd)
 {
     if (!enabled || (srcFactor == BlendOne && destFactor == BlendZero))
         kind_ = Replace;
@@ -63,14 +63,7 @@ void BlendStage::apply(uint32_t* dest, const uint32_t* src, int count) const
         std::memcpy(dest, src, static_cast<size_t>(count) * 4);
         break;
     case PremultipliedOver:
-        for (int i = 0; i < count; ++i) {
-            uint32_t s = src[i];
-            uint32_t a = argbAlpha(s);
-            if (a == 255)
-                dest[i] = s;
-            else if (s != 0)
-                dest[i] = addArgbSaturated(s, scaleArgb(dest[i], 255 - a));
-        }
+        blendOverSpan(simd_, dest, src, count);
         break;
     case StraightOver:
         for (int i = 0; i < count; ++i) {

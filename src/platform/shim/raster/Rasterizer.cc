@@ -1,10 +1,12 @@
 #include "platform/shim/raster/Rasterizer.h"
 
+#include "platform/shim/raster/BandPool.h"
 #include "platform/shim/raster/BlendStage.h"
 #include "platform/shim/raster/FrameBuffer.h"
 #include "platform/shim/raster/TriangleFiller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tesvara::shim {
@@ -17,6 +19,14 @@ namespace {
 constexpr double guardBand = 64.0;
 // Corners of a quad plus one per clipping plane.
 constexpr int maxPolygon = 12;
+// Below this many pixels a draw costs less than handing it to other threads.
+constexpr int64_t minBandedPixels = 8192;
+// Fewest rows in a band.
+constexpr int minBandRows = 4;
+// Bands a frame is cut into per thread: smaller bands keep a thread that
+// the machine deschedules from holding up the frame, and keep the band's
+// rows in the cache across the frame's draws.
+constexpr int bandsPerThread = 4;
 
 void setIdentity(double* m)
 {
@@ -123,10 +133,108 @@ Rasterizer::Rasterizer()
 {
     setIdentity(projection_);
     setIdentity(world_);
+    setThreadCount(BandPool::machineThreads());
+}
+
+Rasterizer::~Rasterizer() = default;
+Rasterizer::Rasterizer(Rasterizer&&) noexcept = default;
+Rasterizer& Rasterizer::operator=(Rasterizer&&) noexcept = default;
+
+void Rasterizer::setThreadCount(int threads)
+{
+    threads = std::clamp(threads, 1, maxThreads);
+    if (threads == threadCount_)
+        return;
+    threadCount_ = threads;
+    pool_.reset();
+}
+
+bool Rasterizer::setSimdLevel(SimdLevel level)
+{
+    if (!simdLevelSupported(level))
+        return false;
+    simdLevel_ = level;
+    return true;
+}
+
+void Rasterizer::beginFrame()
+{
+    inFrame_ = true;
+}
+
+void Rasterizer::endFrame()
+{
+    finish();
+    inFrame_ = false;
+}
+
+void Rasterizer::submit(const Draw& draw)
+{
+    draws_.push_back(draw);
+    if (!inFrame_)
+        finish();
+}
+
+void Rasterizer::finish()
+{
+    if (draws_.empty())
+        return;
+    int first = draws_.front().firstRow, end = draws_.front().endRow;
+    int64_t area = 0;
+    for (const Draw& draw : draws_) {
+        first = std::min(first, draw.firstRow);
+        end = std::max(end, draw.endRow);
+        area += int64_t(draw.endRow - draw.firstRow) * std::max(draw.width, 0);
+    }
+    const int rows = end - first;
+    int bands = 1;
+    if (bandCountForTesting_ > 0)
+        bands = std::min(bandCountForTesting_, rows);
+    else if (threadCount_ > 1 && area >= minBandedPixels)
+        bands = std::clamp(rows / minBandRows, 1, threadCount_ * bandsPerThread);
+    if (bands == 1) {
+        drawRows(first, end);
+    } else {
+        // Started at the first draw that needs it.
+        if (!pool_)
+            pool_ = std::make_unique<BandPool>(threadCount_);
+        pool_->run(bands, [&](int band) {
+            drawRows(first + int(int64_t(rows) * band / bands), first + int(int64_t(rows) * (band + 1) / bands));
+        });
+    }
+    draws_.clear();
+    corners_.clear();
+}
+
+void Rasterizer::drawRows(int first, int end) const
+{
+    for (const Draw& draw : draws_) {
+        const int y0 = std::max(first, draw.firstRow), y1 = std::min(end, draw.endRow);
+        if (y0 >= y1)
+            continue;
+        const FillState& fill = draw.fill;
+        if (draw.cornerCount == 0) {
+            for (int y = y0; y < y1; ++y) {
+                uint32_t* row = fill.pixels + static_cast<size_t>(y) * fill.pitchWords;
+                std::fill(row + fill.clipX0, row + fill.clipX1, draw.clearColor);
+            }
+            continue;
+        }
+        // Every row is drawn from the triangle's own planes alone, so cutting
+        // the rows into bands changes no pixel.
+        FillState band = fill;
+        band.clipY0 = y0;
+        band.clipY1 = y1;
+        TriangleFiller filler(band, draw.blend);
+        const ScreenVertex* corners = &corners_[draw.firstCorner];
+        for (int i = 1; i + 1 < draw.cornerCount; ++i)
+            filler.fill(corners[0], corners[i], corners[i + 1]);
+    }
 }
 
 bool Rasterizer::setFrameBuffer(uint32_t* pixels, int pitch, int width, int height)
 {
+    finish();
     if (!pixels || width < 1 || height < 1 || width > FrameBuffer::maxDimension ||
         height > FrameBuffer::maxDimension || pitch % 4 != 0 || pitch / 4 < width) {
         target_ = nullptr;
@@ -263,15 +371,24 @@ bool Rasterizer::clipRect(int& x0, int& y0, int& x1, int& y1) const
     return x0 < x1 && y0 < y1;
 }
 
+FillState Rasterizer::targetState(int x0, int y0, int x1, int y1) const
+{
+    FillState state;
+    state.pixels = target_;
+    state.pitchWords = targetPitchWords_;
+    state.clipX0 = x0;
+    state.clipY0 = y0;
+    state.clipX1 = x1;
+    state.clipY1 = y1;
+    return state;
+}
+
 void Rasterizer::clearViewport(int flags, uint32_t argb, float, uint32_t)
 {
     int x0, y0, x1, y1;
     if (!(flags & ClearColor) || !clipRect(x0, y0, x1, y1))
         return;
-    for (int y = y0; y < y1; ++y) {
-        uint32_t* row = target_ + static_cast<size_t>(y) * targetPitchWords_;
-        std::fill(row + x0, row + x1, argb);
-    }
+    submit({targetState(x0, y0, x1, y1), BlendStage(false, BlendOne, BlendZero), y0, y1, x1 - x0, 0, 0, argb});
 }
 
 bool Rasterizer::beginPrimitive(int type)
@@ -427,6 +544,7 @@ void Rasterizer::drawPolygon(const Vertex* corners, int cornerCount)
     const bool textured = texture_ != nullptr;
     ScreenVertex screen[maxPolygon];
     const double halfWidth = viewportWidth_ * 0.5, halfHeight = viewportHeight_ * 0.5;
+    double top = clipY1, bottom = clipY0, left = clipX1, right = clipX0;
     for (int i = 0; i < count; ++i) {
         const ClipVertex& p = polygon[current][i];
         ScreenVertex& s = screen[i];
@@ -438,25 +556,30 @@ void Rasterizer::drawPolygon(const Vertex* corners, int cornerCount)
         s.tOverW = textured ? (p.v * textureHeight_ - 0.5) * invW : 0.0;
         for (int k = 0; k < 4; ++k)
             s.colorOverW[k] = p.color[k] * invW;
+        top = std::min(top, s.y);
+        bottom = std::max(bottom, s.y);
+        left = std::min(left, s.x);
+        right = std::max(right, s.x);
     }
 
-    FillState state;
-    state.pixels = target_;
-    state.pitchWords = targetPitchWords_;
-    state.clipX0 = clipX0;
-    state.clipY0 = clipY0;
-    state.clipX1 = clipX1;
-    state.clipY1 = clipY1;
+    FillState state = targetState(clipX0, clipY0, clipX1, clipY1);
     state.texels = texture_;
     state.textureWidth = textureWidth_;
     state.textureHeight = textureHeight_;
     state.bilinear = bilinear_;
     state.gouraud = gouraud;
     state.diffuse = corners[0].diffuse;
-    BlendStage blend(blendEnabled_, srcBlend_, destBlend_);
-    TriangleFiller filler(state, blend);
-    for (int i = 1; i + 1 < count; ++i)
-        filler.fill(screen[0], screen[i], screen[i + 1]);
+    state.simd = simdLevel_;
+    // Clamped first: a corner of NaN leaves the bounds as they started.
+    const int first = static_cast<int>(std::floor(std::max<double>(top, clipY0)));
+    const int end = static_cast<int>(std::ceil(std::min<double>(bottom, clipY1))) + 1;
+    const int width = static_cast<int>(std::min<double>(right, clipX1) - std::max<double>(left, clipX0)) + 1;
+    if (first >= std::min(end, clipY1))
+        return;
+    const int firstCorner = static_cast<int>(corners_.size());
+    corners_.insert(corners_.end(), screen, screen + count);
+    submit({state, BlendStage(blendEnabled_, srcBlend_, destBlend_, simdLevel_), first,
+            std::min(end, clipY1), width, firstCorner, count, 0});
 }
 
 } // namespace tesvara::shim

@@ -22,13 +22,26 @@
 //   multiplied by the diffuse colour of its quad.
 //
 // The state (target, transforms, blend, scissor, texture, colour) persists
-// between draws, like that of a graphics library. One thread at a time.
+// between draws, like that of a graphics library. One thread at a time calls
+// it. Draws are cut into horizontal bands drawn on a pool of threads, each
+// pixel computed exactly as one thread would, so the frame is the same bit
+// for bit whatever the thread count. Between beginFrame and endFrame the
+// draws are only recorded; endFrame hands the whole frame to the pool at
+// once, each band running every draw that reaches it in order, so a frame
+// of many small draws costs one hand-over and not one per draw.
+
+#include "platform/shim/raster/BlendStage.h"
+#include "platform/shim/raster/SpanKernels.h"
+#include "platform/shim/raster/TriangleFiller.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tesvara::shim {
+
+class BandPool;
 
 // Blend factors, numbered as the back end passes them.
 enum BlendFactor {
@@ -51,11 +64,46 @@ public:
     static constexpr int maxTextureSize = 16384;
 
     Rasterizer();
+    ~Rasterizer();
+    Rasterizer(Rasterizer&&) noexcept;
+    Rasterizer& operator=(Rasterizer&&) noexcept;
+
+    // --- Threads ---------------------------------------------------------------
+    // Threads drawing the bands of a frame, the caller included: at first as
+    // many as the machine lets this process run at once (at most
+    // maxThreads), 1 on a one-core machine. Values are clamped to
+    // 1..maxThreads.
+    static constexpr int maxThreads = 16;
+    void setThreadCount(int threads);
+    int threadCount() const { return threadCount_; }
+    // The instructions of the per-pixel loops: at first the widest the CPU
+    // runs; a level it cannot run is refused (false).
+    bool setSimdLevel(SimdLevel level);
+    SimdLevel simdLevel() const { return simdLevel_; }
+
+    // --- Frames ----------------------------------------------------------------
+    // From beginFrame, draws and clears are recorded and drawn at endFrame
+    // (or an earlier finish). Textures are read then, so their pixels must
+    // stay as they were drawn until the frame is finished. Outside a frame
+    // every draw is drawn before it returns. Draws still recorded when the
+    // rasteriser goes are dropped.
+    void beginFrame();
+    // Draws what is recorded and stops recording.
+    void endFrame();
+    // Draws what is recorded so far; a frame goes on recording.
+    void finish();
+    bool inFrame() const { return inFrame_; }
+    // Draws recorded and not yet drawn.
+    size_t pendingDrawsForTesting() const { return draws_.size(); }
+    // Cuts every finish into this many bands (at most one a row) whatever
+    // its size; 0 goes back to choosing from the area and the threads.
+    void setBandCountForTesting(int bands) { bandCountForTesting_ = bands; }
 
     // --- Target and transforms ---------------------------------------------
     // The frame drawn into: width × height pixels, rows `pitch` bytes apart
     // (a multiple of 4, at least width × 4). Null pixels stop all drawing;
-    // so does a size or pitch out of range, which answers false.
+    // so does a size or pitch out of range, which answers false. What is
+    // recorded for the previous frame is drawn first.
     bool setFrameBuffer(uint32_t* pixels, int pitch, int width, int height);
     // The rectangle of the frame that normalised coordinates -1..1 span.
     void setViewport(int x, int y, int width, int height);
@@ -128,10 +176,37 @@ public:
     void drawTriangle(const Vertex* corners);
 
 private:
+    // A recorded draw: a polygon of `cornerCount` corners from
+    // corners_[firstCorner], or with no corners a clear of the fill
+    // state's clip rectangle to clearColor.
+    struct Draw {
+        FillState fill;
+        BlendStage blend;
+        // Rows the draw may reach, and its width at most.
+        int firstRow, endRow;
+        int width;
+        int firstCorner, cornerCount;
+        uint32_t clearColor;
+    };
+    // Records the draw (of rows firstRow < endRow), and draws it at once
+    // outside a frame.
+    void submit(const Draw& draw);
+    // Rows first..end-1 of every recorded draw, in order.
+    void drawRows(int first, int end) const;
     // Three or four corners.
     void drawPolygon(const Vertex* corners, int cornerCount);
     void updateTransform();
     bool clipRect(int& x0, int& y0, int& x1, int& y1) const;
+    // Drawing into the target within x0..x1-1, y0..y1-1, untextured.
+    FillState targetState(int x0, int y0, int x1, int y1) const;
+
+    int threadCount_ = 1;
+    SimdLevel simdLevel_ = bestSimdLevel();
+    std::unique_ptr<BandPool> pool_;
+    bool inFrame_ = false;
+    int bandCountForTesting_ = 0;
+    std::vector<Draw> draws_;
+    std::vector<ScreenVertex> corners_;
 
     uint32_t* target_ = nullptr;
     int targetPitchWords_ = 0;

@@ -1,14 +1,11 @@
 #include "platform/shim/raster/TriangleFiller.h"
 
 #include "platform/shim/raster/ArgbColor.h"
+#include "platform/shim/raster/SpanKernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tesvara::shim {
 
@@ -33,106 +30,6 @@ int64_t ceilDiv(int64_t a, int64_t b) // b > 0
     return -floorDiv(-a, b);
 }
 
-// Rounded to nearest; in one instruction where the library call would cost
-// more than the rest of a pixel.
-inline int roundToInt(float value)
-{
-#if defined(__SSE2__)
-    return _mm_cvt_ss2si(_mm_set_ss(value));
-#else
-    return static_cast<int>(std::lrint(value));
-#endif
-}
-
-// A texel-space coordinate in 1/256 texel, rounded to nearest. Clamping
-// first keeps NaN and far-away values from overflowing the conversion; the
-// texel address is clamped to the edge anyway.
-inline int toFixed8(float value, float limit)
-{
-    value = value > -2.0f ? value : -2.0f;
-    value = value < limit ? value : limit;
-    return roundToInt(value * 256.0f);
-}
-
-inline int clampIndex(int i, int size)
-{
-    return i < 0 ? 0 : (i >= size ? size - 1 : i);
-}
-
-// a·(256 - f)/256 + b·f/256 per channel, rounded; f in 0..255.
-inline uint32_t lerpArgb(uint32_t a, uint32_t b, uint32_t f)
-{
-    uint32_t g = 256 - f;
-    uint32_t rb = ((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f + 0x00800080) >> 8;
-    uint32_t ag = (((a >> 8) & 0x00FF00FF) * g + ((b >> 8) & 0x00FF00FF) * f + 0x00800080) >> 8;
-    return (rb & 0x00FF00FF) | ((ag & 0x00FF00FF) << 8);
-}
-
-// The four texels from p (two in its row, two in the next) weighted as
-// lerpArgb(lerpArgb(p00, p01, fx), lerpArgb(p10, p11, fx), fy).
-inline uint32_t bilinearQuad(const uint32_t* p, int pitch, uint32_t fx, uint32_t fy)
-{
-#if defined(__SSE2__)
-    // All eight channels of both rows at once in 16-bit lanes.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i round = _mm_set1_epi16(128);
-    __m128i row0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    __m128i row1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch));
-    __m128i pairs = _mm_unpacklo_epi32(row0, row1); // p00 p10 p01 p11
-    __m128i left = _mm_unpacklo_epi8(pairs, zero);  // p00 p10
-    __m128i right = _mm_unpackhi_epi8(pairs, zero); // p01 p11
-    __m128i across = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(short(256 - fx))),
-                                    _mm_mullo_epi16(right, _mm_set1_epi16(short(fx)))),
-                      round),
-        8); // top bottom
-    __m128i down = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(across, _mm_set1_epi16(short(256 - fy))),
-                                    _mm_mullo_epi16(_mm_srli_si128(across, 8), _mm_set1_epi16(short(fy)))),
-                      round),
-        8);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(down, down)));
-#else
-    return lerpArgb(lerpArgb(p[0], p[1], fx), lerpArgb(p[pitch], p[pitch + 1], fx), fy);
-#endif
-}
-
-// Texel coordinates in 1/256 texel (toFixed8) of `count` pixels from
-// `first`, four at a time; the arrays have room for count rounded up to 4.
-void texelCoordinates(const FillState& st, const TriangleFiller::Span& sp, int first, int count,
-                      int32_t* sf, int32_t* tf)
-{
-#if defined(__SSE2__)
-    // The same operations in the same order as the one-pixel form.
-    const __m128 one = _mm_set1_ps(1.0f), low = _mm_set1_ps(-2.0f), scale = _mm_set1_ps(256.0f);
-    const __m128 sLimit = _mm_set1_ps(static_cast<float>(st.textureWidth));
-    const __m128 tLimit = _mm_set1_ps(static_cast<float>(st.textureHeight));
-    const __m128 invW = _mm_set1_ps(sp.invW), invWStep = _mm_set1_ps(sp.invWStep);
-    const __m128 s0 = _mm_set1_ps(sp.s), sStep = _mm_set1_ps(sp.sStep);
-    const __m128 t0 = _mm_set1_ps(sp.t), tStep = _mm_set1_ps(sp.tStep);
-    __m128i index = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
-    for (int k = 0; k < count; k += 4) {
-        __m128 i = _mm_cvtepi32_ps(index);
-        __m128 w = _mm_div_ps(one, _mm_add_ps(invW, _mm_mul_ps(i, invWStep)));
-        __m128 s = _mm_mul_ps(_mm_add_ps(s0, _mm_mul_ps(i, sStep)), w);
-        __m128 t = _mm_mul_ps(_mm_add_ps(t0, _mm_mul_ps(i, tStep)), w);
-        // max takes its second operand for NaN, as the one-pixel form does.
-        s = _mm_min_ps(_mm_max_ps(s, low), sLimit);
-        t = _mm_min_ps(_mm_max_ps(t, low), tLimit);
-        _mm_store_si128(reinterpret_cast<__m128i*>(sf + k), _mm_cvtps_epi32(_mm_mul_ps(s, scale)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(tf + k), _mm_cvtps_epi32(_mm_mul_ps(t, scale)));
-        index = _mm_add_epi32(index, _mm_set1_epi32(4));
-    }
-#else
-    for (int k = 0; k < count; ++k) {
-        const float i = static_cast<float>(first + k);
-        const float w = 1.0f / (sp.invW + i * sp.invWStep);
-        sf[k] = toFixed8((sp.s + i * sp.sStep) * w, static_cast<float>(st.textureWidth));
-        tf[k] = toFixed8((sp.t + i * sp.tStep) * w, static_cast<float>(st.textureHeight));
-    }
-#endif
-}
-
 __attribute__((always_inline)) inline uint32_t sampleNearest(const FillState& st, int sf, int tf)
 {
     int x = (sf + 128) >> 8;
@@ -140,27 +37,6 @@ __attribute__((always_inline)) inline uint32_t sampleNearest(const FillState& st
     x = clampIndex(x, st.textureWidth);
     y = clampIndex(y, st.textureHeight);
     return st.texels[static_cast<size_t>(y) * st.textureWidth + x];
-}
-
-__attribute__((always_inline)) inline uint32_t sampleBilinear(const FillState& st, int sf, int tf)
-{
-    int x0 = sf >> 8;
-    int y0 = tf >> 8;
-    uint32_t fx = sf & 255;
-    uint32_t fy = tf & 255;
-    if (x0 >= 0 && y0 >= 0 && x0 + 1 < st.textureWidth && y0 + 1 < st.textureHeight) {
-        return bilinearQuad(st.texels + static_cast<size_t>(y0) * st.textureWidth + x0,
-                            st.textureWidth, fx, fy);
-    }
-    int x1 = clampIndex(x0 + 1, st.textureWidth);
-    int y1 = clampIndex(y0 + 1, st.textureHeight);
-    x0 = clampIndex(x0, st.textureWidth);
-    y0 = clampIndex(y0, st.textureHeight);
-    const uint32_t* row0 = st.texels + static_cast<size_t>(y0) * st.textureWidth;
-    const uint32_t* row1 = st.texels + static_cast<size_t>(y1) * st.textureWidth;
-    uint32_t top = lerpArgb(row0[x0], row0[x1], fx);
-    uint32_t bottom = lerpArgb(row1[x0], row1[x1], fx);
-    return lerpArgb(top, bottom, fy);
 }
 
 inline uint32_t colorChannel(float valueOverW, float w)
@@ -175,9 +51,23 @@ template <TextureMode T, ColorMode C>
 void shadeSpan(const FillState& st, const TriangleFiller::Span& sp, int first, int count,
                uint32_t* out)
 {
-    alignas(16) int32_t sf[chunkPixels], tf[chunkPixels];
-    if constexpr (T != NoTexture && C != GouraudColor)
-        texelCoordinates(st, sp, first, count, sf, tf);
+    alignas(32) int32_t sf[chunkPixels], tf[chunkPixels];
+    const TextureView texture{st.texels, st.textureWidth, st.textureHeight};
+    if constexpr (T != NoTexture && C != GouraudColor) {
+        const SpanPlanes planes{sp.invW, sp.invWStep, sp.s, sp.sStep, sp.t, sp.tStep};
+        texelCoordinatesSpan(st.simd, planes, texture, first, count, sf, tf);
+        if constexpr (T == BilinearTexture) {
+            sampleBilinearSpan(st.simd, texture, sf, tf, count,
+                               C == WhiteColor ? 0xFFFFFFFF : st.diffuse, out);
+            return;
+        }
+    }
+    uint32_t colors[chunkPixels];
+    if constexpr (T == BilinearTexture && C == GouraudColor) {
+        // Filled below; set first so that no compiler doubts it.
+        std::fill_n(sf, chunkPixels, 0);
+        std::fill_n(tf, chunkPixels, 0);
+    }
     for (int k = 0; k < count; ++k) {
         uint32_t color = st.diffuse;
         if constexpr (C == GouraudColor) {
@@ -194,11 +84,17 @@ void shadeSpan(const FillState& st, const TriangleFiller::Span& sp, int first, i
         }
         if constexpr (T == NoTexture) {
             out[k] = color;
-        } else {
-            uint32_t texel = T == BilinearTexture ? sampleBilinear(st, sf[k], tf[k])
-                                                  : sampleNearest(st, sf[k], tf[k]);
+        } else if constexpr (T == NearestTexture) {
+            uint32_t texel = sampleNearest(st, sf[k], tf[k]);
             out[k] = C == WhiteColor ? texel : modulateArgb(texel, color);
+        } else {
+            colors[k] = color;
         }
+    }
+    if constexpr (T == BilinearTexture && C == GouraudColor) {
+        sampleBilinearSpan(st.simd, texture, sf, tf, count, 0xFFFFFFFF, out);
+        for (int k = 0; k < count; ++k)
+            out[k] = modulateArgb(out[k], colors[k]);
     }
 }
 

@@ -5,6 +5,7 @@
 // exact integer arithmetic, so the top-left rule holds on shared edges.
 
 #include "platform/shim/raster/BlendStage.h"
+#include "platform/shim/raster/SpanKernels.h"
 
 #include <cstdint>
 
@@ -32,6 +33,8 @@ struct FillState {
     // Colour interpolated from the corners, or the constant diffuse.
     bool gouraud = false;
     uint32_t diffuse = 0xFFFFFFFF;
+    // The instructions of the span kernels.
+    SimdLevel simd = SimdLevel::Scalar;
 };
 
 class TriangleFiller {

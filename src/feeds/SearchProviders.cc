@@ -58,6 +58,15 @@ int SearchProviders::indexOf(const SearchProvider* provider) const
     return found == providers_.end() ? -1 : static_cast<int>(found - providers_.begin());
 }
 
+void SearchProviders::setDefault(SearchProvider* provider)
+{
+    if (provider == default_)
+        return;
+    default_ = provider;
+    if (listener_)
+        listener_->searchProvidersChanged();
+}
+
 void SearchProviders::add(SearchProvider* provider)
 {
     providers_.push_back(provider);

@@ -12,7 +12,7 @@ class SearchProvider;
 // loaded. Program's thread only.
 class SearchProviders {
 public:
-    // Told after every addition and removal.
+    // Told after every addition and removal, and when the default changes.
     class Listener {
     public:
         virtual void searchProvidersChanged() = 0;
@@ -40,7 +40,9 @@ public:
     // The position in the list; -1 when absent.
     int indexOf(const SearchProvider* provider) const;
     SearchProvider* defaultProvider() const { return default_; }
-    void setDefault(SearchProvider* provider) { default_ = provider; }
+    // A new default tells the listener, so that a menu built before it
+    // highlights it.
+    void setDefault(SearchProvider* provider);
 
     // Appends, then tells the listener.
     void add(SearchProvider* provider);

@@ -134,17 +134,20 @@ TEST(SearchProviders, TellsItsListenerOfEachChangeButNotOfAStranger)
         OpenSearchProvider extra(50, L"Extra", BitmapSlice(), L"http://x.example/?q={searchTerms}");
         EXPECT_EQ(listener.calls, 1);
         EXPECT_EQ(list->at(before), &extra);
+        // A new default is told; the same one again is not.
         list->setDefault(&extra);
-        list->remove(&extra);
+        list->setDefault(&extra);
         EXPECT_EQ(listener.calls, 2);
+        list->remove(&extra);
+        EXPECT_EQ(listener.calls, 3);
         EXPECT_EQ(list->size(), before);
         // A removed default is not left behind.
         EXPECT_EQ(list->defaultProvider(), nullptr);
         list->remove(&extra);
-        EXPECT_EQ(listener.calls, 2);
+        EXPECT_EQ(listener.calls, 3);
     }
     // The destructor's removal finds nothing left to remove.
-    EXPECT_EQ(listener.calls, 2);
+    EXPECT_EQ(listener.calls, 3);
     list->setListener(nullptr);
     list->setDefault(list->at(1));
 }

@@ -181,11 +181,12 @@ TEST(SearchLayer, FollowsTheProviderListAndSearchesAgainOnlyWithText)
     field.setExpanded(false);
     EXPECT_EQ(opened, (std::vector<bool>{true, false}));
 
-    // A new default, then a change of the list: the menu is rebuilt at once
-    // and highlights the default.
+    // A new default, then a change of the list: each time the menu is rebuilt
+    // at once and highlights the default.
     {
         OpenSearchProvider extra(60, L"Extra", BitmapSlice(Bitmap::create(32, 16)), L"http://x.example/{searchTerms}");
         list->setDefault(&extra);
+        EXPECT_EQ(field.menu.selectedIndex(), list->size() - 1);
         OpenSearchProvider another(61, L"Another", BitmapSlice(), L"http://y.example/{searchTerms}");
         EXPECT_EQ(field.menu.rowCount(), list->size() + list->size() % 2);
         EXPECT_EQ(field.menu.selectedIndex(), list->size() - 2);

@@ -10,6 +10,8 @@ struct DeviantArtSiteData {
     // The scheme, the full-size image server and "/"; an artwork's id follows
     // directly.
     static const wchar_t* const fullSizeServerPrefix;
+    // The host of the site's search.
+    static const wchar_t* const searchHost;
 };
 
 } // namespace tesvara

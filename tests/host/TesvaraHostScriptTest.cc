@@ -79,7 +79,8 @@ namespace {
 {
     ScratchHome home;
     std::map<std::string, std::string> environment = home.environment();
-    environment.insert(extraEnvironment.begin(), extraEnvironment.end());
+    for (const auto& entry : extraEnvironment)
+        environment[entry.first] = entry.second;
     const std::string snapshot = home.file("wall.png");
     const std::string script = "open " + url + "\n"
                                "wait-idle\n"

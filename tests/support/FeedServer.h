@@ -6,6 +6,7 @@
 //   FeedServer server({{"/feeds/harbour.xml", "feeds/rss2-enclosures.xml"}});
 //   server.url("/feeds/harbour.xml");  server.requests("/feeds/harbour.xml");
 //   server.setContentType("/feeds/harbour.xml", "text/xml; charset=koi8-r");
+//   server.setStatus("/feeds/harbour.xml", 503);  // until setStatus(path, 0)
 
 #include "support/FeedFixtures.h"
 #include "support/LoopbackServer.h"
@@ -28,6 +29,11 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             ++requests_[request.path];
             const auto found = bodies_.find(request.path);
+            const auto failing = statuses_.find(request.path);
+            if (failing != statuses_.end()) {
+                response.status = failing->second;
+                return;
+            }
             if (found == bodies_.end()) {
                 response.status = 404;
                 return;
@@ -55,6 +61,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         contentTypes_[path] = type;
     }
+    // The path answers with the status and no body until cleared (0).
+    void setStatus(const std::string& path, int status)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (status)
+            statuses_[path] = status;
+        else
+            statuses_.erase(path);
+    }
     int requests(const std::string& path)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -65,6 +80,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::string> bodies_;
     std::map<std::string, std::string> contentTypes_;
+    std::map<std::string, int> statuses_;
     std::map<std::string, int> requests_;
     // Last, so its threads stop before the members they use go.
     LoopbackServer server_;

@@ -18,8 +18,9 @@
 
 namespace tesvara::test {
 
-// A scratch home for one run: data folder, configuration and registry, and
-// the test clock.
+// A scratch home for one run: data folder, configuration and registry, the
+// test clock, and the maker's service host mapped to a closed loopback port,
+// which also keeps every other host but loopback out of reach.
 class ScratchHome {
 public:
     std::map<std::string, std::string> environment() const
@@ -28,7 +29,8 @@ public:
                 {"XDG_DATA_HOME", dir_.file("data")},
                 {"XDG_CONFIG_HOME", dir_.file("config")},
                 {"TESVARA_REGISTRY_FILE", dir_.file("registry.sqlite")},
-                {"TESVARA_TEST_CLOCK", "1000000000"}};
+                {"TESVARA_TEST_CLOCK", "1000000000"},
+                {"TESVARA_LOOPBACK_HOSTS", "www.halvoran.com=1"}};
     }
     std::string file(const std::string& name) const { return dir_.file(name); }
 

@@ -10,6 +10,7 @@ HudLayer::HudLayer()
     addChild(&shopButton);
     addChild(&panels);
     addChild(&status);
+    addChild(&categoryMenu);
 }
 
 void HudLayer::setHudHidden(bool hidden_)

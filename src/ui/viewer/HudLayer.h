@@ -6,12 +6,14 @@
 #include "ui/viewer/MetadataLayout.h"
 #include "ui/viewer/PanelContainer.h"
 #include "ui/viewer/UpperNavLayer.h"
+#include "ui/widgets/CategoryMenu.h"
 #include "ui/widgets/StatusPanel.h"
 
 namespace tesvara {
 
 // The heads-up display over the content, in its least form: the parts the
-// controller reaches (top bar, panels, metadata, status box, the shop button)
+// controller reaches (top bar, panels, metadata, status box, category menu,
+// the shop button)
 // and the hidden and menu states it is told. Nothing is drawn. Program's
 // thread only.
 class HudLayer : public Layer, public sigslot::has_slots<> {
@@ -33,6 +35,7 @@ public:
     PanelContainer panels;
     MetadataLayout metadata;
     StatusPanel status;
+    CategoryMenu categoryMenu;
     // Toggles a category-menu search provider's menu; initially hidden.
     Layer shopButton;
 

@@ -103,7 +103,7 @@ void UIController::buildViews()
 {
     slideshow_.reset(new SlideshowController);
     mainLayer_ = new MainLayer;
-    categoryMenuController_.reset(new CategoryMenuController);
+    categoryMenuController_.reset(new CategoryMenuController(hudLayer()->categoryMenu));
     dragListener_.reset(new UIControllerDragEventListener(this, *dragPane()));
 }
 
@@ -139,6 +139,11 @@ void UIController::beginDrag(Layer2D* image, DragInfo* info)
     if (pane->window)
         pane->window->setCaptureLayer(pane);
     pane->beginDrag(image, info);
+}
+
+void UIController::showAccountMenuView(int kind)
+{
+    hudLayer()->accountMenu.showView(kind);
 }
 
 void UIController::onNewMessages(const MessageManager::Notifications&)

@@ -143,6 +143,7 @@ public:
     // Starts a drag from any source: the window's mouse capture moves to the
     // drag pane, which takes the image layer and the payloads.
     void beginDrag(Layer2D* image, DragInfo* info) override;
+    void showAccountMenuView(int kind) override;
     SlideshowController* slideshow() const { return slideshow_.get(); }
     CategoryMenuController* categoryMenuController() const { return categoryMenuController_.get(); }
 

@@ -2,6 +2,17 @@
 
 namespace tesvara {
 
+UpperNavLayer::UpperNavLayer()
+{
+    addChild(&search);
+}
+
+void UpperNavLayer::selectSearchProvider(int index)
+{
+    searchProviderIndex_ = index;
+    search.menu.selectItem(index);
+}
+
 void UpperNavLayer::setFeedIcon(const BitmapSlice& icon)
 {
     feedIcon_ = icon;

@@ -41,6 +41,9 @@ public:
     // when asked and set.
     virtual void performClick(bool callCallback);
 
+protected:
+    const Callback& clickCallback() const { return clickCallback_; }
+
 private:
     // The rectangle of an image of that size centred in the bounds, rounded.
     Rect centredRect(const BitmapSlice& image) const;

@@ -1,11 +1,124 @@
 #include "ui/widgets/CategoryMenuController.h"
 
+#include "core/utils/DomDocument.h"
+#include "core/utils/Url.h"
+#include "ui/widgets/ViewerServices.h"
+
 namespace tesvara {
+
+CategoryMenuController::CategoryMenuController(CategoryMenu& menu) : menu_(menu)
+{
+    menu_.setListener(this);
+}
+
+CategoryMenuController::~CategoryMenuController()
+{
+    releaseRequest();
+    menu_.setListener(nullptr);
+}
+
+void CategoryMenuController::releaseRequest()
+{
+    if (!request_)
+        return;
+    request_->release();
+    request_ = nullptr;
+}
 
 void CategoryMenuController::loadMenu(const std::wstring& url, const Completion& completion)
 {
+    releaseRequest();
+    completion_ = completion;
     url_ = url;
-    completion_ = url.empty() ? Completion() : completion;
+    if (url.empty()) {
+        menu_.hide();
+        return;
+    }
+    const auto cached = cache_.find(url);
+    if (cached != cache_.end())
+        setItems(cached->second);
+    else
+        requestMenu(url);
+}
+
+void CategoryMenuController::requestMenu(const std::wstring& url)
+{
+    releaseRequest();
+    HttpRequest* request = HttpRequest::create(L"GET", url);
+    if (!request)
+        return;
+    request_ = request;
+    request_->setListener(this);
+    if (!request_->start())
+        releaseRequest();
+}
+
+void CategoryMenuController::stateChanged(HttpRequest* request)
+{
+    onStateChange(request);
+}
+
+bool CategoryMenuController::readItems(HttpRequest* request, Menu& menu)
+{
+    const boost::shared_ptr<DomDocument> document = request->responseDocument(false);
+    if (!document)
+        return false;
+    for (const boost::shared_ptr<DomNode>& element : document->getElementsByTagName(L"item")) {
+        MenuItem item;
+        item.title = element->getAttribute(L"title");
+        // A category is opened as a feed: only a web address counts.
+        item.url = element->getAttribute(L"url");
+        if (!isWebUrl(item.url))
+            item.url.clear();
+        if (!element->getAttribute(L"default").empty())
+            menu.selected = static_cast<int>(menu.items.size());
+        menu.items.push_back(item);
+    }
+    return !menu.items.empty();
+}
+
+void CategoryMenuController::onStateChange(HttpRequest* request)
+{
+    if (request != request_ || request->state() != HttpRequest::Complete)
+        return;
+    Menu menu;
+    const bool filled = readItems(request, menu);
+    releaseRequest();
+    // A menu that came to nothing is not kept, so the next load asks again.
+    if (!filled)
+        return;
+    Menu& entry = cache_[url_] = menu;
+    setItems(entry);
+}
+
+void CategoryMenuController::setItems(Menu& menu)
+{
+    menu_.clearItems();
+    for (size_t i = 0; i < menu.items.size(); ++i)
+        menu_.addItem(menu.items[i].title, static_cast<int>(i));
+    menu_.show();
+    menu_.setSelected(menu.selected);
+    if (menu.selected != -1)
+        itemChosen(&menu_, menu.selected);
+}
+
+void CategoryMenuController::itemChosen(CategoryMenu*, int itemId)
+{
+    const auto entry = cache_.find(url_);
+    // Rows of another menu still shown while this one loads.
+    if (entry == cache_.end() || itemId < 0 || itemId >= static_cast<int>(entry->second.items.size()))
+        return;
+    entry->second.selected = itemId;
+    const std::wstring url = entry->second.items[static_cast<size_t>(itemId)].url;
+    if (completion_)
+        completion_(url);
+    ViewerServices::instance()->showAccountMenuView(0);
+}
+
+const CategoryMenuController::Menu* CategoryMenuController::cachedMenu(const std::wstring& url) const
+{
+    const auto found = cache_.find(url);
+    return found == cache_.end() ? nullptr : &found->second;
 }
 
 } // namespace tesvara

@@ -8,7 +8,8 @@ class ContentItem;
 class DragInfo;
 class Layer2D;
 
-// What the widgets ask of the viewer: the selected item, and starting a drag.
+// What the widgets ask of the viewer: the selected item, starting a drag, and
+// the account menu's view.
 // The viewer's controller implements it; instance() is the controller, made
 // on first use. Program's thread only.
 class ViewerServices {
@@ -20,6 +21,8 @@ public:
     // Starts a drag from any source: the drag pane takes the image layer and
     // the payloads, and the window's mouse capture moves to it.
     virtual void beginDrag(Layer2D* image, DragInfo* info) = 0;
+    // Switches the account menu's open view; 0 closes it.
+    virtual void showAccountMenuView(int kind) = 0;
 
 protected:
     virtual ~ViewerServices() {}

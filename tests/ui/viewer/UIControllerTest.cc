@@ -8,7 +8,9 @@
 #include "feeds/ContentFeed.h"
 #include "feeds/ContentItem.h"
 #include "feeds/RssContentFeed.h"
+#include "feeds/SearchProviders.h"
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/net/LoopbackHosts.h"
 #include "platform/win/DesktopNotifyWin.h"
 #include "platform/win/ReturnToTesvaraWin.h"
 #include "render/Window.h"
@@ -94,6 +96,9 @@ protected:
     ControllerTest() : c(UIController::instance())
     {
         shim::setNullDisplayMonitors({{0, 0, 320, 200}});
+        // The channel directory's host answers on a closed loopback port, and
+        // no other host is reached.
+        shim::LoopbackHosts::map(toUtf8(SearchProviders::categoryServiceHost), 1);
         reset();
         c->navEvent.connect(&rec, &Recorder::onNav);
         c->visibilityChanged.connect(&rec, &Recorder::onVisibility);
@@ -555,6 +560,8 @@ TEST_F(ControllerTest, NewMessagesAreAnnouncedOnlyWhileTheViewerIsNotShown)
 
 TESVARA_CHILD_MAIN(printFitToScreen)
 {
+    // The views post their first jobs: this thread is the program's.
+    ManualThreadQueue queue;
     Storage::getInstance()->open();
     std::cout << (UIController::instance()->detailFitToScreen() ? "fit" : "actual");
     return 0;

@@ -275,10 +275,14 @@ void UIController::onFeedUpdated(const FeedPtr& feed)
     } else {
         // Finished empty: its history entry goes at the next push.
         history_.bad = true;
-        if (searching_)
+        if (searching_) {
             hud->status.showNoResults();
-        else
+        } else {
+            // Said before the fallback: offline no discovery feed arrives
+            // to take "Loading..." down.
+            hud->status.showLoadFailed(L"feed");
             showFallback();
+        }
     }
     if (showPending_) {
         returnedToBrowser_ = false;

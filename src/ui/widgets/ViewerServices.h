@@ -2,13 +2,16 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <string>
+
 namespace tesvara {
 
 class ContentItem;
 class DragInfo;
 class Layer2D;
 
-// What the widgets ask of the viewer: the selected item, and starting a drag.
+// What the widgets ask of the viewer: the selected item, starting a drag,
+// going back, and leaving for a web page.
 // The viewer's controller implements it; instance() is the controller, made
 // on first use. Program's thread only.
 class ViewerServices {
@@ -20,6 +23,10 @@ public:
     // Starts a drag from any source: the drag pane takes the image layer and
     // the payloads, and the window's mouse capture moves to it.
     virtual void beginDrag(Layer2D* image, DragInfo* info) = 0;
+    // The previous feed of the viewer's history.
+    virtual void goBack() = 0;
+    // Opens an http or https page in the browser and leaves the viewer.
+    virtual void openInBrowser(const std::wstring& url, bool newTab, bool foreground) = 0;
 
 protected:
     virtual ~ViewerServices() {}

@@ -19,6 +19,7 @@
 #include "stats/WelcomeUpdater.h"
 #include "ui/viewer/DesktopNotify.h"
 #include "ui/viewer/MainLayer.h"
+#include "ui/viewer/PanelContainer.h"
 #include "ui/viewer/Plugin.h"
 #include "ui/viewer/ReturnToTesvara.h"
 #include "ui/viewer/SlideshowController.h"
@@ -139,6 +140,35 @@ void UIController::beginDrag(Layer2D* image, DragInfo* info)
     if (pane->window)
         pane->window->setCaptureLayer(pane);
     pane->beginDrag(image, info);
+}
+
+AdPanel* UIController::adPanel()
+{
+    return &panelContainer()->adPanel;
+}
+
+void UIController::countAdClick(AdClick click)
+{
+    Stats* stats = Stats::instance();
+    switch (click) {
+    case AdThumbClick:
+        stats->countAdThumbClick();
+        break;
+    case ShareFeedbackClick:
+        stats->countShareFeedbackClick();
+        break;
+    case ShareTesvaraClick:
+        stats->countShareTesvaraClick();
+        break;
+    case EnableClick:
+        stats->countEnableClick();
+        break;
+    }
+}
+
+void UIController::recordExit(int method)
+{
+    Stats::instance()->recordExit(method);
 }
 
 void UIController::onNewMessages(const MessageManager::Notifications&)

@@ -15,6 +15,7 @@
 
 namespace tesvara {
 
+class AdPanel;
 class CategoryMenuController;
 class ContentFeed;
 class ContentItem;
@@ -143,6 +144,10 @@ public:
     // Starts a drag from any source: the window's mouse capture moves to the
     // drag pane, which takes the image layer and the payloads.
     void beginDrag(Layer2D* image, DragInfo* info) override;
+    AdPanel* adPanel() override;
+    // Into the usage statistics.
+    void countAdClick(AdClick click) override;
+    void recordExit(int method) override;
     SlideshowController* slideshow() const { return slideshow_.get(); }
     CategoryMenuController* categoryMenuController() const { return categoryMenuController_.get(); }
 

@@ -64,6 +64,8 @@ NotificationPanel::NotificationPanel()
     anchor = Vec2(0.5f, 0.0f);
     alpha = 0.0f;
     setMovable(false);
+    // The grip keeps an empty frame; hidden, it never takes a click.
+    setResizable(false);
 }
 
 NotificationPanel::~NotificationPanel()

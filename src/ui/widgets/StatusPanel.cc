@@ -96,6 +96,11 @@ void StatusPanel::hide()
     requestRedraw();
 }
 
+bool StatusPanel::containsPoint(float x, float y)
+{
+    return Layer::containsPoint(x, y);
+}
+
 void StatusPanel::update(Window* window_)
 {
     if (progress_.isAnimating())

@@ -42,6 +42,8 @@ public:
     float progressTarget() const { return progress_.target(); }
     float fadeTarget() const { return fade_.target(); }
 
+    // Never hit: clicks fall through to the layers below.
+    bool containsPoint(float x, float y) override;
     void update(Window* window) override;
     void layout() override;
     void draw(Window* window) override;

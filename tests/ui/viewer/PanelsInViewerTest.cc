@@ -1,4 +1,4 @@
-// test-labels: widgets-panels
+// test-labels: widgets-panels threads
 // The panels where they meet the viewer's controller: the notice's "here"
 // link, a feed that cannot be loaded, the registration panel switching to
 // the login panel or leaving for the sign-up page, and the advertisement

@@ -167,14 +167,19 @@ TEST_F(NotificationPanelTest, ClicksOnTheBarePlateReachTheLayerBelowAndOnTheText
 {
     panel.showDiscoverFallbackNotice();
     fadeIn();
-    h.root.takesMouse = true;
+    // A sibling below the panel, as the wall lies below the display.
+    test::ProbeLayer wall("wall", &h.log, 0, 0, 1000, 600);
+    wall.takesMouse = true;
+    h.root.addChild(&wall);
+    panel.bringToFront();
+    h.frame(0.0);
     const Rect plate = panel.plateRect();
     const float left = panel.frame().x;
     // Inside the plate, left of the icon.
     h.log.clear();
     h.click(left + plate.x + 6, 30 + 36);
     ASSERT_FALSE(h.log.empty());
-    EXPECT_EQ(h.log.front().rfind("root.down", 0), 0u) << h.log.front();
+    EXPECT_EQ(h.log.front().rfind("wall.down", 0), 0u) << h.log.front();
 
     // On the text: the panel consumes the press, nothing changes.
     const Rect text = panel.firstTextLayer().frame();
@@ -183,4 +188,5 @@ TEST_F(NotificationPanelTest, ClicksOnTheBarePlateReachTheLayerBelowAndOnTheText
     EXPECT_TRUE(h.log.empty()) << h.log.front();
     EXPECT_EQ(panel.fadeTarget(), 1.0f);
     EXPECT_EQ(panel.frame().x, left) << "not moved";
+    wall.removeFromParent();
 }

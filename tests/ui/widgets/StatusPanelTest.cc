@@ -225,9 +225,15 @@ TEST_F(StatusPanelTest, ClicksFallThroughToTheLayerBelow)
 {
     panel.showLoading();
     settle();
-    h.root.takesMouse = true;
+    // A sibling below the panel, as the wall lies below the display.
+    test::ProbeLayer wall("wall", &h.log, 0, 0, 1000, 600);
+    wall.takesMouse = true;
+    h.root.addChild(&wall);
+    panel.bringToFront();
+    h.frame(0.0);
     h.log.clear();
     h.click(500, 140);
     ASSERT_FALSE(h.log.empty());
-    EXPECT_EQ(h.log.front().rfind("root.down", 0), 0u) << h.log.front();
+    EXPECT_EQ(h.log.front().rfind("wall.down", 0), 0u) << h.log.front();
+    wall.removeFromParent();
 }

@@ -225,6 +225,10 @@ void NotificationPanel::didShow()
 
 void NotificationPanel::didHide()
 {
+    // Hidden before its time (the search field opened): the old timer must
+    // not cut the next notice short.
+    timer_->stop();
+    timer_->setInterval(kShownSeconds);
     if (searchOpenSignal_)
         searchOpenSignal_->disconnect(this);
     listening_ = false;

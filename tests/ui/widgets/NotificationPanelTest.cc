@@ -156,6 +156,27 @@ TEST_F(NotificationPanelTest, OpeningTheSearchFieldHidesItAndItStopsListening)
     searchOpened.emit(true);
     EXPECT_EQ(panel.fadeTarget(), 1.0f);
 
+    // A sent message hidden by the field takes its timer with it: the next
+    // notice is neither cut short by that timer nor given its 3 seconds.
+    panel.showMessageSent(Vec2(300, 200));
+    fadeIn();
+    searchOpened.emit(true);
+    h.frame(0.3);
+    ASSERT_TRUE(isHidden(panel));
+    wait(2.5);
+    panel.showPreviousFeedNotice();
+    h.frame(0.1);
+    wait(0.2);
+    EXPECT_EQ(panel.fadeTarget(), 1.0f) << "when the sent message's timer would have fired";
+    h.frame(0.2);
+    ASSERT_EQ(panel.alpha, 1.0f);
+    wait(4.5);
+    EXPECT_EQ(panel.fadeTarget(), 1.0f) << "5 s, not 3";
+    wait(0.6);
+    EXPECT_EQ(panel.fadeTarget(), 0.0f);
+    h.frame(0.3);
+    panel.show();
+
     // The slot alone.
     panel.hideIf(false);
     EXPECT_EQ(panel.fadeTarget(), 1.0f);

@@ -7,6 +7,8 @@
 // return-normal.png, return-hover.png    196 x 70, button (15, 17)-(180, 56),
 //                                        close box (170, 12)-(186, 26)
 // launch.png, launch.down.png            92 x 26
+// ab.halvoran.png                        315 x 308, the advertisement panel's
+//                                        picture of the service
 
 #include "../atlas/AtlasCanvas.h"
 #include "../atlas/AtlasStyle.h"
@@ -75,6 +77,17 @@ void launch(AtlasCanvas& c, AtlasText& text, bool down)
     text.drawLeft(c, "Tesvara", 13, true, 25, 12.5f, kIcon);
 }
 
+void makerPicture(AtlasCanvas& c, AtlasText& text)
+{
+    const Shape body = box(6, 6, c.width() - 6.0f, c.height() - 8.0f, 14);
+    drawPanel(c, body, 6, c.height() - 8.0f, kPanelTop, kPanelBottom, 6);
+    c.fill(circle(157.5f, 112, 72), vertical(kAccentLight, kAccentDark, 40, 184));
+    c.fill(innerBand(circle(157.5f, 112, 72), 2), white(0.2f));
+    drawMark(c, 115, 72, 85, kIcon);
+    text.drawCentred(c, "Halvoran", 30, true, 157, 222, kIcon);
+    text.drawCentred(c, "Photos and videos, shared with friends", 13, false, 157, 256, kIconDim);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,6 +112,7 @@ int main(int argc, char** argv)
         {"return-hover.png", 196, 70, [&](AtlasCanvas& c) { returnButton(c, text, true); }},
         {"launch.png", 92, 26, [&](AtlasCanvas& c) { launch(c, text, false); }},
         {"launch.down.png", 92, 26, [&](AtlasCanvas& c) { launch(c, text, true); }},
+        {"ab.halvoran.png", 315, 308, [&](AtlasCanvas& c) { makerPicture(c, text); }},
     };
     for (const auto& image : images) {
         AtlasCanvas canvas(image.width, image.height);

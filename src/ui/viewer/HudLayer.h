@@ -13,15 +13,19 @@ namespace tesvara {
 
 // The heads-up display over the content, in its least form: the parts the
 // controller reaches (top bar, panels, metadata, status box, category menu,
-// the shop button)
-// and the hidden and menu states it is told. Nothing is drawn. Program's
-// thread only.
+// the shop button) and the hidden and menu states it is told. Its coordinates
+// are window pixels; it places only the status box and the panel container,
+// which draw themselves. Program's thread only.
 class HudLayer : public Layer, public sigslot::has_slots<> {
 public:
     HudLayer();
 
     // Passes hits to its children only.
     bool ignoresHits() override { return true; }
+    // Window pixels from the top-left corner of the plane at depth 1.
+    void applyTransform(Matrix4& matrix) override;
+    void update(Window* window) override;
+    void layout() override;
 
     void setHudHidden(bool hidden);
     bool isHudHidden() const { return hudHidden_; }
@@ -41,6 +45,9 @@ public:
 
 private:
     bool hudHidden_ = false;
+    // The window's size in pixels at the last layout.
+    float width_ = 0.0f;
+    float height_ = 0.0f;
     bool categoryMenuVisible_ = false;
     bool shopMenuVisible_ = false;
 };

@@ -19,6 +19,7 @@
 #include "stats/WelcomeUpdater.h"
 #include "ui/viewer/DesktopNotify.h"
 #include "ui/viewer/MainLayer.h"
+#include "ui/viewer/PanelContainer.h"
 #include "ui/viewer/Plugin.h"
 #include "ui/viewer/ReturnToTesvara.h"
 #include "ui/viewer/SlideshowController.h"
@@ -105,6 +106,8 @@ void UIController::buildViews()
     mainLayer_ = new MainLayer;
     categoryMenuController_.reset(new CategoryMenuController(hudLayer()->categoryMenu));
     dragListener_.reset(new UIControllerDragEventListener(this, *dragPane()));
+    // A notice gives way to the search field as it opens.
+    notificationPanel()->setSearchOpenSignal(&hudLayer()->upperBar.search.expandedChanged);
 }
 
 ContentLayer* UIController::contentLayer() const
@@ -144,6 +147,35 @@ void UIController::beginDrag(Layer2D* image, DragInfo* info)
 void UIController::showAccountMenuView(int kind)
 {
     hudLayer()->accountMenu.showView(kind);
+}
+
+AdPanel* UIController::adPanel()
+{
+    return &panelContainer()->adPanel;
+}
+
+void UIController::countAdClick(AdClick click)
+{
+    Stats* stats = Stats::instance();
+    switch (click) {
+    case AdThumbClick:
+        stats->countAdThumbClick();
+        break;
+    case ShareFeedbackClick:
+        stats->countShareFeedbackClick();
+        break;
+    case ShareTesvaraClick:
+        stats->countShareTesvaraClick();
+        break;
+    case EnableClick:
+        stats->countEnableClick();
+        break;
+    }
+}
+
+void UIController::recordExit(int method)
+{
+    Stats::instance()->recordExit(method);
 }
 
 void UIController::onNewMessages(const MessageManager::Notifications&)
@@ -280,10 +312,14 @@ void UIController::onFeedUpdated(const FeedPtr& feed)
     } else {
         // Finished empty: its history entry goes at the next push.
         history_.bad = true;
-        if (searching_)
+        if (searching_) {
             hud->status.showNoResults();
-        else
+        } else {
+            // Said before the fallback: offline no discovery feed arrives
+            // to take "Loading..." down.
+            hud->status.showLoadFailed(L"feed");
             showFallback();
+        }
     }
     if (showPending_) {
         returnedToBrowser_ = false;

@@ -15,6 +15,7 @@
 
 namespace tesvara {
 
+class AdPanel;
 class CategoryMenuController;
 class ContentFeed;
 class ContentItem;
@@ -82,7 +83,7 @@ public:
     // --- History ---------------------------------------------------------------
     // Rebuilds and shows the entry's feed, then restores its item and search.
     void navigate(const ContentFeedState& state);
-    void goBack();
+    void goBack() override;
     void goForward();
     void reload();
     // Back from the browser: reloads the current history entry.
@@ -110,7 +111,7 @@ public:
     // Opens an http or https link in the browser (and "file:" links of items
     // of a local folder), closes the viewer and shows the return button. Any
     // other link does nothing.
-    void openInBrowser(const std::wstring& url, bool newTab, bool foreground);
+    void openInBrowser(const std::wstring& url, bool newTab, bool foreground) override;
     void minimize();
     // Hides and closes the window and releases the feed; nothing when closed.
     void close();
@@ -144,6 +145,10 @@ public:
     // drag pane, which takes the image layer and the payloads.
     void beginDrag(Layer2D* image, DragInfo* info) override;
     void showAccountMenuView(int kind) override;
+    AdPanel* adPanel() override;
+    // Into the usage statistics.
+    void countAdClick(AdClick click) override;
+    void recordExit(int method) override;
     SlideshowController* slideshow() const { return slideshow_.get(); }
     CategoryMenuController* categoryMenuController() const { return categoryMenuController_.get(); }
 

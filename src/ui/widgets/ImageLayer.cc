@@ -9,6 +9,12 @@ ImageLayer::ImageLayer(const BitmapSlice& image) : image_(image)
     setBounds(0.0f, 0.0f, image.width, image.height);
 }
 
+void ImageLayer::setImage(const BitmapSlice& image)
+{
+    image_ = image;
+    requestRedraw();
+}
+
 void ImageLayer::draw(Window* window_)
 {
     window_->setAlpha(alpha);

@@ -14,6 +14,8 @@ public:
     explicit ImageLayer(const BitmapSlice& image);
 
     const BitmapSlice& image() const { return image_; }
+    // Keeps the bounds; asks for a redraw.
+    void setImage(const BitmapSlice& image);
 
     void draw(Window* window) override;
 

@@ -1,39 +1,82 @@
 #pragma once
 
+#include "core/utils/AsyncTimer.h"
+#include "core/utils/sigslot.h"
 #include "render/BitmapSlice.h"
-#include "render/Layer.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/ImageLayer.h"
+#include "ui/widgets/PanelLayer.h"
+#include "ui/widgets/SliceFrame.h"
 
+#include <memory>
 #include <string>
 
 namespace tesvara {
 
-// The panel of notices about the current page's feed and of messages such
-// as the messaging service's errors, in its least form: it remembers the
-// notice it shows. Program's thread only.
-class NotificationPanel : public Layer {
+// The one-line notice near the top of the viewer: an icon, a sentence and
+// sometimes a "here" link going back to the previous feed, on a plate that
+// hugs them. It hides itself 5 seconds after it has faded in (3 seconds for
+// a sent message), or at once when the search field opens. The panel itself
+// is never hit: clicks on the bare plate reach the layers below. Its
+// position is its top centre. Program's thread only.
+class NotificationPanel : public PanelLayer, public sigslot::has_slots<> {
 public:
-    enum Notice { None, PageFeed, PreviousFeed, DiscoverFallback, Message };
-
     NotificationPanel();
+    ~NotificationPanel() override;
+
+    // The search field's open signal (true when it opens); each notice
+    // listens to it until the panel has faded out. Null: nothing to hear.
+    void setSearchOpenSignal(sigslot::signal1<bool>* signal) { searchOpenSignal_ = signal; }
 
     void showPageFeedNotice();
-    void showPreviousFeedNotice();
     void showDiscoverFallbackNotice();
-    // A message in words with its icon.
+    void showPreviousFeedNotice();
+    // "Your message has been sent!" at the point, for 3 seconds.
+    void showMessageSent(const Vec2& point);
+    // A message in words with its icon (server errors, lost connections).
     void showMessage(const std::wstring& text, const BitmapSlice& icon);
-    void hide();
 
-    // None once hidden.
-    Notice notice() const { return notice_; }
-    // The text of the last message shown.
-    const std::wstring& message() const { return message_; }
+    void setIcon(const BitmapSlice& icon);
+    // The link shows exactly when the second text is not empty.
+    void setText(const std::wstring& first, const std::wstring& second);
+    // Centred 30 pixels from the top of the window; nothing outside one.
+    void positionAtTop();
+    void goBackClicked();
+    void timerFired();
+
+    // The texts shown; empty once the panel has faded out.
+    const std::wstring& firstText() const { return firstString_; }
+    const std::wstring& secondText() const { return secondString_; }
+    ImageLayer& iconLayer() { return icon_; }
+    ImageLayer& firstTextLayer() { return firstText_; }
+    ImageLayer& secondTextLayer() { return secondText_; }
+    Button& link() { return link_; }
+    const Rect& plateRect() const { return plate_; }
+    AsyncTimer& timer() { return *timer_; }
+    bool isListeningToSearch() const { return listening_; }
+
+    bool containsPoint(float x, float y) override;
+    void layout() override;
+    void draw(Window* window) override;
+    void didShow() override;
+    void didHide() override;
 
 private:
-    void show(Notice notice);
+    void showNotice(const char* icon, const std::wstring& first, const std::wstring& second);
+    void listenToSearch();
 
-    Notice notice_ = None;
-    std::wstring message_;
-    BitmapSlice icon_;
+    ImageLayer icon_;
+    ImageLayer firstText_;
+    ImageLayer secondText_;
+    Button link_;
+    std::wstring firstString_;
+    std::wstring secondString_;
+    BitmapSlice fill_;
+    SliceFrame frame_;
+    Rect plate_;
+    std::unique_ptr<AsyncTimer> timer_;
+    sigslot::signal1<bool>* searchOpenSignal_ = nullptr;
+    bool listening_ = false;
 };
 
 } // namespace tesvara

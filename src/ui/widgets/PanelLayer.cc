@@ -82,6 +82,12 @@ void PanelLayer::hide()
     fade_.animateTo(0.0f, true, kFadeSeconds);
 }
 
+void PanelLayer::hideIf(bool condition)
+{
+    if (condition)
+        hide();
+}
+
 Rect PanelLayer::resizeGripRect()
 {
     return Rect(bounds.width - kGripInset, bounds.height - kGripInset, gripImage_.width,

@@ -43,6 +43,9 @@ public:
     // Fade in and out over 0.25 s from wherever the fade stands.
     void show();
     void hide();
+    // hide() when true: the slot for signals that close a panel, such as the
+    // search field opening.
+    void hideIf(bool condition);
     Rect resizeGripRect();
 
     void update(Window* window) override;

@@ -10,17 +10,27 @@ namespace {
 
 void drawPiece(Window* window, const BitmapSlice& slice, float x, float y, float width, float height)
 {
-    window->drawSliceQuad(Quad::fromRect(Rect(x, y, width, height), 0.0f), slice);
+    drawSliceIn(window, slice, x, y, width, height);
 }
 
 BitmapSlice mirrored(const BitmapSlice& slice)
+{
+    return mirroredSlice(slice);
+}
+
+} // namespace
+
+BitmapSlice mirroredSlice(const BitmapSlice& slice)
 {
     BitmapSlice result = slice;
     result.corners.flipHorizontal();
     return result;
 }
 
-} // namespace
+void drawSliceIn(Window* window, const BitmapSlice& slice, float x, float y, float width, float height)
+{
+    window->drawSliceQuad(Quad::fromRect(Rect(x, y, width, height), 0.0f), slice);
+}
 
 void SliceFrame::initSelection()
 {
@@ -41,6 +51,18 @@ void SliceFrame::initShadow()
     bottomLeft = getUiPart("thumb.shadow.bl");
     bottom = getUiPart("thumb.shadow.b");
     top = getUiPart("thumb.shadow.t");
+    topRight = mirrored(topLeft);
+    right = mirrored(left);
+    bottomRight = mirrored(bottomLeft);
+}
+
+void SliceFrame::initPlate(const std::string& prefix)
+{
+    topLeft = getUiPart((prefix + ".tl").c_str());
+    left = getUiPart((prefix + ".l").c_str());
+    bottomLeft = getUiPart((prefix + ".bl").c_str());
+    top = getUiPart((prefix + ".t").c_str());
+    bottom = getUiPart((prefix + ".b").c_str());
     topRight = mirrored(topLeft);
     right = mirrored(left);
     bottomRight = mirrored(bottomLeft);
@@ -73,6 +95,22 @@ void SliceFrame::drawShadow(Window* window, float x, float y, float w, float h)
     drawPiece(window, right, x + w, y + 6.0f, 6.0f, h - 12.0f);
     drawPiece(window, topRight, x + w - 6.0f, y - 5.0f, 12.0f, 11.0f);
     drawPiece(window, top, x + 6.0f, y - 5.0f, w - 12.0f, 5.0f);
+}
+
+void SliceFrame::drawPlate(Window* window, const Rect& plate)
+{
+    const float x = plate.x;
+    const float y = plate.y;
+    const float w = plate.width;
+    const float h = plate.height;
+    drawPiece(window, topLeft, x - 9.0f, y - 6.0f, 18.0f, 18.0f);
+    drawPiece(window, left, x - 9.0f, y + 12.0f, 18.0f, h - 18.0f);
+    drawPiece(window, bottomLeft, x - 9.0f, y + h - 6.0f, 18.0f, 18.0f);
+    drawPiece(window, top, x + 9.0f, y - 6.0f, w - 18.0f, 18.0f);
+    drawPiece(window, bottom, x + 9.0f, y + h - 6.0f, w - 18.0f, 18.0f);
+    drawPiece(window, topRight, x + w - 9.0f, y - 6.0f, 18.0f, 18.0f);
+    drawPiece(window, right, x + w - 9.0f, y + 12.0f, 18.0f, h - 18.0f);
+    drawPiece(window, bottomRight, x + w - 9.0f, y + h - 6.0f, 18.0f, 18.0f);
 }
 
 SliceFrame* selectionFrame()

@@ -1,32 +1,73 @@
 #pragma once
 
-#include "render/Layer.h"
+#include "render/Bitmap.h"
+#include "render/BitmapSlice.h"
+#include "render/Layer2D.h"
+#include "ui/widgets/AnimatedFloat.h"
+#include "ui/widgets/SliceFrame.h"
 
 #include <string>
 
 namespace tesvara {
 
-// The central status box of the heads-up display, in its least form: it
-// remembers what it was asked to say. Program's thread only.
-class StatusPanel : public Layer {
+// The box in the middle of the heads-up display that says a feed is loading,
+// a search runs or found nothing, or a medium failed: an icon, one line of
+// text and, while something is in progress, a progress bar with a sweeping
+// glow. It fades in and out and never takes the mouse. The owner places it;
+// its position is its top centre. Program's thread only.
+class StatusPanel : public Layer2D {
 public:
-    enum Message { None, Loading, Searching, NoResults, LoadFailed };
-
     StatusPanel();
+    ~StatusPanel() override;
 
     void showLoading();
-    void showSearching(const std::wstring& terms, const std::wstring& providerName);
+    // A query longer than 24 characters shows its first 21 and "...".
+    void showSearching(const std::wstring& query, const std::wstring& providerName);
     void showNoResults();
-    void showLoadFailed(const std::wstring& word);
+    // "The " + kind + " could not be loaded." ("image", "video", "feed").
+    void showLoadFailed(const std::wstring& kind);
+    // Renders the message; an empty text leaves none.
+    void setMessage(const std::wstring& text);
+    void show();
     void hide();
 
-    // None once hidden.
-    Message message() const { return message_; }
+    // The text shown; empty once the panel has faded out.
+    const std::wstring& message() const { return message_; }
+    const BitmapRef& messageBitmap() const { return messageBitmap_; }
+    const Rect& messageRect() const { return messageRect_; }
+    const BitmapSlice& icon() const { return icon_; }
+    const Rect& iconRect() const { return iconRect_; }
+    // 0 without a bar, 1 with it; also drives the height.
+    float progress() { return progress_.value(); }
+    float progressTarget() const { return progress_.target(); }
+    float fadeTarget() const { return fade_.target(); }
+
+    // Never hit: clicks fall through to the layers below.
+    bool containsPoint(float x, float y) override;
+    void update(Window* window) override;
+    void layout() override;
+    void draw(Window* window) override;
 
 private:
-    void show(Message message);
+    void showWith(const char* icon, const std::wstring& text, float progress);
 
-    Message message_ = None;
+    BitmapSlice icon_;
+    Rect iconRect_;
+    std::wstring message_;
+    BitmapRef messageBitmap_;
+    Rect messageRect_;
+    AnimatedFloat progress_;
+    AnimatedFloat fade_;
+    // 0: the glow's cycle starts again at the next drawing.
+    double glowStart_ = 0;
+    Rect inner_;
+
+    BitmapSlice background_;
+    SliceFrame frame_;
+    BitmapSlice barLeft_;
+    BitmapSlice barMiddle_;
+    BitmapSlice barRight_;
+    BitmapSlice glow_;
 };
 
 } // namespace tesvara

@@ -2,14 +2,18 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <string>
+
 namespace tesvara {
 
+class AdPanel;
 class ContentItem;
 class DragInfo;
 class Layer2D;
 
-// What the widgets ask of the viewer: the selected item, starting a drag, and
-// the account menu's view.
+// What the widgets ask of the viewer: the selected item, starting a drag, the
+// account menu's view, going back, leaving for a web page, the advertisement
+// panel and the usage counts of its clicks.
 // The viewer's controller implements it; instance() is the controller, made
 // on first use. Program's thread only.
 class ViewerServices {
@@ -23,6 +27,18 @@ public:
     virtual void beginDrag(Layer2D* image, DragInfo* info) = 0;
     // Switches the account menu's open view; 0 closes it.
     virtual void showAccountMenuView(int kind) = 0;
+    // The previous feed of the viewer's history.
+    virtual void goBack() = 0;
+    // Opens an http or https page in the browser and leaves the viewer.
+    virtual void openInBrowser(const std::wstring& url, bool newTab, bool foreground) = 0;
+    // The panel container's advertisement panel.
+    virtual AdPanel* adPanel() = 0;
+
+    enum AdClick { AdThumbClick, ShareFeedbackClick, ShareTesvaraClick, EnableClick };
+    // One more click of that kind in the usage statistics.
+    virtual void countAdClick(AdClick click) = 0;
+    // The viewer is being left by that method (5: the advertisement's links).
+    virtual void recordExit(int method) = 0;
 
 protected:
     virtual ~ViewerServices() {}

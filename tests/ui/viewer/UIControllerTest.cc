@@ -24,6 +24,8 @@
 #include "ui/viewer/HudLayer.h"
 #include "ui/viewer/MainLayer.h"
 #include "ui/widgets/CategoryMenuController.h"
+#include "ui/widgets/NotificationPanel.h"
+#include "ui/widgets/StatusPanel.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -89,6 +91,14 @@ struct Recorder : public sigslot::has_slots<> {
     int visibility = 0;
 };
 
+// What the panels say, told apart by their texts.
+struct Notices {
+    enum Notice { None, PageFeed, PreviousFeed, DiscoverFallback, Message };
+};
+struct Status {
+    enum Message { None, Loading, NoResults, FeedFailed, Other };
+};
+
 // The controller lives for the process: every test starts from a closed
 // viewer that was not left for the browser.
 class ControllerTest : public ::testing::Test {
@@ -133,8 +143,35 @@ protected:
         ASSERT_TRUE(c->returnedToBrowser());
     }
 
-    NotificationPanel::Notice notice() { return c->notificationPanel()->notice(); }
-    StatusPanel::Message status() { return c->hudLayer()->status.message(); }
+    // Which notice the panel shows; None once it is fading out.
+    Notices::Notice notice()
+    {
+        NotificationPanel* panel = c->notificationPanel();
+        if (panel->fadeTarget() == 0.0f)
+            return Notices::None;
+        const std::wstring& text = panel->firstText();
+        if (startsWith(text, L"Below is the Halvoran feed"))
+            return Notices::PageFeed;
+        if (text.find(L"Enjoy the Discover feed") != std::wstring::npos)
+            return Notices::DiscoverFallback;
+        if (text.find(L"your previous feed.") != std::wstring::npos)
+            return Notices::PreviousFeed;
+        return Notices::Message;
+    }
+    Status::Message status()
+    {
+        StatusPanel& panel = c->hudLayer()->status;
+        if (panel.fadeTarget() == 0.0f)
+            return Status::None;
+        const std::wstring& text = panel.message();
+        if (text == L"Loading...")
+            return Status::Loading;
+        if (text == L"Your search returned no results.")
+            return Status::NoResults;
+        if (text == L"The feed could not be loaded.")
+            return Status::FeedFailed;
+        return Status::Other;
+    }
     std::wstring feedUrl() { return c->currentFeed() ? c->currentFeed()->url() : L""; }
     bool directoryLoaded()
     {
@@ -149,8 +186,8 @@ protected:
 TEST_F(ControllerTest, LaunchesAndFallbacks)
 {
     struct Expected {
-        NotificationPanel::Notice notice;
-        StatusPanel::Message status;
+        Notices::Notice notice;
+        Status::Message status;
         bool directory;   // the channel directory was loaded
         const wchar_t* current; // the current feed's name; null for none
     };
@@ -161,19 +198,19 @@ TEST_F(ControllerTest, LaunchesAndFallbacks)
         Expected expected;
     } cases[] = {
         {"fresh, no feed", false, [] { return FeedPtr(); },
-         {NotificationPanel::DiscoverFallback, StatusPanel::None, true, nullptr}},
+         {Notices::DiscoverFallback, Status::None, true, nullptr}},
         {"fresh, a feed known to be empty", false, [] { return loadedFeed(L"empty", 0); },
-         {NotificationPanel::DiscoverFallback, StatusPanel::None, true, nullptr}},
+         {Notices::DiscoverFallback, Status::None, true, nullptr}},
         {"fresh, a loaded feed", false, [] { return loadedFeed(L"loaded"); },
-         {NotificationPanel::None, StatusPanel::None, false, L"loaded"}},
+         {Notices::None, Status::None, false, L"loaded"}},
         {"fresh, a feed still loading", false, [] { return loadingFeed(L"loading"); },
-         {NotificationPanel::None, StatusPanel::Loading, false, L"loading"}},
+         {Notices::None, Status::Loading, false, L"loading"}},
         {"after a link, a page feed", true, [] { return loadingFeed(L"page"); },
-         {NotificationPanel::PageFeed, StatusPanel::Loading, false, L"page"}},
+         {Notices::PageFeed, Status::Loading, false, L"page"}},
         {"after a link, no page feed", true, [] { return FeedPtr(); },
-         {NotificationPanel::PreviousFeed, StatusPanel::Loading, false, L"before"}},
+         {Notices::PreviousFeed, Status::Loading, false, L"before"}},
         {"after a link, a feed known to be empty", true, [] { return loadedFeed(L"empty", 0); },
-         {NotificationPanel::PreviousFeed, StatusPanel::Loading, false, L"before"}},
+         {Notices::PreviousFeed, Status::Loading, false, L"before"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -237,7 +274,7 @@ TEST_F(ControllerTest, AFeedThatFinishesEmptyBringsTheFallbackAndLeavesTheHistor
     finishEmpty(feed);
     EXPECT_TRUE(c->history().bad);
     queue.runUntilIdle();
-    EXPECT_EQ(notice(), NotificationPanel::DiscoverFallback);
+    EXPECT_EQ(notice(), Notices::DiscoverFallback);
     ASSERT_TRUE(directoryLoaded());
 
     c->categoryMenuController()->completion()(url(L"channel.xml"));
@@ -274,7 +311,7 @@ TEST_F(ControllerTest, APageFeedEmptyAfterAReturnIsReloadedOnceBeforeTheFallback
 
     ASSERT_EQ(pageFeeds.size(), 2u) << "the page feed, then one reload of it";
     EXPECT_TRUE(dynamic_cast<RssContentFeed*>(pageFeeds[1].get()));
-    EXPECT_EQ(notice(), NotificationPanel::DiscoverFallback) << "the fallback after the reload";
+    EXPECT_EQ(notice(), Notices::DiscoverFallback) << "the fallback after the reload";
     EXPECT_TRUE(directoryLoaded());
     EXPECT_FALSE(c->returnedToBrowser());
 }
@@ -286,8 +323,8 @@ TEST_F(ControllerTest, MessagingServiceErrorsShowInTheNotificationPanel)
     error.errorString = L"Service says no";
     error.requestType = L"Messages";
     TQServerApi::getInstance()->reportServerError(error, L"Flag");
-    EXPECT_EQ(notice(), NotificationPanel::Message);
-    EXPECT_EQ(c->notificationPanel()->message(), L"Service says no");
+    EXPECT_EQ(notice(), Notices::Message);
+    EXPECT_EQ(c->notificationPanel()->firstText(), L"Service says no");
 }
 
 TEST_F(ControllerTest, Close)
@@ -317,8 +354,8 @@ TEST_F(ControllerTest, Close)
     EXPECT_EQ(rec.nav, (std::vector<NavEvent>{NavSelectionChanged, NavFeedReplaced}));
     EXPECT_FALSE(c->hudLayer()->isHudHidden());
     EXPECT_EQ(c->hudLayer()->upperBar.searchText(), L"");
-    EXPECT_EQ(notice(), NotificationPanel::None);
-    EXPECT_EQ(status(), StatusPanel::None);
+    EXPECT_EQ(notice(), Notices::None);
+    EXPECT_EQ(status(), Status::None);
     EXPECT_EQ(StatsStreamUpdater::instance()->startCount(), uploads + 1);
     EXPECT_EQ(shown.use_count(), 1) << "the controller let go of the feed";
 }
@@ -382,7 +419,7 @@ TEST_F(ControllerTest, TheReturnButtonReopensTheLastFeed)
     EXPECT_FALSE(c->returnedToBrowser());
     EXPECT_FALSE(ReturnToTesvaraWin::instance()->isShown());
     EXPECT_EQ(feedUrl(), url(L"left"));
-    EXPECT_EQ(notice(), NotificationPanel::None);
+    EXPECT_EQ(notice(), Notices::None);
 }
 
 TEST_F(ControllerTest, Selection)
@@ -543,7 +580,7 @@ TEST_F(ControllerTest, AnEntryThatCannotBeRebuiltBringsTheFallback)
     EXPECT_EQ(c->pendingItemId(), L"");
     EXPECT_FALSE(c->history().navigating);
     queue.runUntilIdle();
-    EXPECT_EQ(notice(), NotificationPanel::DiscoverFallback);
+    EXPECT_EQ(notice(), Notices::DiscoverFallback);
     EXPECT_TRUE(directoryLoaded());
 }
 

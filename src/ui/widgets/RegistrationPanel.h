@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/utils/sigslot.h"
+#include "ui/widgets/Button.h"
+#include "ui/widgets/ImageLayer.h"
+#include "ui/widgets/PanelLayer.h"
+#include "ui/widgets/TextLinkButton.h"
+
+#include <string>
+
+namespace tesvara {
+
+// The popup that invites a user without an account to sign up: three lines
+// of text, a sign-up button that opens the service's sign-up page, and a
+// "Click Here" link for users with an account, which switches to the login
+// panel at the same place once this panel has faded out. Its parent is the
+// login panels' container (LoginPanelHost). Program's thread only.
+class RegistrationPanel : public PanelLayer, public sigslot::has_slots<> {
+public:
+    RegistrationPanel();
+    ~RegistrationPanel() override;
+
+    // The sign-up page: the setting "SignUpUrl" of the domain
+    // "RegistrationPanel", an https address on the service's registration
+    // host by default.
+    static std::wstring signUpUrl();
+
+    void signUpClicked();
+    void loginClicked();
+
+    Button& signUpButton() { return signUp_; }
+    TextLinkButton& loginLink() { return login_; }
+    ImageLayer& textLayer(int index) { return texts_[index]; }
+
+    void layout() override;
+    void didHide() override;
+
+private:
+    Button signUp_;
+    TextLinkButton login_;
+    ImageLayer texts_[3];
+    bool showLogin_ = false;
+};
+
+} // namespace tesvara

@@ -11,6 +11,8 @@ boost::shared_ptr<ContentItem> SiteItem::build(const boost::weak_ptr<ContentFeed
     auto item = boost::make_shared<ContentItem>(feed);
     item->setString(L"id", id);
     item->setString(L"title", title);
+    if (!description.empty())
+        item->setString(L"description", description);
     item->setString(L"weblink", weblink);
     item->setString(L"mimeType", mimeType);
     for (const std::wstring& url : thumbnailUrls)

@@ -18,6 +18,8 @@ class ContentItem;
 struct SiteItem {
     std::wstring id;
     std::wstring title;
+    // Set only when not empty.
+    std::wstring description;
     std::wstring weblink;
     // "image" or "video".
     std::wstring mimeType;

@@ -28,18 +28,9 @@ bool CurrentTvContentFeed::parsePage(const boost::shared_ptr<DomDocument>& docum
     for (const boost::shared_ptr<DomNode>& image : document->getElementsByTagName(L"img")) {
         const PageElement element(image, pageUrl);
         SiteItem item;
-        if (!isCurrentTvItemThumbnail(element) || !currentTvStemFromElement(element, item.id))
+        if (!isCurrentTvItemThumbnail(element) || !currentTvStemFromElement(element, item.id)
+            || !item.setVideoThumbnail(element, base, ContentSourceCurrentTv))
             continue;
-        const std::wstring src = webUrlOrEmpty(element.src());
-        if (src.empty())
-            continue;
-        item.title = image->getAttribute(L"alt");
-        item.weblink = webUrlOrEmpty(resolveUrl(base, element.href()));
-        item.hiResMeta = item.weblink;
-        item.mimeType = L"video";
-        item.thumbnailUrls = {src};
-        item.contentType = 2;
-        item.contentSource = ContentSourceCurrentTv;
         items.push_back(item.build(weak_from_this()));
     }
 

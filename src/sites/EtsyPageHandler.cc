@@ -2,9 +2,7 @@
 
 #include "core/utils/Regex.h"
 #include "core/utils/TextUtils.h"
-#include "feeds/ContentFeed.h"
 #include "feeds/PageElement.h"
-#include "feeds/WebPage.h"
 #include "sites/EtsyContentFeed.h"
 #include "sites/EtsySiteData.h"
 
@@ -30,29 +28,13 @@ bool etsyItemIdFromElement(const PageElement& element, std::wstring& id)
 }
 
 EtsyPageHandler::EtsyPageHandler()
+    : PageFeedSiteHandler(L"etsy", isEtsyItemImageElement, etsyItemIdFromElement)
 {
-    siteLabels_ = {L"etsy"};
 }
 
 boost::shared_ptr<ContentFeed> EtsyPageHandler::createSiteFeed(const std::wstring& url) const
 {
     return boost::make_shared<EtsyContentFeed>(url);
-}
-
-bool EtsyPageHandler::canHandleElement(WebPage&, const PageElement& element)
-{
-    return passesLabelTest(element.pageUrl()) && isEtsyItemImageElement(element);
-}
-
-bool EtsyPageHandler::createFeedForElement(WebPage& page, const PageElement& element,
-                                           boost::shared_ptr<ContentFeed>& feed,
-                                           boost::shared_ptr<ContentItem>& startItem)
-{
-    if (!passesLabelTest(element.pageUrl()) || !isEtsyItemImageElement(element))
-        return false;
-    std::wstring id;
-    etsyItemIdFromElement(element, id);
-    return openFeed(page, page.url(), true, id, feed, startItem);
 }
 
 } // namespace tesvara

@@ -2,9 +2,7 @@
 
 #include "core/utils/Regex.h"
 #include "core/utils/TextUtils.h"
-#include "feeds/ContentFeed.h"
 #include "feeds/PageElement.h"
-#include "feeds/WebPage.h"
 #include "sites/FotoCommunityContentFeed.h"
 #include "sites/FotoCommunitySiteData.h"
 
@@ -44,29 +42,13 @@ bool fotoCommunityItemIdFromElement(const PageElement& element, std::wstring& id
 }
 
 FotoCommunityPageHandler::FotoCommunityPageHandler()
+    : PageFeedSiteHandler(L"fotocommunity", isFotoCommunityPhotoElement, fotoCommunityItemIdFromElement)
 {
-    siteLabels_ = {L"fotocommunity"};
 }
 
 boost::shared_ptr<ContentFeed> FotoCommunityPageHandler::createSiteFeed(const std::wstring& url) const
 {
     return boost::make_shared<FotoCommunityContentFeed>(url);
-}
-
-bool FotoCommunityPageHandler::canHandleElement(WebPage&, const PageElement& element)
-{
-    return passesLabelTest(element.pageUrl()) && isFotoCommunityPhotoElement(element);
-}
-
-bool FotoCommunityPageHandler::createFeedForElement(WebPage& page, const PageElement& element,
-                                                    boost::shared_ptr<ContentFeed>& feed,
-                                                    boost::shared_ptr<ContentItem>& startItem)
-{
-    if (!passesLabelTest(element.pageUrl()) || !isFotoCommunityPhotoElement(element))
-        return false;
-    std::wstring id;
-    fotoCommunityItemIdFromElement(element, id);
-    return openFeed(page, page.url(), true, id, feed, startItem);
 }
 
 } // namespace tesvara

@@ -37,18 +37,9 @@ bool GoogleVideoContentFeed::parsePage(const boost::shared_ptr<DomDocument>& doc
     for (const boost::shared_ptr<DomNode>& image : document->getElementsByTagName(L"img")) {
         const PageElement element(image, pageUrl);
         SiteItem item;
-        if (!isGoogleVideoThumbnailElement(element) || !googleVideoIdFromElement(element, item.id))
+        if (!isGoogleVideoThumbnailElement(element) || !googleVideoIdFromElement(element, item.id)
+            || !item.setVideoThumbnail(element, base, ContentSourceGoogleVideo))
             continue;
-        const std::wstring src = webUrlOrEmpty(element.src());
-        if (src.empty())
-            continue;
-        item.title = image->getAttribute(L"alt");
-        item.weblink = webUrlOrEmpty(resolveUrl(base, element.href()));
-        item.hiResMeta = item.weblink;
-        item.mimeType = L"video";
-        item.thumbnailUrls = {src};
-        item.contentType = 2;
-        item.contentSource = ContentSourceGoogleVideo;
         items.push_back(item.build(weak_from_this()));
     }
 

@@ -2,9 +2,7 @@
 
 #include "core/utils/Regex.h"
 #include "core/utils/TextUtils.h"
-#include "feeds/ContentFeed.h"
 #include "feeds/PageElement.h"
-#include "feeds/WebPage.h"
 #include "sites/GoogleVideoContentFeed.h"
 #include "sites/YouTubeSiteData.h"
 
@@ -32,29 +30,13 @@ bool googleVideoIdFromElement(const PageElement& element, std::wstring& id)
 }
 
 GoogleVideoPageHandler::GoogleVideoPageHandler()
+    : PageFeedSiteHandler(L"google", isGoogleVideoThumbnailElement, googleVideoIdFromElement)
 {
-    siteLabels_ = {L"google"};
 }
 
 boost::shared_ptr<ContentFeed> GoogleVideoPageHandler::createSiteFeed(const std::wstring& url) const
 {
     return boost::make_shared<GoogleVideoContentFeed>(url);
-}
-
-bool GoogleVideoPageHandler::canHandleElement(WebPage&, const PageElement& element)
-{
-    return passesLabelTest(element.pageUrl()) && isGoogleVideoThumbnailElement(element);
-}
-
-bool GoogleVideoPageHandler::createFeedForElement(WebPage& page, const PageElement& element,
-                                                  boost::shared_ptr<ContentFeed>& feed,
-                                                  boost::shared_ptr<ContentItem>& startItem)
-{
-    if (!passesLabelTest(element.pageUrl()) || !isGoogleVideoThumbnailElement(element))
-        return false;
-    std::wstring id;
-    googleVideoIdFromElement(element, id);
-    return openFeed(page, page.url(), true, id, feed, startItem);
 }
 
 } // namespace tesvara

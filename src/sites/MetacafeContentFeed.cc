@@ -27,18 +27,9 @@ bool MetacafeContentFeed::parsePage(const boost::shared_ptr<DomDocument>& docume
     for (const boost::shared_ptr<DomNode>& image : document->getElementsByTagName(L"img")) {
         const PageElement element(image, pageUrl);
         SiteItem item;
-        if (!isMetacafeThumbnailElement(element) || !metacafeItemIdFromElement(element, item.id))
+        if (!isMetacafeThumbnailElement(element) || !metacafeItemIdFromElement(element, item.id)
+            || !item.setVideoThumbnail(element, base, ContentSourceMetacafe))
             continue;
-        const std::wstring src = webUrlOrEmpty(element.src());
-        if (src.empty())
-            continue;
-        item.title = image->getAttribute(L"alt");
-        item.weblink = webUrlOrEmpty(resolveUrl(base, element.href()));
-        item.hiResMeta = item.weblink;
-        item.mimeType = L"video";
-        item.thumbnailUrls = {src};
-        item.contentType = 2;
-        item.contentSource = ContentSourceMetacafe;
         items.push_back(item.build(weak_from_this()));
     }
 

@@ -3,9 +3,7 @@
 #include "core/utils/DomNode.h"
 #include "core/utils/Regex.h"
 #include "core/utils/TextUtils.h"
-#include "feeds/ContentFeed.h"
 #include "feeds/PageElement.h"
-#include "feeds/WebPage.h"
 #include "sites/MetacafeContentFeed.h"
 #include "sites/MetacafeSiteData.h"
 
@@ -32,29 +30,13 @@ bool metacafeItemIdFromElement(const PageElement& element, std::wstring& id)
 }
 
 MetacafePageHandler::MetacafePageHandler()
+    : PageFeedSiteHandler(L"metacafe", isMetacafeThumbnailElement, metacafeItemIdFromElement)
 {
-    siteLabels_ = {L"metacafe"};
 }
 
 boost::shared_ptr<ContentFeed> MetacafePageHandler::createSiteFeed(const std::wstring& url) const
 {
     return boost::make_shared<MetacafeContentFeed>(url);
-}
-
-bool MetacafePageHandler::canHandleElement(WebPage&, const PageElement& element)
-{
-    return passesLabelTest(element.pageUrl()) && isMetacafeThumbnailElement(element);
-}
-
-bool MetacafePageHandler::createFeedForElement(WebPage& page, const PageElement& element,
-                                               boost::shared_ptr<ContentFeed>& feed,
-                                               boost::shared_ptr<ContentItem>& startItem)
-{
-    if (!passesLabelTest(element.pageUrl()) || !isMetacafeThumbnailElement(element))
-        return false;
-    std::wstring id;
-    metacafeItemIdFromElement(element, id);
-    return openFeed(page, page.url(), true, id, feed, startItem);
 }
 
 } // namespace tesvara

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sites/SitePageHandler.h"
+#include "sites/PageFeedSiteHandler.h"
 
 #include <string>
 
@@ -10,13 +10,9 @@ class PageElement;
 
 // The web comic's handler: a comic image opens the page's feed at that
 // comic. The registry does not install it.
-class XkcdPageHandler : public SitePageHandler {
+class XkcdPageHandler : public PageFeedSiteHandler {
 public:
     XkcdPageHandler();
-
-    bool canHandleElement(WebPage& page, const PageElement& element) override;
-    bool createFeedForElement(WebPage& page, const PageElement& element, boost::shared_ptr<ContentFeed>& feed,
-                              boost::shared_ptr<ContentItem>& startItem) override;
 
 protected:
     boost::shared_ptr<ContentFeed> createSiteFeed(const std::wstring& url) const override;

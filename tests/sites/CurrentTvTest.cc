@@ -9,8 +9,8 @@
 #include "feeds/PageElement.h"
 #include "sites/CurrentTvPageHandler.h"
 #include "sites/CurrentTvSiteData.h"
-#include "support/FakeDom.h"
 #include "support/FeedFixtures.h"
+#include "support/SecondPassRun.h"
 #include "support/SiteDiagnosticLines.h"
 #include "support/SitePageFixture.h"
 
@@ -78,18 +78,6 @@ TEST_P(CurrentTvParseTest, APageGivesItsItemThumbnailsByStemAndItsPagingAnchors)
 INSTANTIATE_TEST_SUITE_P(Pages, CurrentTvParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
                          pageKindTestName);
 
-namespace {
-
-struct LoadedCount : public sigslot::has_slots<> {
-    void onLoaded(const ContentFeed::Ptr&, const ContentFeed::ItemPtr&, const std::wstring& key)
-    {
-        keys.push_back(key);
-    }
-    std::vector<std::wstring> keys;
-};
-
-} // namespace
-
 TEST(CurrentTvContentFeed, TheSecondPassResolvesTheVideoPathAgainstTheDetailPageAndAlwaysAnnouncesTheLoad)
 {
     const std::wstring detail = kSite + L"/items/89012345_cat_tv";
@@ -117,17 +105,12 @@ TEST(CurrentTvContentFeed, TheSecondPassResolvesTheVideoPathAgainstTheDetailPage
     SiteDiagnosticLines lines;
     for (const auto& c : cases) {
         SCOPED_TRACE(toUtf8(c.text));
-        auto feed = boost::make_shared<CurrentTvContentFeed>(kItems);
-        LoadedCount loaded;
-        feed->itemPropertyLoaded.connect(&loaded, &LoadedCount::onLoaded);
-        auto item = boost::make_shared<ContentItem>(feed->weak_from_this());
-        item->setString(L"id", L"show/123/clip_80x60");
-        item->setString(L"hiResMeta", detail);
-        feed->secondPass(FakeDocument::make(), c.text, item, c.key);
-        EXPECT_EQ(c.urls, item->getStringList(L"hiResContentUrls"));
+        const SecondPassRun run =
+            runSecondPass<CurrentTvContentFeed>(kItems, L"show/123/clip_80x60", detail, c.text, c.key);
+        EXPECT_EQ(c.urls, run.urls);
         const bool streamKey = std::wstring(c.key) == L"hiResContentUrls";
         EXPECT_EQ(streamKey ? std::vector<std::wstring>{L"hiResContentUrls"} : std::vector<std::wstring>{},
-                  loaded.keys);
+                  run.announced);
         EXPECT_EQ(streamKey ? "got html: " + toUtf8(c.text) + "\n" + c.found : std::string(), joined(lines.taken()));
     }
 }

@@ -10,8 +10,8 @@
 #include "sites/GoogleVideoPageHandler.h"
 #include "sites/GoogleVideoSiteData.h"
 #include "sites/YouTubeSiteData.h"
-#include "support/FakeDom.h"
 #include "support/FeedFixtures.h"
+#include "support/SecondPassRun.h"
 #include "support/SiteDiagnosticLines.h"
 #include "support/SitePageFixture.h"
 
@@ -83,18 +83,6 @@ TEST(GoogleVideoContentFeed, APagerWithoutAnchorsSaysSoAndLeavesTheLinks)
               lines.taken());
 }
 
-namespace {
-
-struct LoadedCount : public sigslot::has_slots<> {
-    void onLoaded(const ContentFeed::Ptr&, const ContentFeed::ItemPtr&, const std::wstring& key)
-    {
-        keys.push_back(key);
-    }
-    std::vector<std::wstring> keys;
-};
-
-} // namespace
-
 TEST(GoogleVideoContentFeed, TheSecondPassMakesTheStreamAddressAndAlwaysAnnouncesTheLoad)
 {
     const std::wstring stream = kSite + L"/get_video.php?video_id=vid_1&t=";
@@ -120,14 +108,10 @@ TEST(GoogleVideoContentFeed, TheSecondPassMakesTheStreamAddressAndAlwaysAnnounce
     SiteDiagnosticLines lines;
     for (const auto& c : cases) {
         SCOPED_TRACE(toUtf8(c.text));
-        auto feed = boost::make_shared<GoogleVideoContentFeed>(kResults);
-        LoadedCount loaded;
-        feed->itemPropertyLoaded.connect(&loaded, &LoadedCount::onLoaded);
-        auto item = boost::make_shared<ContentItem>(feed->weak_from_this());
-        item->setString(L"id", L"vid_1");
-        feed->secondPass(FakeDocument::make(), c.text, item, c.key);
-        EXPECT_EQ(c.urls, item->getStringList(L"hiResContentUrls"));
-        EXPECT_EQ(c.announced ? 1u : 0u, loaded.keys.size());
+        const SecondPassRun run = runSecondPass<GoogleVideoContentFeed>(kResults, L"vid_1", L"", c.text, c.key);
+        EXPECT_EQ(c.urls, run.urls);
+        EXPECT_EQ(c.announced ? std::vector<std::wstring>{L"hiResContentUrls"} : std::vector<std::wstring>{},
+                  run.announced);
         EXPECT_EQ(c.lines, lines.taken());
     }
 }

@@ -9,8 +9,8 @@
 #include "feeds/PageElement.h"
 #include "sites/MetacafePageHandler.h"
 #include "sites/MetacafeSiteData.h"
-#include "support/FakeDom.h"
 #include "support/FeedFixtures.h"
+#include "support/SecondPassRun.h"
 #include "support/SitePageFixture.h"
 
 using namespace tesvara;
@@ -58,18 +58,6 @@ TEST_P(MetacafeParseTest, APageGivesItsItemThumbnailsAndThePagersListEntries)
 INSTANTIATE_TEST_SUITE_P(Pages, MetacafeParseTest, ::testing::Values(PageKind::Parsed, PageKind::Live),
                          pageKindTestName);
 
-namespace {
-
-struct LoadedCount : public sigslot::has_slots<> {
-    void onLoaded(const ContentFeed::Ptr&, const ContentFeed::ItemPtr&, const std::wstring& key)
-    {
-        keys.push_back(key);
-    }
-    std::vector<std::wstring> keys;
-};
-
-} // namespace
-
 TEST(MetacafeContentFeed, TheSecondPassKeepsAWebAddressAsWrittenAndAlwaysAnnouncesTheLoad)
 {
     const struct {
@@ -90,15 +78,10 @@ TEST(MetacafeContentFeed, TheSecondPassKeepsAWebAddressAsWrittenAndAlwaysAnnounc
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(toUtf8(c.text));
-        auto feed = boost::make_shared<MetacafeContentFeed>(kVideos);
-        LoadedCount loaded;
-        feed->itemPropertyLoaded.connect(&loaded, &LoadedCount::onLoaded);
-        auto item = boost::make_shared<ContentItem>(feed->weak_from_this());
-        item->setString(L"id", L"12345");
-        feed->secondPass(FakeDocument::make(), c.text, item, c.key);
-        EXPECT_EQ(c.urls, item->getStringList(L"hiResContentUrls"));
+        const SecondPassRun run = runSecondPass<MetacafeContentFeed>(kVideos, L"12345", L"", c.text, c.key);
+        EXPECT_EQ(c.urls, run.urls);
         EXPECT_EQ(c.announced ? std::vector<std::wstring>{L"hiResContentUrls"} : std::vector<std::wstring>{},
-                  loaded.keys);
+                  run.announced);
     }
 }
 

@@ -38,18 +38,25 @@ std::wstring encodeForQuery(const std::wstring& text)
 
 void resolveYouTubeVideoUrl(const std::wstring& pageText, const boost::shared_ptr<ContentItem>& item)
 {
+    resolveVideoStreamUrl(youTubeMainHost, pageText, item);
+}
+
+std::wstring resolveVideoStreamUrl(const std::wstring& host, const std::wstring& pageText,
+                                   const boost::shared_ptr<ContentItem>& item)
+{
     if (!item)
-        return;
+        return std::wstring();
     // A whole-text match with a lazy prefix: one pass over a long page.
     static const Regex expression(L".*?&t=(.*?)&.*");
     RegexMatch match;
     if (!expression.search(pageText, match))
-        return;
+        return std::wstring();
     std::wstring token;
     match.getGroup(1, token);
-    item->appendString(L"hiResContentUrls", std::wstring(L"http://") + youTubeMainHost +
-                                                L"/get_video.php?video_id=" + encodeForQuery(item->getString(L"id")) +
-                                                L"&t=" + encodeForQuery(token));
+    const std::wstring url = L"http://" + host + L"/get_video.php?video_id=" +
+                             encodeForQuery(item->getString(L"id")) + L"&t=" + encodeForQuery(token);
+    item->appendString(L"hiResContentUrls", url);
+    return url;
 }
 
 } // namespace tesvara

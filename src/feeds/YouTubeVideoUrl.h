@@ -18,5 +18,9 @@ extern const wchar_t* const youTubeMainHost;
 // token the item is left as it is. Used by every feed whose detail pages are
 // watch pages; runs where the detail page is delivered.
 void resolveYouTubeVideoUrl(const std::wstring& pageText, const boost::shared_ptr<ContentItem>& item);
+// The same on another site's video host, which serves the same stream path:
+// returns the address appended, empty when none was.
+std::wstring resolveVideoStreamUrl(const std::wstring& host, const std::wstring& pageText,
+                                   const boost::shared_ptr<ContentItem>& item);
 
 } // namespace tesvara

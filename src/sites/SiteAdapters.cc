@@ -95,9 +95,9 @@ boost::shared_ptr<ContentFeed> ContentFeedState::createSiteFeed(int contentSourc
     case ContentSourceMyspace:
         return boost::make_shared<MyspaceContentFeed>(url);
     default:
-        // Local folders, Kodak, the blank entry, attachments (no registry to
-        // ask yet), the adapters not built yet and unassigned numbers cannot
-        // be rebuilt.
+        // Local folders, Kodak, the adapters the registry does not install,
+        // the blank entry, attachments (no registry to ask yet), the adapters
+        // not built yet and unassigned numbers cannot be rebuilt.
         return boost::shared_ptr<ContentFeed>();
     }
 }

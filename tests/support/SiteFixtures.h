@@ -28,21 +28,31 @@
 //                     the art community's domain and full-size prefix
 //   @KODAK_HOST@, @KODAK_IMG@
 //                     the photo-sharing site's page host and an image server
+//   @XKCD_IMG@        the web comic's image server
+//   @METACAFE_STATIC@ a static-content server of a video site
+//   @CURRENT_IMG@     an image server of another video site
+//   @FC_IMG@          an image server of the photo community
+//   @ETSY_IMG@        an image server of the shop site
 
 #include "core/utils/TextUtils.h"
 #include "sites/AolImagesSiteData.h"
 #include "sites/AskImagesSiteData.h"
 #include "sites/BeboSiteData.h"
+#include "sites/CurrentTvSiteData.h"
 #include "sites/DeviantArtSiteData.h"
+#include "sites/EtsySiteData.h"
 #include "sites/FacebookSiteData.h"
 #include "sites/FlickrSiteData.h"
+#include "sites/FotoCommunitySiteData.h"
 #include "sites/FriendsterSiteData.h"
 #include "sites/Hi5SiteData.h"
 #include "sites/KodakSiteData.h"
 #include "sites/LiveSearchImagesSiteData.h"
+#include "sites/MetacafeSiteData.h"
 #include "sites/MyspaceSiteData.h"
 #include "sites/PhotobucketSiteData.h"
 #include "sites/PicasaSiteData.h"
+#include "sites/XkcdSiteData.h"
 #include "sites/YahooImagesSiteData.h"
 #include "sites/YouTubeSiteData.h"
 #include "support/FeedFixtures.h"
@@ -109,6 +119,11 @@ inline std::string siteFixture(const std::string& name)
     replaceAll(text, "@DA_FULL@", toUtf8(DeviantArtSiteData::fullSizeServerPrefix));
     replaceAll(text, "@KODAK_HOST@", toUtf8(KodakSiteData::mainHost));
     replaceAll(text, "@KODAK_IMG@", kodakImageServer());
+    replaceAll(text, "@XKCD_IMG@", toUtf8(XkcdSiteData::imageHost));
+    replaceAll(text, "@METACAFE_STATIC@", "s1" + toUtf8(MetacafeSiteData::staticHostFragment) + "com");
+    replaceAll(text, "@CURRENT_IMG@", toUtf8(CurrentTvSiteData::imageHostFragment) + ".com");
+    replaceAll(text, "@FC_IMG@", toUtf8(FotoCommunitySiteData::imageHostFragment) + "com");
+    replaceAll(text, "@ETSY_IMG@", "ny-image0" + toUtf8(EtsySiteData::imageHostFragment) + "com");
     return text;
 }
 

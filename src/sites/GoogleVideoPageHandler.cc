@@ -1,0 +1,42 @@
+#include "sites/GoogleVideoPageHandler.h"
+
+#include "core/utils/Regex.h"
+#include "core/utils/TextUtils.h"
+#include "feeds/PageElement.h"
+#include "sites/GoogleVideoContentFeed.h"
+#include "sites/YouTubeSiteData.h"
+
+#include <boost/make_shared.hpp>
+
+namespace tesvara {
+
+bool isGoogleVideoThumbnailElement(const PageElement& element)
+{
+    return equalsIgnoreCase(element.tagName(), L"img")
+        && containsIgnoreCase(element.src(), YouTubeSiteData::imageHostFragment)
+        && endsWithIgnoreCase(element.src(), L"default.jpg");
+}
+
+bool googleVideoIdFromElement(const PageElement& element, std::wstring& id)
+{
+    // Unlike the video site's own names, no hyphen.
+    static const Regex expression(L".*?/([_\\w\\d]+)/default.jpg");
+    RegexMatch match;
+    std::wstring found;
+    if (!expression.search(element.src(), match) || !match.getGroup(1, found))
+        return false;
+    id = found;
+    return true;
+}
+
+GoogleVideoPageHandler::GoogleVideoPageHandler()
+    : PageFeedSiteHandler(L"google", isGoogleVideoThumbnailElement, googleVideoIdFromElement)
+{
+}
+
+boost::shared_ptr<ContentFeed> GoogleVideoPageHandler::createSiteFeed(const std::wstring& url) const
+{
+    return boost::make_shared<GoogleVideoContentFeed>(url);
+}
+
+} // namespace tesvara

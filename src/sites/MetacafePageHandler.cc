@@ -1,0 +1,42 @@
+#include "sites/MetacafePageHandler.h"
+
+#include "core/utils/DomNode.h"
+#include "core/utils/Regex.h"
+#include "core/utils/TextUtils.h"
+#include "feeds/PageElement.h"
+#include "sites/MetacafeContentFeed.h"
+#include "sites/MetacafeSiteData.h"
+
+#include <boost/make_shared.hpp>
+
+namespace tesvara {
+
+bool isMetacafeThumbnailElement(const PageElement& element)
+{
+    return equalsIgnoreCase(element.tagName(), L"img")
+        && containsIgnoreCase(element.src(), MetacafeSiteData::staticHostFragment) && element.anchor()
+        && containsIgnoreCase(element.anchor()->getAttribute(L"class"), L"ItemThumb");
+}
+
+bool metacafeItemIdFromElement(const PageElement& element, std::wstring& id)
+{
+    static const Regex expression(L".*?/thumb/(\\d+)/.*");
+    RegexMatch match;
+    std::wstring found;
+    if (!expression.search(element.src(), match) || !match.getGroup(1, found))
+        return false;
+    id = found;
+    return true;
+}
+
+MetacafePageHandler::MetacafePageHandler()
+    : PageFeedSiteHandler(L"metacafe", isMetacafeThumbnailElement, metacafeItemIdFromElement)
+{
+}
+
+boost::shared_ptr<ContentFeed> MetacafePageHandler::createSiteFeed(const std::wstring& url) const
+{
+    return boost::make_shared<MetacafeContentFeed>(url);
+}
+
+} // namespace tesvara

@@ -52,6 +52,8 @@ public:
 
     // Requests whose reply has completed so far in this process.
     static unsigned completedForTesting();
+    // Requests posted so far in this process.
+    static unsigned postedForTesting();
 
     void challenge();
     void authenticate(const std::wstring& userName, const std::wstring& challenge, const std::wstring& response);

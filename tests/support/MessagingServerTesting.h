@@ -68,6 +68,7 @@ public:
     // the login and poll managers at their first values, nothing held.
     void restartProcess()
     {
+        settle();
         PollManager::getInstance()->detachFromLogin();
         TQServerApiAsync::getInstance()->restartForTesting();
         queue.runUntilIdle();

@@ -108,14 +108,15 @@ std::wstring idsXml(const std::vector<TQInt64>& ids)
 // when the user logged out meanwhile.
 void finishList(const DsObjectManager::Objects& objects, bool hasRevision, const RevisionStore& revision)
 {
-    if (!LoginManager::getInstance()->isLoggedIn())
-        return;
-    if (!objects.empty())
-        DsObjectManager::saveObjectsSync(objects);
-    if (hasRevision)
-        PollManager::getInstance()->handleRevision(revision);
-    else
-        PollManager::getInstance()->handleListEnded(revision.dsObjectType());
+    if (LoginManager::getInstance()->isLoggedIn()) {
+        if (!objects.empty())
+            DsObjectManager::saveObjectsSync(objects);
+        if (hasRevision)
+            PollManager::getInstance()->handleRevision(revision);
+        else
+            PollManager::getInstance()->handleListEnded(revision.dsObjectType());
+    }
+    ++completed;
 }
 
 void reportOnProgramThread(const TQServerError& error, const std::wstring& method)
@@ -124,6 +125,12 @@ void reportOnProgramThread(const TQServerError& error, const std::wstring& metho
     // A failed List may be asked again at the next poll.
     if (method == L"List")
         PollManager::getInstance()->handleListEnded(error.requestType);
+}
+
+void finishFailedList(const TQServerError& error, const std::wstring& method)
+{
+    reportOnProgramThread(error, method);
+    ++completed;
 }
 
 } // namespace
@@ -374,24 +381,27 @@ void TQServerApi::TQServerListener::stateChanged(HttpRequest* httpRequest)
     // Complete may be announced again: this listener answers once.
     httpRequest->setListener(nullptr);
     request_->setListener(nullptr);
-    TQServerApi::getInstance()->handleServerResponse(request_, false);
-    ++completed;
+    // A List reply completes once the worker's results are in.
+    if (!TQServerApi::getInstance()->handleServerResponse(request_, false))
+        ++completed;
     delete this;
 }
 
-void TQServerApi::handleServerResponse(const RequestPtr& request, bool onWorker)
+bool TQServerApi::handleServerResponse(const RequestPtr& request, bool onWorker)
 {
     DsObjectFactory::getInstance()->registerTypes();
     if (!onWorker && request->method() == L"List") {
         // A reply for a user who has logged out meanwhile is dropped.
-        if (LoginManager::getInstance()->isLoggedIn())
-            TQServerApiAsync::getInstance()->post(request);
-        return;
+        if (!LoginManager::getInstance()->isLoggedIn())
+            return false;
+        TQServerApiAsync::getInstance()->post(request);
+        return true;
     }
     if (onWorker)
         handleOnWorker(*request);
     else
         handleOnProgramThread(*request);
+    return false;
 }
 
 void TQServerApi::handleOnProgramThread(TQServerRequest& request)
@@ -435,7 +445,7 @@ void TQServerApi::handleOnWorker(TQServerRequest& request)
     const boost::shared_ptr<DomNode> data = request.dataNode();
     TQServerError error;
     if (serverError(request, error)) {
-        ThreadQueue::getInstance()->post(boost::bind(&reportOnProgramThread, error, request.method()));
+        ThreadQueue::getInstance()->post(boost::bind(&finishFailedList, error, request.method()));
         return;
     }
     TLOG_PERF << "TQServerApi::handleServerResponse " << toUtf8(request.type()) << "/" << toUtf8(request.method())

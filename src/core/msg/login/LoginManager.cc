@@ -110,8 +110,8 @@ void LoginManager::login(const std::wstring& userName, const std::wstring& passw
 
 void LoginManager::handleChallenge(const std::wstring& challenge)
 {
-    // Only a login under way has a name to answer with.
-    if (state_ != kAuthorizing || userName_.empty())
+    // Only a login under way answers a challenge.
+    if (state_ != kAuthorizing)
         return;
     const std::wstring response = challengeResponse(userName_, password_, challenge);
     const std::wstring userName = userName_;

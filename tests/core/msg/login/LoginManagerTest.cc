@@ -29,6 +29,14 @@ bool loginAndWait(test::ServerTestBed& bed, const std::wstring& name, const std:
     return bed.runUntil([] { return manager()->isLoggedOut() || manager()->isLoggedIn(); });
 }
 
+// Ann's account, logged in with every reply of the login and its first
+// poll handled; her user id, or 0 when that failed.
+uint64_t logInAnn(test::ServerTestBed& bed)
+{
+    const uint64_t user = bed.service.addAccount("ann", "pw");
+    return loginAndWait(bed, L"ann", L"pw") && manager()->isLoggedIn() && bed.settle() ? user : 0;
+}
+
 // The correlation id of the first "Type/Method" request, as sent.
 unsigned long long correlationOf(const test::ServerTestBed& bed, const std::string& kind, int skip = 0)
 {
@@ -103,10 +111,8 @@ TEST(LoginManagerAtTheFake, ARealLoginAndAWrongPassword)
 TEST(LoginManagerAtTheFake, LoginWhileLoggedInLogsOutFirst)
 {
     test::ServerTestBed bed;
-    bed.service.addAccount("ann", "pw");
-    ASSERT_TRUE(loginAndWait(bed, L"ann", L"pw"));
     // The first poll's List is answered before the session ends.
-    ASSERT_TRUE(bed.settle());
+    ASSERT_NE(logInAnn(bed), 0u);
     test::LoginStateLog log;
     manager()->login(L"ann", L"pw");
     EXPECT_EQ(log.states(), (States{LoginManager::kNotLoggedIn, LoginManager::kAuthorizing}));
@@ -182,8 +188,8 @@ TEST(LoginManagerAtTheFake, AnIncompleteRecordIsAFailedLogin)
 TEST(LoginManagerAtTheFake, ASessionResumesInTheNextProcess)
 {
     test::ServerTestBed bed;
-    const uint64_t user = bed.service.addAccount("ann", "pw");
-    ASSERT_TRUE(loginAndWait(bed, L"ann", L"pw"));
+    const uint64_t user = logInAnn(bed);
+    ASSERT_NE(user, 0u);
     const std::wstring secret = manager()->credentials().secretKey();
 
     bed.restartProcess();
@@ -203,6 +209,7 @@ TEST(LoginManagerAtTheFake, ASessionResumesInTheNextProcess)
     EXPECT_NE(manager()->myContactId(), TQInt64());
 
     // Logout keeps the user id and forgets the keys.
+    ASSERT_TRUE(bed.settle());
     log.clear();
     manager()->logout();
     EXPECT_EQ(log.states(), States{LoginManager::kNotLoggedIn});
@@ -226,9 +233,7 @@ TEST(LoginManagerAtTheFake, ASessionResumesInTheNextProcess)
 TEST(LoginManagerAtTheFake, ARefusedOrEmptySessionEndsTheResume)
 {
     test::ServerTestBed bed;
-    bed.service.addAccount("ann", "pw");
-    ASSERT_TRUE(loginAndWait(bed, L"ann", L"pw"));
-    ASSERT_TRUE(bed.settle());
+    ASSERT_NE(logInAnn(bed), 0u);
     bed.restartProcess();
     bed.service.setFault(Service::Fault::Errors, 1, "5", "Session Expired");
     manager()->resumeSession();
@@ -245,9 +250,7 @@ TEST(LoginManagerAtTheFake, ARefusedOrEmptySessionEndsTheResume)
 TEST(LoginManagerAtTheFake, LogoutWithoutANetwork)
 {
     test::ServerTestBed bed;
-    bed.service.addAccount("ann", "pw");
-    ASSERT_TRUE(loginAndWait(bed, L"ann", L"pw"));
-    ASSERT_TRUE(bed.settle());
+    ASSERT_NE(logInAnn(bed), 0u);
     test::LoginStateLog log;
     bed.service.setFault(Service::Fault::Drop);
     const unsigned before = TQServerApi::completedForTesting();

@@ -29,9 +29,9 @@ void BM_ContactsList(benchmark::State& state)
     PollManager* poller = PollManager::getInstance();
     double longest = 0;
     for (auto _ : state) {
-        poller->resetForTesting();
+        poller->reset();
         TQServerApi::getInstance()->list(L"Contacts", 0, false, 0, -1);
-        const bool done = test::runQueueUntil(bed.queue, [&] { return !poller->revisionCallsForTesting().empty(); });
+        const bool done = test::runQueueUntil(bed.queue, [&] { return poller->knownRevision(L"Contacts") != 0; });
         if (!done) {
             state.SkipWithError("no reply");
             break;
@@ -42,11 +42,11 @@ void BM_ContactsList(benchmark::State& state)
         state.ResumeTiming();
     }
     // The longest batch of one more listing, measured job batch by batch.
-    poller->resetForTesting();
+    poller->reset();
     ContactManager::getInstance()->clear();
     TQServerApi::getInstance()->list(L"Contacts", 0, false, 0, -1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (poller->revisionCallsForTesting().empty() && std::chrono::steady_clock::now() < deadline) {
+    while (poller->knownRevision(L"Contacts") == 0 && std::chrono::steady_clock::now() < deadline) {
         const auto start = std::chrono::steady_clock::now();
         bed.queue.runPending();
         longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

@@ -13,6 +13,24 @@ namespace tesvara {
 
 namespace {
 
+Stats::ResumeLoginHook& resumeLoginHook()
+{
+    static Stats::ResumeLoginHook hook;
+    return hook;
+}
+
+Stats::ActivityStateHook& activityStateHook()
+{
+    static Stats::ActivityStateHook hook;
+    return hook;
+}
+
+void setActivityState(const wchar_t* state)
+{
+    if (activityStateHook())
+        activityStateHook()(state);
+}
+
 // The mode the viewer has when it is not running: no slide type.
 const int noRole = 4;
 const int noContentType = 6;
@@ -77,6 +95,12 @@ double percentOf(unsigned a, unsigned b)
     if (b == 0)
         return 0;
     return static_cast<double>(a) * 100.0 / static_cast<double>(b);
+}
+
+void Stats::setMessagingHooks(const ResumeLoginHook& resumeLogin, const ActivityStateHook& activityState)
+{
+    resumeLoginHook() = resumeLogin;
+    activityStateHook() = activityState;
 }
 
 Stats* Stats::instance()
@@ -148,7 +172,9 @@ void Stats::recordLaunch(int method)
     launchTime_ = modeStart_ = slideStart_ = now;
     increment(entry(launchesByMethod_, method));
     ++numLaunches_;
-    // The login's resume and the poll activity state join here once they exist.
+    if (resumeLoginHook())
+        resumeLoginHook()();
+    setActivityState(L"TesvaraActive");
 }
 
 void Stats::recordExit(int method)
@@ -162,7 +188,7 @@ void Stats::recordExit(int method)
     currentMode_ = ModeNotRunning;
     increment(entry(exitsByMethod_, method));
     saveCounters();
-    // The poll activity state joins here once polling exists.
+    setActivityState(L"TesvaraInactive");
 }
 
 void Stats::setModeTransitionMethod(int method)

@@ -36,6 +36,14 @@ public:
     // The singleton, made on first use and kept until the process ends.
     static Stats* instance();
 
+    // What launches and exits tell the messaging side, installed when the
+    // services start (the statistics know nothing of it): resume the stored
+    // login, and the poll activity state ("TesvaraActive" at a launch,
+    // "TesvaraInactive" at an exit). Program's thread.
+    typedef boost::function<void()> ResumeLoginHook;
+    typedef boost::function<void(const std::wstring& state)> ActivityStateHook;
+    static void setMessagingHooks(const ResumeLoginHook& resumeLogin, const ActivityStateHook& activityState);
+
     // Reads the stored counters of the process-wide preference store, or
     // starts a new period and saves it. The system uses instance(); tests
     // make their own.
@@ -45,10 +53,11 @@ public:
 
     // --- Counting ----------------------------------------------------------------
     // How the viewer was opened (1 launch button, 2 toolbar button, 3 script
-    // or feed URL).
+    // or feed URL); asks for the stored login and makes polling active.
     void recordLaunch(int method);
     // How the viewer was left (1 close button, 2 Escape or close command,
-    // 3 web link, 5 advertisement panel, 8 minimise); saves the counters.
+    // 3 web link, 5 advertisement panel, 8 minimise); saves the counters
+    // and makes polling inactive.
     void recordExit(int method);
     // Announces how the next mode change happens (1..5).
     void setModeTransitionMethod(int method);

@@ -323,6 +323,20 @@ TEST_F(StatsTest, SearchesAreCountedAndKeptAsRowsUntilTheReset)
     EXPECT_EQ(reloaded.periodStart(), clock.now()) << "the reset was saved";
 }
 
+TEST_F(StatsTest, LaunchesAndExitsTellTheMessagingSide)
+{
+    std::vector<std::string> calls;
+    Stats::setMessagingHooks([&calls] { calls.push_back("resume"); },
+                             [&calls](const std::wstring& state) { calls.push_back(toUtf8(state)); });
+    Stats stats;
+    stats.recordLaunch(2);
+    stats.recordExit(1);
+    stats.recordLaunch(1);
+    Stats::setMessagingHooks(Stats::ResumeLoginHook(), Stats::ActivityStateHook());
+    EXPECT_EQ(calls, (std::vector<std::string>{"resume", "TesvaraActive", "TesvaraInactive", "resume",
+                                               "TesvaraActive"}));
+}
+
 TEST(Stats, PercentOf)
 {
     EXPECT_NEAR(percentOf(1, 3), 33.333333, 1e-6);

@@ -192,6 +192,12 @@ void FakeMessagingService::setFault(Fault fault, size_t count, const std::string
     faultString_ = errorString;
 }
 
+void FakeMessagingService::setPollInterval(const std::string& interval)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    pollInterval_ = interval;
+}
+
 void FakeMessagingService::setDelayMilliseconds(int milliseconds)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -385,7 +391,8 @@ std::string FakeMessagingService::answer(const Request& request, uint64_t userId
     UserData& user = users_[userId];
     if (type == "Object" && method == "Poll")
         return element("ContactsRevision", std::to_string(user.revisions["Contacts"])) +
-               element("MessagesRevision", std::to_string(user.revisions["Messages"])) + element("Interval", "30");
+               element("MessagesRevision", std::to_string(user.revisions["Messages"])) +
+               (pollInterval_.empty() ? std::string() : element("Interval", pollInterval_));
     if (type != "Contacts" && type != "Messages") {
         errorCode = "2";
         return "Unknown request " + type + "/" + method;

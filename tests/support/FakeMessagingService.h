@@ -74,6 +74,8 @@ public:
     // when given; code "" leaves ErrorCode out).
     void setFault(Fault fault, size_t count = 1, const std::string& errorCode = "5",
                   const std::string& errorString = "Service says no");
+    // The Interval text of Poll replies ("30" at first; "" leaves it out).
+    void setPollInterval(const std::string& interval);
     // Every reply waits this long first.
     void setDelayMilliseconds(int milliseconds);
 
@@ -125,6 +127,7 @@ private:
     std::string faultCode_;
     std::string faultString_;
     int delayMilliseconds_ = 0;
+    std::string pollInterval_ = "30";
 };
 
 } // namespace tesvara::test

@@ -74,5 +74,17 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Debug lines pass while it lives.
+class DebugLogging {
+public:
+    DebugLogging() : previous_(getLogLevelThreshold().exchange(0)) {}
+    ~DebugLogging() { getLogLevelThreshold().store(previous_); }
+    DebugLogging(const DebugLogging&) = delete;
+    DebugLogging& operator=(const DebugLogging&) = delete;
+
+private:
+    int previous_;
+};
+
 } // namespace test
 } // namespace tesvara

@@ -18,6 +18,7 @@
 #include "support/MessagingTesting.h"
 #include "support/TestClock.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,20 +26,24 @@ namespace tesvara::test {
 
 class ServerTestBed {
 public:
-    explicit ServerTestBed(const std::string& settings = std::string(), bool storeObjects = false)
-        : db_(fromUtf8(dir_.file("msg.db")))
+    // `domains`: further configuration domains as XML elements.
+    explicit ServerTestBed(const std::string& settings = std::string(), bool storeObjects = false,
+                           const std::string& domains = std::string())
+        : db_(new DsObjectDb(fromUtf8(dir_.file("msg.db"))))
     {
-        previousDb_ = DsObjectDb::setInstanceForTesting(&db_);
-        PollManager::getInstance()->resetForTesting();
-        LoginManager::getInstance()->clearRepliesForTesting();
+        previousDb_ = DsObjectDb::setInstanceForTesting(db_.get());
         TQServerApi::setNoticeHook([this](const std::wstring& text, const std::string& icon) {
             notices.push_back(toUtf8(text) + " [" + icon + "]");
         });
         service.configure(queue, settings,
-                          storeObjects ? "<DsObjectDb><DsObjects>true</DsObjects></DsObjectDb>" : "");
+                          (storeObjects ? "<DsObjectDb><DsObjects>true</DsObjects></DsObjectDb>" : "") + domains);
+        PollManager::getInstance()->reconfigureForTesting();
     }
     ~ServerTestBed()
     {
+        // No reply is left to arrive after the test.
+        settle();
+        PollManager::getInstance()->detachFromLogin();
         TQServerApiAsync::getInstance()->restartForTesting();
         queue.runUntilIdle();
         TQServerApi::setNoticeHook(TQServerApi::NoticeHook());
@@ -59,7 +64,39 @@ public:
         return user;
     }
 
+    // As a new process over the same data folder: the store opened again,
+    // the login and poll managers at their first values, nothing held.
+    void restartProcess()
+    {
+        settle();
+        PollManager::getInstance()->detachFromLogin();
+        TQServerApiAsync::getInstance()->restartForTesting();
+        queue.runUntilIdle();
+        LoginManager::getInstance()->restartForTesting();
+        MessagingReset::reset();
+        db_.reset(new DsObjectDb(fromUtf8(dir_.file("msg.db"))));
+        DsObjectDb::setInstanceForTesting(db_.get());
+        PollManager::getInstance()->reconfigureForTesting();
+    }
+
+    // How many "Type/Method" requests reached the service.
+    int sent(const std::string& kind) const
+    {
+        int count = 0;
+        for (const FakeMessagingService::Request& request : service.requests())
+            count += request.type + "/" + request.method == kind;
+        return count;
+    }
+
     bool runUntil(const std::function<bool()>& condition) { return runQueueUntil(queue, condition); }
+    // Runs the queue until every request posted has its reply handled.
+    bool settle()
+    {
+        const bool settled = runUntil(
+            [] { return TQServerApi::completedForTesting() == TQServerApi::postedForTesting(); });
+        queue.runUntilIdle();
+        return settled;
+    }
     // Waits until `count` more replies than `before` have completed.
     bool waitForReplies(unsigned before, unsigned count)
     {
@@ -73,7 +110,7 @@ public:
 
 private:
     TempDir dir_;
-    DsObjectDb db_;
+    std::unique_ptr<DsObjectDb> db_;
     DsObjectDb* previousDb_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 //   test::MessagingReset reset;          // managers empty, nobody logged in
 //   test::logIn(1000);                   // "Logged In" with the own contact
 //   test::NotificationLog contacts;      // records ContactManager's batches
+//   test::LoginStateLog log;             // records loginStateChanged
 //   test::DsObjectDbConfig config("<DsObjects>true</DsObjects>");
 
 #include "core/msg/MessageManager.h"
@@ -35,7 +36,7 @@ public:
         LoginManager* login = LoginManager::getInstance();
         login->setState(LoginManager::kAuthorizing);
         login->setState(LoginManager::kNotLoggedIn);
-        login->setCredentialsForTesting(LoginStore());
+        login->restartForTesting();
         ContactManager::getInstance()->load(false);
         MessageManager::getInstance()->load(false);
         AttachmentManager::getInstance()->load(false);
@@ -52,6 +53,20 @@ inline TQInt64 logIn(uint64_t userId)
     login->setState(LoginManager::kLoggedIn);
     return login->myContactId();
 }
+
+// The login states announced while the log lives, in order.
+class LoginStateLog : public sigslot::has_slots<> {
+public:
+    LoginStateLog() { loginStateChanged.connect(this, &LoginStateLog::record); }
+
+    const std::vector<std::wstring>& states() const { return states_; }
+    void clear() { states_.clear(); }
+
+private:
+    void record(const std::wstring& state) { states_.push_back(state); }
+
+    std::vector<std::wstring> states_;
+};
 
 // The batches one manager type announces while the log lives.
 template <class T>

@@ -1,5 +1,7 @@
 #include "ui/viewer/ServiceStart.h"
 
+#include "core/msg/login/LoginManager.h"
+#include "core/msg/poll/PollManager.h"
 #include "core/utils/ConfigManager.h"
 #include "core/utils/PlatformServices.h"
 #include "core/utils/Storage.h"
@@ -11,6 +13,7 @@
 #include "stats/BaseUpdater.h"
 #include "stats/ConfigUpdater.h"
 #include "stats/StatsStreamUpdater.h"
+#include "stats/Stats.h"
 #include "stats/StatsUpdater.h"
 #include "stats/WelcomeUpdater.h"
 #include "ui/viewer/Plugin.h"
@@ -100,6 +103,10 @@ void initServicesOnUiThread()
             if (Plugin* plugin = Plugin::instance())
                 plugin->offerUpdate(version, url, signature);
         });
+    // The statistics reach the login and the poller only through these.
+    Stats::setMessagingHooks(&LoginManager::postResumeSession, [](const std::wstring& activity) {
+        PollManager::getInstance()->setActivityState(activity);
+    });
     WelcomeUpdater::instance()->start();
     started("welcomeUpdater");
     StatsUpdater::instance();

@@ -4,8 +4,8 @@
 #include "core/msg/login/LoginStore.h"
 #include "core/utils/sigslot.h"
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace tesvara {
 
@@ -17,10 +17,14 @@ struct TQServerError;
 extern sigslot::signal1<const std::wstring&> loginStateChanged;
 
 // The user's session with the messaging service: the login state, the login
-// record and the user's own contact. Program's thread. Least form beyond
-// these: the login exchange, session resume and polling come later, logout
-// does nothing, and the server's replies (handleChallenge and the others)
-// are only recorded.
+// record and the user's own contact, and the challenge-response exchange
+// that opens a session. Program's thread.
+//
+// One instance lives for the whole process: logout returns it to its first
+// values, so nobody is left holding a deleted manager. Every login, session
+// resume and logout starts a new attempt; the Auth replies of an earlier
+// attempt are dropped (TQServerApi asks isCurrentAttempt), so a late reply
+// can neither log a user back in nor fail a newer login.
 class LoginManager {
 public:
     static const wchar_t* const kNotLoggedIn;  // "Not Logged In"
@@ -30,6 +34,23 @@ public:
     static const wchar_t* const kLoginExpired; // "Login Expired"
 
     static LoginManager* getInstance();
+
+    // Starts a login; a session or exchange under way is logged out first.
+    void login(const std::wstring& userName, const std::wstring& password);
+    // Ends the session: Auth/Logout, the keys cleared in the stored row,
+    // polling reset, and the manager back at its first values.
+    void logout();
+    // The first call in the process posts resumeSession; later calls do
+    // nothing.
+    static void postResumeSession();
+    // Continues the stored session when both keys are stored.
+    void resumeSession();
+
+    // The server's answers to the login exchange; program's thread.
+    void handleChallenge(const std::wstring& challenge);
+    void handleLoginSuccess(const LoginStore& login);
+    void handleReauthenticate(const std::wstring& session);
+    void handleLoginFailure(const std::wstring& method, const TQServerError& error);
 
     const std::wstring& state() const { return state_; }
     // Changes the state and announces it; the same state again does nothing.
@@ -46,30 +67,43 @@ public:
     // its local id.
     void updateMyContact();
 
-    void logout() {}
+    // "Logged In", then the first poll and the poll timer.
+    void setLoggedIn();
+    // Takes a resumed session's key when the record has a user and a secret;
+    // stores the row.
+    void keepSession(const std::wstring& session);
+    // Empties both keys; a row with a user id is stored so.
+    void clearCredentials();
 
-    // The server's answers to the login exchange; program's thread.
-    void handleChallenge(const std::wstring& challenge);
-    void handleLoginSuccess(const LoginStore& login);
-    void handleReauthenticate(const std::wstring& sessionKey);
-    void handleLoginFailure(const std::wstring& method, const TQServerError& error);
+    // sha256Hex(L + ":" + sha256Hex(password) + ":" + challenge), L being the
+    // name with A to Z lowered and every other character kept.
+    static std::wstring challengeResponse(const std::wstring& userName, const std::wstring& password,
+                                          const std::wstring& challenge);
 
-    // What the server's replies handed over, one line each: "challenge",
-    // "success <user id>", "reauthenticate", "failure <method> <code>". The
-    // keys and the challenge are secrets and not kept.
-    const std::vector<std::string>& repliesForTesting() const { return replies_; }
-    void clearRepliesForTesting() { replies_.clear(); }
+    // The attempt Auth requests sent now belong to.
+    uint64_t currentAttempt() const { return attempt_; }
+    bool isCurrentAttempt(uint64_t attempt) const { return attempt == attempt_; }
 
+    // Whether a typed name or password is still held.
+    bool holdsTypedCredentialsForTesting() const { return !userName_.empty() || !password_.empty(); }
     // The record a successful login would keep.
     void setCredentialsForTesting(const LoginStore& credentials) { credentials_ = credentials; }
+    // Back at the first values, and postResumeSession armed again, as in a
+    // new process; nothing is sent, stored or announced.
+    void restartForTesting();
 
 private:
     LoginManager();
 
+    // The first values, as a new manager has them.
+    void resetFields();
+
+    std::wstring userName_;
+    std::wstring password_;
     std::wstring state_;
     LoginStore credentials_;
     TQInt64 myContactId_;
-    std::vector<std::string> replies_;
+    uint64_t attempt_ = 0;
 };
 
 } // namespace tesvara

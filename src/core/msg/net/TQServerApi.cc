@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 namespace tesvara {
@@ -33,6 +34,7 @@ TQServerApi::NoticeHook& noticeHook()
     return hook;
 }
 
+std::atomic<unsigned> posted(0);
 std::atomic<unsigned> completed(0);
 
 typedef std::chrono::steady_clock Clock;
@@ -59,7 +61,8 @@ int32_t parseErrorCode(const std::wstring& text)
     return code.value();
 }
 
-// The whole text as a decimal number of seconds; 0 otherwise.
+// The whole text as a decimal number of seconds, which the poller keeps
+// within bounds; 0 when it is no number.
 double parseInterval(const std::wstring& text)
 {
     const std::string digits = toUtf8(text);
@@ -67,9 +70,17 @@ double parseInterval(const std::wstring& text)
         return 0;
     char* end = nullptr;
     const double value = std::strtod(digits.c_str(), &end);
-    if (end != digits.c_str() + digits.size() || !(value >= 0) || value > 1e9)
+    if (end != digits.c_str() + digits.size() || std::isnan(value))
         return 0;
     return value;
+}
+
+// Replies of the login exchange belong to the attempt that sent them.
+bool isLoginExchange(const TQServerRequest& request)
+{
+    return request.type() == L"Auth" &&
+           (request.method() == L"Challenge" || request.method() == L"Authenticate" ||
+            request.method() == L"Reauthenticate");
 }
 
 template <class Object>
@@ -97,17 +108,29 @@ std::wstring idsXml(const std::vector<TQInt64>& ids)
 // when the user logged out meanwhile.
 void finishList(const DsObjectManager::Objects& objects, bool hasRevision, const RevisionStore& revision)
 {
-    if (!LoginManager::getInstance()->isLoggedIn())
-        return;
-    if (!objects.empty())
-        DsObjectManager::saveObjectsSync(objects);
-    if (hasRevision)
-        PollManager::getInstance()->handleRevision(revision);
+    if (LoginManager::getInstance()->isLoggedIn()) {
+        if (!objects.empty())
+            DsObjectManager::saveObjectsSync(objects);
+        if (hasRevision)
+            PollManager::getInstance()->handleRevision(revision);
+        else
+            PollManager::getInstance()->handleListEnded(revision.dsObjectType());
+    }
+    ++completed;
 }
 
 void reportOnProgramThread(const TQServerError& error, const std::wstring& method)
 {
     TQServerApi::getInstance()->reportServerError(error, method);
+    // A failed List may be asked again at the next poll.
+    if (method == L"List")
+        PollManager::getInstance()->handleListEnded(error.requestType);
+}
+
+void finishFailedList(const TQServerError& error, const std::wstring& method)
+{
+    reportOnProgramThread(error, method);
+    ++completed;
 }
 
 } // namespace
@@ -130,6 +153,11 @@ unsigned TQServerApi::completedForTesting()
     return completed.load();
 }
 
+unsigned TQServerApi::postedForTesting()
+{
+    return posted.load();
+}
+
 // ---- sending
 
 TQServerApi::RequestPtr TQServerApi::createRequest(const std::wstring& type, const std::wstring& method)
@@ -142,10 +170,13 @@ TQServerApi::RequestPtr TQServerApi::createRequest(const std::wstring& type, con
 void TQServerApi::send(const std::wstring& type, const std::wstring& method, const std::wstring& data)
 {
     RequestPtr request = createRequest(type, method);
+    request->setLoginAttempt(LoginManager::getInstance()->currentAttempt());
     HttpRequest::Listener* listener = request->listener();
     const TQServerRequest::SendResult result = request->send(data);
-    if (result == TQServerRequest::Posted)
+    if (result == TQServerRequest::Posted) {
+        ++posted;
         return;
+    }
     // Nothing will ever complete: the listener and with it the request go.
     if (request->httpRequest())
         request->httpRequest()->setListener(nullptr);
@@ -156,7 +187,7 @@ void TQServerApi::send(const std::wstring& type, const std::wstring& method, con
         error.errorCode = TQServerError::kLostConnection;
         error.errorString = kLostConnection;
         error.requestType = type;
-        reportServerError(error, method);
+        reportOnProgramThread(error, method);
     }
 }
 
@@ -350,28 +381,36 @@ void TQServerApi::TQServerListener::stateChanged(HttpRequest* httpRequest)
     // Complete may be announced again: this listener answers once.
     httpRequest->setListener(nullptr);
     request_->setListener(nullptr);
-    TQServerApi::getInstance()->handleServerResponse(request_, false);
-    ++completed;
+    // A List reply completes once the worker's results are in.
+    if (!TQServerApi::getInstance()->handleServerResponse(request_, false))
+        ++completed;
     delete this;
 }
 
-void TQServerApi::handleServerResponse(const RequestPtr& request, bool onWorker)
+bool TQServerApi::handleServerResponse(const RequestPtr& request, bool onWorker)
 {
     DsObjectFactory::getInstance()->registerTypes();
     if (!onWorker && request->method() == L"List") {
         // A reply for a user who has logged out meanwhile is dropped.
-        if (LoginManager::getInstance()->isLoggedIn())
-            TQServerApiAsync::getInstance()->post(request);
-        return;
+        if (!LoginManager::getInstance()->isLoggedIn())
+            return false;
+        TQServerApiAsync::getInstance()->post(request);
+        return true;
     }
     if (onWorker)
         handleOnWorker(*request);
     else
         handleOnProgramThread(*request);
+    return false;
 }
 
 void TQServerApi::handleOnProgramThread(TQServerRequest& request)
 {
+    if (isLoginExchange(request) && !LoginManager::getInstance()->isCurrentAttempt(request.loginAttempt())) {
+        TLOG_DEBUG << "TQServerApi::handleServerResponse Auth/" << toUtf8(request.method())
+                   << " reply of an earlier login dropped";
+        return;
+    }
     const boost::shared_ptr<DomNode> data = request.dataNode();
     if (handleServerError(request))
         return;
@@ -406,7 +445,7 @@ void TQServerApi::handleOnWorker(TQServerRequest& request)
     const boost::shared_ptr<DomNode> data = request.dataNode();
     TQServerError error;
     if (serverError(request, error)) {
-        ThreadQueue::getInstance()->post(boost::bind(&reportOnProgramThread, error, request.method()));
+        ThreadQueue::getInstance()->post(boost::bind(&finishFailedList, error, request.method()));
         return;
     }
     TLOG_PERF << "TQServerApi::handleServerResponse " << toUtf8(request.type()) << "/" << toUtf8(request.method())

@@ -50,8 +50,11 @@ public:
     // Program's thread.
     static void setNoticeHook(const NoticeHook& hook);
 
-    // Requests whose reply has completed so far in this process.
+    // Requests whose reply has been handled so far in this process (a List
+    // reply once the worker's results reached the program's thread).
     static unsigned completedForTesting();
+    // Requests posted so far in this process.
+    static unsigned postedForTesting();
 
     void challenge();
     void authenticate(const std::wstring& userName, const std::wstring& challenge, const std::wstring& response);
@@ -88,8 +91,9 @@ public:
     RequestPtr createRequest(const std::wstring& type, const std::wstring& method);
 
     // Every completed request; List requests go on to the server worker,
-    // which calls this again with onWorker set.
-    void handleServerResponse(const RequestPtr& request, bool onWorker);
+    // which calls this again with onWorker set. True when the reply went on
+    // to the worker.
+    bool handleServerResponse(const RequestPtr& request, bool onWorker);
     // Whether the reply failed, and how. Any thread.
     static bool serverError(TQServerRequest& request, TQServerError& error);
     // Reports a failure: the login fails for Auth requests and code 5, the

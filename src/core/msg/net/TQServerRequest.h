@@ -38,6 +38,9 @@ public:
 
     const std::wstring& type() const { return type_; }
     const std::wstring& method() const { return method_; }
+    // The login attempt an Auth request was sent for.
+    uint64_t loginAttempt() const { return loginAttempt_; }
+    void setLoginAttempt(uint64_t attempt) { loginAttempt_ = attempt; }
 
     // Not owned; attached before send.
     void setListener(HttpRequest::Listener* listener) { listener_ = listener; }
@@ -84,6 +87,7 @@ public:
 private:
     std::wstring type_;
     std::wstring method_;
+    uint64_t loginAttempt_ = 0;
     HttpRequest* httpRequest_ = nullptr;
     HttpRequest::Listener* listener_ = nullptr;
     boost::shared_ptr<DomNode> dataNode_;

@@ -62,16 +62,6 @@ unsigned modeOf(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
 
-// Debug lines pass while it lives.
-class DebugLogging {
-public:
-    DebugLogging() : previous_(getLogLevelThreshold().exchange(0)) {}
-    ~DebugLogging() { getLogLevelThreshold().store(previous_); }
-
-private:
-    int previous_;
-};
-
 // Makes getInstance answer with the store while it lives.
 class InstalledDb {
 public:
@@ -213,7 +203,7 @@ TEST_F(DsObjectDbTest, ArchiveStoreRules)
     DsObjectDb db(fromUtf8(path));
     InstalledDb installed(db);
     test::LogLines lines;
-    DebugLogging debug;
+    test::DebugLogging debug;
     const std::string rowsSql = "SELECT DsObjectId, Tag, Val FROM DsObjects ORDER BY Id";
 
     struct Case {
@@ -327,7 +317,7 @@ TEST_F(DsObjectDbTest, KeysHoldingQuotesRoundTripAndNeverReachTheLog)
     const std::wstring session = L"ab'c\"d";
     const std::wstring secret = L"x'); DROP TABLE Login; --";
     test::LogLines lines;
-    DebugLogging debug;
+    test::DebugLogging debug;
     {
         DsObjectDb db(fromUtf8(path));
         db.store(LoginStore(7, session, secret));

@@ -43,9 +43,14 @@ const Service::Request* find(const std::vector<Service::Request>& requests, cons
     return nullptr;
 }
 
-const std::vector<std::string>& loginReplies()
+LoginManager* login()
 {
-    return LoginManager::getInstance()->repliesForTesting();
+    return LoginManager::getInstance();
+}
+
+uint64_t knownRevision(const wchar_t* kind)
+{
+    return PollManager::getInstance()->knownRevision(kind);
 }
 
 boost::shared_ptr<Message> message(uint64_t id, const wchar_t* status)
@@ -67,6 +72,7 @@ TEST(TQServerApiAtTheFake, EveryKindArrivesWithTheRightSigning)
 {
     test::ServerTestBed bed;
     bed.logIn();
+    const LoginStore keys = login()->credentials();
     const unsigned before = TQServerApi::completedForTesting();
     Contact fresh;
     fresh.Nickname = L"Fresh";
@@ -85,14 +91,16 @@ TEST(TQServerApiAtTheFake, EveryKindArrivesWithTheRightSigning)
     api()->poll(PollManager::Revisions());
     api()->readContacts({4});
     api()->readMessages({0});
+    // Logged out before the replies come: the login exchange's belong to an
+    // earlier attempt, and nothing else is taken in.
+    login()->restartForTesting();
     ASSERT_TRUE(bed.waitForReplies(before, 10));
 
     // Without keys a signed request never leaves.
-    LoginStore keys = LoginManager::getInstance()->credentials();
-    LoginManager::getInstance()->setCredentialsForTesting(LoginStore(keys.userId(), L"session", L""));
+    login()->setCredentialsForTesting(LoginStore(keys.userId(), L"session", L""));
     api()->logout();
     api()->poll(PollManager::Revisions());
-    LoginManager::getInstance()->setCredentialsForTesting(keys);
+    login()->setCredentialsForTesting(keys);
     api()->poll(PollManager::Revisions());
     ASSERT_TRUE(bed.waitForReplies(before, 11));
 
@@ -124,11 +132,7 @@ TEST(TQServerApiAtTheFake, EveryKindArrivesWithTheRightSigning)
     EXPECT_NE(added->envelope.find("<Nickname>Fresh</Nickname>"), std::string::npos);
     EXPECT_EQ(added->envelope.find("<Id>77</Id>"), std::string::npos) << "only contacts without an id";
     EXPECT_NE(find(requests, "Challenge")->envelope.find("\t<Data/>\n"), std::string::npos);
-
-    // The failed Authenticate (a challenge never handed out) ends the login.
-    EXPECT_NE(std::find(loginReplies().begin(), loginReplies().end(), "failure Authenticate 1"),
-              loginReplies().end());
-    EXPECT_NE(std::find(bed.notices.begin(), bed.notices.end(), "Login Failed [icon.servererr]"), bed.notices.end());
+    EXPECT_EQ(login()->state(), LoginManager::kNotLoggedIn) << "the failed Authenticate was dropped";
 }
 
 TEST(TQServerApiAtTheFake, LoginExchangeWithASingleUseChallenge)
@@ -136,18 +140,19 @@ TEST(TQServerApiAtTheFake, LoginExchangeWithASingleUseChallenge)
     test::ServerTestBed bed;
     const uint64_t user = bed.service.addAccount("Ann", "pw");
     unsigned done = TQServerApi::completedForTesting();
+    // Outside a login the challenge is not answered.
     api()->challenge();
     ASSERT_TRUE(bed.waitForReplies(done, 1));
-    EXPECT_EQ(loginReplies(), std::vector<std::string>{"challenge"});
+    bed.queue.runUntilIdle();
+    EXPECT_EQ(bed.sent("Auth/Authenticate"), 0);
     const std::wstring challenge = fromUtf8(bed.service.lastChallenge());
     const std::wstring response = sha256Hex(L"ann:" + sha256Hex(L"pw") + L":" + challenge);
     api()->authenticate(L"Ann", challenge, response);
-    ASSERT_TRUE(bed.waitForReplies(done, 2));
+    ASSERT_TRUE(bed.runUntil([] { return login()->isLoggedIn(); }));
+    EXPECT_EQ(login()->credentials().userId(), TQInt64(user));
     // The same answer again: the challenge is used up.
     api()->authenticate(L"Ann", challenge, response);
-    ASSERT_TRUE(bed.waitForReplies(done, 3));
-    EXPECT_EQ(loginReplies(), (std::vector<std::string>{"challenge", "success " + std::to_string(user),
-                                                          "failure Authenticate 1"}));
+    ASSERT_TRUE(bed.runUntil([] { return login()->state() == LoginManager::kLoginFailed; }));
     EXPECT_EQ(bed.service.problems(), std::vector<std::string>());
 }
 
@@ -179,12 +184,9 @@ TEST(TQServerApiAtTheFake, AThousandContactsListedOffTheProgramsThread)
     bed.service.addUnknownObject(user);
     bed.service.addContacts(user, 500);
     api()->list(L"Contacts", 0, false, 0, -1);
-    ASSERT_TRUE(bed.runUntil([] { return !PollManager::getInstance()->revisionCallsForTesting().empty(); }));
+    ASSERT_TRUE(bed.runUntil([] { return knownRevision(L"Contacts") != 0; }));
     EXPECT_TRUE(TQServerApiAsync::getInstance()->isStartedForTesting());
-
-    const RevisionStore& revision = PollManager::getInstance()->revisionCallsForTesting().front();
-    EXPECT_EQ(revision.dsObjectType(), L"Contacts");
-    EXPECT_EQ(revision.revision(), TQInt64(1001));
+    EXPECT_EQ(knownRevision(L"Contacts"), 1001u);
     ContactManager* contacts = ContactManager::getInstance();
     for (uint64_t id = 70001; id <= 70000 + 1000; ++id)
         ASSERT_NE(contacts->localIdOf(id), TQInt64()) << id;
@@ -205,15 +207,17 @@ TEST(TQServerApiAtTheFake, FailedRepliesShowALostConnection)
         const unsigned before = TQServerApi::completedForTesting();
         bed.service.setFault(fault, 3);
         api()->flagMessages({3}, L"Read");
-        api()->challenge();
-        ASSERT_TRUE(bed.waitForReplies(before, 2));
         api()->list(L"Messages", 0, false, 0, -1); // reported from the worker
+        ASSERT_TRUE(bed.waitForReplies(before, 2));
+        ASSERT_TRUE(bed.runUntil([&] { return bed.notices.size() == 2; }));
+        // Only the Auth request ends the login.
+        EXPECT_TRUE(login()->isLoggedIn());
+        api()->challenge();
         ASSERT_TRUE(bed.runUntil([&] { return bed.notices.size() == 3; }));
         for (const std::string& notice : bed.notices)
             EXPECT_EQ(notice, "Lost Connection to Server [icon.servererr]");
-        // Only the Auth request ends the login.
-        EXPECT_EQ(loginReplies(), std::vector<std::string>{"failure Challenge 1000"});
-        EXPECT_TRUE(PollManager::getInstance()->revisionCallsForTesting().empty());
+        EXPECT_EQ(login()->state(), LoginManager::kLoginFailed);
+        EXPECT_TRUE(PollManager::getInstance()->revisions().empty());
     }
 }
 
@@ -221,14 +225,14 @@ TEST(TQServerApiAtTheFake, ServiceErrorCodes)
 {
     struct Case {
         const char* code;
-        std::vector<std::string> replies;
+        const wchar_t* state;
     } cases[] = {
-        {"5", {"failure Flag 5"}},
-        {"7", {}},
+        {"5", LoginManager::kLoginFailed},
+        {"7", LoginManager::kLoggedIn},
         // No error code, or 0, still failed: an Errors reply has no Data.
-        {"0", {}},
-        {"", {}},
-        {"x1", {}},
+        {"0", LoginManager::kLoggedIn},
+        {"", LoginManager::kLoggedIn},
+        {"x1", LoginManager::kLoggedIn},
     };
     for (const Case& c : cases) {
         test::ServerTestBed bed;
@@ -238,7 +242,7 @@ TEST(TQServerApiAtTheFake, ServiceErrorCodes)
         api()->flagMessages({3}, L"Read");
         ASSERT_TRUE(bed.waitForReplies(before, 1));
         EXPECT_EQ(bed.notices, std::vector<std::string>{"Service & co say no [icon.servererr]"}) << c.code;
-        EXPECT_EQ(loginReplies(), c.replies) << c.code;
+        EXPECT_EQ(login()->state(), c.state) << c.code;
     }
 }
 
@@ -252,7 +256,7 @@ TEST(TQServerApiAtTheFake, ListWithoutRevisionOrAfterLogout)
     ContactManager* contacts = ContactManager::getInstance();
     ASSERT_TRUE(bed.runUntil([&] { return contacts->localIdOf(70003) != 0; }));
     bed.queue.runUntilIdle();
-    EXPECT_TRUE(PollManager::getInstance()->revisionCallsForTesting().empty());
+    EXPECT_EQ(knownRevision(L"Contacts"), 0u);
 
     // Replies that arrive after the user logged out change nothing.
     bed.service.addContacts(user, 1);
@@ -264,8 +268,9 @@ TEST(TQServerApiAtTheFake, ListWithoutRevisionOrAfterLogout)
     ASSERT_TRUE(bed.waitForReplies(before, 2));
     bed.queue.runUntilIdle();
     EXPECT_EQ(contacts->localIdOf(70004), TQInt64());
-    EXPECT_TRUE(PollManager::getInstance()->revisionCallsForTesting().empty());
-    EXPECT_TRUE(PollManager::getInstance()->pollCallsForTesting().empty());
+    EXPECT_TRUE(PollManager::getInstance()->revisions().empty());
+    EXPECT_FALSE(PollManager::getInstance()->isTimerRunning());
+    EXPECT_EQ(bed.sent("Messages/List"), 0);
     EXPECT_TRUE(bed.notices.empty());
 }
 
@@ -315,7 +320,7 @@ TEST(TQServerApiAtTheFake, ARequestThatCannotBeMadeIsALostConnection)
     // listener and its request freed).
     EXPECT_EQ(bed.notices, (std::vector<std::string>{"Lost Connection to Server [icon.servererr]",
                                                      "Lost Connection to Server [icon.servererr]"}));
-    EXPECT_EQ(loginReplies(), std::vector<std::string>{"failure Challenge 1000"});
+    EXPECT_EQ(login()->state(), LoginManager::kLoginFailed);
     bed.queue.runUntilIdle();
     EXPECT_EQ(TQServerApi::completedForTesting(), before);
     EXPECT_TRUE(bed.service.requests().empty());
@@ -327,14 +332,16 @@ TEST(TQServerApiAtTheFake, TheRetrievalWorkerLoadsTheStoreThenTicksThePoller)
     const uint64_t user = bed.logIn();
     bed.service.addContacts(user, 3);
     api()->list(L"Contacts", 0, false, 0, -1);
-    ASSERT_TRUE(bed.runUntil([] { return !PollManager::getInstance()->revisionCallsForTesting().empty(); }));
+    ASSERT_TRUE(bed.runUntil([] { return knownRevision(L"Contacts") != 0; }));
     ContactManager* contacts = ContactManager::getInstance();
     contacts->clear();
     ASSERT_EQ(contacts->localIdOf(70002), TQInt64());
 
     DsObjectRetrieveAsync::getInstance()->post(true);
-    ASSERT_TRUE(bed.runUntil([] { return PollManager::getInstance()->tickCountForTesting() == 1; }));
-    // The objects reached the manager before the tick.
+    // The tick asks the service for changes; the objects reached the
+    // manager before it.
+    ASSERT_TRUE(bed.runUntil([&] { return bed.sent("Object/Poll") == 1; }));
     EXPECT_NE(contacts->localIdOf(70002), TQInt64());
+    EXPECT_EQ(PollManager::getInstance()->timerInterval(), 3600);
     DsObjectRetrieveAsync::getInstance()->restartForTesting();
 }

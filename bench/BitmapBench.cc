@@ -124,8 +124,8 @@ void BM_ThumbnailsFromLoopback(benchmark::State& state)
         while (done < bitmaps.size()) {
             queue.waitForJobs(0.05);
             queue.runUntilIdle();
-            while (done < bitmaps.size() && bitmaps[done]->state != Bitmap::New) {
-                failed += bitmaps[done]->state == Bitmap::Failed;
+            while (done < bitmaps.size() && bitmaps[done]->state() != Bitmap::New) {
+                failed += bitmaps[done]->state() == Bitmap::Failed;
                 ++done;
             }
         }

@@ -80,13 +80,13 @@ void RssContentFeed::applyParsedPage(ParsedPage& parsed)
     if (!iconBitmap_)
         return;
     iconBitmap_->loaded.connect(this, &RssContentFeed::onIconLoaded);
-    if (iconBitmap_->state == Bitmap::Loaded)
+    if (iconBitmap_->state() == Bitmap::Loaded)
         onIconLoaded(iconBitmap_.get());
 }
 
 void RssContentFeed::onIconLoaded(Bitmap* bitmap)
 {
-    if (!bitmap || bitmap->state != Bitmap::Loaded)
+    if (!bitmap || bitmap->state() != Bitmap::Loaded)
         return;
     icon_ = BitmapSlice(BitmapRef(bitmap));
     const boost::shared_ptr<ContentFeed> self = shared_from_this();

@@ -14,18 +14,18 @@
 
 namespace tesvara {
 
-Bitmap::Bitmap(const std::wstring& url_, int fitWidth, int fitHeight)
-    : url(url_), fitWidth_(fitWidth), fitHeight_(fitHeight)
+Bitmap::Bitmap(const std::wstring& url, int fitWidth, int fitHeight)
+    : url_(url), fitWidth_(fitWidth), fitHeight_(fitHeight)
 {
 }
 
 Bitmap::~Bitmap()
 {
-    if (request)
-        request->release();
+    if (request_)
+        request_->release();
     // The texture first: a back end may still read the pixels through it.
-    delete texture;
-    std::free(pixels);
+    delete texture_;
+    std::free(pixels_);
     std::free(decodedPixels_);
 }
 
@@ -47,15 +47,15 @@ BitmapRef Bitmap::loadBundled(const std::wstring& name)
 BitmapRef Bitmap::fromPixels(uint32_t* pixels, int width, int height, int stride)
 {
     Bitmap* bitmap = new Bitmap(std::wstring());
-    bitmap->pixels = pixels;
-    bitmap->width = static_cast<float>(width);
-    bitmap->height = static_cast<float>(height);
-    bitmap->stride = stride;
+    bitmap->pixels_ = pixels;
+    bitmap->width_ = static_cast<float>(width);
+    bitmap->height_ = static_cast<float>(height);
+    bitmap->stride_ = stride;
     // The allocator's layout in the current rendering mode.
     bitmap->bufferRows_ =
         isSoftwareRendering() && height > 0 ? static_cast<int>(nextPowerOfTwo(height)) : height;
-    bitmap->state = Loaded;
-    bitmap->downloadProgress = 1.0f;
+    bitmap->state_ = Loaded;
+    bitmap->downloadProgress_ = 1.0f;
     return BitmapRef(bitmap);
 }
 
@@ -114,42 +114,42 @@ int Bitmap::decodedBufferRows(const Vec2& size, int stride)
 
 size_t Bitmap::pixelBytes() const
 {
-    if (!pixels || stride <= 0 || bufferRows_ <= 0)
+    if (!pixels_ || stride_ <= 0 || bufferRows_ <= 0)
         return 0;
-    return static_cast<size_t>(stride) * static_cast<size_t>(bufferRows_) * sizeof(uint32_t);
+    return static_cast<size_t>(stride_) * static_cast<size_t>(bufferRows_) * sizeof(uint32_t);
 }
 
 void Bitmap::setPixels(const uint32_t* source, int sourceStride)
 {
-    const int rowPixels = static_cast<int>(width);
-    const int rows = static_cast<int>(height);
-    if (!pixels || !source || rowPixels <= 0 || rows <= 0)
+    const int rowPixels = static_cast<int>(width_);
+    const int rows = static_cast<int>(height_);
+    if (!pixels_ || !source || rowPixels <= 0 || rows <= 0)
         return;
     if (sourceStride == 0)
-        sourceStride = stride;
+        sourceStride = stride_;
     // The bitmap's own buffer, drawn into in place: only the upload is due.
-    if (source == pixels && sourceStride == stride) {
-        if (texture)
-            texture->invalidate();
+    if (source == pixels_ && sourceStride == stride_) {
+        if (texture_)
+            texture_->invalidate();
         return;
     }
-    if (sourceStride == rowPixels && stride == rowPixels) {
-        std::memcpy(pixels, source, static_cast<size_t>(rowPixels) * rows * sizeof(uint32_t));
+    if (sourceStride == rowPixels && stride_ == rowPixels) {
+        std::memcpy(pixels_, source, static_cast<size_t>(rowPixels) * rows * sizeof(uint32_t));
     } else {
         for (int y = 0; y < rows; ++y)
-            std::memcpy(pixels + static_cast<size_t>(y) * stride,
+            std::memcpy(pixels_ + static_cast<size_t>(y) * stride_,
                         source + static_cast<size_t>(y) * sourceStride,
                         static_cast<size_t>(rowPixels) * sizeof(uint32_t));
     }
-    if (texture)
-        texture->invalidate();
+    if (texture_)
+        texture_->invalidate();
 }
 
 void Bitmap::clearPixels()
 {
-    if (!pixels || !(width > 0.0f) || !(height > 0.0f))
+    if (!pixels_ || !(width_ > 0.0f) || !(height_ > 0.0f))
         return;
-    std::memset(pixels, 0, static_cast<size_t>(stride) * bufferRows_ * sizeof(uint32_t));
+    std::memset(pixels_, 0, static_cast<size_t>(stride_) * bufferRows_ * sizeof(uint32_t));
 }
 
 void Bitmap::addRef()
@@ -164,45 +164,45 @@ void Bitmap::release()
 
 BitmapRef Bitmap::urlBitmap()
 {
-    if (url.empty())
+    if (url_.empty())
         return BitmapRef();
     if (urlBitmap_)
         return urlBitmap_;
-    BitmapRef bitmap = BitmapManager::instance().load(url, fitWidth_, fitHeight_);
+    BitmapRef bitmap = BitmapManager::instance().load(url_, fitWidth_, fitHeight_);
     if (bitmap.get() != this)
         urlBitmap_ = bitmap;
     return bitmap;
 }
 
-void Bitmap::progress(HttpRequest* request_)
+void Bitmap::progress(HttpRequest* download)
 {
-    const int32_t total = request_->contentLength();
+    const int32_t total = download->contentLength();
     // Without an announced length the bar waits for the end of the download.
     if (total > 0)
-        downloadProgress =
-            std::min(1.0f, static_cast<float>(request_->bytesReceived()) / static_cast<float>(total));
+        downloadProgress_ =
+            std::min(1.0f, static_cast<float>(download->bytesReceived()) / static_cast<float>(total));
 }
 
-void Bitmap::stateChanged(HttpRequest* request_)
+void Bitmap::stateChanged(HttpRequest* download)
 {
-    if (request_->state() != HttpRequest::Complete)
+    if (download->state() != HttpRequest::Complete)
         return;
-    BitmapManager::instance().downloadComplete(this, request_);
+    BitmapManager::instance().downloadComplete(this, download);
 }
 
 void Bitmap::publishDecode()
 {
     if (decodedState_ == Loaded) {
-        std::free(pixels);
-        pixels = decodedPixels_;
+        std::free(pixels_);
+        pixels_ = decodedPixels_;
         decodedPixels_ = nullptr;
-        width = decodedWidth_;
-        height = decodedHeight_;
-        stride = decodedStride_;
-        bufferRows_ = decodedBufferRows(Vec2(width, height), stride);
-        state = Loaded;
+        width_ = decodedWidth_;
+        height_ = decodedHeight_;
+        stride_ = decodedStride_;
+        bufferRows_ = decodedBufferRows(Vec2(width_, height_), stride_);
+        state_ = Loaded;
     } else {
-        state = Failed;
+        state_ = Failed;
     }
 }
 

@@ -28,26 +28,6 @@ public:
     // Emitted once a download ends, loaded or failed; program's thread only.
     sigslot::signal1<Bitmap*> loaded;
 
-    // Changed only under the manager's lock.
-    uint32_t refCount = 0;
-    // Empty for bitmaps made from pixels or installed files.
-    const std::wstring url;
-    // Freed with the bitmap.
-    uint32_t* pixels = nullptr;
-    float width = 0.0f;
-    float height = 0.0f;
-    // Pixels per row of the buffer, at least the width.
-    int stride = 0;
-    int state = New;
-    // The download while it runs and until its decode is handed back.
-    HttpRequest* request = nullptr;
-    // 0 to 1. (Named apart from the listener operation `progress`.)
-    float downloadProgress = 0.0f;
-    // The bitmap sits in one of the manager's released-bitmap lists.
-    bool inLru = false;
-    // Its texture on the window that drew it first; owned.
-    BitmapTexture* texture = nullptr;
-
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
 
@@ -98,6 +78,30 @@ public:
     // in itself, which would keep it alive for the rest of the process.
     BitmapRef urlBitmap();
 
+    // References held; changed only under the manager's lock.
+    uint32_t refCount() const { return refCount_; }
+    // Empty for bitmaps made from pixels or installed files.
+    const std::wstring& url() const { return url_; }
+    // Null until loaded; freed with the bitmap.
+    uint32_t* pixels() const { return pixels_; }
+    float width() const { return width_; }
+    float height() const { return height_; }
+    // Pixels per row of the buffer, at least the width.
+    int stride() const { return stride_; }
+    int state() const { return state_; }
+    // The download while it runs and until its decode is handed back.
+    HttpRequest* request() const { return request_; }
+    // 0 to 1. (Named apart from the listener operation `progress`.)
+    float downloadProgress() const { return downloadProgress_; }
+    // The bitmap sits in one of the manager's released-bitmap lists.
+    bool inLru() const { return inLru_; }
+    // Its texture on the window that drew it first; owned. Set by that
+    // window's back end, and cleared when the window lets its textures go.
+    BitmapTexture* texture() const { return texture_; }
+    void setTexture(BitmapTexture* texture) { texture_ = texture; }
+    // A made bitmap posing as one in another load state.
+    void setStateForTesting(int state) { state_ = state; }
+
     // Rows the pixel buffer has; with the stride, the size it was allocated
     // with, which stays when the software flag changes later.
     int bufferRows() const { return bufferRows_; }
@@ -124,6 +128,17 @@ private:
     // `stride` pixels per row.
     static int decodedBufferRows(const Vec2& size, int stride);
 
+    uint32_t refCount_ = 0;
+    const std::wstring url_;
+    uint32_t* pixels_ = nullptr;
+    float width_ = 0.0f;
+    float height_ = 0.0f;
+    int stride_ = 0;
+    int state_ = New;
+    HttpRequest* request_ = nullptr;
+    float downloadProgress_ = 0.0f;
+    bool inLru_ = false;
+    BitmapTexture* texture_ = nullptr;
     BitmapRef urlBitmap_;
     const int fitWidth_;
     const int fitHeight_;

@@ -105,10 +105,10 @@ BitmapRef BitmapManager::load(const std::wstring& url, int fitWidth, int fitHeig
     const auto found = urlMap_.find(key);
     if (found != urlMap_.end()) {
         Bitmap* bitmap = found->second;
-        if (bitmap->inLru) {
+        if (bitmap->inLru_) {
             smallList_.remove(bitmap);
             largeList_.remove(bitmap);
-            bitmap->inLru = false;
+            bitmap->inLru_ = false;
         }
         return BitmapRef(bitmap);
     }
@@ -143,13 +143,13 @@ BitmapRef BitmapManager::loadBundled(const std::wstring& name)
 void BitmapManager::addRef(Bitmap* bitmap)
 {
     Guard guard(mutex_);
-    ++bitmap->refCount;
+    ++bitmap->refCount_;
 }
 
 void BitmapManager::release(Bitmap* bitmap)
 {
     Guard guard(mutex_);
-    if (--bitmap->refCount == 0)
+    if (--bitmap->refCount_ == 0)
         recycle(bitmap);
 }
 
@@ -166,19 +166,19 @@ void BitmapManager::pump()
         pending_.pop_back();
         // The loader reads local images too (the local-folder feed); which
         // documents may name local files is decided by their readers.
-        HttpRequest* request = HttpRequest::create(L"GET", bitmap->url, true);
+        HttpRequest* request = HttpRequest::create(L"GET", bitmap->url_, true);
         if (request) {
             request->setListener(bitmap);
-            if (equalsIgnoreCase(Url(bitmap->url).getSiteName(), kSmugMugSite))
+            if (equalsIgnoreCase(Url(bitmap->url_).getSiteName(), kSmugMugSite))
                 request->addHeader(L"Referer", kSmugMugReferer);
             if (request->start()) {
-                bitmap->request = request;
+                bitmap->request_ = request;
                 inFlight_.insert(bitmap);
                 continue;
             }
             request->release();
         }
-        bitmap->state = Bitmap::Failed;
+        bitmap->state_ = Bitmap::Failed;
         bitmap->loaded(bitmap);
     }
 }
@@ -186,16 +186,16 @@ void BitmapManager::pump()
 void BitmapManager::downloadComplete(Bitmap* bitmap, HttpRequest* request)
 {
     Guard guard(mutex_);
-    bitmap->downloadProgress = 1.0f;
+    bitmap->downloadProgress_ = 1.0f;
     int32_t status = 0;
     if (!request->statusCode(status) || (status != 200 && status != 0)) {
         // The request is done with; a failed bitmap never downloads again.
-        bitmap->request = nullptr;
+        bitmap->request_ = nullptr;
         request->release();
         inFlight_.erase(bitmap);
         if (!pending_.empty())
             pump();
-        bitmap->state = Bitmap::Failed;
+        bitmap->state_ = Bitmap::Failed;
         bitmap->loaded(bitmap);
         return;
     }
@@ -228,11 +228,11 @@ void BitmapManager::decode(Bitmap* bitmap)
     // pipeline, and nothing touches the finished request's body.
     bitmap->decodedState_ = Bitmap::Failed;
     const std::vector<char>& body =
-        static_cast<const HttpRequest*>(bitmap->request)->responseBody();
+        static_cast<const HttpRequest*>(bitmap->request_)->responseBody();
     if (body.empty())
         return;
     Vec2 limit(FLT_MAX, FLT_MAX);
-    if (!bitmap->url.empty()) {
+    if (!bitmap->url_.empty()) {
         const Rect monitor = Screen::forPrimaryMonitor()->frame();
         const float maxSize = static_cast<float>(maxDecodeSize_.load());
         limit = Vec2(std::min(monitor.width, maxSize), std::min(monitor.height, maxSize));
@@ -263,10 +263,10 @@ void BitmapManager::handBack()
     for (const BitmapRef& bitmap : done) {
         bitmap->publishDecode();
         cacheBytes_ += bitmap->pixelBytes();
-        if (bitmap->state == Bitmap::Loaded || bitmap->state == Bitmap::Failed) {
-            if (bitmap->request) {
-                bitmap->request->release();
-                bitmap->request = nullptr;
+        if (bitmap->state_ == Bitmap::Loaded || bitmap->state_ == Bitmap::Failed) {
+            if (bitmap->request_) {
+                bitmap->request_->release();
+                bitmap->request_ = nullptr;
             }
             inFlight_.erase(bitmap.get());
             bitmap->loaded(bitmap.get());
@@ -280,14 +280,14 @@ void BitmapManager::handBack()
 
 void BitmapManager::recycle(Bitmap* bitmap)
 {
-    switch (bitmap->state) {
+    switch (bitmap->state_) {
     case Bitmap::New: {
         const auto queued = std::find(pending_.begin(), pending_.end(), bitmap);
         if (queued != pending_.end())
             pending_.erase(queued);
         if (inFlight_.erase(bitmap)) {
-            bitmap->request->release();
-            bitmap->request = nullptr;
+            bitmap->request_->release();
+            bitmap->request_ = nullptr;
             ThreadQueue::getInstance()->post(boost::bind(&BitmapManager::runPump, this));
         }
         forgetUrl(bitmap);
@@ -295,12 +295,12 @@ void BitmapManager::recycle(Bitmap* bitmap)
         break;
     }
     case Bitmap::Loaded: {
-        const bool small = std::max(bitmap->width, bitmap->height) <= smallListSide;
+        const bool small = std::max(bitmap->width_, bitmap->height_) <= smallListSide;
         std::list<Bitmap*>& list = small ? smallList_ : largeList_;
         if (list.size() >= (small ? smallListCapacity : largeListCapacity))
             evict(list);
         list.push_front(bitmap);
-        bitmap->inLru = true;
+        bitmap->inLru_ = true;
         bitmap->releasedAt_ = ++releaseCount_;
         trimToBound();
         break;
@@ -313,10 +313,10 @@ void BitmapManager::recycle(Bitmap* bitmap)
 
 void BitmapManager::forgetUrl(Bitmap* bitmap)
 {
-    if (bitmap->url.empty())
+    if (bitmap->url_.empty())
         return;
     const auto found =
-        urlMap_.find(UrlKey(bitmap->url, std::make_pair(bitmap->fitWidth_, bitmap->fitHeight_)));
+        urlMap_.find(UrlKey(bitmap->url_, std::make_pair(bitmap->fitWidth_, bitmap->fitHeight_)));
     if (found != urlMap_.end() && found->second == bitmap) {
         urlMap_.erase(found);
         // Only bitmaps handed back by the decoder were counted; the others
@@ -329,7 +329,7 @@ void BitmapManager::evict(std::list<Bitmap*>& list)
 {
     Bitmap* evicted = list.back();
     list.pop_back();
-    evicted->inLru = false;
+    evicted->inLru_ = false;
     forgetUrl(evicted);
     postDelete(evicted);
 }

@@ -38,8 +38,8 @@ BitmapSlice::BitmapSlice(const BitmapRef& bitmap_) : bitmap(bitmap_)
 {
     if (!bitmap)
         return;
-    width = bitmap->width;
-    height = bitmap->height;
+    width = bitmap->width();
+    height = bitmap->height();
     corners.set(0.0f, 0.0f, width, height);
 }
 

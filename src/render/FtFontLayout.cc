@@ -28,7 +28,7 @@ BitmapRef newBitmapFor(const Vec2& extent)
         return BitmapRef();
     BitmapRef bitmap =
         Bitmap::create(static_cast<int>(std::ceil(extent.x)), static_cast<int>(std::ceil(extent.y)));
-    return bitmap && bitmap->pixels ? bitmap : BitmapRef();
+    return bitmap && bitmap->pixels() ? bitmap : BitmapRef();
 }
 
 } // namespace

@@ -94,16 +94,16 @@ void FtGlyph::render(Bitmap& target, const Rect& clip, const Vec2& pen, float ba
     const float end = pen.x + advanceX_;
     if (!(pen.x >= clip.x && pen.x <= clipRight) && !(end >= clip.x && end <= clipRight))
         return;
-    if (!glyph_ || !target.pixels)
+    if (!glyph_ || !target.pixels())
         return;
     FtLibrary& library = FtLibrary::instance();
     if (library.error())
         return;
     SpanTarget spans;
-    spans.pixels = target.pixels;
-    spans.stride = target.stride;
-    spans.width = static_cast<int>(target.width);
-    spans.height = static_cast<int>(target.height);
+    spans.pixels = target.pixels();
+    spans.stride = target.stride();
+    spans.width = static_cast<int>(target.width());
+    spans.height = static_cast<int>(target.height());
     spans.penX = static_cast<int>(pen.x);
     spans.penY = static_cast<int>(pen.y);
     spans.bottom = static_cast<int>(pen.y + baselineOffset);

@@ -49,7 +49,7 @@ void ImageLoader::reset()
 float ImageLoader::progress()
 {
     if (state == Loading && bitmap)
-        progress_ = std::max(progress_, bitmap->downloadProgress);
+        progress_ = std::max(progress_, bitmap->downloadProgress());
     return progress_;
 }
 
@@ -74,13 +74,13 @@ void ImageLoader::bitmapLoaded(Bitmap* loadedBitmap)
 {
     if (loadedBitmap != bitmap.get())
         return;
-    if (loadedBitmap->state == Bitmap::Loaded) {
+    if (loadedBitmap->state() == Bitmap::Loaded) {
         urls.clear();
         loadedBitmap->loaded.disconnect(this);
         progress_ = 1.0f;
         state = Loaded;
         changed(this);
-    } else if (loadedBitmap->state == Bitmap::Failed) {
+    } else if (loadedBitmap->state() == Bitmap::Failed) {
         if (!urls.empty()) {
             startNextCandidate();
             return;

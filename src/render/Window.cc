@@ -57,8 +57,8 @@ Window::~Window()
     // texture of a window that is gone.
     const std::set<Bitmap*> remaining = textures_;
     for (Bitmap* bitmap : remaining) {
-        BitmapTexture* texture = bitmap->texture;
-        bitmap->texture = nullptr;
+        BitmapTexture* texture = bitmap->texture();
+        bitmap->setTexture(nullptr);
         if (texture) {
             texture->window = nullptr;
             delete texture;
@@ -494,7 +494,7 @@ void Window::drawBitmapAt(float x, float y, const BitmapRef& bitmap)
 {
     if (!bitmap)
         return;
-    drawBitmap(Quad::fromRect(Rect(x, y, bitmap->width, bitmap->height), 0.0f), bitmap);
+    drawBitmap(Quad::fromRect(Rect(x, y, bitmap->width(), bitmap->height()), 0.0f), bitmap);
 }
 
 void Window::releaseTextures()
@@ -502,8 +502,8 @@ void Window::releaseTextures()
     // Each texture's destruction takes its bitmap out of the set.
     const std::set<Bitmap*> bitmaps = textures_;
     for (Bitmap* bitmap : bitmaps) {
-        BitmapTexture* texture = bitmap->texture;
-        bitmap->texture = nullptr;
+        BitmapTexture* texture = bitmap->texture();
+        bitmap->setTexture(nullptr);
         delete texture;
     }
 }

@@ -100,7 +100,7 @@ TEST_F(RssIconTest, AnIconThatFailsLeavesTheAtlasIcon)
     Signals signals;
     auto feed = loadFirstPage("feeds/paged-1.xml", signals);
     ASSERT_TRUE(waitLoaded({feed->iconBitmap()}));
-    EXPECT_EQ(feed->iconBitmap()->state, Bitmap::Failed);
+    EXPECT_EQ(feed->iconBitmap()->state(), Bitmap::Failed);
     EXPECT_EQ(feed->icon().bitmap, getUiPart("site.rss").bitmap);
     EXPECT_EQ(signals.seen, std::vector<std::string>{"updated"});
 }

@@ -60,9 +60,9 @@ TEST_F(BitmapSliceTest, EveryAtlasPieceSharesTheOneAtlasImage)
 {
     const BitmapRef atlas = Bitmap::loadBundled(L"uiparts.png");
     ASSERT_TRUE(atlas);
-    EXPECT_EQ(Bitmap::Loaded, atlas->state);
-    EXPECT_GE(atlas->width, static_cast<float>(UiPartsTable::imageWidth));
-    EXPECT_GE(atlas->height, static_cast<float>(UiPartsTable::imageHeight));
+    EXPECT_EQ(Bitmap::Loaded, atlas->state());
+    EXPECT_GE(atlas->width(), static_cast<float>(UiPartsTable::imageWidth));
+    EXPECT_GE(atlas->height(), static_cast<float>(UiPartsTable::imageHeight));
 
     for (const UiPart* part = UiPartsTable::begin(); part != UiPartsTable::end(); ++part) {
         SCOPED_TRACE(part->name);
@@ -80,7 +80,7 @@ TEST_F(BitmapSliceTest, EveryAtlasPieceSharesTheOneAtlasImage)
     EXPECT_EQ(rect(747, 435, 774, 459), coords(close.corners));
     EXPECT_EQ(getUiPart("icon.close").bitmap, close.bitmap);
     // The shared image is kept by the installed map besides the slices.
-    EXPECT_GE(atlas->refCount, 3u);
+    EXPECT_GE(atlas->refCount(), 3u);
 }
 
 TEST_F(BitmapSliceTest, UnknownNamesGiveAnEmptySlice)

@@ -35,24 +35,24 @@ TEST_F(BitmapSoftwareTest, BuffersHavePowerOfTwoSides)
     pixels[128 * 64 - 1] = 1;
     BitmapRef bitmap = Bitmap::fromPixels(pixels, 100, 60, stride);
     bitmap->clearPixels();
-    EXPECT_EQ(0u, bitmap->pixels[128 * 64 - 1]);
+    EXPECT_EQ(0u, bitmap->pixels()[128 * 64 - 1]);
 
     BitmapRef created = Bitmap::create(100, 60);
-    EXPECT_EQ(100.0f, created->width);
-    EXPECT_EQ(60.0f, created->height);
-    EXPECT_EQ(128, created->stride);
-    created->pixels[128 * 64 - 1] = 7;
+    EXPECT_EQ(100.0f, created->width());
+    EXPECT_EQ(60.0f, created->height());
+    EXPECT_EQ(128, created->stride());
+    created->pixels()[128 * 64 - 1] = 7;
     created->clearPixels();
-    EXPECT_EQ(0u, created->pixels[128 * 64 - 1]);
+    EXPECT_EQ(0u, created->pixels()[128 * 64 - 1]);
 
     // Rows are copied at the bitmap's stride.
     std::vector<uint32_t> source(100 * 60);
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = static_cast<uint32_t>(i);
     created->setPixels(source.data(), 100);
-    EXPECT_EQ(100u, created->pixels[128]);
-    EXPECT_EQ(5999u, created->pixels[128 * 59 + 99]);
-    EXPECT_EQ(0u, created->pixels[100]);
+    EXPECT_EQ(100u, created->pixels()[128]);
+    EXPECT_EQ(5999u, created->pixels()[128 * 59 + 99]);
+    EXPECT_EQ(0u, created->pixels()[100]);
 }
 
 TEST_F(BitmapSoftwareTest, DownloadedImagesArePaddedToPowersOfTwo)
@@ -61,17 +61,17 @@ TEST_F(BitmapSoftwareTest, DownloadedImagesArePaddedToPowersOfTwo)
                  encodePng(100, 60, std::vector<Rgba>(100 * 60, Rgba{0, 255, 0, 255})),
                  "image/png");
     BitmapRef bitmap = Bitmap::load(server.url("/100x60.png"));
-    ASSERT_TRUE(runQueueUntil(queue, [&] { return bitmap->state != Bitmap::New; }));
-    ASSERT_EQ(Bitmap::Loaded, bitmap->state);
-    EXPECT_EQ(100.0f, bitmap->width);
-    EXPECT_EQ(60.0f, bitmap->height);
-    EXPECT_EQ(128, bitmap->stride);
-    EXPECT_EQ(0xFF00FF00u, bitmap->pixels[128 * 59 + 99]);
+    ASSERT_TRUE(runQueueUntil(queue, [&] { return bitmap->state() != Bitmap::New; }));
+    ASSERT_EQ(Bitmap::Loaded, bitmap->state());
+    EXPECT_EQ(100.0f, bitmap->width());
+    EXPECT_EQ(60.0f, bitmap->height());
+    EXPECT_EQ(128, bitmap->stride());
+    EXPECT_EQ(0xFF00FF00u, bitmap->pixels()[128 * 59 + 99]);
     // Outside the picture the buffer is transparent.
-    EXPECT_EQ(0u, bitmap->pixels[128 * 59 + 100]);
-    EXPECT_EQ(0u, bitmap->pixels[128 * 63 + 127]);
+    EXPECT_EQ(0u, bitmap->pixels()[128 * 59 + 100]);
+    EXPECT_EQ(0u, bitmap->pixels()[128 * 63 + 127]);
     bitmap->clearPixels();
-    EXPECT_EQ(0u, bitmap->pixels[128 * 59 + 99]);
+    EXPECT_EQ(0u, bitmap->pixels()[128 * 59 + 99]);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ protected:
     // True once the download has completed and gone to the decode queue.
     static bool downloaded(const BitmapRef& bitmap)
     {
-        return bitmap->request && bitmap->request->state() == HttpRequest::Complete;
+        return bitmap->request() && bitmap->request()->state() == HttpRequest::Complete;
     }
 };
 
@@ -57,21 +57,21 @@ TEST_F(BitmapTest, OneBitmapAndOneDownloadPerUrl)
     BitmapRef first = Bitmap::load(url);
     BitmapRef second = Bitmap::load(url);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(Bitmap::New, first->state);
+    EXPECT_EQ(Bitmap::New, first->state());
 
     LoadedRecorder recorder;
     recorder.watch(first);
     ASSERT_TRUE(waitLoaded({first}));
     EXPECT_EQ(1, recorder.count(first));
     EXPECT_EQ(1, server.hits("/red.png"));
-    EXPECT_EQ(Bitmap::Loaded, first->state);
-    EXPECT_EQ(1.0f, first->downloadProgress);
-    EXPECT_EQ(5.0f, first->width);
-    EXPECT_EQ(3.0f, first->height);
-    EXPECT_EQ(5, first->stride);
-    EXPECT_EQ(nullptr, first->request);
+    EXPECT_EQ(Bitmap::Loaded, first->state());
+    EXPECT_EQ(1.0f, first->downloadProgress());
+    EXPECT_EQ(5.0f, first->width());
+    EXPECT_EQ(3.0f, first->height());
+    EXPECT_EQ(5, first->stride());
+    EXPECT_EQ(nullptr, first->request());
     // Premultiplied: half-transparent red.
-    EXPECT_EQ(0x80800000u, first->pixels[2 * first->stride + 4]);
+    EXPECT_EQ(0x80800000u, first->pixels()[2 * first->stride() + 4]);
 }
 
 TEST_F(BitmapTest, ReleasedBitmapsGoOldestFirstWhileTheBytesAreOverTheBound)
@@ -101,16 +101,16 @@ TEST_F(BitmapTest, ReleasedBitmapsGoOldestFirstWhileTheBytesAreOverTheBound)
     bitmaps[1].reset();
     bitmaps[2].reset();
     EXPECT_EQ(before + 2 * each, manager.cacheBytes());
-    EXPECT_EQ(Bitmap::Loaded, bitmaps[3]->state);
-    ASSERT_TRUE(bitmaps[3]->pixels);
+    EXPECT_EQ(Bitmap::Loaded, bitmaps[3]->state());
+    ASSERT_TRUE(bitmaps[3]->pixels());
     queue.runUntilIdle();
 
     // The newest released is still there; the two before it went.
     BitmapRef again = Bitmap::load(server.url("/bound2.png"));
     EXPECT_EQ(kept, again.get());
-    EXPECT_EQ(Bitmap::Loaded, again->state);
+    EXPECT_EQ(Bitmap::Loaded, again->state());
     BitmapRef first = Bitmap::load(server.url("/bound0.png"));
-    EXPECT_EQ(Bitmap::New, first->state);
+    EXPECT_EQ(Bitmap::New, first->state());
     ASSERT_TRUE(waitLoaded({first}));
     EXPECT_EQ(2, server.hits("/bound0.png"));
     EXPECT_EQ(1, server.hits("/bound2.png"));
@@ -129,13 +129,13 @@ TEST_F(BitmapTest, AFittedBitmapIsDecodedSmallApartFromTheFullOne)
     EXPECT_EQ(fitted, fittedAgain);
     EXPECT_EQ(full, unfitted);
     ASSERT_TRUE(waitLoaded({full, fitted}));
-    EXPECT_EQ(64.0f, full->width);
-    EXPECT_EQ(32.0f, full->height);
-    EXPECT_EQ(16.0f, fitted->width);
-    EXPECT_EQ(8.0f, fitted->height);
+    EXPECT_EQ(64.0f, full->width());
+    EXPECT_EQ(32.0f, full->height());
+    EXPECT_EQ(16.0f, fitted->width());
+    EXPECT_EQ(8.0f, fitted->height());
     EXPECT_EQ(16, fitted->fitWidth());
     EXPECT_EQ(0, full->fitWidth());
-    EXPECT_EQ(0xff0a141eu, fitted->pixels[3 * fitted->stride + 5]);
+    EXPECT_EQ(0xff0a141eu, fitted->pixels()[3 * fitted->stride() + 5]);
     EXPECT_EQ(fitted, fitted->urlBitmap());
 }
 
@@ -171,11 +171,11 @@ TEST_F(BitmapTest, SixDownloadsAtOnceStartedOldestFirst)
         ASSERT_TRUE(runQueueUntil(queue, [&] { return downloaded(bitmaps[0]); }, track));
         queue.runUntilIdle();
         EXPECT_EQ(6u, manager.inFlightCount());
-        EXPECT_EQ(nullptr, bitmaps[6]->request);
-        EXPECT_EQ(Bitmap::New, bitmaps[0]->state);
+        EXPECT_EQ(nullptr, bitmaps[6]->request());
+        EXPECT_EQ(Bitmap::New, bitmaps[0]->state());
     }
     ASSERT_TRUE(runQueueUntil(queue, [&] { return server.arrivalCount() == 7; }, track));
-    EXPECT_EQ(Bitmap::Loaded, bitmaps[0]->state);
+    EXPECT_EQ(Bitmap::Loaded, bitmaps[0]->state());
 
     // Each hand-back starts the oldest waiting request.
     for (int i = 1; i <= 2; ++i) {
@@ -189,7 +189,7 @@ TEST_F(BitmapTest, SixDownloadsAtOnceStartedOldestFirst)
     server.releaseAll();
     ASSERT_TRUE(waitLoaded(bitmaps));
     for (const BitmapRef& bitmap : bitmaps)
-        EXPECT_EQ(Bitmap::Loaded, bitmap->state);
+        EXPECT_EQ(Bitmap::Loaded, bitmap->state());
     EXPECT_LE(server.maxConcurrent(), 6);
     EXPECT_EQ(6u, mostInFlight);
 }
@@ -242,10 +242,10 @@ TEST_F(BitmapTest, FailedDownloadsStayFailed)
     ASSERT_TRUE(waitLoaded(bitmaps));
     for (size_t i = 0; i < bitmaps.size(); ++i) {
         SCOPED_TRACE(toUtf8(urls[i]));
-        EXPECT_EQ(Bitmap::Failed, bitmaps[i]->state);
+        EXPECT_EQ(Bitmap::Failed, bitmaps[i]->state());
         EXPECT_EQ(1, recorder.count(bitmaps[i]));
-        EXPECT_EQ(nullptr, bitmaps[i]->pixels);
-        EXPECT_EQ(nullptr, bitmaps[i]->request);
+        EXPECT_EQ(nullptr, bitmaps[i]->pixels());
+        EXPECT_EQ(nullptr, bitmaps[i]->request());
     }
 
     // Released and asked for again: the same failed bitmap, no new request.
@@ -254,7 +254,7 @@ TEST_F(BitmapTest, FailedDownloadsStayFailed)
     queue.runUntilIdle();
     BitmapRef again = Bitmap::load(server.url("/gone.png"));
     EXPECT_EQ(gone, again.get());
-    EXPECT_EQ(Bitmap::Failed, again->state);
+    EXPECT_EQ(Bitmap::Failed, again->state());
     queue.runUntilIdle();
     EXPECT_EQ(1, server.hits("/gone.png"));
 }
@@ -290,7 +290,7 @@ TEST_F(BitmapTest, ReleasingAQueuedBitmapForgetsIt)
 
     server.releaseAll();
     ASSERT_TRUE(waitLoaded({fresh}));
-    EXPECT_EQ(Bitmap::Loaded, fresh->state);
+    EXPECT_EQ(Bitmap::Loaded, fresh->state());
 }
 
 TEST_F(BitmapTest, KeepsTheLastSixteenSmallBitmapsReleased)
@@ -307,20 +307,20 @@ TEST_F(BitmapTest, KeepsTheLastSixteenSmallBitmapsReleased)
     for (BitmapRef& bitmap : bitmaps) {
         raw.push_back(bitmap.get());
         bitmap.reset();
-        EXPECT_TRUE(raw.back()->inLru);
+        EXPECT_TRUE(raw.back()->inLru());
     }
     queue.runUntilIdle();
 
     // The first released was evicted: asking again downloads it anew.
     BitmapRef first = Bitmap::load(server.url("/small0.png"));
-    EXPECT_EQ(Bitmap::New, first->state);
+    EXPECT_EQ(Bitmap::New, first->state());
     // The others come back decoded, without a download.
     for (int i = 1; i < count; ++i) {
         BitmapRef again = Bitmap::load(server.url("/small" + std::to_string(i) + ".png"));
         EXPECT_EQ(raw[i], again.get());
-        EXPECT_EQ(Bitmap::Loaded, again->state);
-        EXPECT_FALSE(again->inLru);
-        EXPECT_EQ(8.0f, again->width);
+        EXPECT_EQ(Bitmap::Loaded, again->state());
+        EXPECT_FALSE(again->inLru());
+        EXPECT_EQ(8.0f, again->width());
     }
     ASSERT_TRUE(waitLoaded({first}));
     EXPECT_EQ(2, server.hits("/small0.png"));
@@ -344,10 +344,10 @@ TEST_F(BitmapTest, ReleasedBitmapsGoToTheListOfTheirSize)
     queue.runUntilIdle();
 
     BitmapRef firstLarge = Bitmap::load(server.url("/large0.png"));
-    EXPECT_EQ(Bitmap::New, firstLarge->state);
+    EXPECT_EQ(Bitmap::New, firstLarge->state());
     for (int i = 1; i < 4; ++i)
-        EXPECT_EQ(Bitmap::Loaded, Bitmap::load(server.url("/large" + std::to_string(i) + ".png"))->state);
-    EXPECT_EQ(Bitmap::Loaded, Bitmap::load(server.url("/wide-small.png"))->state);
+        EXPECT_EQ(Bitmap::Loaded, Bitmap::load(server.url("/large" + std::to_string(i) + ".png"))->state());
+    EXPECT_EQ(Bitmap::Loaded, Bitmap::load(server.url("/wide-small.png"))->state());
     ASSERT_TRUE(waitLoaded({firstLarge}));
     EXPECT_EQ(2, server.hits("/large0.png"));
     EXPECT_EQ(1, server.hits("/wide-small.png"));
@@ -390,10 +390,10 @@ TEST_F(BitmapTest, DecodesWithinTheMonitorAndTheMaximumDecodeSize)
         shim::setNullDisplayMonitors({{0, 0, c.monitorWidth, c.monitorHeight}});
         Bitmap::setMaxDecodeSize(c.maxDecodeSize);
         BitmapRef bitmap = loadAndWait(server.url(name));
-        ASSERT_EQ(Bitmap::Loaded, bitmap->state);
-        EXPECT_EQ(c.expectedWidth, bitmap->width);
-        EXPECT_EQ(c.expectedHeight, bitmap->height);
-        EXPECT_EQ(static_cast<int>(c.expectedWidth), bitmap->stride);
+        ASSERT_EQ(Bitmap::Loaded, bitmap->state());
+        EXPECT_EQ(c.expectedWidth, bitmap->width());
+        EXPECT_EQ(c.expectedHeight, bitmap->height());
+        EXPECT_EQ(static_cast<int>(c.expectedWidth), bitmap->stride());
     }
     shim::setNullDisplayMonitors({});
 }
@@ -412,13 +412,13 @@ TEST_F(BitmapTest, ImagesOverTheSizeCapFailLikeUndecodableOnes)
     const bool done = waitLoaded({wide, many, fits});
     shim::setImageSizeCap(16384, defaultPixels);
     ASSERT_TRUE(done);
-    EXPECT_EQ(Bitmap::Failed, wide->state);
-    EXPECT_EQ(Bitmap::Failed, many->state);
-    EXPECT_EQ(Bitmap::Loaded, fits->state);
+    EXPECT_EQ(Bitmap::Failed, wide->state());
+    EXPECT_EQ(Bitmap::Failed, many->state());
+    EXPECT_EQ(Bitmap::Loaded, fits->state());
 
     // Headers that claim far more than any cap allows.
     server.serve("/bomb.png", pngHeaderOnly(100000, 100000), "image/png");
-    EXPECT_EQ(Bitmap::Failed, loadAndWait(server.url("/bomb.png"))->state);
+    EXPECT_EQ(Bitmap::Failed, loadAndWait(server.url("/bomb.png"))->state());
 }
 
 TEST_F(BitmapTest, ReadsLocalImagesFromFileUrls)
@@ -432,10 +432,10 @@ TEST_F(BitmapTest, ReadsLocalImagesFromFileUrls)
     std::fclose(file);
 
     BitmapRef bitmap = loadAndWait(pathToUrl(fromUtf8(path)));
-    ASSERT_EQ(Bitmap::Loaded, bitmap->state);
-    EXPECT_EQ(7.0f, bitmap->width);
-    EXPECT_EQ(5.0f, bitmap->height);
-    EXPECT_EQ(0xFF0000FFu, bitmap->pixels[0]);
+    ASSERT_EQ(Bitmap::Loaded, bitmap->state());
+    EXPECT_EQ(7.0f, bitmap->width());
+    EXPECT_EQ(5.0f, bitmap->height());
+    EXPECT_EQ(0xFF0000FFu, bitmap->pixels()[0]);
 }
 
 TEST_F(BitmapTest, SendsTheRefererOnlyToThePhotoSite)
@@ -476,11 +476,11 @@ TEST_F(BitmapTest, ProgressFollowsTheBytesReceived)
     server.serve("/slow.png", body, "image/png");
     server.holdAfter("/slow.png", size / 2);
     BitmapRef bitmap = Bitmap::load(server.url("/slow.png"));
-    ASSERT_TRUE(runQueueUntil(queue, [&] { return bitmap->downloadProgress >= 0.5f; }));
-    EXPECT_EQ(0.5f, bitmap->downloadProgress);
+    ASSERT_TRUE(runQueueUntil(queue, [&] { return bitmap->downloadProgress() >= 0.5f; }));
+    EXPECT_EQ(0.5f, bitmap->downloadProgress());
     server.releaseAll();
     ASSERT_TRUE(waitLoaded({bitmap}));
-    EXPECT_EQ(1.0f, bitmap->downloadProgress);
+    EXPECT_EQ(1.0f, bitmap->downloadProgress());
 }
 
 TEST_F(BitmapTest, UrlBitmapOfItselfIsNotKept)
@@ -488,15 +488,15 @@ TEST_F(BitmapTest, UrlBitmapOfItselfIsNotKept)
     server.serve("/self.png", solidPng(2, 2, Rgba{}), "image/png");
     BitmapRef bitmap = loadAndWait(server.url("/self.png"));
     Bitmap* const raw = bitmap.get();
-    EXPECT_EQ(1u, raw->refCount);
+    EXPECT_EQ(1u, raw->refCount());
     BitmapRef same = bitmap->urlBitmap();
     EXPECT_EQ(raw, same.get());
-    EXPECT_EQ(2u, raw->refCount);
+    EXPECT_EQ(2u, raw->refCount());
     same.reset();
     bitmap.reset();
     // Not pinned by a reference to itself: released into the reuse list.
-    EXPECT_EQ(0u, raw->refCount);
-    EXPECT_TRUE(raw->inLru);
+    EXPECT_EQ(0u, raw->refCount());
+    EXPECT_TRUE(raw->inLru());
 
     BitmapRef pixelsOnly = Bitmap::create(2, 2);
     EXPECT_FALSE(pixelsOnly->urlBitmap());
@@ -517,26 +517,26 @@ struct CountingTexture : BitmapTexture {
 TEST_F(BitmapTest, PixelBitmapsCopyClearAndFreeTheirPixels)
 {
     BitmapRef bitmap = Bitmap::create(3, 2);
-    EXPECT_EQ(Bitmap::Loaded, bitmap->state);
-    EXPECT_EQ(1.0f, bitmap->downloadProgress);
-    ASSERT_EQ(3, bitmap->stride);
+    EXPECT_EQ(Bitmap::Loaded, bitmap->state());
+    EXPECT_EQ(1.0f, bitmap->downloadProgress());
+    ASSERT_EQ(3, bitmap->stride());
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(0u, bitmap->pixels[i]);
+        EXPECT_EQ(0u, bitmap->pixels()[i]);
 
     int invalidations = 0;
     bool deleted = false;
-    bitmap->texture = new CountingTexture(bitmap.get(), &invalidations, &deleted);
+    bitmap->setTexture(new CountingTexture(bitmap.get(), &invalidations, &deleted));
     // Rows five pixels apart in the source.
     const uint32_t source[] = {1, 2, 3, 98, 99, 4, 5, 6, 98, 99};
     bitmap->setPixels(source, 5);
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4, 5, 6}),
-              std::vector<uint32_t>(bitmap->pixels, bitmap->pixels + 6));
+              std::vector<uint32_t>(bitmap->pixels(), bitmap->pixels() + 6));
     EXPECT_EQ(1, invalidations);
     const uint32_t packed[] = {7, 8, 9, 10, 11, 12};
     bitmap->setPixels(packed, 0);
-    EXPECT_EQ(12u, bitmap->pixels[5]);
+    EXPECT_EQ(12u, bitmap->pixels()[5]);
     bitmap->clearPixels();
-    EXPECT_EQ((std::vector<uint32_t>(6, 0)), std::vector<uint32_t>(bitmap->pixels, bitmap->pixels + 6));
+    EXPECT_EQ((std::vector<uint32_t>(6, 0)), std::vector<uint32_t>(bitmap->pixels(), bitmap->pixels() + 6));
 
     // Released, then pushed out of the small list by sixteen newer releases:
     // deleted with its texture.
@@ -556,10 +556,10 @@ TEST_F(BitmapTest, FromPixelsTakesTheBufferOver)
     ASSERT_EQ(5, stride);
     std::fill(pixels, pixels + 20, 0xFF102030u);
     BitmapRef bitmap = Bitmap::fromPixels(pixels, 5, 4, stride);
-    EXPECT_EQ(pixels, bitmap->pixels);
-    EXPECT_EQ(Bitmap::Loaded, bitmap->state);
-    EXPECT_EQ(5.0f, bitmap->width);
-    EXPECT_EQ(4.0f, bitmap->height);
+    EXPECT_EQ(pixels, bitmap->pixels());
+    EXPECT_EQ(Bitmap::Loaded, bitmap->state());
+    EXPECT_EQ(5.0f, bitmap->width());
+    EXPECT_EQ(4.0f, bitmap->height());
 
     EXPECT_EQ(nullptr, Bitmap::allocatePixels(0, 4, true, stride));
     EXPECT_EQ(0, stride);

@@ -26,7 +26,7 @@ FtFont* font(int size, int style = 0, int face = 0)
 
 uint32_t pixelAt(const Bitmap& bitmap, int x, int y)
 {
-    return bitmap.pixels[y * bitmap.stride + x];
+    return bitmap.pixels()[y * bitmap.stride() + x];
 }
 
 int alphaAt(const Bitmap& bitmap, int x, int y)
@@ -37,8 +37,8 @@ int alphaAt(const Bitmap& bitmap, int x, int y)
 int inkedPixels(const Bitmap& bitmap)
 {
     int count = 0;
-    for (int y = 0; y < bitmap.height; ++y)
-        for (int x = 0; x < bitmap.width; ++x)
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
             count += alphaAt(bitmap, x, y) != 0;
     return count;
 }
@@ -57,9 +57,9 @@ int inkedPixels(const Bitmap& bitmap)
 
 boost::shared_ptr<shim::FrameBuffer> toFrame(const Bitmap& bitmap)
 {
-    auto frame = shim::FrameBuffer::open(static_cast<int>(bitmap.width), static_cast<int>(bitmap.height));
+    auto frame = shim::FrameBuffer::open(static_cast<int>(bitmap.width()), static_cast<int>(bitmap.height()));
     for (int y = 0; y < frame->height(); ++y)
-        std::copy(bitmap.pixels + y * bitmap.stride, bitmap.pixels + y * bitmap.stride + frame->width(),
+        std::copy(bitmap.pixels() + y * bitmap.stride(), bitmap.pixels() + y * bitmap.stride() + frame->width(),
                   frame->row(y));
     return frame;
 }
@@ -83,8 +83,8 @@ TEST_F(FtFontRender, LabelIsAsWideAsItsAdvancesAndOneLineTall)
     float advances = 0;
     for (size_t i = 0; i < text.size(); ++i)
         advances += f->advance(text[i], i + 1 < text.size() ? text[i + 1] : 0);
-    EXPECT_EQ(bitmap->width, advances);
-    EXPECT_EQ(bitmap->height, f->lineHeight());
+    EXPECT_EQ(bitmap->width(), advances);
+    EXPECT_EQ(bitmap->height(), f->lineHeight());
     EXPECT_GT(inkedPixels(*bitmap), 40);
 
     EXPECT_FALSE(f->renderText(L"", kWhite, 0));
@@ -97,8 +97,8 @@ TEST_F(FtFontRender, ColourIsPremultipliedByCoverageAndAlpha)
     BitmapRef bitmap = font(14)->renderText(L"Hm", colour, 0);
     ASSERT_TRUE(bitmap);
     int solid = 0;
-    for (int y = 0; y < bitmap->height; ++y)
-        for (int x = 0; x < bitmap->width; ++x) {
+    for (int y = 0; y < bitmap->height(); ++y)
+        for (int x = 0; x < bitmap->width(); ++x) {
             const uint32_t p = pixelAt(*bitmap, x, y);
             const int a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
             EXPECT_LE(a, 127);
@@ -119,8 +119,8 @@ TEST_F(FtFontRender, IdeographIsDrawnFromTheFallbackFace)
     BitmapRef reference = fallback->renderText(L"\u4E2D", kWhite, 0);
     ASSERT_TRUE(drawn);
     ASSERT_TRUE(reference);
-    EXPECT_EQ(drawn->width, 14.0f);
-    EXPECT_EQ(drawn->height, f->lineHeight());
+    EXPECT_EQ(drawn->width(), 14.0f);
+    EXPECT_EQ(drawn->height(), f->lineHeight());
     EXPECT_GT(inkedPixels(*drawn), 30);
     // The fallback's own rendering, baselines aligned, over the rows both
     // line boxes hold inside the glyph.
@@ -173,14 +173,14 @@ TEST_F(FtFontRender, TruncatedLineIsItsVisibleTextFollowedByDots)
     BitmapRef expected = f->renderText(L"mmmm...", kWhite, 0);
     ASSERT_TRUE(cut);
     ASSERT_TRUE(expected);
-    ASSERT_EQ(cut->width, 60.0f);
-    ASSERT_EQ(expected->width, 60.0f);
+    ASSERT_EQ(cut->width(), 60.0f);
+    ASSERT_EQ(expected->width(), 60.0f);
     EXPECT_TRUE(sameRows(*cut, 0, *expected, 0, 16, 60));
 
     // Without Ellipsis the line is cut where it stops fitting.
     BitmapRef plain = f->renderTextInWidth(L"mmmmmmmmmm", 60, kWhite, 0);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->width, 60.0f);
+    EXPECT_EQ(plain->width(), 60.0f);
     BitmapRef five = f->renderText(L"mmmmm", kWhite, 0);
     EXPECT_TRUE(sameRows(*plain, 0, *five, 0, 16, 60));
 }
@@ -193,12 +193,12 @@ TEST_F(FtFontRender, WrappedTextIsDrawnWhereItWasMeasured)
     BitmapRef wrapped = f->renderToNewBitmap(text.data(), text.data() + text.size(),
                                              Rect(0, 0, width, 1000), kWhite, FtFont::Wrap);
     ASSERT_TRUE(wrapped);
-    EXPECT_EQ(wrapped->height, 32.0f);
+    EXPECT_EQ(wrapped->height(), 32.0f);
     BitmapRef first = f->renderText(L"hello", kWhite, 0);
     BitmapRef second = f->renderText(L"world", kWhite, 0);
-    EXPECT_EQ(wrapped->width, second->width);
-    EXPECT_TRUE(sameRows(*wrapped, 0, *first, 0, 16, static_cast<int>(first->width)));
-    EXPECT_TRUE(sameRows(*wrapped, 16, *second, 0, 16, static_cast<int>(second->width)));
+    EXPECT_EQ(wrapped->width(), second->width());
+    EXPECT_TRUE(sameRows(*wrapped, 0, *first, 0, 16, static_cast<int>(first->width())));
+    EXPECT_TRUE(sameRows(*wrapped, 16, *second, 0, 16, static_cast<int>(second->width())));
 }
 
 // Goldens: the frames are the premultiplied colour over black, as a person
@@ -233,7 +233,7 @@ TEST_F(FtFontRender, GoldenWrappedAndTruncatedParagraph)
                                             Rect(0, 0, 180, 4 * f->lineHeight()), kWhite,
                                             FtFont::Wrap | FtFont::Ellipsis);
     ASSERT_TRUE(bitmap);
-    EXPECT_EQ(bitmap->height, 4 * f->lineHeight());
+    EXPECT_EQ(bitmap->height(), 4 * f->lineHeight());
     EXPECT_TRUE(test::matchesGoldenWithin(*toFrame(*bitmap), "text/wrapped-paragraph.png",
                                           kChannelTolerance, kDifferentPixels));
 }

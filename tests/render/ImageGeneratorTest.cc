@@ -26,11 +26,11 @@ TEST(ImageGenerator, GreyGradient)
     // Noise alone: grey 0 to 2, opaque.
     BitmapRef noise = Bitmap::createGreyGradient(4, 3, 0, 0);
     ASSERT_TRUE(noise);
-    EXPECT_EQ(noise->width, 4);
-    EXPECT_EQ(noise->height, 3);
+    EXPECT_EQ(noise->width(), 4);
+    EXPECT_EQ(noise->height(), 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x) {
-            uint32_t pixel = noise->pixels[y * noise->stride + x];
+            uint32_t pixel = noise->pixels()[y * noise->stride() + x];
             uint32_t v = pixel & 0xFF;
             EXPECT_EQ(pixel >> 24, 0xFFu);
             EXPECT_EQ(pixel & 0xFFFFFF, v * 0x010101u);
@@ -40,7 +40,7 @@ TEST(ImageGenerator, GreyGradient)
     // White to black: the top row near white, the bottom row near black.
     BitmapRef ramp = Bitmap::createGreyGradient(32, 64, 1, 0);
     ASSERT_TRUE(ramp);
-    EXPECT_GE(ramp->pixels[0] & 0xFF, 253u);
-    EXPECT_LE(ramp->pixels[63 * ramp->stride + 5] & 0xFF, 8u);
+    EXPECT_GE(ramp->pixels()[0] & 0xFF, 253u);
+    EXPECT_LE(ramp->pixels()[63 * ramp->stride() + 5] & 0xFF, 8u);
     EXPECT_FALSE(Bitmap::createGreyGradient(0, 5, 0, 1));
 }

@@ -44,7 +44,7 @@ protected:
 TEST_F(ImageLoaderTest, TakesTheFirstCandidateWhenItIsCachedAlready)
 {
     BitmapRef cached = Bitmap::load(url("/a.png"));
-    ASSERT_TRUE(runQueueUntil(queue, [&] { return cached->state == Bitmap::Loaded; }));
+    ASSERT_TRUE(runQueueUntil(queue, [&] { return cached->state() == Bitmap::Loaded; }));
 
     ImageLoader loader;
     ChangeRecorder recorder;
@@ -69,8 +69,8 @@ TEST_F(ImageLoaderTest, TriesCandidatesFromTheFirstPastFailures)
     ASSERT_TRUE(settle(loader));
     EXPECT_EQ((std::vector<int>{ImageLoader::Loaded}), recorder.states);
     ASSERT_TRUE(loader.bitmap);
-    EXPECT_EQ(url("/b.png"), loader.bitmap->url);
-    EXPECT_EQ(Bitmap::Loaded, loader.bitmap->state);
+    EXPECT_EQ(url("/b.png"), loader.bitmap->url());
+    EXPECT_EQ(Bitmap::Loaded, loader.bitmap->state());
     queue.runUntilIdle();
     // One after the other, never the one after the first that works.
     EXPECT_EQ((std::vector<std::string>{"/missing.png", "/broken.png", "/b.png"}), server.arrivals());
@@ -126,7 +126,7 @@ TEST_F(ImageLoaderTest, ResetAndDestructionStopFollowingADownload)
 
     server.releaseAll();
     ASSERT_TRUE(runQueueUntil(queue, [&] {
-        return downloading->state == Bitmap::Loaded && other->state == Bitmap::Loaded;
+        return downloading->state() == Bitmap::Loaded && other->state() == Bitmap::Loaded;
     }));
     EXPECT_TRUE(recorder.states.empty());
     EXPECT_EQ(ImageLoader::Idle, loader.state);
@@ -166,11 +166,11 @@ TEST_F(ImageLoaderTest, ResetLetsGoOfAGivenBitmap)
     ChangeRecorder recorder;
     recorder.watch(loader);
     loader.loadBitmap(bitmap);
-    EXPECT_EQ(2u, bitmap->refCount);
+    EXPECT_EQ(2u, bitmap->refCount());
     loader.reset();
-    EXPECT_EQ(1u, bitmap->refCount);
+    EXPECT_EQ(1u, bitmap->refCount());
     server.releaseAll();
-    ASSERT_TRUE(runQueueUntil(queue, [&] { return bitmap->state == Bitmap::Loaded; }));
+    ASSERT_TRUE(runQueueUntil(queue, [&] { return bitmap->state() == Bitmap::Loaded; }));
     EXPECT_TRUE(recorder.states.empty());
 
     // A null bitmap only resets.

@@ -177,12 +177,12 @@ TEST_F(WindowTextures, OneTexturePerBitmapUntilReleased)
     window.drawBitmap(corners(0, 0, 1, 1), second);
     EXPECT_EQ(RecordingTexture::liveCount, 2);
     EXPECT_EQ(window.textures(), (std::set<Bitmap*>{first.get(), second.get()}));
-    ASSERT_NE(first->texture, nullptr);
-    EXPECT_EQ(first->texture->window, &window);
-    EXPECT_EQ(first->texture->bitmap, first.get());
+    ASSERT_NE(first->texture(), nullptr);
+    EXPECT_EQ(first->texture()->window, &window);
+    EXPECT_EQ(first->texture()->bitmap, first.get());
 
     // New pixels are uploaded to the same texture.
-    BitmapTexture* texture = first->texture;
+    BitmapTexture* texture = first->texture();
     const uint32_t pixels[16] = {0};
     first->setPixels(pixels, 4);
     EXPECT_EQ(static_cast<RecordingTexture*>(texture)->invalidations, 1);
@@ -190,8 +190,8 @@ TEST_F(WindowTextures, OneTexturePerBitmapUntilReleased)
     window.releaseTextures();
     EXPECT_EQ(RecordingTexture::liveCount, 0);
     EXPECT_TRUE(window.textures().empty());
-    EXPECT_EQ(first->texture, nullptr);
-    EXPECT_EQ(second->texture, nullptr);
+    EXPECT_EQ(first->texture(), nullptr);
+    EXPECT_EQ(second->texture(), nullptr);
 
     // Drawn again: a new texture. Deleting the bitmap (here: released and
     // pushed out of the loader's reuse list) deletes it and takes the bitmap
@@ -212,9 +212,9 @@ TEST_F(WindowTextures, ABitmapNotLoadedGetsNoTexture)
     RecordingWindow window(200, 100);
     // As a bitmap still on its way looks to the window.
     BitmapRef pending = Bitmap::create(4, 4);
-    pending->state = Bitmap::New;
+    pending->setStateForTesting(Bitmap::New);
     window.drawBitmapAt(0, 0, pending);
-    EXPECT_EQ(pending->texture, nullptr);
+    EXPECT_EQ(pending->texture(), nullptr);
     EXPECT_TRUE(window.textures().empty());
     EXPECT_EQ(window.sequence(), "");
 }
@@ -226,16 +226,16 @@ TEST_F(WindowTextures, AWindowGoneLeavesNoTextureBehind)
         RecordingWindow window(200, 100);
         window.releasesTexturesOnDestruction = false; // a careless back end
         window.drawBitmapAt(0, 0, bitmap);
-        ASSERT_NE(bitmap->texture, nullptr);
+        ASSERT_NE(bitmap->texture(), nullptr);
     }
-    EXPECT_EQ(bitmap->texture, nullptr);
+    EXPECT_EQ(bitmap->texture(), nullptr);
     EXPECT_EQ(RecordingTexture::liveCount, 0);
 
     // The next window makes its own.
     RecordingWindow next(200, 100);
     next.drawBitmapAt(0, 0, bitmap);
-    ASSERT_NE(bitmap->texture, nullptr);
-    EXPECT_EQ(bitmap->texture->window, &next);
+    ASSERT_NE(bitmap->texture(), nullptr);
+    EXPECT_EQ(bitmap->texture()->window, &next);
 }
 
 TEST(WindowEffects, GpuLevelOfTheDriver)

@@ -78,7 +78,7 @@ TEST_F(FlickrImagesTest, TheLargeImageIsAskedForFirstAndAMissingSizeGivesWay)
     ASSERT_TRUE(runQueueUntil(queue, [&] { return full.state != ImageLoader::Loading; }));
     EXPECT_EQ(ImageLoader::Loaded, full.state);
     ASSERT_TRUE(full.bitmap);
-    EXPECT_EQ(fromUtf8("http://" + imageHost + "/11/1001_a1b2c3_o.jpg"), full.bitmap->url);
+    EXPECT_EQ(fromUtf8("http://" + imageHost + "/11/1001_a1b2c3_o.jpg"), full.bitmap->url());
     // The placeholder itself is never fetched.
     EXPECT_EQ((std::vector<std::string>{imageHost + "/11/1001_a1b2c3_b.jpg", imageHost + "/11/1001_a1b2c3_o.jpg"}),
               seen());

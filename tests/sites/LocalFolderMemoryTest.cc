@@ -119,11 +119,11 @@ TEST_F(LocalFolderMemoryTest, ScrollingTwoHundredPicturesStaysWithinTheBound)
     for (WallCell* cell : h->wall.cells()) {
         const BitmapRef& thumbnail = cell->thumbnail();
         ASSERT_TRUE(thumbnail);
-        ASSERT_EQ(Bitmap::Loaded, thumbnail->state);
-        ASSERT_TRUE(thumbnail->pixels);
+        ASSERT_EQ(Bitmap::Loaded, thumbnail->state());
+        ASSERT_TRUE(thumbnail->pixels());
         const Rect frame = cell->frameRect();
-        EXPECT_LE(thumbnail->width, std::ceil(frame.width));
-        EXPECT_LE(thumbnail->height, std::ceil(frame.height));
+        EXPECT_LE(thumbnail->width(), std::ceil(frame.width));
+        EXPECT_LE(thumbnail->height(), std::ceil(frame.height));
         thumbnailBytes += thumbnail->pixelBytes();
     }
     // In the test's XML output, for the reader of figures.
@@ -139,15 +139,15 @@ TEST_F(LocalFolderMemoryTest, ScrollingTwoHundredPicturesStaysWithinTheBound)
     WallCell* focused = h->wall.cells()[100];
     BitmapRef full;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(full && full->state == Bitmap::Loaded)) {
+    while (!(full && full->state() == Bitmap::Loaded)) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         h->frame();
         queue.waitForJobs(0.005);
         auto* detail = dynamic_cast<ImageLoaderMediaCell*>(focused->mediaCell().get());
         full = detail ? detail->bitmap() : BitmapRef();
     }
-    EXPECT_EQ(static_cast<float>(kPictureWidth), full->width);
-    EXPECT_EQ(static_cast<float>(kPictureHeight), full->height);
+    EXPECT_EQ(static_cast<float>(kPictureWidth), full->width());
+    EXPECT_EQ(static_cast<float>(kPictureHeight), full->height());
     EXPECT_NE(focused->thumbnail().get(), full.get());
     EXPECT_LE(manager.cacheBytes(), manager.maxCacheBytes());
 }

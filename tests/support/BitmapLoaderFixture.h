@@ -48,7 +48,7 @@ protected:
     {
         return runQueueUntil(queue, [&] {
             for (const BitmapRef& bitmap : bitmaps)
-                if (bitmap->state == Bitmap::New)
+                if (bitmap->state() == Bitmap::New)
                     return false;
             return true;
         });

@@ -119,9 +119,9 @@ bool RecordingWindow::bindBitmap(Bitmap* bitmap)
 {
     if (!bitmap)
         return false;
-    if (!bitmap->texture && bitmap->state == Bitmap::Loaded)
-        bitmap->texture = new RecordingTexture(this, bitmap);
-    return bitmap->texture != nullptr;
+    if (!bitmap->texture() && bitmap->state() == Bitmap::Loaded)
+        bitmap->setTexture(new RecordingTexture(this, bitmap));
+    return bitmap->texture() != nullptr;
 }
 
 void RecordingWindow::close()
@@ -223,7 +223,7 @@ void RecordingWindow::drawBitmap(const Quad& quad, const BitmapRef& bitmap)
         return;
     DrawCall& call = recordDraw(DrawCall::drawWholeBitmap);
     call.quad = quad;
-    call.texQuad.set(0.0f, 0.0f, bitmap->width, bitmap->height);
+    call.texQuad.set(0.0f, 0.0f, bitmap->width(), bitmap->height());
     call.bitmap = bitmap.get();
 }
 

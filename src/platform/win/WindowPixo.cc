@@ -169,12 +169,12 @@ BitmapTexturePixo* WindowPixo::ensureTexture(const BitmapRef& bitmap)
 {
     if (!bitmap)
         return nullptr;
-    if (bitmap->texture)
-        return static_cast<BitmapTexturePixo*>(bitmap->texture);
-    if (!bitmap->pixels)
+    if (bitmap->texture())
+        return static_cast<BitmapTexturePixo*>(bitmap->texture());
+    if (!bitmap->pixels())
         return nullptr;
     BitmapTexturePixo* texture = new BitmapTexturePixo(this, bitmap.get());
-    bitmap->texture = texture;
+    bitmap->setTexture(texture);
     return texture;
 }
 
@@ -236,7 +236,7 @@ void WindowPixo::drawBitmap(const Quad& quad, const BitmapRef& bitmap)
     if (!ensureTexture(bitmap))
         return;
     TexQuad area;
-    area.set(0.0f, 0.0f, bitmap->width, bitmap->height);
+    area.set(0.0f, 0.0f, bitmap->width(), bitmap->height());
     drawBitmap(quad, bitmap, area);
 }
 

@@ -270,12 +270,12 @@ void WindowWinD3D::flush()
 
 BitmapTextureWinD3D* WindowWinD3D::ensureTexture(Bitmap* bitmap)
 {
-    if (bitmap->texture)
-        return static_cast<BitmapTextureWinD3D*>(bitmap->texture);
-    if (!bitmap->pixels || bitmap->state != Bitmap::Loaded)
+    if (bitmap->texture())
+        return static_cast<BitmapTextureWinD3D*>(bitmap->texture());
+    if (!bitmap->pixels() || bitmap->state() != Bitmap::Loaded)
         return nullptr;
     BitmapTextureWinD3D* texture = new BitmapTextureWinD3D(this, bitmap);
-    bitmap->texture = texture;
+    bitmap->setTexture(texture);
     return texture;
 }
 
@@ -403,7 +403,7 @@ void WindowWinD3D::drawBitmap(const Quad& quad, const BitmapRef& bitmap)
     if (!bitmap)
         return;
     TexQuad area;
-    area.set(0.0f, 0.0f, bitmap->width, bitmap->height);
+    area.set(0.0f, 0.0f, bitmap->width(), bitmap->height());
     drawBitmap(quad, bitmap, area);
 }
 

@@ -233,7 +233,7 @@ void WindowWinGL::drawBitmap(const Quad& quad, const BitmapRef& bitmap)
     if (!bindBitmap(bitmap))
         return;
     flushMatrix();
-    drawBitmap(quad, bitmap, static_cast<BitmapTextureWinGL*>(bitmap->texture)->imageArea());
+    drawBitmap(quad, bitmap, static_cast<BitmapTextureWinGL*>(bitmap->texture())->imageArea());
 }
 
 void WindowWinGL::drawQuad(const Quad& quad)
@@ -305,12 +305,12 @@ bool WindowWinGL::bindBitmap(const BitmapRef& bitmap)
         return false;
     }
     // A bitmap has one texture, on the window that drew it first.
-    if (bitmap->texture && bitmap->texture->window != static_cast<Window*>(this))
+    if (bitmap->texture() && bitmap->texture()->window != static_cast<Window*>(this))
         return false;
-    BitmapTextureWinGL* texture = static_cast<BitmapTextureWinGL*>(bitmap->texture);
-    if (!texture && bitmap->state == Bitmap::Loaded && bitmap->pixels) {
+    BitmapTextureWinGL* texture = static_cast<BitmapTextureWinGL*>(bitmap->texture());
+    if (!texture && bitmap->state() == Bitmap::Loaded && bitmap->pixels()) {
         texture = new BitmapTextureWinGL(this, bitmap.get());
-        bitmap->texture = texture;
+        bitmap->setTexture(texture);
     }
     if (!texture)
         return false;
@@ -334,7 +334,7 @@ void WindowWinGL::unbindBitmap()
 void WindowWinGL::restoreBoundTexture()
 {
     BitmapTextureWinGL* texture =
-        boundBitmap_ ? static_cast<BitmapTextureWinGL*>(boundBitmap_->texture) : nullptr;
+        boundBitmap_ ? static_cast<BitmapTextureWinGL*>(boundBitmap_->texture()) : nullptr;
     glBindTexture(GL_TEXTURE_2D, texture ? texture->name() : 0);
 }
 

@@ -33,7 +33,7 @@ Vec2 ImageLoaderMediaCell::contentSize()
 {
     if (!loader_.bitmap)
         return Vec2(0.0f, 0.0f);
-    return Vec2(loader_.bitmap->width, loader_.bitmap->height);
+    return Vec2(loader_.bitmap->width(), loader_.bitmap->height());
 }
 
 void ImageLoaderMediaCell::loaderChanged(ImageLoader*)

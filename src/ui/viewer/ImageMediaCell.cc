@@ -21,7 +21,7 @@ void ImageMediaCell::draw(Window* window_)
 
 int ImageMediaCell::loadState()
 {
-    switch (bitmap_->state) {
+    switch (bitmap_->state()) {
     case Bitmap::Loaded: return ready;
     case Bitmap::Failed: return failed;
     default: return loading;
@@ -30,12 +30,12 @@ int ImageMediaCell::loadState()
 
 float ImageMediaCell::loadProgress()
 {
-    return bitmap_->downloadProgress;
+    return bitmap_->downloadProgress();
 }
 
 Vec2 ImageMediaCell::contentSize()
 {
-    return Vec2(bitmap_->width, bitmap_->height);
+    return Vec2(bitmap_->width(), bitmap_->height());
 }
 
 void ImageMediaCell::bitmapLoaded(Bitmap*)

@@ -43,7 +43,7 @@ void MainLayer::layout()
     // gradient.
     const float width = std::round(window->worldRect().width * window->pixelsPerUnit());
     const float height = std::round(window->worldRect().height * window->pixelsPerUnit());
-    if (background && background->width == width && background->height == height)
+    if (background && background->width() == width && background->height() == height)
         return;
     background = Bitmap::createGreyGradient(width, height, kBackgroundTop, kBackgroundBottom);
 }

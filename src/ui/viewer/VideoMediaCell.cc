@@ -72,7 +72,7 @@ void VideoMediaCell::update(Window* window_)
     const Vec2 size = player->videoSize();
     // A new size gets a new bitmap; pictures are copied only into a bitmap
     // of their own size.
-    if (hasArea(size) && (!frameBitmap || frameBitmap->width != size.x || frameBitmap->height != size.y))
+    if (hasArea(size) && (!frameBitmap || frameBitmap->width() != size.x || frameBitmap->height() != size.y))
         frameBitmap = Bitmap::create(static_cast<int>(size.x), static_cast<int>(size.y));
     if (pendingFrame)
         pendingFrame->release();
@@ -91,7 +91,7 @@ void VideoMediaCell::draw(Window* window_)
     }
     if (pendingFrame && player) {
         const Vec2 size = player->videoSize();
-        if (hasArea(size) && frameBitmap->width == size.x && frameBitmap->height == size.y) {
+        if (hasArea(size) && frameBitmap->width() == size.x && frameBitmap->height() == size.y) {
             frameBitmap->setPixels(pendingFrame->pixels, static_cast<int>(size.x));
             pendingFrame->release();
             pendingFrame = nullptr;

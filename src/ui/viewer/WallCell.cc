@@ -508,7 +508,7 @@ void WallCell::drawReflection(Window* window_)
     const Rect rect(bounds.x, 2.0f * (wall_->contentHeight() + wall_->originY() - position.y) + 12.0f,
                     bounds.width, bounds.height * (0.5f + 0.12f * wall_->zoom()));
     TexQuad texQuad;
-    texQuad.set(0.0f, 0.0f, bitmap->width, bitmap->height);
+    texQuad.set(0.0f, 0.0f, bitmap->width(), bitmap->height());
     texQuad.flipVertical();
     // Corners 0 and 1 lie on the far edge (y + height), 2 and 3 on the
     // mirror line.

@@ -20,9 +20,9 @@ Layer* DragImageLayer::hitTest(const Vec2&, const Matrix4&)
 
 void DragImageLayer::draw(Window* window_)
 {
-    if (!bitmap_ || bitmap_->state != Bitmap::Loaded)
+    if (!bitmap_ || bitmap_->state() != Bitmap::Loaded)
         return;
-    const Rect r = Rect::aspectFit(bounds, bitmap_->width, bitmap_->height);
+    const Rect r = Rect::aspectFit(bounds, bitmap_->width(), bitmap_->height());
     thumbShadowFrame()->drawShadow(window_, r.x, r.y, r.width, r.height);
     window_->drawBitmap(Quad::fromRect(r, 0.0f), bitmap_);
 }

@@ -60,7 +60,7 @@ Rect MiniImageCell::fittedImageRect()
     if (fitted_.width < kTiny || fitted_.height < kTiny) {
         const BitmapRef bitmap = shownBitmap();
         if (bitmap)
-            fitted_ = Rect::aspectFit(bounds, bitmap->width, bitmap->height);
+            fitted_ = Rect::aspectFit(bounds, bitmap->width(), bitmap->height());
     }
     return fitted_;
 }
@@ -94,7 +94,7 @@ void MiniImageCell::draw(Window* window_)
         window_->setAlpha(1.0f);
     }
     const BitmapRef bitmap = shownBitmap();
-    if (v > kVisibleAlpha && bitmap && bitmap->state == Bitmap::Loaded) {
+    if (v > kVisibleAlpha && bitmap && bitmap->state() == Bitmap::Loaded) {
         window_->setAlpha(v);
         const Rect r = fittedImageRect();
         drawDecoration(window_, r.x, r.y, r.width, r.height);

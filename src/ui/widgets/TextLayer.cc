@@ -641,7 +641,7 @@ void TextLayer::draw(Window* window_)
                 const wchar_t* text = contiguous(start, end, scratch);
                 font_->drawTextLine(text, text + (end - start), bitmap, bounds.x, clip, textColor_);
             }
-            bitmap.setPixels(bitmap.pixels, 0);
+            bitmap.setPixels(bitmap.pixels(), 0);
         }
         reRender_ = false;
     }

@@ -32,7 +32,7 @@ Vec2 TextLinkButton::size()
 {
     if (!renderedText_)
         return Vec2(0.0f, 0.0f);
-    return Vec2(renderedText_->width, renderedText_->height);
+    return Vec2(renderedText_->width(), renderedText_->height());
 }
 
 void TextLinkButton::layout()

@@ -59,7 +59,7 @@ TEST(WindowPixo, AnImageInSoftwareModeSitsInAPowerOfTwoBuffer)
     setSoftwareRendering(1);
     BitmapRef bitmap = Bitmap::create(300, 200);
     ASSERT_TRUE(bitmap);
-    EXPECT_EQ(bitmap->stride, 512);
+    EXPECT_EQ(bitmap->stride(), 512);
     EXPECT_EQ(bitmap->bufferRows(), 256);
 
     StreamWindow window;
@@ -69,7 +69,7 @@ TEST(WindowPixo, AnImageInSoftwareModeSitsInAPowerOfTwoBuffer)
     EXPECT_EQ(window.currentTexture->textureWidth(), 512);
     EXPECT_EQ(window.currentTexture->textureHeight(), 256);
     EXPECT_FALSE(window.currentTexture->isPaddedCopy()) << "the bitmap's own buffer";
-    EXPECT_EQ(window.currentTexture->texels(), bitmap->pixels);
+    EXPECT_EQ(window.currentTexture->texels(), bitmap->pixels());
     ASSERT_EQ(window.vertexCount, 4);
     float maxU = 0, maxV = 0;
     for (int i = 0; i < 4; ++i) {
@@ -113,5 +113,5 @@ TEST(WindowPixo, ATightBufferIsGivenToTheRasteriserAsAPaddedCopy)
     TexQuad uv = normalizeTexQuad(*bitmap, area);
     EXPECT_EQ(uv.corners[1].x, 0.75f);
     EXPECT_EQ(uv.corners[1].y, 5.0f / 8.0f);
-    bitmap->texture = nullptr;
+    bitmap->setTexture(nullptr);
 }

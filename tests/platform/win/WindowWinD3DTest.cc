@@ -336,7 +336,7 @@ TEST(WindowWinD3D, WithoutADeviceFramesDoNothing)
         window.loadMatrix();
         window.endFrame();
         EXPECT_EQ(Direct3D9Testing::log().size(), start) << "no call reaches a device";
-        EXPECT_FALSE(bitmap->texture);
+        EXPECT_FALSE(bitmap->texture());
         window.hide();
     }
     EXPECT_EQ(Direct3D9Testing::liveDevices(), 0);
@@ -354,8 +354,8 @@ TEST(WindowWinD3D, TexturesGoBeforeTheDeviceAndTheRendererIsReported)
     window.beginFrame();
     window.drawBitmap(centreQuad(), bitmap);
     window.endFrame();
-    ASSERT_TRUE(bitmap->texture);
-    auto* texture = static_cast<BitmapTextureWinD3D*>(bitmap->texture);
+    ASSERT_TRUE(bitmap->texture());
+    auto* texture = static_cast<BitmapTextureWinD3D*>(bitmap->texture());
     EXPECT_EQ(texture->textureWidth(), 512);
     EXPECT_EQ(texture->textureHeight(), 256);
     EXPECT_EQ(Direct3D9Testing::calls("CreateTexture"), (Log{"CreateTexture 512x256 levels 1 usage 0x0 format 21 pool 1"}));
@@ -363,7 +363,7 @@ TEST(WindowWinD3D, TexturesGoBeforeTheDeviceAndTheRendererIsReported)
 
     const size_t start = Direct3D9Testing::log().size();
     window.hide();
-    EXPECT_FALSE(bitmap->texture);
+    EXPECT_FALSE(bitmap->texture());
     EXPECT_EQ(Direct3D9Testing::liveTextures(), 0);
     Log releases = callsSince(start, "Release");
     ASSERT_EQ(releases.size(), 3u);
@@ -484,7 +484,7 @@ TEST(WindowWinD3DGolden, APixelAlignedQuadSamplesTexelCentres)
     ASSERT_TRUE(frame);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
-            ASSERT_EQ(frame->pixel(5 + x, 7 + y), bitmap->pixels[y * 16 + x]) << x << "," << y;
+            ASSERT_EQ(frame->pixel(5 + x, 7 + y), bitmap->pixels()[y * 16 + x]) << x << "," << y;
     EXPECT_EQ(frame->pixel(4, 7) & 0xFFFFFF, 0u);
     EXPECT_EQ(frame->pixel(21, 7) & 0xFFFFFF, 0u);
 }

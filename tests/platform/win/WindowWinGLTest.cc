@@ -270,7 +270,7 @@ TEST_F(WindowWinGLTest, APowerOfTwoTextureHoldsTheImageAtItsTopLeft)
     const shim::FrameBuffer& pixels = frame([&](Window* w) {
         w->clear(0, 0, 0, 1);
         w->drawBitmap(Quad::fromRect(Rect(0, 0, W, H), 0), bitmap);
-        glBindTexture(GL_TEXTURE_2D, static_cast<BitmapTextureWinGL*>(bitmap->texture)->name());
+        glBindTexture(GL_TEXTURE_2D, static_cast<BitmapTextureWinGL*>(bitmap->texture())->name());
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &textureWidth);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &textureHeight);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
@@ -301,7 +301,7 @@ TEST_F(WindowWinGLTest, ABitmapWithAWiderBufferIsUploadedRowByRow)
     });
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
-            ASSERT_TRUE(pixelNear(pixels.pixel(x, y), bitmap->pixels[y * 32 + x], 2)) << x << "," << y;
+            ASSERT_TRUE(pixelNear(pixels.pixel(x, y), bitmap->pixels()[y * 32 + x], 2)) << x << "," << y;
 }
 
 TEST_F(WindowWinGLTest, ATextureIsBoundOnceAndNewPixelsShowInTheNextFrame)
@@ -314,7 +314,7 @@ TEST_F(WindowWinGLTest, ATextureIsBoundOnceAndNewPixelsShowInTheNextFrame)
         w->setAlpha(1.0f);
         const int before = gl->textureBindCountForTesting();
         w->drawBitmap(Quad::fromRect(Rect(0, 0, 8, 8), 0), bitmap);
-        made = bitmap->texture;
+        made = bitmap->texture();
         w->drawBitmap(Quad::fromRect(Rect(8, 0, 8, 8), 0), bitmap);
         binds[0] = gl->textureBindCountForTesting() - before;
         EXPECT_EQ(gl->boundBitmap(), bitmap.get());
@@ -327,7 +327,7 @@ TEST_F(WindowWinGLTest, ATextureIsBoundOnceAndNewPixelsShowInTheNextFrame)
     EXPECT_EQ(binds[0], 1);
     EXPECT_EQ(binds[1], 1);
     EXPECT_EQ(binds[2], 2) << "a quad in between unbinds";
-    EXPECT_EQ(bitmap->texture, made) << "one texture for both draws";
+    EXPECT_EQ(bitmap->texture(), made) << "one texture for both draws";
     EXPECT_TRUE(pixelNear(first.pixel(4, 4), 0xFFFF0000u, 1));
     EXPECT_EQ(window->boundBitmap(), nullptr) << "the frame's end unbinds";
 
@@ -534,7 +534,7 @@ TEST_F(WindowWinGLTest, TheMotionBlurAndTheSelectionGlowMatchTheirFormulas)
     // Speed 0 leaves the image as it was, upright.
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            ASSERT_EQ(still->pixel(x, y), column->pixels[y * W + x]) << x << "," << y;
+            ASSERT_EQ(still->pixel(x, y), column->pixels()[y * W + x]) << x << "," << y;
     // Taps 2 pixels apart at speed 1 on a viewport 64 wide.
     const double weights[5] = {50 / 223.0, 45 / 223.0, 27.5 / 223.0, 9 / 223.0, 5 / 223.0};
     for (int x = 0; x < W; ++x) {
@@ -603,7 +603,7 @@ TEST_F(WindowWinGLTest, OpenCloseAndReopenDeletesEverythingInItsOwnContext)
         });
         EXPECT_TRUE(pixelNear(pixels.pixel(4, 4), 0xFF00FF00u, 1)) << "round " << round;
         ASSERT_TRUE(effect && buffer);
-        ASSERT_TRUE(bitmap->texture);
+        ASSERT_TRUE(bitmap->texture());
         if (round == 1) {
             // Deleted while the window lives but outside a frame: their own
             // context is made current for it.
@@ -613,7 +613,7 @@ TEST_F(WindowWinGLTest, OpenCloseAndReopenDeletesEverythingInItsOwnContext)
         }
         window->hide(); // destroys the window and its context
         EXPECT_EQ(window->renderingContext(), nullptr);
-        EXPECT_EQ(bitmap->texture, nullptr) << "textures go with the context";
+        EXPECT_EQ(bitmap->texture(), nullptr) << "textures go with the context";
         EXPECT_EQ(static_cast<RenderBufferGL*>(buffer.get()) ? static_cast<RenderBufferGL*>(buffer.get())->texture()
                                                              : 0u,
                   0u);

@@ -28,7 +28,7 @@ public:
 
 int grey(const BitmapRef& bitmap, int row)
 {
-    return static_cast<int>((bitmap->pixels[row * bitmap->stride + bitmap->stride / 2] >> 8) & 0xFF);
+    return static_cast<int>((bitmap->pixels()[row * bitmap->stride() + bitmap->stride() / 2] >> 8) & 0xFF);
 }
 
 class MainLayerTest : public ::testing::Test {
@@ -51,8 +51,8 @@ TEST_F(MainLayerTest, BackgroundIsAVerticalGradientAtTheWindowSize)
     window.renderFrame();
     const BitmapRef background = main.background;
     ASSERT_TRUE(background);
-    EXPECT_EQ(background->width, 200.0f);
-    EXPECT_EQ(background->height, 100.0f);
+    EXPECT_EQ(background->width(), 200.0f);
+    EXPECT_EQ(background->height(), 100.0f);
     // 0.11 at the top to 0.03 at the bottom, dithered.
     EXPECT_NEAR(grey(background, 0), 28, 2);
     EXPECT_NEAR(grey(background, 99), 8, 2);
@@ -63,8 +63,8 @@ TEST_F(MainLayerTest, BackgroundIsAVerticalGradientAtTheWindowSize)
 
     window.setViewport(300, 120);
     window.renderFrame();
-    EXPECT_EQ(main.background->width, 300.0f);
-    EXPECT_EQ(main.background->height, 120.0f);
+    EXPECT_EQ(main.background->width(), 300.0f);
+    EXPECT_EQ(main.background->height(), 120.0f);
 }
 
 TEST_F(MainLayerTest, BackgroundCoversTheWorldAndFadesToBlack)

@@ -88,8 +88,8 @@ TEST(VideoMediaCellPlaybackTest, ShowsTheDarkBoxThenThePicturesAcrossASizeChange
         if (cell.frameBitmap) {
                 // Every picture, the larger ones too, is shown at the size found
             // at open.
-            EXPECT_EQ(64.0f, cell.frameBitmap->width);
-            EXPECT_EQ(48.0f, cell.frameBitmap->height);
+            EXPECT_EQ(64.0f, cell.frameBitmap->width());
+            EXPECT_EQ(48.0f, cell.frameBitmap->height());
         }
         // The test pattern's pictures differ from one another.
         EXPECT_GE(shown.size(), 3u);

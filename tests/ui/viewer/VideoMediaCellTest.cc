@@ -141,12 +141,12 @@ TEST_F(VideoMediaCellTest, PicturesAreTakenInUpdateAndCopiedWhenDrawn)
     window.flagsForTesting() &= ~Window::redrawRequested;
     cell.update(&window);
     ASSERT_TRUE(cell.frameBitmap);
-    EXPECT_EQ(4.0f, cell.frameBitmap->width);
-    EXPECT_EQ(2.0f, cell.frameBitmap->height);
+    EXPECT_EQ(4.0f, cell.frameBitmap->width());
+    EXPECT_EQ(2.0f, cell.frameBitmap->height());
     EXPECT_TRUE(cell.pendingFrame);
     EXPECT_TRUE(cell.frameSeen);
     EXPECT_TRUE(window.flags() & Window::redrawRequested);
-    EXPECT_EQ(0u, cell.frameBitmap->pixels[0]); // copied only when drawn
+    EXPECT_EQ(0u, cell.frameBitmap->pixels()[0]); // copied only when drawn
 
     // A newer picture replaces one never drawn.
     player->deliverFrame(0xFF405060u);
@@ -155,8 +155,8 @@ TEST_F(VideoMediaCellTest, PicturesAreTakenInUpdateAndCopiedWhenDrawn)
     cell.draw(&window);
     EXPECT_FALSE(cell.pendingFrame);
     const Bitmap& bitmap = *cell.frameBitmap;
-    EXPECT_EQ(0xFF405060u, bitmap.pixels[0]);
-    EXPECT_EQ(0xFF405060u, bitmap.pixels[bitmap.stride + 3]);
+    EXPECT_EQ(0xFF405060u, bitmap.pixels()[0]);
+    EXPECT_EQ(0xFF405060u, bitmap.pixels()[bitmap.stride() + 3]);
     ASSERT_EQ(1u, window.callsOf(DrawCall::drawWholeBitmap).size());
     EXPECT_EQ(cell.frameBitmap.get(), window.callsOf(DrawCall::drawWholeBitmap)[0].bitmap);
     EXPECT_EQ(cell.frameBitmap, cell.bitmap());
@@ -180,10 +180,10 @@ TEST_F(VideoMediaCellTest, ANewVideoSizeRemakesTheBitmapBeforeAnyCopy)
     player->deliverFrame(0xFF405060u);
     cell.update(&window);
     ASSERT_NE(first, cell.frameBitmap.get());
-    EXPECT_EQ(8.0f, cell.frameBitmap->width);
-    EXPECT_EQ(6.0f, cell.frameBitmap->height);
+    EXPECT_EQ(8.0f, cell.frameBitmap->width());
+    EXPECT_EQ(6.0f, cell.frameBitmap->height());
     cell.draw(&window);
-    EXPECT_EQ(0xFF405060u, cell.frameBitmap->pixels[cell.frameBitmap->stride * 5 + 7]);
+    EXPECT_EQ(0xFF405060u, cell.frameBitmap->pixels()[cell.frameBitmap->stride() * 5 + 7]);
 
     // The size changes between taking a picture and drawing it: nothing is
     // copied until bitmap and video agree again.
@@ -192,5 +192,5 @@ TEST_F(VideoMediaCellTest, ANewVideoSizeRemakesTheBitmapBeforeAnyCopy)
     player->size = Vec2(16, 12);
     cell.draw(&window);
     EXPECT_TRUE(cell.pendingFrame);
-    EXPECT_EQ(0xFF405060u, cell.frameBitmap->pixels[0]);
+    EXPECT_EQ(0xFF405060u, cell.frameBitmap->pixels()[0]);
 }

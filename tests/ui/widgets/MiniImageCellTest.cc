@@ -76,7 +76,7 @@ protected:
 TEST_F(MiniImageCellTest, AnImageInTheCacheShowsWholeOnTheFirstDrawing)
 {
     const BitmapRef cached = loadAndWait(server.url("/cached.png"));
-    ASSERT_EQ(Bitmap::Loaded, cached->state);
+    ASSERT_EQ(Bitmap::Loaded, cached->state());
     cell.loadImage({server.url("/broken.png"), server.url("/cached.png")});
     ASSERT_TRUE(settled());
     const Drawing d = draw(cell);

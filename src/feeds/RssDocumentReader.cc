@@ -249,7 +249,8 @@ void RssDocumentReader::readMediaContent(const ItemPtr& item, const boost::share
     const std::wstring url = resolveMedia(node->getAttribute(L"url"));
     if (url.empty())
         return;
-    if (Url(url).getSiteName() == L"youtube")
+    // A site name is part of the URL: most URLs need not be parsed.
+    if (url.find(L"youtube") != std::wstring::npos && Url(url).getSiteName() == L"youtube")
         item->setString(L"hiResMeta", url);
     else
         item->appendString(L"hiResContentUrls", url);

@@ -1,5 +1,7 @@
 #include "core/utils/TextUtils.h"
 
+#include "core/utils/Utf8Text.h"
+
 #include <boost/lexical_cast.hpp>
 
 #include <cstdint>

@@ -21,9 +21,6 @@ bool wideToUtf8(const std::wstring& in, std::string& out);
 bool utf8ToWide(const std::string& in, std::wstring& out);
 std::string toUtf8(const std::wstring& text);
 std::wstring fromUtf8(const std::string& text);
-// The same on bytes held elsewhere, with no narrow copy made.
-std::wstring fromUtf8(const char* text, size_t length);
-void appendUtf8AsWide(const char* text, size_t length, std::wstring& out);
 
 // --- Comparisons on wide text (compared as terminated strings) -------------
 bool stringEquals(const std::wstring& a, const std::wstring& b);

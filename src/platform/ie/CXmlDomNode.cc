@@ -1,6 +1,7 @@
 #include "platform/ie/CXmlDomNode.h"
 
 #include "core/utils/TextUtils.h"
+#include "core/utils/Utf8Text.h"
 #include "render/Geometry.h"
 
 #include <boost/make_shared.hpp>

@@ -7,7 +7,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -97,30 +98,52 @@ static void BM_Libxml2ReadMemory(benchmark::State& state)
 }
 BENCHMARK(BM_Libxml2ReadMemory)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+// The thread's own CPU time: on a shared, loaded machine the two sides'
+// wall times swing with what else runs, their CPU times do not.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
 // Ours and the library's parse, timed in turn in one run: the counter
-// "vs_libxml2" is the library's time over ours (1 would be its speed).
+// "vs_libxml2" is the library's time over ours (1 would be its speed; the
+// goal is 0.8), and the label says it in words.
 static void BM_RssBesideLibxml2(benchmark::State& state)
 {
     const std::vector<char> body = mediaRssDocument();
     const auto feed = boost::make_shared<tesvara::RssContentFeed>(kFeedUrl);
     double ours = 0.0, library = 0.0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         xmlDocPtr doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
                                       XML_PARSE_NONET);
         xmlFreeDoc(doc);
-        auto middle = std::chrono::steady_clock::now();
-        const boost::shared_ptr<tesvara::DomDocument> document = tesvara::CXmlDomDocument::parse(body);
-        std::wstring previous, next;
+        const double middle = threadSeconds();
+        // The items are what the feed keeps, so their release is not timed;
+        // the document is dropped once read, as the library's is.
         std::vector<tesvara::ContentFeed::ItemPtr> items;
-        feed->parsePage(document, kFeedUrl, previous, next, items);
-        auto end = std::chrono::steady_clock::now();
+        {
+            const boost::shared_ptr<tesvara::DomDocument> document = tesvara::CXmlDomDocument::parse(body);
+            std::wstring previous, next;
+            feed->parsePage(document, kFeedUrl, previous, next, items);
+        }
+        const double end = threadSeconds();
         if (items.size() != static_cast<size_t>(kItems))
             state.SkipWithError("wrong item count");
-        library += std::chrono::duration<double>(middle - start).count();
-        ours += std::chrono::duration<double>(end - middle).count();
+        library += middle - start;
+        ours += end - middle;
     }
-    state.counters["vs_libxml2"] = ours > 0.0 ? library / ours : 0.0;
+    const double ratio = ours > 0.0 ? library / ours : 0.0;
+    state.counters["vs_libxml2"] = ratio;
+    char label[96];
+    std::snprintf(label, sizeof label, "ours at %.2fx libxml2's parse (goal 0.80x)", ratio);
+    state.SetLabel(label);
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_RssBesideLibxml2)->Unit(benchmark::kMillisecond);

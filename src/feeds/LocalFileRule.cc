@@ -6,7 +6,8 @@ namespace tesvara {
 
 bool isLocalFileUrl(const std::wstring& url)
 {
-    return startsWithIgnoreCase(url, L"file:");
+    static const std::wstring scheme(L"file:");
+    return startsWithIgnoreCase(url, scheme);
 }
 
 bool documentMayName(const std::wstring& documentUrl, const std::wstring& url)

@@ -25,6 +25,15 @@ namespace {
 
 const int noSize = INT_MAX;
 
+// Attribute names, built once rather than on every look-up.
+const std::wstring kUrlAttribute(L"url");
+const std::wstring kTypeAttribute(L"type");
+const std::wstring kWidthAttribute(L"width");
+const std::wstring kHeightAttribute(L"height");
+const std::wstring kSchemeAttribute(L"scheme");
+const std::wstring kRelAttribute(L"rel");
+const std::wstring kHrefAttribute(L"href");
+
 // An optional sign and at least one digit, nothing else. Large values stop
 // growing once they are far beyond any distance that fits the key.
 bool readSize(const std::wstring& text, long long& value)
@@ -54,7 +63,7 @@ bool readSize(const std::wstring& text, long long& value)
 // or empty.
 std::wstring mimeTypeOf(DomNode& node)
 {
-    const std::wstring type = node.getAttribute(L"type");
+    const std::wstring type = node.getAttribute(kTypeAttribute);
     return type.empty() ? std::wstring(L"image") : lowerCaseCopy(type);
 }
 
@@ -67,7 +76,8 @@ RssDocumentReader::RssDocumentReader(const boost::weak_ptr<ContentFeed>& feed, c
 
 bool RssDocumentReader::isMediaRssNamespace(const std::wstring& uri)
 {
-    return startsWithIgnoreCase(uri, mediaRssNamespace);
+    static const std::wstring prefix(mediaRssNamespace);
+    return startsWithIgnoreCase(uri, prefix);
 }
 
 bool RssDocumentReader::isAtomNamespace(const std::wstring& uri)
@@ -133,7 +143,7 @@ bool RssDocumentReader::read(const boost::shared_ptr<DomDocument>& document)
             readChannelLink(child);
         } else if (iconUrl.empty() && (name == L"logo" || name == L"icon")) {
             // An empty value leaves the search open for a later child.
-            const std::wstring value = name == L"logo" ? child->getAttribute(L"url") : child->text();
+            const std::wstring value = name == L"logo" ? child->getAttribute(kUrlAttribute) : child->text();
             if (!value.empty())
                 iconUrl = resolveLink(value);
         }
@@ -146,7 +156,7 @@ void RssDocumentReader::readChannelLink(const boost::shared_ptr<DomNode>& node)
     // The RSS channel's own link, outside the Atom namespaces, is not read.
     if (!isAtomNamespace(node->namespaceURI()))
         return;
-    const std::wstring rel = node->getAttribute(L"rel");
+    const std::wstring rel = node->getAttribute(kRelAttribute);
     std::wstring* target = nullptr;
     if (rel == L"previous")
         target = &previousUrl;
@@ -157,7 +167,7 @@ void RssDocumentReader::readChannelLink(const boost::shared_ptr<DomNode>& node)
     // "bgaudio" and every other relation: nothing is kept.
     if (!target)
         return;
-    const std::wstring href = resolveLink(node->getAttribute(L"href"));
+    const std::wstring href = resolveLink(node->getAttribute(kHrefAttribute));
     if (!href.empty())
         *target = href;
 }
@@ -179,7 +189,7 @@ RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<D
             } else if (name == L"description") {
                 item->setString(L"description", child->text());
             } else if (name == L"thumbnail") {
-                const std::wstring url = resolveMedia(child->getAttribute(L"url"));
+                const std::wstring url = resolveMedia(child->getAttribute(kUrlAttribute));
                 if (!url.empty())
                     item->appendString(L"thumbnailUrls", url);
             } else if (name == L"content") {
@@ -195,14 +205,14 @@ RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<D
                     if (memberName == L"content") {
                         readMediaContent(item, member, sizes);
                     } else if (memberName == L"thumbnail") {
-                        const std::wstring url = resolveMedia(member->getAttribute(L"url"));
+                        const std::wstring url = resolveMedia(member->getAttribute(kUrlAttribute));
                         if (!url.empty())
                             item->appendString(L"thumbnailUrls", url);
                     }
                 }
                 setHiResFromSizes(item, sizes);
             } else if (name == L"category") {
-                if (child->getAttribute(L"scheme") == categorySchemeUri && child->text() == L"ad")
+                if (child->getAttribute(kSchemeAttribute) == categorySchemeUri && child->text() == L"ad")
                     roleType = 2;
             }
         } else if (ns == testNamespaceUri && name == L"onClickFeedUrl") {
@@ -210,7 +220,7 @@ RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<D
             if (!url.empty())
                 item->setString(L"onClickFeedUrl", url);
         } else if (name == L"enclosure") {
-            const std::wstring url = resolveMedia(child->getAttribute(L"url"));
+            const std::wstring url = resolveMedia(child->getAttribute(kUrlAttribute));
             if (!url.empty()) {
                 item->appendString(L"hiResContentUrls", url);
                 item->setString(L"mimeType", mimeTypeOf(*child));
@@ -246,16 +256,17 @@ RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<D
 void RssDocumentReader::readMediaContent(const ItemPtr& item, const boost::shared_ptr<DomNode>& node,
                                          SizeList& sizes) const
 {
-    const std::wstring url = resolveMedia(node->getAttribute(L"url"));
+    const std::wstring url = resolveMedia(node->getAttribute(kUrlAttribute));
     if (url.empty())
         return;
-    if (Url(url).getSiteName() == L"youtube")
+    // A site name is part of the URL: most URLs need not be parsed.
+    if (url.find(L"youtube") != std::wstring::npos && Url(url).getSiteName() == L"youtube")
         item->setString(L"hiResMeta", url);
     else
         item->appendString(L"hiResContentUrls", url);
     item->setString(L"mimeType", mimeTypeOf(*node));
     // Each attribute read once; an empty or missing one gives no size.
-    const int key = sizeKey(node->getAttribute(L"width"), node->getAttribute(L"height"));
+    const int key = sizeKey(node->getAttribute(kWidthAttribute), node->getAttribute(kHeightAttribute));
     // A multimap inserts an equal key after those already present.
     sizes.insert(SizeList::value_type(key, url));
 }

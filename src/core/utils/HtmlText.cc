@@ -187,6 +187,9 @@ std::string urlDecodeUtf8(const std::string& text)
 
 std::wstring urlDecode(const std::wstring& text)
 {
+    // Most URLs are plain ASCII with nothing escaped: they read as they stand.
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c > 0 && c < 0x80 && c != L'%'; }))
+        return text;
     return fromUtf8(urlDecodeUtf8(toUtf8(text)));
 }
 

@@ -1,5 +1,7 @@
 #include "core/utils/TextUtils.h"
 
+#include "core/utils/Utf8Text.h"
+
 #include <boost/lexical_cast.hpp>
 
 #include <cstdint>
@@ -197,18 +199,28 @@ bool wideToUtf8(const std::wstring& in, std::string& out)
     return true;
 }
 
+void appendUtf8AsWide(const char* text, size_t length, std::wstring& out)
+{
+    // At most one code point for each byte: written in place, then cut.
+    const size_t start = out.size();
+    out.resize(start + length);
+    wchar_t* const first = &out[0] + start;
+    wchar_t* next = first;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (i < length) {
+        if (bytes[i] < 0x80)
+            *next++ = static_cast<wchar_t>(bytes[i++]);
+        else
+            *next++ = static_cast<wchar_t>(decodeUtf8(bytes, length, i));
+    }
+    out.resize(start + static_cast<size_t>(next - first));
+}
+
 bool utf8ToWide(const std::string& in, std::wstring& out)
 {
     std::wstring result;
-    result.reserve(in.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
-    size_t i = 0;
-    while (i < in.size()) {
-        if (bytes[i] < 0x80)
-            result.push_back(static_cast<wchar_t>(bytes[i++]));
-        else
-            result.push_back(static_cast<wchar_t>(decodeUtf8(bytes, in.size(), i)));
-    }
+    appendUtf8AsWide(in.data(), in.size(), result);
     out.swap(result);
     return true;
 }
@@ -226,6 +238,13 @@ std::wstring fromUtf8(const std::string& text)
     std::wstring out;
     if (!utf8ToWide(text, out))
         return std::wstring();
+    return out;
+}
+
+std::wstring fromUtf8(const char* text, size_t length)
+{
+    std::wstring out;
+    appendUtf8AsWide(text, length, out);
     return out;
 }
 

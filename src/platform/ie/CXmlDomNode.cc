@@ -1,6 +1,7 @@
 #include "platform/ie/CXmlDomNode.h"
 
 #include "core/utils/TextUtils.h"
+#include "core/utils/Utf8Text.h"
 #include "render/Geometry.h"
 
 #include <boost/make_shared.hpp>
@@ -20,24 +21,31 @@ boost::shared_ptr<DomNode> CXmlDomNode::wrap(const shim::XmlNode& node)
 std::vector<boost::shared_ptr<DomNode>> CXmlDomNode::wrapAll(const std::vector<shim::XmlNode>& nodes)
 {
     std::vector<boost::shared_ptr<DomNode>> wrapped;
-    wrapped.reserve(nodes.size());
-    for (const shim::XmlNode& node : nodes)
-        wrapped.push_back(wrap(node));
+    if (nodes.empty())
+        return wrapped;
+    // One allocation holds every wrapper: each shares the block's count, so
+    // a list of many nodes costs no allocation per node.
+    const auto block = boost::make_shared<std::vector<CXmlDomNode>>(nodes.begin(), nodes.end());
+    wrapped.reserve(block->size());
+    for (CXmlDomNode& node : *block)
+        wrapped.push_back(boost::shared_ptr<DomNode>(block, &node));
     return wrapped;
 }
 
 bool CXmlDomNode::hasAttribute(const std::wstring& name)
 {
-    std::string value;
-    return node_.attribute(toUtf8(name), value) && !value.empty();
+    std::string buffer;
+    std::string_view value;
+    return node_.attribute(toUtf8(name), buffer, value) && !value.empty();
 }
 
 std::wstring CXmlDomNode::getAttribute(const std::wstring& name)
 {
-    std::string value;
-    if (!node_.attribute(toUtf8(name), value))
+    std::string buffer;
+    std::string_view value;
+    if (!node_.attribute(toUtf8(name), buffer, value))
         return std::wstring();
-    return fromUtf8(value);
+    return fromUtf8(value.data(), value.size());
 }
 
 void CXmlDomNode::setAttribute(const std::wstring&, const std::wstring&)
@@ -46,17 +54,29 @@ void CXmlDomNode::setAttribute(const std::wstring&, const std::wstring&)
 
 std::wstring CXmlDomNode::tagName()
 {
-    return fromUtf8(node_.tagName());
+    // Converted straight from the document's own strings.
+    std::wstring name;
+    const std::string_view prefix = node_.prefix();
+    if (!prefix.empty()) {
+        appendUtf8AsWide(prefix.data(), prefix.size(), name);
+        name += L':';
+    }
+    const std::string_view local = node_.localName();
+    appendUtf8AsWide(local.data(), local.size(), name);
+    return name;
 }
 
 std::wstring CXmlDomNode::namespaceURI()
 {
-    return fromUtf8(node_.namespaceUri());
+    const std::string_view uri = node_.namespaceUriView();
+    return fromUtf8(uri.data(), uri.size());
 }
 
 std::wstring CXmlDomNode::text()
 {
-    return fromUtf8(node_.text());
+    std::string buffer;
+    const std::string_view text = node_.text(buffer);
+    return fromUtf8(text.data(), text.size());
 }
 
 Rect CXmlDomNode::screenRect()

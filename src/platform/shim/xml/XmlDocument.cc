@@ -51,7 +51,7 @@ bool isBlank(const xmlChar* text)
     return true;
 }
 
-std::string trimXmlSpace(const std::string& text)
+std::string_view trimXmlSpace(std::string_view text)
 {
     size_t begin = 0, end = text.size();
     while (begin < end && isXmlSpace(text[begin]))
@@ -59,6 +59,11 @@ std::string trimXmlSpace(const std::string& text)
     while (end > begin && isXmlSpace(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
+}
+
+std::string_view view(const xmlChar* text)
+{
+    return text ? std::string_view(chars(text)) : std::string_view();
 }
 
 bool isIgnoredChild(const xmlNode* node)
@@ -123,13 +128,40 @@ void appendText(const xmlNode* top, std::string& out)
     }
 }
 
-std::string attributeValue(const xmlAttr* attribute)
+// The attribute's text: its one text part as it stands (what the parser
+// nearly always makes), else its parts joined in the buffer.
+std::string_view attributeValue(const xmlAttr* attribute, std::string& buffer)
 {
-    std::string value;
+    const xmlNode* only = attribute->children;
+    if (only && !only->next && only->type == XML_TEXT_NODE)
+        return view(only->content);
+    buffer.clear();
     for (const xmlNode* part = attribute->children; part; part = part->next)
         if (part->type == XML_TEXT_NODE && part->content)
-            value += chars(part->content);
-    return value;
+            buffer += chars(part->content);
+    return buffer;
+}
+
+std::string attributeValue(const xmlAttr* attribute)
+{
+    std::string buffer;
+    return std::string(attributeValue(attribute, buffer));
+}
+
+// Parses UTF-8 text. Telling the library the encoding would run every byte
+// through its UTF-8 to UTF-8 decoder; left to itself it reads UTF-8 as it
+// is, once the first bytes cannot pass for UTF-16, UTF-32 or EBCDIC (which
+// valid UTF-8 can do only with a zero byte among them). A leading mark is
+// skipped either way.
+xmlDocPtr parseUtf8(xmlParserCtxtPtr parser, const std::string& text, int options)
+{
+    const bool plainStart = text.size() < 4 || std::memchr(text.data(), 0, 4) == nullptr;
+    xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), nullptr,
+                                      plainStart ? nullptr : "UTF-8", options);
+    // As when the encoding is named: the document says what it was read as.
+    if (doc && !doc->encoding)
+        doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+    return doc;
 }
 
 } // namespace
@@ -157,7 +189,7 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
     // expanded into the text, under the rules.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC
                         | XML_PARSE_NOENT;
-    xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", options);
+    xmlDocPtr doc = parseUtf8(parser, text, options);
     const bool wellFormed = parser->wellFormed != 0;
     xmlFreeParserCtxt(parser);
 
@@ -225,29 +257,58 @@ std::string XmlNode::namespaceUri() const
     return chars(node_->ns->href);
 }
 
+std::string_view XmlNode::prefix() const
+{
+    if (!node_ || node_->type != XML_ELEMENT_NODE || !node_->ns)
+        return std::string_view();
+    return view(node_->ns->prefix);
+}
+
+std::string_view XmlNode::localName() const
+{
+    if (!node_ || node_->type != XML_ELEMENT_NODE)
+        return std::string_view();
+    return view(node_->name);
+}
+
+std::string_view XmlNode::namespaceUriView() const
+{
+    if (!node_ || (node_->type != XML_ELEMENT_NODE && node_->type != XML_ATTRIBUTE_NODE) || !node_->ns)
+        return std::string_view();
+    return view(node_->ns->href);
+}
+
 std::string XmlNode::text() const
 {
+    std::string buffer;
+    return std::string(text(buffer));
+}
+
+std::string_view XmlNode::text(std::string& buffer) const
+{
     if (!node_)
-        return std::string();
-    std::string text;
+        return std::string_view();
     switch (node_->type) {
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
     case XML_PI_NODE:
-        if (node_->content)
-            text = chars(node_->content);
-        break;
+        return trimXmlSpace(view(node_->content));
     case XML_ATTRIBUTE_NODE:
-        return attributeValue(reinterpret_cast<const xmlAttr*>(node_));
+        return attributeValue(reinterpret_cast<const xmlAttr*>(node_), buffer);
     case XML_ELEMENT_NODE:
-    case XML_DOCUMENT_NODE:
-        appendText(node_, text);
-        break;
-    default:
-        break;
+    case XML_DOCUMENT_NODE: {
+        // Most elements that hold text hold one run of it.
+        const xmlNode* only = node_->children;
+        if (only && !only->next && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE))
+            return trimXmlSpace(view(only->content));
+        buffer.clear();
+        appendText(node_, buffer);
+        return trimXmlSpace(buffer);
     }
-    return trimXmlSpace(text);
+    default:
+        return std::string_view();
+    }
 }
 
 XmlNode XmlNode::parent() const
@@ -295,6 +356,16 @@ std::vector<std::pair<std::string, std::string>> XmlNode::attributes() const
 
 bool XmlNode::attribute(std::string_view name, std::string& value) const
 {
+    std::string buffer;
+    std::string_view found;
+    if (!attribute(name, buffer, found))
+        return false;
+    value.assign(found);
+    return true;
+}
+
+bool XmlNode::attribute(std::string_view name, std::string& buffer, std::string_view& value) const
+{
     if (!node_ || node_->type != XML_ELEMENT_NODE)
         return false;
     // In the order attributes() lists them: namespace declarations first.
@@ -302,13 +373,13 @@ bool XmlNode::attribute(std::string_view name, std::string& value) const
     for (const xmlNs* ns = node_->nsDef; ns; ns = ns->next) {
         const bool match = ns->prefix ? qualifiedNameIs(xmlns, ns->prefix, name) : name == "xmlns";
         if (match) {
-            value.assign(ns->href ? chars(ns->href) : "");
+            value = view(ns->href);
             return true;
         }
     }
     for (const xmlAttr* attribute = node_->properties; attribute; attribute = attribute->next) {
         if (qualifiedNameIs(attribute->ns ? attribute->ns->prefix : nullptr, attribute->name, name)) {
-            value = attributeValue(attribute);
+            value = attributeValue(attribute, buffer);
             return true;
         }
     }

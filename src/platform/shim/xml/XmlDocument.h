@@ -60,9 +60,17 @@ public:
     // Elements: the name as written, prefix included. Empty for other kinds.
     std::string tagName() const;
     std::string namespaceUri() const;
+    // The parts of tagName() and namespaceUri() as views into the document,
+    // valid while it lives; the prefix is empty when there is none.
+    std::string_view prefix() const;
+    std::string_view localName() const;
+    std::string_view namespaceUriView() const;
     // The text of the node and its descendants joined, without white-space
     // only text nodes, comments or entity references, trimmed at both ends.
     std::string text() const;
+    // The same text as a view: into the document when one run of text holds
+    // it all, else into the buffer. Valid while both live and are unchanged.
+    std::string_view text(std::string& buffer) const;
     XmlNode parent() const;
     // Child nodes in document order; text nodes holding only white space are
     // not children.
@@ -73,6 +81,9 @@ public:
     // The first attribute of that qualified name in the order attributes()
     // gives, read straight from the element; false when it has none.
     bool attribute(std::string_view name, std::string& value) const;
+    // The same value as a view, into the document or the buffer as text()
+    // gives one.
+    bool attribute(std::string_view name, std::string& buffer, std::string_view& value) const;
     // The first child whose tag name (empty for other kinds than elements)
     // equals the name; a null node when there is none.
     XmlNode firstChildNamed(std::string_view name) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace tesvara::shim {
@@ -104,6 +106,9 @@ std::string asciiCompatibleEncoding(std::string_view label)
     if (!isEncodingName(label))
         return std::string();
     const std::string name = supersetOf(upperAscii(label));
+    // Nearly every feed says UTF-8: no need to ask iconv about it.
+    if (name == kUtf8)
+        return name;
     Converter converter(kUtf8, name.c_str());
     if (!converter.ok())
         return std::string();
@@ -169,6 +174,57 @@ size_t unitSize(const std::string& name)
     return 1;
 }
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF): iconv would read them unchanged.
+bool isValidUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        // Eight ASCII bytes at a time.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        size_t length;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<size_t>(end - p) < length || p[1] < low || p[1] > high)
+            return false;
+        for (size_t i = 2; i < length; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        p += length;
+    }
+    return true;
+}
+
 } // namespace
 
 XmlEncoding::Choice XmlEncoding::choose(std::string_view bytes, std::string_view httpCharset)
@@ -193,6 +249,8 @@ std::string XmlEncoding::toUtf8(std::string_view bytes, std::string_view httpCha
 {
     const Choice choice = choose(bytes, httpCharset);
     bytes.remove_prefix(std::min(choice.byteOrderMarkLength, bytes.size()));
+    if (choice.name == kUtf8 && isValidUtf8(bytes))
+        return std::string(bytes);
     Converter converter(kUtf8, choice.name.c_str());
     if (!converter.ok())
         return std::string();

@@ -120,10 +120,10 @@ void OpenSearchLoader::checkIcon()
 {
     if (!icon_ || state_ != Loading)
         return;
-    if (icon_->state == Bitmap::Loaded) {
+    if (icon_->state() == Bitmap::Loaded) {
         state_ = Done;
         icon_->loaded.disconnect(this);
-    } else if (icon_->state == Bitmap::Failed) {
+    } else if (icon_->state() == Bitmap::Failed) {
         state_ = Failed;
     } else {
         return;

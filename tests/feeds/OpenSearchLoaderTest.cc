@@ -84,7 +84,7 @@ protected:
     {
         EXPECT_TRUE(runQueueUntil(queue, [&] {
             return loader.state() != OpenSearchLoader::Loading ||
-                   (!loader.isFetching() && (!loader.icon() || loader.icon()->state != Bitmap::New));
+                   (!loader.isFetching() && (!loader.icon() || loader.icon()->state() != Bitmap::New));
         }));
         queue.runUntilIdle();
     }
@@ -105,7 +105,7 @@ TEST_F(OpenSearchLoaderTest, ReadsNameTemplateAndTheIconNearestTwentyPixels)
     EXPECT_EQ(loader.urlTemplate(), server.url("/search.rss?q={searchTerms}&n={count?}"));
     ASSERT_TRUE(loader.icon());
     // "20px" reads as 20, and the 19 after it is not looked at.
-    EXPECT_EQ(loader.icon()->url, server.url("/icons/harbour-20.png"));
+    EXPECT_EQ(loader.icon()->url(), server.url("/icons/harbour-20.png"));
     EXPECT_EQ(server.lastHeader("/descriptions/harbour.xml", "Connection"), "close");
     EXPECT_EQ(server.hits("/icons/harbour-19.png"), 0);
 }
@@ -127,7 +127,7 @@ TEST_F(OpenSearchLoaderTest, ChoosesAmongIconsByTheirLargerSideAndExactType)
         settle(loader);
         EXPECT_EQ(loader.state(), OpenSearchLoader::Done);
         ASSERT_TRUE(loader.icon());
-        EXPECT_EQ(loader.icon()->url, server.url(c.icon));
+        EXPECT_EQ(loader.icon()->url(), server.url(c.icon));
     }
 }
 

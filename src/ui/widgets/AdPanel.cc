@@ -22,7 +22,7 @@ const int kExitMethod = 5;
 BitmapSlice bundledPicture()
 {
     const BitmapRef bitmap = Bitmap::loadBundled(L"ab.halvoran.png");
-    return bitmap && bitmap->width > 0 ? BitmapSlice(bitmap) : BitmapSlice();
+    return bitmap && bitmap->width() > 0 ? BitmapSlice(bitmap) : BitmapSlice();
 }
 
 // Whether the layer is in the tree under root. Compares addresses only: a

@@ -63,7 +63,7 @@ void CategoryMenu::addItem(const std::wstring& title, int id)
     float widest = 0.0f;
     for (const Item& each : items_)
         if (each.title)
-            widest = std::max(widest, each.title->width);
+            widest = std::max(widest, each.title->width());
     const float count = static_cast<float>(items_.size());
     setBounds(0.0f, 0.0f, selectionEnd_.width + widest + kExtraWidth, count * step + 1.0f);
     requestRedraw();
@@ -114,7 +114,7 @@ void CategoryMenu::draw(Window* window_)
     }
     for (const Item& item : items_)
         if (item.title)
-            window_->drawBitmapAt(kTitleX, item.offset + std::floor((rowHeight() - item.title->height) / 2.0f),
+            window_->drawBitmapAt(kTitleX, item.offset + std::floor((rowHeight() - item.title->height()) / 2.0f),
                                   item.title);
 }
 

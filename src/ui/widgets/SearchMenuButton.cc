@@ -53,8 +53,8 @@ void SearchMenuButton::layout()
     const float width = iconSize.x;
     const float height = iconSize.y;
     iconRect_ = Rect(kIconX, roundHalfAway((bounds.y + bounds.height - height) / 2.0f), width, height);
-    const float nameWidth = nameBitmap_ ? nameBitmap_->width : 0.0f;
-    const float nameHeight = nameBitmap_ ? nameBitmap_->height : 0.0f;
+    const float nameWidth = nameBitmap_ ? nameBitmap_->width() : 0.0f;
+    const float nameHeight = nameBitmap_ ? nameBitmap_->height() : 0.0f;
     nameRect_ = Rect(std::trunc(width + kNameGap), roundHalfAway((bounds.y + bounds.height - nameHeight) / 2.0f),
                      nameWidth, nameHeight);
 }

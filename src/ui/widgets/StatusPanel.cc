@@ -126,8 +126,8 @@ void StatusPanel::layout()
     inner_ = Rect(bounds.x + kInset, bounds.y + kInset, bounds.width - 2 * kInset, bounds.height - 2 * kInset);
     iconRect_ = Rect(inner_.x + 6.0f, roundHalfAway(bounds.y + 20.5f), 32.0f, 32.0f);
     if (messageBitmap_) {
-        const float w = static_cast<float>(messageBitmap_->width);
-        const float h = static_cast<float>(messageBitmap_->height);
+        const float w = static_cast<float>(messageBitmap_->width());
+        const float h = static_cast<float>(messageBitmap_->height());
         messageRect_ = Rect(inner_.x + 41.0f, roundHalfAway(bounds.y + (kHeight - h) / 2), w, h);
     } else {
         messageRect_ = Rect();

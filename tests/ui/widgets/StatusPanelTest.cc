@@ -93,7 +93,7 @@ TEST_F(StatusPanelTest, TextsAndTheQueryLimit)
         // Left-aligned after the icon, centred in the first 73 pixels.
         const Rect m = panel.messageRect();
         EXPECT_EQ(m.x, 59.0f);
-        EXPECT_EQ(m.y, roundHalfAway((73 - panel.messageBitmap()->height) / 2));
+        EXPECT_EQ(m.y, roundHalfAway((73 - panel.messageBitmap()->height()) / 2));
         EXPECT_EQ(panel.iconRect().x, 24.0f);
         EXPECT_EQ(panel.iconRect().y, 21.0f);
     }

@@ -5,6 +5,8 @@ namespace tesvara {
 SearchLayer::SearchLayer() : menu(this)
 {
     addChild(&menu);
+    // Closed until its button opens it; the least field has no button.
+    menu.flags |= hidden;
     SearchProviders::instance()->setListener(this);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/msg/test/MarshallTest.h"
 #include "core/utils/ConfigManager.h"
+#include "test/CoreSelfTests.h"
 #include "core/utils/TextUtils.h"
 #include "platform/ie/CXmlDomDocument.h"
 
@@ -29,6 +30,22 @@ const std::map<std::string, std::function<void()>>& selfTests()
         {"archiveTest", [] { MarshallTest::archiveTest(); }},
         {"sqliteTest", [] { MarshallTest::sqliteTest(); }},
         {"marshallSqliteTest", [] { marshallSqliteTest(); }},
+        {"listTest", [] { listTest(); }},
+        {"xmlEscapeTest", [] { xmlEscapeTest(); }},
+        {"base64Test", [] { base64Test(); }},
+        {"sha256Test", [] { sha256Test(); }},
+        {"printElapsedTime", [] { printElapsedTime(); }},
+        {"dateTest", [] { dateTest(); }},
+        {"boolTest", [] { boolTest(); }},
+        {"allContactsTest", [] { allContactsTest(); }},
+        {"gzipTest", [] { gzipTest(); }},
+        {"contactXmlTest", [] { contactXmlTest(); }},
+        {"addContactsTest", [] { addContactsTest(); }},
+        {"prepareTestContacts", [] { prepareTestContacts(); }},
+        {"contactMatchTest", [] { contactMatchTest(); }},
+        {"contactSortTest", [] { contactSortTest(); }},
+        {"regexTest", [] { regexTest(); }},
+        {"headerFieldTest", [] { headerFieldTest(); }},
     };
     return tests;
 }

@@ -6,6 +6,7 @@
 // developer configuration sends it. `--list` prints the names.
 
 #include "core/msg/test/MarshallTest.h"
+#include "core/msg/test/MessageTest.h"
 #include "core/utils/ConfigManager.h"
 #include "test/CoreSelfTests.h"
 #include "core/utils/TextUtils.h"
@@ -46,9 +47,17 @@ const std::map<std::string, std::function<void()>>& selfTests()
         {"contactSortTest", [] { contactSortTest(); }},
         {"regexTest", [] { regexTest(); }},
         {"headerFieldTest", [] { headerFieldTest(); }},
+        {"setUp", [] { MessageTest::setUp(); }},
+        {"testSortOrders", [] { MessageTest::testSortOrders(); }},
+        {"testConversations", [] { MessageTest::testConversations(); }},
+        {"testThreads", [] { MessageTest::testThreads(); }},
+        {"printOrders", [] { MessageTest::printOrders(); }},
+        {"printRequestBodies", [] { MessageTest::printRequestBodies(); }},
+        {"requestMessageList", [] { MessageTest::requestMessageList(); }},
     };
     return tests;
 }
+
 
 bool applyConfigFile(const char* path)
 {

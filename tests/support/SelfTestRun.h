@@ -49,4 +49,13 @@ private:
     std::string config_;
 };
 
+// How often the part stands in the text, overlaps included.
+inline size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 } // namespace tesvara::test

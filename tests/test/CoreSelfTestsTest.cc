@@ -20,14 +20,6 @@ std::vector<std::string> lines(const std::string& text)
     return result;
 }
 
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 } // namespace
 
 TEST(CoreSelfTests, GzipRoundTripChecksItsCrcAndLeavesTheFileInTheTemporaryFolder)
@@ -104,10 +96,10 @@ TEST(CoreSelfTests, CannedContactsAreBuiltOncePerProcess)
     const std::vector<std::string> out = lines(run.output);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ("Adding contacts to the contact manager", out.front());
-    EXPECT_EQ(9u, count(run.output, "<Contact>"));
-    EXPECT_EQ(1u, count(run.output, "\t<Id>1000</Id>"));
-    EXPECT_EQ(1u, count(run.output, "\t<Id>1008</Id>"));
-    EXPECT_EQ(6u, count(run.output, "@mail") - count(run.output, "@mail.example"));
+    EXPECT_EQ(9u, test::occurrences(run.output, "<Contact>"));
+    EXPECT_EQ(1u, test::occurrences(run.output, "\t<Id>1000</Id>"));
+    EXPECT_EQ(1u, test::occurrences(run.output, "\t<Id>1008</Id>"));
+    EXPECT_EQ(6u, test::occurrences(run.output, "@mail") - test::occurrences(run.output, "@mail.example"));
     // The manager holds none of the canned contacts.
     EXPECT_NE(std::string::npos, run.output.find("Testing match with string 'a'\nNo results found\n"));
     // The sort test then refuses; the add test finds the list built and
@@ -139,7 +131,7 @@ TEST(CoreSelfTests, TextAndRequestChecksPrintTheirLines)
     EXPECT_EQ("All Contacts, sorted by id", out[11]);
     EXPECT_EQ("Number of contacts: 0", out[12]);
     EXPECT_NE(std::string::npos, run.output.find("readXml<Contact>, detail contact: 2001\n"));
-    EXPECT_EQ(1u, count(run.output, "<Id>2001</Id>\n\t\t\t\t<Lastname>Kowalska"));
+    EXPECT_EQ(1u, test::occurrences(run.output, "<Id>2001</Id>\n\t\t\t\t<Lastname>Kowalska"));
     EXPECT_NE(std::string::npos, run.output.find("deleteXml\n"));
     EXPECT_EQ(0u, out.back().find("dateTest ")) << out.back();
 }

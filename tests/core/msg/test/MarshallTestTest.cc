@@ -10,14 +10,6 @@ using namespace tesvara;
 
 namespace {
 
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 std::string findFile(const std::string& folder, const std::string& name)
 {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
@@ -41,11 +33,11 @@ TEST(MarshallTest, ArchiveRoundTripPrintsTwoEqualTexts)
     EXPECT_EQ(0u, first.find("<TestObject2>")) << first;
     EXPECT_NE(std::string::npos, first.find("\n\t<TestObject>\n")) << first;
     EXPECT_EQ(std::string::npos, first.find("TestObject1")) << first;
-    EXPECT_EQ(3u, count(first, "\t\t<IdList>"));
+    EXPECT_EQ(3u, test::occurrences(first, "\t\t<IdList>"));
     EXPECT_NE(std::string::npos, first.find("\t\t<IdList>5</IdList>\n\t\t<IdList>7</IdList>\n\t\t<IdList>19</IdList>"))
         << first;
     EXPECT_NE(std::string::npos, first.find("\t\t<Id>43904</Id>")) << first;
-    EXPECT_EQ(2u, count(first, "\t<UrlList>"));
+    EXPECT_EQ(2u, test::occurrences(first, "\t<UrlList>"));
     EXPECT_LT(first.find("</TestObject>"), first.find("<UrlList>"));
 }
 

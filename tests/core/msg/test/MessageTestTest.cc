@@ -21,14 +21,6 @@ namespace {
 
 const char kRestart[] = "Some tests already ran, please restart firefox\n";
 
-size_t count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -65,12 +57,12 @@ TEST(MessageTest, SetUpRunsOncePerProcess)
     test::SelfTestRun run;
     ASSERT_EQ(0, run({"setUp", "setUp", "testSortOrders", "testConversations"}));
     EXPECT_EQ(0u, run.output.find("Adding messages to the message manager\n"));
-    EXPECT_EQ(15u, count(run.output, "<Message>"));
-    EXPECT_EQ(7u, count(run.output, "<Contact>"));
+    EXPECT_EQ(15u, test::occurrences(run.output, "<Message>"));
+    EXPECT_EQ(7u, test::occurrences(run.output, "<Contact>"));
     for (int i = 1; i <= 15; ++i)
-        EXPECT_EQ(1u, count(run.output, "<Body>Message " + std::to_string(i) + "</Body>")) << i;
-    EXPECT_EQ(1u, count(run.output, "<Id>3014</Id>"));
-    EXPECT_EQ(1u, count(run.output, "<Id>1006</Id>\n"));
+        EXPECT_EQ(1u, test::occurrences(run.output, "<Body>Message " + std::to_string(i) + "</Body>")) << i;
+    EXPECT_EQ(1u, test::occurrences(run.output, "<Id>3014</Id>"));
+    EXPECT_EQ(1u, test::occurrences(run.output, "<Id>1006</Id>\n"));
     // The second set-up and both tests that depend on it stop at the notice.
     const std::string tail = run.output.substr(run.output.rfind("</Contact>\n") + 11);
     EXPECT_EQ(std::string(kRestart) + kRestart + kRestart, tail);
@@ -92,7 +84,7 @@ TEST(MessageTest, OrdersAndTheLogOfConversations)
     testing::internal::CaptureStdout();
     MessageTest::testSortOrders();
     const std::string sorted = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(15u, count(between(sorted, "Testing sort by id", "Testing sort by timestamp"), "<Body>Message "))
+    EXPECT_EQ(15u, test::occurrences(between(sorted, "Testing sort by id", "Testing sort by timestamp"), "<Body>Message "))
         << sorted;
     // Kind 3 with key 0 is empty: the count line alone ends the output.
     EXPECT_EQ("Number of messages: 15\n", after(sorted, "Testing sort by contact"));
@@ -105,11 +97,11 @@ TEST(MessageTest, OrdersAndTheLogOfConversations)
     testing::internal::CaptureStdout();
     MessageTest::printOrders();
     const std::string orders = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(15u, count(between(orders, "Messages, sorted by id", "Messages, sorted by Timestamp Contact"),
+    EXPECT_EQ(15u, test::occurrences(between(orders, "Messages, sorted by id", "Messages, sorted by Timestamp Contact"),
                          "<Body>Message "));
     const std::string withContacts = after(orders, "Messages, also sorted by Timestamp Contact");
-    EXPECT_EQ(15u, count(withContacts, "<Body>Message ")) << withContacts;
-    EXPECT_EQ(6u, count(withContacts, "<Contact>")) << withContacts;
+    EXPECT_EQ(15u, test::occurrences(withContacts, "<Body>Message ")) << withContacts;
+    EXPECT_EQ(6u, test::occurrences(withContacts, "<Contact>")) << withContacts;
 
     std::atomic<int>& threshold = getLogLevelThreshold();
     const int previous = threshold.load();
@@ -126,8 +118,8 @@ TEST(MessageTest, OrdersAndTheLogOfConversations)
         MessageManager::Iterator threads(MessageManager::Iterator::SORT_TIMESTAMP_THREAD, TQInt64());
         MessageTest::output4(threads);
         // Every message is its own thread.
-        EXPECT_EQ(15u, count(joined(log), "ThreadId: 20")) << joined(log);
-        EXPECT_EQ(15u, count(joined(log), "<Message>")) << joined(log);
+        EXPECT_EQ(15u, test::occurrences(joined(log), "ThreadId: 20")) << joined(log);
+        EXPECT_EQ(15u, test::occurrences(joined(log), "<Message>")) << joined(log);
     }
     threshold.store(previous);
 }
@@ -145,7 +137,7 @@ TEST(TestMessageSender, SendsTwoMessagesARequestAndAnOddLastOneAlone)
     std::string alone;
     for (const auto& request : bed.service.requests())
         if (request.type == "Messages" && request.method == "Send") {
-            const size_t messages = count(request.envelope, "This is message ");
+            const size_t messages = test::occurrences(request.envelope, "This is message ");
             perRequest.insert(messages);
             if (messages == 1)
                 alone = request.envelope;
@@ -155,7 +147,7 @@ TEST(TestMessageSender, SendsTwoMessagesARequestAndAnOddLastOneAlone)
     EXPECT_EQ((std::set<std::string>{"odd_1@tesvara.example.com", "odd_2@tesvara.example.com"}),
               bed.service.emailContacts(user));
     EXPECT_NE(std::string::npos, alone.find("This is message 5<")) << alone;
-    EXPECT_EQ(3u, count(alone, "<ContentSource>"));
+    EXPECT_EQ(3u, test::occurrences(alone, "<ContentSource>"));
 }
 
 TEST(TestMessageSender, TheSmallCannedRunSendsOneRequest)

@@ -98,6 +98,8 @@ public:
             objectsChanged.emit(notifications);
     }
     bool isLoaded() const { return loaded_; }
+    // The number of objects held.
+    size_t count() const { return objects_.size(); }
 
     // Empties the manager; the loaded flag stays.
     void clear()

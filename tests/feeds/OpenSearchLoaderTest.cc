@@ -224,9 +224,12 @@ TEST_F(OpenSearchLoaderTest, ThePartnersProviderJoinsTheListAsTheDefaultAndIsRep
 
     // A second description while one loads: the first is dropped unheard,
     // and the partner still has one provider, the default.
+    // Counted from here: under load the network layer may have sent the
+    // first request again.
+    const int asked = server.hits("/descriptions/harbour.xml");
     server.hold("/descriptions/harbour.xml");
     partner->setOpenSearchUrl(first);
-    EXPECT_TRUE(runQueueUntil(queue, [&] { return server.hits("/descriptions/harbour.xml") == 2; }));
+    EXPECT_TRUE(runQueueUntil(queue, [&] { return server.hits("/descriptions/harbour.xml") > asked; }));
     partner->setOpenSearchUrl(describe("tie.xml"));
     ASSERT_TRUE(runQueueUntil(queue, [&] { return partner->provider()->name() == L"Tie"; }));
     server.releaseAll();

@@ -1,6 +1,7 @@
 // test-labels: viewer-core
 #include "ui/viewer/MainLayer.h"
 
+#include "platform/ie/ManualThreadQueue.h"
 #include "render/Bitmap.h"
 #include "stats/Stats.h"
 #include "support/PlatformTesting.h"
@@ -40,6 +41,8 @@ protected:
         window.setRootLayer(&main);
     }
 
+    // The program's thread, before the layers that post to it.
+    ManualThreadQueue queue;
     RecordingWindow window;
     MainLayer main;
     Focusable first;

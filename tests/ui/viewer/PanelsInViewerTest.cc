@@ -9,6 +9,7 @@
 #include "feeds/ContentItem.h"
 #include "feeds/RssContentFeed.h"
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "platform/win/ReturnToTesvaraWin.h"
 #include "stats/Stats.h"
 #include "support/FeedServer.h"
@@ -72,6 +73,9 @@ protected:
     ~PanelsInViewerTest() override
     {
         reset();
+        // A fetch the viewer began (the category menu's) reports to this
+        // test's program queue, never to a later one's.
+        EXPECT_TRUE(runQueueUntil(h.queue, [] { return shim::outsideWorkCount() == 0; }));
         shim::setNullDisplayMonitors({});
     }
 

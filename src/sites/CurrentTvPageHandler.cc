@@ -39,14 +39,11 @@ bool currentTvStemFromElement(const PageElement& element, std::wstring& stem)
     SiteDiagnostics::write("extract stem on %s\n", element.src());
     // The greedy stem takes a size suffix directly before ".jpg" too.
     static const Regex expression(L".*?/images/([\\w/-]+)(_\\d+x\\d+)?.jpg");
-    RegexMatch match;
-    std::wstring found;
-    if (!expression.search(element.src(), match) || !match.getGroup(1, found)) {
+    if (!expression.searchGroup(element.src(), 1, stem)) {
         SiteDiagnostics::write("fail!\n");
         return false;
     }
     SiteDiagnostics::write("success!\n");
-    stem = found;
     return true;
 }
 

@@ -19,12 +19,7 @@ bool isEtsyItemImageElement(const PageElement& element)
 bool etsyItemIdFromElement(const PageElement& element, std::wstring& id)
 {
     static const Regex expression(L".*\\.(\\d+)\\.jpg.*");
-    RegexMatch match;
-    std::wstring found;
-    if (!expression.search(element.src(), match) || !match.getGroup(1, found))
-        return false;
-    id = found;
-    return true;
+    return expression.searchGroup(element.src(), 1, id);
 }
 
 EtsyPageHandler::EtsyPageHandler()

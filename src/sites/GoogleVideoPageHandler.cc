@@ -21,12 +21,7 @@ bool googleVideoIdFromElement(const PageElement& element, std::wstring& id)
 {
     // Unlike the video site's own names, no hyphen.
     static const Regex expression(L".*?/([_\\w\\d]+)/default.jpg");
-    RegexMatch match;
-    std::wstring found;
-    if (!expression.search(element.src(), match) || !match.getGroup(1, found))
-        return false;
-    id = found;
-    return true;
+    return expression.searchGroup(element.src(), 1, id);
 }
 
 GoogleVideoPageHandler::GoogleVideoPageHandler()

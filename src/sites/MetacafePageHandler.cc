@@ -21,12 +21,7 @@ bool isMetacafeThumbnailElement(const PageElement& element)
 bool metacafeItemIdFromElement(const PageElement& element, std::wstring& id)
 {
     static const Regex expression(L".*?/thumb/(\\d+)/.*");
-    RegexMatch match;
-    std::wstring found;
-    if (!expression.search(element.src(), match) || !match.getGroup(1, found))
-        return false;
-    id = found;
-    return true;
+    return expression.searchGroup(element.src(), 1, id);
 }
 
 MetacafePageHandler::MetacafePageHandler()

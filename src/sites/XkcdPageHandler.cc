@@ -18,12 +18,7 @@ bool isXkcdComic(const PageElement& element)
 bool xkcdComicId(const PageElement& element, std::wstring& id)
 {
     static const Regex expression(L".*/comics/(.*)");
-    RegexMatch match;
-    std::wstring found;
-    if (!expression.search(element.src(), match) || !match.getGroup(1, found))
-        return false;
-    id = found;
-    return true;
+    return expression.searchGroup(element.src(), 1, id);
 }
 
 XkcdPageHandler::XkcdPageHandler()

@@ -55,12 +55,7 @@ bool youTubeVideoIdFromElement(const PageElement& element, std::wstring& id)
     // The dot before "jpg" matches any character, as the site's names have
     // always been matched.
     static const Regex expression(L".*?/([_\\-\\w\\d]+)/default.jpg");
-    RegexMatch match;
-    std::wstring found;
-    if (!expression.search(element.src(), match) || !match.getGroup(1, found))
-        return false;
-    id = found;
-    return true;
+    return expression.searchGroup(element.src(), 1, id);
 }
 
 YouTubePageHandler::YouTubePageHandler()

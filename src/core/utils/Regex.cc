@@ -52,6 +52,16 @@ bool Regex::search(const std::wstring& text, RegexMatch& match) const
     return xp::regex_match(subject.begin(), subject.end(), match.results_, expression_);
 }
 
+bool Regex::searchGroup(const std::wstring& text, unsigned number, std::wstring& out) const
+{
+    RegexMatch match;
+    std::wstring group;
+    if (!search(text, match) || !match.getGroup(number, group))
+        return false;
+    out = group;
+    return true;
+}
+
 bool Regex::test(const std::wstring& text) const
 {
     std::string subject;

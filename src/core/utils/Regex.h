@@ -62,6 +62,9 @@ public:
     bool search(const std::wstring& text, RegexMatch& match) const;
     // The same test without keeping the groups.
     bool test(const std::wstring& text) const;
+    // Group `number` of a whole-text match into `out`; false, with `out`
+    // untouched, when the text does not match or the group took no part.
+    bool searchGroup(const std::wstring& text, unsigned number, std::wstring& out) const;
 
     // Every non-overlapping match, left to right, replaced by the format:
     // $& the match, $` the text before it, $' the text after it, $$ a dollar,

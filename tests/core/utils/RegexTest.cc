@@ -95,6 +95,28 @@ TEST(RegexMatch, EmptyGroupIsTrueAndAFailedMatchForgetsEarlierGroups)
     EXPECT_EQ(out, L"");
 }
 
+TEST(Regex, SearchGroupLeavesTheOutputAloneUnlessTheGroupMatched)
+{
+    const Regex expression(L".*/(x)?y/(\\d+).*");
+    const struct {
+        const wchar_t* text;
+        unsigned group;
+        bool found;
+        const wchar_t* out;
+    } cases[] = {
+        {L"a/xy/12.jpg", 1, true, L"x"},
+        {L"a/xy/12.jpg", 2, true, L"12"},
+        {L"a/y/12.jpg", 1, false, L"kept"}, // took no part
+        {L"a/xy/12.jpg", 3, false, L"kept"}, // no such group
+        {L"a/xy/.jpg", 2, false, L"kept"}, // no match
+    };
+    for (const auto& c : cases) {
+        std::wstring out = L"kept";
+        EXPECT_EQ(expression.searchGroup(c.text, c.group, out), c.found) << c.text << " " << c.group;
+        EXPECT_EQ(out, c.out) << c.text << " " << c.group;
+    }
+}
+
 TEST(RegexMatch, OwnsItsSubject)
 {
     const Regex expression(L".*vidPath\\s*:\\s*'([^']+\\.flv)'.*");

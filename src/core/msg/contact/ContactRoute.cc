@@ -42,12 +42,8 @@ void EmailRoute::setEmail(const std::wstring& text)
     // The first address anywhere in the text: the lazy lead-in makes the
     // whole-text match find the leftmost one, as a search would.
     static const Regex email(L".*?\\s*([a-z0-9._%+-]+@[a-z0-9.-]+\\.[a-z]{2,4})\\s*.*");
-    RegexMatch match;
-    std::wstring found;
-    if (email.search(lowered, match) && match.getGroup(1, found)) {
-        address_ = found;
+    if (email.searchGroup(lowered, 1, address_))
         return;
-    }
     TLOG_ERROR << "Bad Email Address " << text;
 }
 

@@ -2,6 +2,7 @@
 // The desktop notification, the return button and the launch button on the
 // null display, under the test clock: every picture a layered window is
 // given is kept, so fades are read frame by frame.
+#include "platform/ie/ManualThreadQueue.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/InputEvent.h"
 #include "platform/shim/msg/LayeredWindow.h"
@@ -35,11 +36,13 @@ const ::testing::Environment* const preferences =
 const RECT kMonitor{0, 0, 1280, 1024};
 const RECT kWork{0, 40, 1280, 964};
 
+// Window messages, then the program's jobs, all on the test's thread.
 void pump()
 {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageW(&message);
+    static_cast<ManualThreadQueue*>(ManualThreadQueue::installed())->runUntilIdle();
 }
 
 BYTE easedAlpha(double fraction)
@@ -139,6 +142,8 @@ protected:
         pump();
     }
 
+    // The viewer the popups open posts its jobs here, never to a thread of its own.
+    ManualThreadQueue queue_;
     TestClock clock_;
 };
 

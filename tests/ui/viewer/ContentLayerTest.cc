@@ -163,6 +163,11 @@ protected:
         return out.str();
     }
 
+    // The viewer's layers post here rather than to a thread of their own;
+    // what the test's layers post as they go (the bitmaps they free) runs last.
+    struct DrainedQueue : ManualThreadQueue {
+        ~DrainedQueue() override { runUntilIdle(); }
+    } queue;
     TestClock clock;
     RecordingWindow window;
     std::vector<std::string> log;

@@ -21,6 +21,8 @@ class VideoMediaCellTest : public ::testing::Test {
 protected:
     void TearDown() override { UIController::instance()->setVideoVolume(1.0); }
 
+    // The viewer the volume lives in posts here rather than to a thread of its own.
+    ManualThreadQueue queue;
     FakeMoviePlayer::Install players;
     TestClock clock{1.0e9};
 };

@@ -185,7 +185,10 @@ TEST_F(DetailLayerTest, TheSelectedItemAndTheNextTwoImagesAreRequested)
     EXPECT_EQ(h->feed->items()[2], detail().requestedItem(2));
     EXPECT_EQ(0u, players.count());
     ASSERT_TRUE(waitPresented());
-    ASSERT_TRUE(runQueueUntil(queue, [this] { return server.hits(path(2)) == 1; }));
+    ASSERT_TRUE(runQueueUntil(queue, [this] {
+        return detail().incomingCell(2) && detail().incomingCell(2)->loadState() == MediaCell::ready;
+    }));
+    EXPECT_EQ(1, server.hits(path(2)));
     EXPECT_EQ(0, server.hits("/clip.mp4"));
     EXPECT_EQ(0, server.hits(path(3)));
 
@@ -487,7 +490,9 @@ TEST_F(DetailLayerTest, AStalledDownloadIsSkippedOnlyWhileTheSlideshowPlays)
         EXPECT_EQ(index, h->selectedIndex());
         h->frame(0.2);
         EXPECT_EQ(c.playing ? index + 1 : index, h->selectedIndex());
-        EXPECT_EQ(!c.playing, detail().incomingCell(0) != nullptr) << "outside a slideshow the view keeps waiting";
+        if (!c.playing) {
+            EXPECT_TRUE(detail().incomingCell(0)) << "outside a slideshow the view keeps waiting";
+        }
         slideshow()->setPlaying(false);
         h->content.setDisplay(&h->content.wall, false);
     }

@@ -362,13 +362,7 @@ void DetailLayer::presentIncomingCell()
 
 void DetailLayer::dropCell(MediaCellPtr& cell)
 {
-    if (!cell)
-        return;
-    if (cell->parent == this)
-        cell->removeFromParent();
-    if (cell->listener == this)
-        cell->listener = nullptr;
-    cell.reset();
+    MediaCell::release(cell, this, this);
 }
 
 void DetailLayer::reset()

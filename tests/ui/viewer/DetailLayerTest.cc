@@ -361,7 +361,11 @@ TEST_F(DetailLayerTest, TheWallHandsItsMediaOverAndTakesItBackWithoutLoadingAgai
     ASSERT_TRUE(framesUntil([&] { return cell->shownLevel() == 2 && !cell->incomingMedia(); }));
     const boost::shared_ptr<MediaCell> media = cell->mediaCell();
     ASSERT_EQ(1, server.hits(path(4)));
+    HudLayer* hud = UIController::instance()->hudLayer();
+    hud->setHudHidden(true);
     h->key(keyEnter);
+    EXPECT_FALSE(hud->isHudHidden()) << "entering wakes the heads-up display";
+    EXPECT_EQ(h->clock.now(), hud->lastActivity());
     h->frame(0.8);
     ASSERT_FALSE(h->content.isTransitioning());
     ASSERT_EQ(media, detail().currentCell());

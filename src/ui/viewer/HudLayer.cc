@@ -1,5 +1,6 @@
 #include "ui/viewer/HudLayer.h"
 
+#include "core/utils/PlatformServices.h"
 #include "render/Window.h"
 #include "ui/widgets/NumericUtils.h"
 
@@ -11,6 +12,7 @@ HudLayer::HudLayer()
 {
     shopButton.flags |= hidden;
     addChild(&metadata);
+    addChild(&lowerBar);
     addChild(&upperBar);
     addChild(&shopButton);
     addChild(&panels);
@@ -47,6 +49,8 @@ void HudLayer::layout()
     height_ = std::round(world.height * window->pixelsPerUnit());
     // The box's anchor is its top centre: centred at 40 % of the height.
     status.position = Vec3(roundToInt(width_ * 0.5f), roundToInt(height_ * 0.4f), 0.0f);
+    const float barHeight = lowerBar.bounds.height;
+    lowerBar.setFrame(0.0f, height_ - barHeight, width_, barHeight);
     panels.setFrame(0.0f, 0.0f, width_, height_);
     panels.adPanel.setFrame(0.0f, 0.0f, width_, height_);
 }
@@ -54,6 +58,12 @@ void HudLayer::layout()
 void HudLayer::setHudHidden(bool hidden_)
 {
     hudHidden_ = hidden_;
+}
+
+void HudLayer::wake()
+{
+    setHudHidden(false);
+    lastActivity_ = currentTimeSeconds();
 }
 
 } // namespace tesvara

@@ -3,6 +3,7 @@
 #include "core/utils/sigslot.h"
 #include "render/Layer.h"
 #include "ui/msg/AccountMenu.h"
+#include "ui/viewer/LowerNavLayer.h"
 #include "ui/viewer/MetadataLayout.h"
 #include "ui/viewer/PanelContainer.h"
 #include "ui/viewer/UpperNavLayer.h"
@@ -12,10 +13,10 @@
 namespace tesvara {
 
 // The heads-up display over the content, in its least form: the parts the
-// controller reaches (top bar, panels, metadata, status box, category menu,
-// the shop button) and the hidden and menu states it is told. Its coordinates
-// are window pixels; it places only the status box and the panel container,
-// which draw themselves. Program's thread only.
+// controller reaches (top bar, lower bar, panels, metadata, status box,
+// category menu, the shop button) and the hidden and menu states it is told.
+// Its coordinates are window pixels; it places only the status box, the
+// lower bar and the panel container. Program's thread only.
 class HudLayer : public Layer, public sigslot::has_slots<> {
 public:
     HudLayer();
@@ -29,6 +30,9 @@ public:
 
     void setHudHidden(bool hidden);
     bool isHudHidden() const { return hudHidden_; }
+    // Shows the display and restarts its idle time.
+    void wake();
+    double lastActivity() const { return lastActivity_; }
     void setCategoryMenuVisible(bool visible) { categoryMenuVisible_ = visible; }
     bool isCategoryMenuVisible() const { return categoryMenuVisible_; }
     void setShopMenuVisible(bool visible) { shopMenuVisible_ = visible; }
@@ -38,6 +42,7 @@ public:
     UpperNavLayer upperBar;
     PanelContainer panels;
     MetadataLayout metadata;
+    LowerNavLayer lowerBar;
     StatusPanel status;
     CategoryMenu categoryMenu;
     // Toggles a category-menu search provider's menu; initially hidden.
@@ -45,6 +50,7 @@ public:
 
 private:
     bool hudHidden_ = false;
+    double lastActivity_ = 0.0;
     // The window's size in pixels at the last layout.
     float width_ = 0.0f;
     float height_ = 0.0f;

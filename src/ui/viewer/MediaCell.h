@@ -3,6 +3,8 @@
 #include "render/Bitmap.h"
 #include "render/Layer2D.h"
 
+#include <boost/shared_ptr.hpp>
+
 namespace tesvara {
 
 // The layer that shows one medium of an item: a bitmap, an image fetched
@@ -31,6 +33,19 @@ public:
     Listener* listener = nullptr;
 
     MediaCell() { anchor = Vec2(0.0f, 0.0f); }
+
+    // The owner lets go of the cell: off the owner's layer and, when the
+    // owner listens, without a listener; then the pointer is empty.
+    static void release(boost::shared_ptr<MediaCell>& cell, Layer* owner, Listener* ownerListener)
+    {
+        if (!cell)
+            return;
+        if (cell->parent == owner)
+            cell->removeFromParent();
+        if (cell->listener == ownerListener)
+            cell->listener = nullptr;
+        cell.reset();
+    }
 
     virtual int mediaKind() = 0;
     virtual int loadState() = 0;

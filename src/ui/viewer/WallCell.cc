@@ -86,13 +86,7 @@ void WallCell::requestRedraw()
 
 void WallCell::dropMedia(boost::shared_ptr<MediaCell>& media)
 {
-    if (!media)
-        return;
-    if (media->parent == this)
-        media->removeFromParent();
-    if (media->listener == this)
-        media->listener = nullptr;
-    media.reset();
+    MediaCell::release(media, this, this);
 }
 
 // --- Placement ---------------------------------------------------------------------

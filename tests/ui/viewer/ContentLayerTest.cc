@@ -391,6 +391,10 @@ TEST_F(ContentLayerTest, SwitchesBetweenWallAndDetailRecordModeAndActivity)
         if (c.to) {
             EXPECT_EQ(c.to == &content.wall ? content.wall.feed() : content.detail.feed(), feed);
         }
+        // The wall and the detail view cross-fade; the display left lets go
+        // at the end.
+        if (content.isTransitioning())
+            content.finishTransition();
         if (c.from && c.from != c.to) {
             EXPECT_TRUE(c.from->layer()->flags & Layer::hidden);
             EXPECT_EQ(c.from == &content.wall ? content.wall.feed() : content.detail.feed(), FeedPtr())

@@ -232,6 +232,8 @@ TEST_F(WallCellTest, AnItemWithoutFullSizeMediaIsReadyAtOnce)
     EXPECT_FALSE(cell->incomingMedia());
     h.key(keyEnter);
     EXPECT_EQ(&h.content.detail, h.content.display());
+    // The detail view takes the media in a cross-fade; back without one.
+    h.content.finishTransition();
     h.content.setDisplay(&h.content.wall, false);
     h.select(2);
     h.frames(10);

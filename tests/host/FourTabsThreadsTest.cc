@@ -54,7 +54,7 @@ ServiceState serviceState()
     return onProgramThread<ServiceState>([] {
         PluginIE* plugin = PluginIE::instance();
         return ServiceState{plugin ? plugin->pageCount() : 0,
-                            StatsUpdater::instance()->isStopped() && ConfigUpdater::instance()->isStopped()};
+                            !StatsUpdater::instance()->hasTimer() && !ConfigUpdater::instance()->hasTimer()};
     });
 }
 

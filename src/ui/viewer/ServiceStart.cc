@@ -6,6 +6,7 @@
 #include "core/utils/PlatformServices.h"
 #include "core/utils/Storage.h"
 #include "core/utils/ThreadQueue.h"
+#include "feeds/DownloadPartner.h"
 #include "feeds/SearchProviders.h"
 #include "render/BitmapManager.h"
 #include "render/Effect.h"
@@ -103,6 +104,13 @@ void initServicesOnUiThread()
             if (Plugin* plugin = Plugin::instance())
                 plugin->offerUpdate(version, url, signature);
         });
+    WelcomeUpdater::setHooks(
+        [](const std::wstring& url, bool newTab, bool foreground) {
+            if (Plugin* plugin = Plugin::instance())
+                plugin->openUrl(url, newTab, foreground);
+        },
+        [](const std::wstring& id) { DownloadPartner::instance()->setId(id); },
+        [](const std::wstring& url) { DownloadPartner::instance()->setOpenSearchUrl(url); });
     // The statistics reach the login and the poller only through these.
     Stats::setMessagingHooks(&LoginManager::postResumeSession, [](const std::wstring& activity) {
         PollManager::getInstance()->setActivityState(activity);

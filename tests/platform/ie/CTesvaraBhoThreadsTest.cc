@@ -191,11 +191,11 @@ TEST(CTesvaraBhoThreads, TabsStartTheServicesOnceAndTheLastQuitStopsThem)
 
     // The first quit leaves the services running; the last stops them.
     first.quit();
-    EXPECT_FALSE(onProgramThread([] { return StatsUpdater::instance()->isStopped(); }));
+    EXPECT_FALSE(onProgramThread([] { return !StatsUpdater::instance()->hasTimer(); }));
     EXPECT_EQ(CTesvaraBho::liveCount(), 1);
     EXPECT_FALSE(IsWindow(worker));
     second.quit();
-    EXPECT_TRUE(onProgramThread([] { return StatsUpdater::instance()->isStopped(); }));
+    EXPECT_TRUE(onProgramThread([] { return !StatsUpdater::instance()->hasTimer(); }));
     EXPECT_EQ(CTesvaraBho::liveCount(), 0);
     EXPECT_FALSE(onProgramThread([&] { return PluginIE::instance()->pageOf(firstPage) != nullptr; }));
 

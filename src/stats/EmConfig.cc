@@ -62,6 +62,8 @@ EmConfig::EmConfig() : generator_(new Generator)
     generator_->engine.seed(static_cast<uint32_t>(static_cast<int64_t>(std::trunc(currentTimeSeconds()))));
 }
 
+EmConfig::~EmConfig() {}
+
 void EmConfig::clearFilters()
 {
     filters_.clear();

@@ -48,6 +48,7 @@ public:
     static EmConfig* instance();
 
     EmConfig();
+    ~EmConfig();
     EmConfig(const EmConfig&) = delete;
     EmConfig& operator=(const EmConfig&) = delete;
 

@@ -48,7 +48,7 @@ ConfigUpdater::ConfigUpdater() : BaseUpdater(60)
     std::error_code error;
     if (!cachePath_.empty() && std::filesystem::is_regular_file(toUtf8(cachePath_), error)) {
         loadingFromCache_ = true;
-        sendGet(cacheUrl_);
+        sendLocalFileGet(cacheUrl_);
     }
 }
 

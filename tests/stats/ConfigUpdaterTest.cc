@@ -34,9 +34,8 @@ const char* const kConfig =
 
 std::wstring pref(const wchar_t* key)
 {
-    std::wstring value = L"(none)";
-    Storage::getInstance()->getValue(L"Prefs", L"EmConfig", key, value);
-    return value;
+    std::wstring value;
+    return Storage::getInstance()->getValue(L"Prefs", L"EmConfig", key, value) ? value : L"(none)";
 }
 
 std::string fileText(const std::wstring& path)

@@ -97,6 +97,27 @@ void initServicesOnUiThread()
     started("storage");
     initProcessServices();
     started("platform");
+    connectReportingServices();
+    WelcomeUpdater::instance()->start();
+    started("welcomeUpdater");
+    StatsUpdater::instance();
+    started("statsUpdater");
+    ConfigUpdater::instance();
+    started("configUpdater");
+    StatsStreamUpdater::instance();
+    started("statsStreamUpdater");
+    SearchProviders::instance();
+    started("searchProviders");
+    initAvLibraries();
+    started("avLibraries");
+
+    boost::mutex::scoped_lock lock(state.mutex);
+    state.ready = true;
+    state.readyCondition.notify_all();
+}
+
+void connectReportingServices()
+{
     // The updaters reach the viewer only through these.
     BaseUpdater::setViewerVisibleHook([] { return UIController::instance()->isVisible(); });
     BaseUpdater::setUpdateOfferHook(
@@ -115,22 +136,6 @@ void initServicesOnUiThread()
     Stats::setMessagingHooks(&LoginManager::postResumeSession, [](const std::wstring& activity) {
         PollManager::getInstance()->setActivityState(activity);
     });
-    WelcomeUpdater::instance()->start();
-    started("welcomeUpdater");
-    StatsUpdater::instance();
-    started("statsUpdater");
-    ConfigUpdater::instance();
-    started("configUpdater");
-    StatsStreamUpdater::instance();
-    started("statsStreamUpdater");
-    SearchProviders::instance();
-    started("searchProviders");
-    initAvLibraries();
-    started("avLibraries");
-
-    boost::mutex::scoped_lock lock(state.mutex);
-    state.ready = true;
-    state.readyCondition.notify_all();
 }
 
 void stopBackgroundServices()

@@ -14,6 +14,7 @@
 #include "support/FeedServer.h"
 #include "support/LinkedModule.h"
 #include "support/ScopedRegistry.h"
+#include "support/StatsServer.h"
 #include "support/ServiceStartTrace.h"
 
 #include "core/utils/TextUtils.h"
@@ -73,6 +74,8 @@ void atOnce(int count, const Each& each)
 TEST(FourTabs, PostAtOnceAndTheLastQuitShutsTheServicesDownOnce)
 {
     test::ScopedRegistry registry;
+    // No welcome page opens a fifth tab.
+    test::markWelcomed();
     test::FeedServer server({{"/album.html", "live-pages/top.html"},
                              {"/frame.html", "live-pages/frame.html"},
                              {"/inner.html", "live-pages/inner.html"}});

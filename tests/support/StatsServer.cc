@@ -3,8 +3,10 @@
 #include "core/utils/Base64.h"
 #include "core/utils/ConfigManager.h"
 #include "core/utils/HtmlText.h"
+#include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
 #include "platform/ie/CXmlDomDocument.h"
+#include "stats/Stats.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -19,6 +21,13 @@ const char* const StatsServer::pingPath = "/cgi-bin/launchPing.php";
 const char* const StatsServer::configPath = "/emberlin/config/";
 const char* const StatsServer::logPath = "/emberlin/log/";
 const char* const StatsServer::welcomePagePath = "/welcome/";
+
+void markWelcomed()
+{
+    Storage* storage = Storage::getInstance();
+    storage->open();
+    storage->setValue(L"Prefs", L"Misc", L"Version", fromUtf8(Stats::buildVersion));
+}
 
 std::string inflateHeaderedDeflate(const std::string& bytes)
 {

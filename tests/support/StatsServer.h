@@ -20,6 +20,12 @@
 
 namespace tesvara::test {
 
+// Marks the installation of the process-wide preference store (opened here
+// when it is not yet) as welcomed for this build, so that a service start
+// opens no welcome page and sends no welcome report: for tests of other
+// things that start the services.
+void markWelcomed();
+
 // The stored form of the reports: a fixed 10-byte gzip header, then raw
 // deflate data that must end where the bytes end (no trailer), inflated.
 std::string inflateHeaderedDeflate(const std::string& bytes);

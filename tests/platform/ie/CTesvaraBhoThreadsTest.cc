@@ -16,6 +16,7 @@
 #include "stats/StatsUpdater.h"
 #include "support/FakeBrowser.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/StatsServer.h"
 #include "support/ServiceStartTrace.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -143,6 +144,8 @@ private:
 
 TEST(CTesvaraBhoThreads, TabsStartTheServicesOnceAndTheLastQuitStopsThem)
 {
+    // The start sends no welcome report.
+    test::markWelcomed();
     test::ServiceStartTrace trace;
     TabThread first, second;
 

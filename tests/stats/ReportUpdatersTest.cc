@@ -52,6 +52,12 @@ std::string tagText(const std::string& document, const std::string& tag)
     return document.substr(start + open.size(), end - start - open.size());
 }
 
+// Its tick run by the test itself.
+class TickedStatsUpdater : public StatsUpdater {
+public:
+    using StatsUpdater::update;
+};
+
 class ReportUpdatersTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -293,11 +299,12 @@ TEST_F(ReportUpdatersTest, AnOfferedUpdateGoesToThePluginOnlyWhileTheViewerIsHid
         plugin.offers.clear();
         Stats::instance()->resetAfterReport();
         server.setReportReply(c.reply);
-        StatsUpdater updater;
+        TickedStatsUpdater updater;
         clock.step(86400);
         // The report leaves while hidden; the viewer may show before the
         // reply is dispatched.
-        ASSERT_TRUE(test::runQueueUntil(queue, [&] { return updater.pendingCount() == 1; }));
+        updater.update();
+        ASSERT_EQ(updater.pendingCount(), 1u);
         visible = c.visibleAtReply;
         settle(updater);
         visible = false;

@@ -197,8 +197,14 @@ protected:
     }
     int uploaded() { return static_cast<int>(server.requestsTo(StatsServer::logPath).size()); }
 
+    // Its tick may also be run by the test itself.
+    class TickedUpdater : public StatsStreamUpdater {
+    public:
+        using StatsStreamUpdater::update;
+    };
+
     StatsServer server;
-    StatsStreamUpdater updater;
+    TickedUpdater updater;
 };
 
 TEST_F(StatsStreamUploadTest, ThresholdsDecideTheTickThatUploads)
@@ -244,10 +250,10 @@ TEST_F(StatsStreamUploadTest, ASecondUploadWaitsForTheFirst)
     updater.start();
     EXPECT_EQ(updater.pendingCount(), 1u);
     show(1);
-    // Neither the flush nor a tick sends while the first is pending.
+    // Neither the flush nor a tick sends while the first is pending (its
+    // reply waits in the queue).
     updater.start();
-    clock.step(10);
-    queue.runPending();
+    updater.update();
     EXPECT_EQ(updater.pendingCount(), 1u);
     EXPECT_EQ(stream->eventCount(), 2);
     ASSERT_TRUE(test::runQueueUntil(queue, [this] { return updater.pendingCount() == 0; }));

@@ -16,6 +16,7 @@
 #include "stats/StatsUpdater.h"
 #include "support/FakeBrowser.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/ProgramThread.h"
 #include "support/StatsServer.h"
 #include "support/ServiceStartTrace.h"
 
@@ -27,6 +28,7 @@
 #include <thread>
 
 using namespace tesvara;
+using tesvara::test::onProgramThread;
 using namespace tesvara::shim;
 using tesvara::test::FakeBrowser;
 using tesvara::test::FakeDocument;
@@ -39,16 +41,6 @@ const ::testing::Environment* const preferences =
 
 constexpr UINT kRunMessage = WM_APP + 1;
 
-// Runs the function as a job on the program's thread and waits for it; every
-// job posted before it has run by then.
-template <class Function>
-auto onProgramThread(Function function) -> decltype(function())
-{
-    std::packaged_task<decltype(function())()> task(function);
-    auto result = task.get_future();
-    ThreadQueue::getInstance()->post([&task] { task(); });
-    return result.get();
-}
 
 // A browser tab's thread: a message loop, a browser window, and the tab's
 // objects, which only this thread touches.

@@ -6,9 +6,12 @@
 #include "platform/ie/CUpdate.h"
 #include "platform/ie/PluginIE.h"
 #include "platform/shim/base/ThreadPool.h"
+#include "platform/shim/net/LoopbackHosts.h"
+#include "stats/ReportServers.h"
 #include "stats/Stats.h"
 #include "stats/StatsUpdater.h"
 #include "support/PlatformTesting.h"
+#include "support/ProgramThread.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/StatsServer.h"
 #include "support/UpdateTab.h"
@@ -19,19 +22,10 @@
 #include <future>
 
 using namespace tesvara;
+using tesvara::test::onProgramThread;
 using namespace tesvara::shim;
 
 namespace {
-
-// Runs the function as a job on the program's thread and waits for it.
-template <class Function>
-auto onProgramThread(Function function) -> decltype(function())
-{
-    std::packaged_task<decltype(function())()> task(function);
-    auto result = task.get_future();
-    ThreadQueue::getInstance()->post([&task] { task(); });
-    return result.get();
-}
 
 const ::testing::Environment* const preferences =
     ::testing::AddGlobalTestEnvironment(new test::PreferencesEnvironment);
@@ -43,6 +37,11 @@ TEST(ReportOffer, TheOfferOfAReportReplyReachesTheUpdateDialog)
     // The clock comes first: the tab's timers read it from the start. The
     // tab needs the program's own thread, where the report's client runs too.
     test::TestClock clock(1.0e9);
+    // The tab starts the services: a welcomed installation, whose reporting
+    // servers are this machine's.
+    test::markWelcomed();
+    for (const wchar_t* host : {ReportServers::defaultUpdateServer, ReportServers::defaultEventServer})
+        shim::LoopbackHosts::map(toUtf8(host), 1);
     test::clearUpdaterSettings();
     test::SigningKey key;
     key.install();
@@ -81,5 +80,10 @@ TEST(ReportOffer, TheOfferOfAReportReplyReachesTheUpdateDialog)
         delete updater;
         return 0;
     });
+    // The requests' deferred deletions (with their documents) run before
+    // the process ends.
+    for (int i = 0; i < 2; ++i)
+        onProgramThread([] { return 0; });
+    shim::LoopbackHosts::clear();
     BaseUpdater::setUpdateOfferHook(BaseUpdater::UpdateOfferHook());
 }

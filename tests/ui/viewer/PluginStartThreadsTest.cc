@@ -17,6 +17,7 @@
 #include "stats/StatsUpdater.h"
 #include "stats/WelcomeUpdater.h"
 #include "support/PlatformTesting.h"
+#include "support/ProgramThread.h"
 #include "support/ScopedRegistry.h"
 #include "support/ServiceStartTrace.h"
 #include "support/TestPlugin.h"
@@ -31,20 +32,6 @@
 
 using namespace tesvara;
 using namespace tesvara::test;
-
-namespace {
-
-// Runs the function as a job on the program's thread and waits for it.
-template <class Function>
-auto onProgramThread(Function function) -> decltype(function())
-{
-    std::packaged_task<decltype(function())()> task(function);
-    auto result = task.get_future();
-    ThreadQueue::getInstance()->post([&task] { task(); });
-    return result.get();
-}
-
-} // namespace
 
 TEST(PluginStart, OneStartJobForAllBrowserThreadsAndNoWaitOnTheProgramThread)
 {

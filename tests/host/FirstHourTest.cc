@@ -89,11 +89,11 @@ RunResult runScript(const ScratchHome& home, const std::string& script)
 }
 
 // A home whose installation started once before, as the users of these
-// runs: its first start opened the welcome page, which later starts do not.
+// runs.
 void startedBefore(const ScratchHome& home)
 {
-    const RunResult run = runScript(home, "open about:blank\nquit\n");
-    EXPECT_EQ(run.status, 0) << run.errors;
+    std::string errors;
+    EXPECT_TRUE(home.startOnce(kHost, &errors)) << errors;
 }
 
 ::testing::AssertionResult showsThePictures(const std::string& snapshot)

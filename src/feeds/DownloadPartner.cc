@@ -3,6 +3,7 @@
 #include "core/utils/Storage.h"
 #include "core/utils/ThreadQueue.h"
 #include "core/utils/Url.h"
+#include "core/utils/logging/LogStatement.h"
 #include "feeds/OpenSearchProvider.h"
 #include "feeds/SearchProviders.h"
 
@@ -66,6 +67,12 @@ void DownloadPartner::loadOpenSearch()
 
 void DownloadPartner::setOpenSearchUrl(const std::wstring& url)
 {
+    // The address comes from a server's reply and is fetched later: only a
+    // web address is kept, and a refused one leaves the stored one as it is.
+    if (!isWebUrl(url)) {
+        TLOG_ERROR << "DownloadPartner: OpenSearch address refused: " << url;
+        return;
+    }
     Storage::getInstance()->setValue(prefsTable, partnerGroup, openSearchKey, url);
     loadOpenSearch();
 }

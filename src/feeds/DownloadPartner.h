@@ -31,7 +31,8 @@ public:
     // Replaces a running load (which then never reports) with a new one on
     // the stored address; nothing without hasOpenSearch.
     void loadOpenSearch();
-    // Stores the address, then loads.
+    // Stores the address, then loads; anything but an http or https address
+    // is refused (logged), keeping the stored one.
     void setOpenSearchUrl(const std::wstring& url);
     // Stores a new id; an equal one writes nothing.
     void setId(const std::wstring& id);

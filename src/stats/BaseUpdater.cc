@@ -109,9 +109,9 @@ void BaseUpdater::stateChanged(HttpRequest* request)
 
 bool BaseUpdater::send(const std::wstring& method, const std::wstring& url,
                        const std::wstring& contentType,
-                       const boost::function<bool(HttpRequest*)>& begin)
+                       const boost::function<bool(HttpRequest*)>& begin, bool allowLocalFile)
 {
-    HttpRequest* request = HttpRequest::create(method, url);
+    HttpRequest* request = HttpRequest::create(method, url, allowLocalFile);
     if (!request)
         return false;
     pending_.push_back(request);
@@ -132,6 +132,12 @@ bool BaseUpdater::send(const std::wstring& method, const std::wstring& url,
 bool BaseUpdater::sendGet(const std::wstring& url, const std::wstring& contentType)
 {
     return sendStart(L"GET", url, contentType);
+}
+
+bool BaseUpdater::sendLocalFileGet(const std::wstring& url)
+{
+    return send(
+        L"GET", url, std::wstring(), [](HttpRequest* request) { return request->start(); }, true);
 }
 
 bool BaseUpdater::sendStart(const std::wstring& method, const std::wstring& url,

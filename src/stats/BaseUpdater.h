@@ -74,6 +74,9 @@ protected:
     // request cannot be made (nothing is pending then) or cannot start (it
     // is dropped and onFailure has been called).
     bool sendGet(const std::wstring& url, const std::wstring& contentType = std::wstring());
+    // A GET of a file of the program's own ("file:" URL), such as a cache in
+    // the data folder; the same as sendGet otherwise.
+    bool sendLocalFileGet(const std::wstring& url);
     // A request of any method, started without a body.
     bool sendStart(const std::wstring& method, const std::wstring& url,
                    const std::wstring& contentType = std::wstring());
@@ -86,7 +89,7 @@ protected:
 
 private:
     bool send(const std::wstring& method, const std::wstring& url, const std::wstring& contentType,
-              const boost::function<bool(HttpRequest*)>& begin);
+              const boost::function<bool(HttpRequest*)>& begin, bool allowLocalFile = false);
     void onTimer();
 
     std::unique_ptr<AsyncTimer> timer_;

@@ -103,6 +103,8 @@ void Stats::setMessagingHooks(const ResumeLoginHook& resumeLogin, const Activity
     activityStateHook() = activityState;
 }
 
+const char* const Stats::buildVersion = "1.8.0.4272";
+
 Stats* Stats::instance()
 {
     static Stats* stats = new Stats;

@@ -35,6 +35,8 @@ public:
 
     // The singleton, made on first use and kept until the process ends.
     static Stats* instance();
+    // This build's version, as the reports and the update server know it.
+    static const char* const buildVersion;
 
     // What launches and exits tell the messaging side, installed when the
     // services start (the statistics know nothing of it): resume the stored

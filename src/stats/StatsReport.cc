@@ -18,7 +18,6 @@ namespace {
 const int statsVersion = 6;
 const int buildTargetId = 3;
 const int buildPlatformId = 2;
-const char* const buildVersion = "1.8.0.4272";
 const char* const defaultPartnerId = "000000000001";
 const size_t partnerIdLength = 12;
 
@@ -79,7 +78,7 @@ bool Stats::writeWelcomeXml(int installTypeId, std::string& out)
     writer.writeIntElement("downloadSiteID", downloadSiteId());
     writer.writeIntElement("buildTargetID", buildTargetId);
     writer.writeIntElement("buildPlatformID", buildPlatformId);
-    writer.writeCStringElement("buildVersion", buildVersion);
+    writer.writeCStringElement("buildVersion", Stats::buildVersion);
     writer.endElement();
     writer.getString(out);
     return true;
@@ -95,7 +94,7 @@ bool Stats::writeReportXml(std::string& out)
     writer.writeStringElement("userUUID", toUtf8(Storage::getInstance()->getInstanceId()));
     writer.writeIntElement("buildTargetID", buildTargetId);
     writer.writeIntElement("buildPlatformID", buildPlatformId);
-    writer.writeCStringElement("buildVersion", buildVersion);
+    writer.writeCStringElement("buildVersion", Stats::buildVersion);
     writer.writeIntElement("numLaunches", static_cast<int32_t>(numLaunches_));
     writer.writeDoubleElement("statDuration", now - periodStart_);
     writer.writeDoubleElement("tesvaraTime", totalViewerTime_);

@@ -1,16 +1,33 @@
 #pragma once
 
-#include "stats/LeastUpdater.h"
+#include "stats/BaseUpdater.h"
 
 namespace tesvara {
 
-// The usage statistics' upload, in its least form.
-class StatsUpdater : public LeastUpdater {
+// Posts the usage report to the update server once a statistics period has
+// lasted a day, at most once an hour and only while the viewer is hidden;
+// an acknowledged report starts a new period, and an update offered in the
+// reply goes to the plug-in. Program's thread only.
+class StatsUpdater : public BaseUpdater {
 public:
     static StatsUpdater* instance();
 
+    // The system uses instance(); tests make their own.
+    StatsUpdater();
+
+    void start() override {}
+
+    static std::wstring endpoint();
+
+protected:
+    void update() override;
+    // The reply of a report.
+    void onSuccess(const boost::shared_ptr<DomNode>& root, const std::wstring& text,
+                   const std::vector<char>& body) override;
+    void onFailure(const std::wstring&) override {}
+
 private:
-    StatsUpdater() {}
+    double lastTry_ = 0;
 };
 
 } // namespace tesvara

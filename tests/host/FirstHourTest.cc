@@ -88,6 +88,14 @@ RunResult runScript(const ScratchHome& home, const std::string& script)
     return run;
 }
 
+// A home whose installation started once before, as the users of these
+// runs.
+void startedBefore(const ScratchHome& home)
+{
+    std::string errors;
+    EXPECT_TRUE(home.startOnce(kHost, &errors)) << errors;
+}
+
 ::testing::AssertionResult showsThePictures(const std::string& snapshot)
 {
     const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
@@ -146,6 +154,7 @@ TEST(FirstHour, ScriptsRunShowsAFolderAFolderUrlAFeedFileAndAFeedUrl)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchHome home;
+        startedBefore(home);
         const std::string snapshot = home.file("viewer.png");
         const RunResult run = runHeadless(home, {"--snapshot", snapshot, c.target});
         EXPECT_EQ(run.status, 0) << run.errors;
@@ -181,6 +190,7 @@ TEST(FirstHour, WhatCannotBeShownIsSaidInOneLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchHome home;
+        startedBefore(home);
         const RunResult run = runHeadless(home, {"--snapshot", home.file("viewer.png"), c.target});
         EXPECT_NE(run.status, 0);
         EXPECT_EQ(lineCount(run.errors), 1) << run.errors;
@@ -198,6 +208,7 @@ TEST(FirstHour, CommandScriptsWaitForTheirPagesAndFailWhereTheUserWouldNotice)
     // open, then button at once: the button acts on the loaded page.
     {
         ScratchHome home;
+        startedBefore(home);
         const std::string snapshot = home.file("wall.png");
         const RunResult run = runScript(home, "open file://" + pictures.path() + "/\nbutton\nsnapshot " + snapshot + "\n");
         EXPECT_EQ(run.status, 0) << run.errors;
@@ -206,6 +217,7 @@ TEST(FirstHour, CommandScriptsWaitForTheirPagesAndFailWhereTheUserWouldNotice)
     // The button on a page without media fails at its line.
     {
         ScratchHome home;
+        startedBefore(home);
         const RunResult run = runScript(home, "open file://" + pages.file("page.html") + "\nbutton\nquit\n");
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.errors.find("line 2: the page holds no media the viewer recognises: button"), std::string::npos)
@@ -214,6 +226,7 @@ TEST(FirstHour, CommandScriptsWaitForTheirPagesAndFailWhereTheUserWouldNotice)
     // A snapshot with no viewer fails at once, with the reason.
     {
         ScratchHome home;
+        startedBefore(home);
         const auto start = std::chrono::steady_clock::now();
         const RunResult run = runScript(home, "open about:blank\nsnapshot " + home.file("none.png") + "\n");
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -233,6 +246,7 @@ TEST(FirstHour, OnADisplayTheViewerStaysUntilItIsClosed)
     TempDir pictures;
     writePictures(pictures);
     ScratchHome home;
+    startedBefore(home);
     std::map<std::string, std::string> environment = home.environment();
     environment["DISPLAY"] = display.display();
     // A user's run: the real display and clock (the test process itself is

@@ -14,6 +14,7 @@
 #include "support/FeedServer.h"
 #include "support/LinkedModule.h"
 #include "support/ScopedRegistry.h"
+#include "support/StatsServer.h"
 #include "support/ServiceStartTrace.h"
 
 #include "core/utils/TextUtils.h"
@@ -54,7 +55,7 @@ ServiceState serviceState()
     return onProgramThread<ServiceState>([] {
         PluginIE* plugin = PluginIE::instance();
         return ServiceState{plugin ? plugin->pageCount() : 0,
-                            StatsUpdater::instance()->isStopped() && ConfigUpdater::instance()->isStopped()};
+                            !StatsUpdater::instance()->hasTimer() && !ConfigUpdater::instance()->hasTimer()};
     });
 }
 
@@ -73,6 +74,8 @@ void atOnce(int count, const Each& each)
 TEST(FourTabs, PostAtOnceAndTheLastQuitShutsTheServicesDownOnce)
 {
     test::ScopedRegistry registry;
+    // No welcome page opens a fifth tab.
+    test::markWelcomed();
     test::FeedServer server({{"/album.html", "live-pages/top.html"},
                              {"/frame.html", "live-pages/frame.html"},
                              {"/inner.html", "live-pages/inner.html"}});

@@ -92,6 +92,9 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     ASSERT_TRUE(server.running()) << server.error();
     ThumbnailFeedServer feed;
     ScratchHome home;
+    // Not the first start: no welcome page takes the front tab.
+    std::string firstStart;
+    ASSERT_TRUE(home.startOnce(kHost, &firstStart)) << firstStart;
     const std::string snapshot = home.file("viewer.png");
     const std::string script = home.file("commands.script");
     // Nothing but the click on the launch button opens the viewer.

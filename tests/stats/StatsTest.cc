@@ -8,10 +8,10 @@
 #include "support/Fixtures.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/StatsServer.h"
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 #include <fstream>
 #include <functional>
@@ -43,38 +43,9 @@ void setStoredValue(const std::string& value)
     store().setValue(L"Stats", L"Overview", L"UpdateInfo", fromUtf8(value));
 }
 
-// Inflates bytes in the stored form with zlib alone: the fixed 10-byte gzip
-// header, then raw deflate data that must end exactly where the bytes end
-// (no trailer).
-std::string inflateHeaderedDeflate(const std::string& bytes)
-{
-    const unsigned char header[10] = {31, 139, 8, 0, 0, 0, 0, 0, 0, 11};
-    EXPECT_GE(bytes.size(), 10u);
-    if (bytes.size() < 10)
-        return std::string();
-    EXPECT_EQ(bytes.compare(0, 10, std::string(reinterpret_cast<const char*>(header), 10)), 0);
-    z_stream z = {};
-    EXPECT_EQ(inflateInit2(&z, -MAX_WBITS), Z_OK);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + 10));
-    z.avail_in = static_cast<uInt>(bytes.size() - 10);
-    std::string out;
-    int result = Z_OK;
-    while (result == Z_OK) {
-        char buffer[4096];
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        result = inflate(&z, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - z.avail_out);
-    }
-    EXPECT_EQ(result, Z_STREAM_END);
-    EXPECT_EQ(z.avail_in, 0u) << "bytes after the deflate data";
-    inflateEnd(&z);
-    return out;
-}
-
 std::string storedText()
 {
-    return inflateHeaderedDeflate(base64Decode(storedValue(), '#'));
+    return test::inflateHeaderedDeflate(base64Decode(storedValue(), '#'));
 }
 
 // The pair text in the stored form, as another writer would store it.
@@ -561,11 +532,7 @@ std::string withInstanceId(std::string text)
 // The document inside a form body.
 std::string documentOfBody(const std::vector<char>& body)
 {
-    const std::string text(body.begin(), body.end());
-    EXPECT_EQ(text.compare(0, 5, "data="), 0);
-    const std::string encoded = text.substr(5);
-    EXPECT_EQ(encoded.find_first_of("+/="), std::string::npos) << encoded;
-    return inflateHeaderedDeflate(base64Decode(urlDecodeUtf8(encoded), '='));
+    return test::documentOfFormBody(std::string(body.begin(), body.end()));
 }
 
 class StatsReportTest : public StatsTest {

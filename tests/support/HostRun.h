@@ -11,6 +11,7 @@
 #include "support/PlatformTesting.h"
 #include "support/TestImages.h"
 
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +34,23 @@ public:
                 {"TESVARA_LOOPBACK_HOSTS", "www.halvoran.com=1"}};
     }
     std::string file(const std::string& name) const { return dir_.file(name); }
+
+    // Runs the host once in this home, headless, as a user's first start
+    // does: that start opened the welcome page in a tab of its own, which
+    // later starts do not. For runs about something else. False, with the
+    // host's errors, when the run failed.
+    bool startOnce(const std::string& host, std::string* errors = nullptr) const
+    {
+        const std::string script = dir_.file("first-start.script");
+        std::ofstream(script) << "open about:blank\nquit\n";
+        std::string output;
+        const int status = runProgram({"/bin/bash", "-c", "\"$0\" \"$@\" 2>&1 >/dev/null", host, "--headless",
+                                       "--script", script},
+                                      environment(), &output);
+        if (errors)
+            *errors = output;
+        return status == 0;
+    }
 
 private:
     TempDir dir_;

@@ -36,9 +36,19 @@ public:
     // The files the build installs beside the module.
     std::wstring resourcePath(const std::wstring& name) override { return fromUtf8(outputPath(toUtf8(name))); }
     NativeWindowHandle parentWindow() override { return nullptr; }
+    struct Offer {
+        std::wstring version;
+        std::wstring url;
+        std::wstring signature;
+    };
+    void offerUpdate(const std::wstring& version, const std::wstring& url, const std::wstring& signature) override
+    {
+        offers.push_back(Offer{version, url, signature});
+    }
 
     WebPage* current = nullptr;
     std::vector<OpenedUrl> opened;
+    std::vector<Offer> offers;
 
 private:
     TestPlugin() {}

@@ -6,6 +6,7 @@
 #include "core/utils/PlatformServices.h"
 #include "core/utils/Storage.h"
 #include "core/utils/ThreadQueue.h"
+#include "feeds/DownloadPartner.h"
 #include "feeds/SearchProviders.h"
 #include "render/BitmapManager.h"
 #include "render/Effect.h"
@@ -96,17 +97,7 @@ void initServicesOnUiThread()
     started("storage");
     initProcessServices();
     started("platform");
-    // The updaters reach the viewer only through these.
-    BaseUpdater::setViewerVisibleHook([] { return UIController::instance()->isVisible(); });
-    BaseUpdater::setUpdateOfferHook(
-        [](const std::wstring& version, const std::wstring& url, const std::wstring& signature) {
-            if (Plugin* plugin = Plugin::instance())
-                plugin->offerUpdate(version, url, signature);
-        });
-    // The statistics reach the login and the poller only through these.
-    Stats::setMessagingHooks(&LoginManager::postResumeSession, [](const std::wstring& activity) {
-        PollManager::getInstance()->setActivityState(activity);
-    });
+    connectReportingServices();
     WelcomeUpdater::instance()->start();
     started("welcomeUpdater");
     StatsUpdater::instance();
@@ -123,6 +114,28 @@ void initServicesOnUiThread()
     boost::mutex::scoped_lock lock(state.mutex);
     state.ready = true;
     state.readyCondition.notify_all();
+}
+
+void connectReportingServices()
+{
+    // The updaters reach the viewer only through these.
+    BaseUpdater::setViewerVisibleHook([] { return UIController::instance()->isVisible(); });
+    BaseUpdater::setUpdateOfferHook(
+        [](const std::wstring& version, const std::wstring& url, const std::wstring& signature) {
+            if (Plugin* plugin = Plugin::instance())
+                plugin->offerUpdate(version, url, signature);
+        });
+    WelcomeUpdater::setHooks(
+        [](const std::wstring& url, bool newTab, bool foreground) {
+            if (Plugin* plugin = Plugin::instance())
+                plugin->openUrl(url, newTab, foreground);
+        },
+        [](const std::wstring& id) { DownloadPartner::instance()->setId(id); },
+        [](const std::wstring& url) { DownloadPartner::instance()->setOpenSearchUrl(url); });
+    // The statistics reach the login and the poller only through these.
+    Stats::setMessagingHooks(&LoginManager::postResumeSession, [](const std::wstring& activity) {
+        PollManager::getInstance()->setActivityState(activity);
+    });
 }
 
 void stopBackgroundServices()

@@ -20,6 +20,11 @@ void runServiceInitAndWait();
 // callers are released.
 void initServicesOnUiThread();
 
+// Connects the reporting clients to the viewer, the plug-in, the download
+// partner and the messaging side (they know none of them). Part of the start;
+// tests of the reporting clients call it alone.
+void connectReportingServices();
+
 // Stops the periodic updaters: statistics, configuration, event stream.
 void stopBackgroundServices();
 

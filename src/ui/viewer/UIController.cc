@@ -12,6 +12,7 @@
 #include "render/BitmapSlice.h"
 #include "render/Screen.h"
 #include "render/Window.h"
+#include "stats/EmConfig.h"
 #include "stats/LaunchPingUpdater.h"
 #include "stats/Stats.h"
 #include "stats/StatsStream.h"
@@ -259,9 +260,13 @@ void UIController::setFeed(const FeedPtr& feed)
         pushHistory(feed);
     }
     feed_ = feed;
-    if (old)
-        StatsStream::instance()->logEndWall();
+    StatsStream::instance()->logEndWall();
     navEvent.emit(this, NavFeedReplaced);
+    // The stream's sampling for the new feed, before its first event.
+    if (feed)
+        EmConfig::instance()->decideSampling(feed->url());
+    else
+        EmConfig::instance()->clearSampling();
     if (feed)
         StatsStream::instance()->logStartWall(feed->url());
     if (old)

@@ -14,6 +14,7 @@
 #include "platform/shim/html/LiveDocument.h"
 #include "support/FakeBrowser.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/StatsServer.h"
 
 #include <boost/intrusive_ptr.hpp>
 #include <gtest/gtest.h>
@@ -134,6 +135,8 @@ struct Tab {
 
 class CTesvaraBhoTest : public ::testing::Test {
 protected:
+    // The first tab starts the services: no welcome page is wanted here.
+    CTesvaraBhoTest() { test::markWelcomed(); }
     void TearDown() override
     {
         // The quits' jobs release the helper objects.

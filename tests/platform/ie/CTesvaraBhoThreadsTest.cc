@@ -16,6 +16,8 @@
 #include "stats/StatsUpdater.h"
 #include "support/FakeBrowser.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/ProgramThread.h"
+#include "support/StatsServer.h"
 #include "support/ServiceStartTrace.h"
 
 #include <boost/intrusive_ptr.hpp>
@@ -26,6 +28,7 @@
 #include <thread>
 
 using namespace tesvara;
+using tesvara::test::onProgramThread;
 using namespace tesvara::shim;
 using tesvara::test::FakeBrowser;
 using tesvara::test::FakeDocument;
@@ -38,16 +41,6 @@ const ::testing::Environment* const preferences =
 
 constexpr UINT kRunMessage = WM_APP + 1;
 
-// Runs the function as a job on the program's thread and waits for it; every
-// job posted before it has run by then.
-template <class Function>
-auto onProgramThread(Function function) -> decltype(function())
-{
-    std::packaged_task<decltype(function())()> task(function);
-    auto result = task.get_future();
-    ThreadQueue::getInstance()->post([&task] { task(); });
-    return result.get();
-}
 
 // A browser tab's thread: a message loop, a browser window, and the tab's
 // objects, which only this thread touches.
@@ -143,6 +136,8 @@ private:
 
 TEST(CTesvaraBhoThreads, TabsStartTheServicesOnceAndTheLastQuitStopsThem)
 {
+    // The start sends no welcome report.
+    test::markWelcomed();
     test::ServiceStartTrace trace;
     TabThread first, second;
 
@@ -191,11 +186,11 @@ TEST(CTesvaraBhoThreads, TabsStartTheServicesOnceAndTheLastQuitStopsThem)
 
     // The first quit leaves the services running; the last stops them.
     first.quit();
-    EXPECT_FALSE(onProgramThread([] { return StatsUpdater::instance()->isStopped(); }));
+    EXPECT_FALSE(onProgramThread([] { return !StatsUpdater::instance()->hasTimer(); }));
     EXPECT_EQ(CTesvaraBho::liveCount(), 1);
     EXPECT_FALSE(IsWindow(worker));
     second.quit();
-    EXPECT_TRUE(onProgramThread([] { return StatsUpdater::instance()->isStopped(); }));
+    EXPECT_TRUE(onProgramThread([] { return !StatsUpdater::instance()->hasTimer(); }));
     EXPECT_EQ(CTesvaraBho::liveCount(), 0);
     EXPECT_FALSE(onProgramThread([&] { return PluginIE::instance()->pageOf(firstPage) != nullptr; }));
 

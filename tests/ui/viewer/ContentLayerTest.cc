@@ -351,6 +351,7 @@ TEST_F(ContentLayerTest, SwitchesBetweenWallAndDetailRecordModeAndActivity)
     const FeedPtr feed = feedWithItem(L"s");
     controller->setFeed(feed);
     StatsStream* stream = StatsStream::instance();
+    stream->recordCallsForTesting(true);
     Stats* stats = Stats::instance();
 
     const struct {
@@ -379,14 +380,14 @@ TEST_F(ContentLayerTest, SwitchesBetweenWallAndDetailRecordModeAndActivity)
             controller->clearSelection();
         // Not running: the next mode set is taken as it is.
         stats->resetAfterReport();
-        stream->clearEvents();
+        stream->clearCallsForTesting();
 
         content.setDisplay(c.to, true);
         EXPECT_EQ(stats->currentMode(), c.mode ? c.mode : int(Stats::ModeNotRunning));
         std::vector<std::wstring> expected;
         if (c.event)
             expected.push_back(c.event);
-        EXPECT_EQ(stream->events(), expected);
+        EXPECT_EQ(stream->callsForTesting(), expected);
         EXPECT_EQ(content.display(), c.to);
         if (c.to) {
             EXPECT_EQ(c.to == &content.wall ? content.wall.feed() : content.detail.feed(), feed);

@@ -5,13 +5,19 @@
 
 #include "core/utils/Storage.h"
 #include "core/utils/ThreadQueue.h"
+#include "core/utils/Url.h"
+#include "platform/shim/net/LoopbackHosts.h"
 #include "platform/win/LaunchButtonWin.h"
+#include "core/utils/TextUtils.h"
 #include "stats/ConfigUpdater.h"
+#include "stats/LaunchPingUpdater.h"
+#include "stats/ReportServers.h"
 #include "stats/Stats.h"
 #include "stats/StatsStreamUpdater.h"
 #include "stats/StatsUpdater.h"
 #include "stats/WelcomeUpdater.h"
 #include "support/PlatformTesting.h"
+#include "support/ProgramThread.h"
 #include "support/ScopedRegistry.h"
 #include "support/ServiceStartTrace.h"
 #include "support/TestPlugin.h"
@@ -27,26 +33,16 @@
 using namespace tesvara;
 using namespace tesvara::test;
 
-namespace {
-
-// Runs the function as a job on the program's thread and waits for it.
-template <class Function>
-auto onProgramThread(Function function) -> decltype(function())
-{
-    std::packaged_task<decltype(function())()> task(function);
-    auto result = task.get_future();
-    ThreadQueue::getInstance()->post([&task] { task(); });
-    return result.get();
-}
-
-} // namespace
-
 TEST(PluginStart, OneStartJobForAllBrowserThreadsAndNoWaitOnTheProgramThread)
 {
     TempDir dataHome;
     ScopedEnv dataHomeEnv("XDG_DATA_HOME", dataHome.path().c_str());
     ScopedRegistry registry;
     TestPlugin& plugin = TestPlugin::published();
+    // The reporting servers are a closed loopback port (and every other host
+    // is out of reach).
+    for (const wchar_t* host : {ReportServers::defaultUpdateServer, ReportServers::defaultEventServer})
+        shim::LoopbackHosts::map(toUtf8(host), 1);
 
     // The start job holds at its first service until a second browser
     // thread waits as well.
@@ -120,7 +116,13 @@ TEST(PluginStart, OneStartJobForAllBrowserThreadsAndNoWaitOnTheProgramThread)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dataHome.path()))
         prefsInDataFolder |= entry.path().filename() == "prefs.sqlite";
     EXPECT_TRUE(prefsInDataFolder);
-    EXPECT_EQ(onProgramThread([] { return WelcomeUpdater::instance()->startCount(); }), 1);
+    // A first start in a fresh data folder is an install: the welcome page
+    // opens in a new tab in front and the launch ping waits for the viewer.
+    EXPECT_EQ(onProgramThread([] { return WelcomeUpdater::installType(); }), L"i");
+    EXPECT_TRUE(onProgramThread([] { return LaunchPingUpdater::instance()->isArmed(); }));
+    ASSERT_EQ(onProgramThread([&] { return plugin.opened.size(); }), 1u);
+    EXPECT_EQ(Url(plugin.opened[0].url).path, L"/welcome/");
+    EXPECT_TRUE(plugin.opened[0].newTab && plugin.opened[0].foreground);
 
     // The start hands the launch button's clicks to the plug-in: with nothing
     // hovered a click launches nothing.
@@ -133,14 +135,12 @@ TEST(PluginStart, OneStartJobForAllBrowserThreadsAndNoWaitOnTheProgramThread)
         return Stats::instance()->numLaunches() == launches;
     }));
 
-    // The last tab goes: the three periodic updaters stop, the welcome
-    // report (no timer) is left alone.
+    // The last tab goes: the three periodic updaters stop.
     onProgramThread([&] {
         plugin.shutdown();
         return 0;
     });
-    EXPECT_TRUE(onProgramThread([] { return StatsUpdater::instance()->isStopped(); }));
-    EXPECT_TRUE(onProgramThread([] { return ConfigUpdater::instance()->isStopped(); }));
-    EXPECT_TRUE(onProgramThread([] { return StatsStreamUpdater::instance()->isStopped(); }));
-    EXPECT_FALSE(onProgramThread([] { return WelcomeUpdater::instance()->isStopped(); }));
+    EXPECT_TRUE(onProgramThread([] { return !StatsUpdater::instance()->hasTimer(); }));
+    EXPECT_TRUE(onProgramThread([] { return !ConfigUpdater::instance()->hasTimer(); }));
+    EXPECT_TRUE(onProgramThread([] { return !StatsStreamUpdater::instance()->hasTimer(); }));
 }

@@ -16,7 +16,6 @@
 #include "render/Window.h"
 #include "stats/Stats.h"
 #include "stats/StatsStream.h"
-#include "stats/StatsStreamUpdater.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/TestPlugin.h"
@@ -109,6 +108,7 @@ protected:
         // The channel directory's host answers on a closed loopback port, and
         // no other host is reached.
         shim::LoopbackHosts::map(toUtf8(SearchProviders::categoryServiceHost), 1);
+        StatsStream::instance()->recordCallsForTesting(true);
         reset();
         c->navEvent.connect(&rec, &Recorder::onNav);
         c->visibilityChanged.connect(&rec, &Recorder::onVisibility);
@@ -130,7 +130,7 @@ protected:
         c->notificationPanel()->hide();
         ReturnToTesvaraWin::instance()->hide();
         ReturnToTesvaraWin::instance()->setCallback(ReturnToTesvara::Callback());
-        StatsStream::instance()->clearEvents();
+        StatsStream::instance()->clearCallsForTesting();
     }
 
     // Shows a feed, then follows a link out of the viewer, which closes.
@@ -338,7 +338,8 @@ TEST_F(ControllerTest, Close)
     c->hudLayer()->upperBar.setSearchText(L"cats");
     c->hudLayer()->setHudHidden(true);
     c->notificationPanel()->showPageFeedNotice();
-    const int uploads = StatsStreamUpdater::instance()->startCount();
+    // An event waits in the stream: the close uploads it.
+    StatsStream::instance()->append(L"<show idref=\"0\" t=\"1\"/>\n");
     const FeedPtr shown = c->currentFeed();
     rec.nav.clear();
 
@@ -356,7 +357,7 @@ TEST_F(ControllerTest, Close)
     EXPECT_EQ(c->hudLayer()->upperBar.searchText(), L"");
     EXPECT_EQ(notice(), Notices::None);
     EXPECT_EQ(status(), Status::None);
-    EXPECT_EQ(StatsStreamUpdater::instance()->startCount(), uploads + 1);
+    EXPECT_EQ(StatsStream::instance()->eventCount(), 0) << "the close flushed the stream";
     EXPECT_EQ(shown.use_count(), 1) << "the controller let go of the feed";
 }
 
@@ -384,7 +385,7 @@ TEST_F(ControllerTest, OnlyWebLinksAndLocalFolderFilesAreOpened)
         const ItemPtr item = feed->firstItem();
         item->setInt(L"contentSource", k.localFolderItem ? ContentSourceLocalFile : ContentSourceRss);
         c->selectItem(item, false);
-        StatsStream::instance()->clearEvents();
+        StatsStream::instance()->clearCallsForTesting();
 
         TestPlugin& plugin = TestPlugin::published();
         plugin.opened.clear();
@@ -397,7 +398,7 @@ TEST_F(ControllerTest, OnlyWebLinksAndLocalFolderFilesAreOpened)
         }
         EXPECT_EQ(c->returnedToBrowser(), k.opened);
         EXPECT_EQ(ReturnToTesvaraWin::instance()->isShown(), k.opened);
-        EXPECT_EQ(StatsStream::instance()->events(),
+        EXPECT_EQ(StatsStream::instance()->callsForTesting(),
                   k.opened ? std::vector<std::wstring>{L"followLink links-0"} : std::vector<std::wstring>{});
         queue.runUntilIdle();
         EXPECT_EQ(c->isVisible(), !k.opened);
@@ -456,7 +457,7 @@ TEST_F(ControllerTest, Selection)
         {"in the detail view", first,
          [&](UIController* ui) {
              ui->contentLayer()->setDisplay(&ui->contentLayer()->detail, false);
-             StatsStream::instance()->clearEvents();
+             StatsStream::instance()->clearCallsForTesting();
              ui->selectNext(false);
          },
          middle, 1, {L"deselect sel-0", L"select sel-1 DETAIL"}},
@@ -468,11 +469,11 @@ TEST_F(ControllerTest, Selection)
         if (k.start)
             c->selectItem(k.start, false);
         rec.nav.clear();
-        StatsStream::instance()->clearEvents();
+        StatsStream::instance()->clearCallsForTesting();
         k.step(c);
         EXPECT_EQ(c->selectedItem(), k.selected);
         EXPECT_EQ(rec.count(NavSelectionChanged), k.selectionEvents);
-        EXPECT_EQ(StatsStream::instance()->events(), k.logged);
+        EXPECT_EQ(StatsStream::instance()->callsForTesting(), k.logged);
     }
     reset();
     c->showFeed(feed, true);

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         Stats::instance()->resetAfterReport();
-        StatsStream::instance()->clearEvents();
+        StatsStream::instance()->recordCallsForTesting(true);
     }
 
     int actions(int method) { return static_cast<int>(Stats::instance()->wallActionsByMethod(method)); }
@@ -36,7 +36,7 @@ protected:
     }
     int countOf(const std::wstring& prefix)
     {
-        const std::vector<std::wstring>& events = StatsStream::instance()->events();
+        const std::vector<std::wstring>& events = StatsStream::instance()->callsForTesting();
         return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const std::wstring& event) {
             return event.compare(0, prefix.size(), prefix) == 0;
         }));

@@ -1,0 +1,176 @@
+#include "stats/EmConfig.h"
+
+#include "core/utils/DomNode.h"
+#include "core/utils/PlatformServices.h"
+#include "core/utils/TextUtils.h"
+#include "core/utils/logging/LogStatement.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+namespace tesvara {
+
+namespace {
+
+// The whole text as a number; anything else leaves the value as it was.
+template <class Number>
+void readNumber(const boost::shared_ptr<DomNode>& element, const wchar_t* name, Number& value)
+{
+    try {
+        value = boost::lexical_cast<Number>(element->getAttribute(name));
+    } catch (const boost::bad_lexical_cast&) {
+    }
+}
+
+bool readSwitch(const boost::shared_ptr<DomNode>& element, const wchar_t* name)
+{
+    return equalsIgnoreCase(element->getAttribute(name), L"true");
+}
+
+// The first entry of the walk whose running sum of percents passes the draw.
+template <class Entry>
+const Entry* choose(const std::vector<std::unique_ptr<Entry>>& entries, int draw)
+{
+    float sum = 0;
+    for (const std::unique_ptr<Entry>& entry : entries) {
+        sum += entry->percent;
+        if (static_cast<float>(draw) < sum)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+struct EmConfig::Generator {
+    std::mt19937 engine;
+};
+
+EmConfig* EmConfig::instance()
+{
+    static EmConfig* config = new EmConfig;
+    return config;
+}
+
+EmConfig::EmConfig() : generator_(new Generator)
+{
+    // One seed for the process: draws of the same second differ.
+    generator_->engine.seed(static_cast<uint32_t>(static_cast<int64_t>(std::trunc(currentTimeSeconds()))));
+}
+
+EmConfig::~EmConfig() {}
+
+void EmConfig::clearFilters()
+{
+    filters_.clear();
+    cookie_.clear();
+    duration_ = 0;
+    maxEvents_ = 0;
+    maxDelay_ = 0;
+    currentSampling_ = nullptr;
+    currentEveryN_ = nullptr;
+}
+
+void EmConfig::parse(const boost::shared_ptr<DomNode>& root)
+{
+    clearFilters();
+    if (!root)
+        return;
+    readNumber(root, L"duration", duration_);
+    if (boost::shared_ptr<DomNode> cookie = root->firstChildByTag(L"cookie"))
+        cookie_ = cookie->text();
+    if (boost::shared_ptr<DomNode> buffering = root->firstChildByTag(L"logBufferingParams")) {
+        readNumber(buffering, L"maxEvents", maxEvents_);
+        readNumber(buffering, L"maxDelay", maxDelay_);
+    }
+    for (const boost::shared_ptr<DomNode>& element : root->getElementsByTagName(L"uriFilter")) {
+        const std::wstring regex = element->getAttribute(L"regex");
+        std::unique_ptr<UriFilter> filter;
+        try {
+            // Compiled alone first, so that a pattern that only compiles
+            // inside the wrapping is refused too.
+            Regex check(regex);
+            (void)check;
+            // The expression may match anywhere in the address.
+            filter.reset(new UriFilter(regex, Regex(L".*(?:" + regex + L").*")));
+        } catch (const boost::xpressive::regex_error& error) {
+            TLOG_ERROR << "EmConfig: uriFilter regex \"" << regex << "\" dropped: " << error.what();
+            continue;
+        }
+        for (const boost::shared_ptr<DomNode>& item : element->getElementsByTagName(L"logSampling")) {
+            std::unique_ptr<LogSampling> sampling(new LogSampling);
+            readNumber(item, L"percent", sampling->percent);
+            sampling->adEvents = readSwitch(item, L"adEvents");
+            sampling->contentEvents = readSwitch(item, L"contentEvents");
+            sampling->wallEvents = readSwitch(item, L"wallEvents");
+            filter->logSamplings.push_back(std::move(sampling));
+        }
+        for (const boost::shared_ptr<DomNode>& item : element->getElementsByTagName(L"everyNColumns")) {
+            std::unique_ptr<EveryNColumns> everyN(new EveryNColumns);
+            readNumber(item, L"percent", everyN->percent);
+            readNumber(item, L"n", everyN->n);
+            filter->everyNColumns.push_back(std::move(everyN));
+        }
+        filters_.push_back(std::move(filter));
+    }
+}
+
+void EmConfig::clearSampling()
+{
+    currentSampling_ = nullptr;
+    currentEveryN_ = nullptr;
+}
+
+void EmConfig::decideSampling(const std::wstring& feedUrl)
+{
+    clearSampling();
+    for (const std::unique_ptr<UriFilter>& filter : filters_) {
+        if (!filter->matches(feedUrl))
+            continue;
+        // A later filter replaces an earlier choice only where it finds one.
+        if (const LogSampling* sampling = choose(filter->logSamplings, draw()))
+            currentSampling_ = sampling;
+        if (const EveryNColumns* everyN = choose(filter->everyNColumns, draw()))
+            currentEveryN_ = everyN;
+    }
+}
+
+int EmConfig::draw()
+{
+    if (drawForTesting_)
+        return drawForTesting_();
+    return static_cast<int>(generator_->engine() % 100);
+}
+
+void EmConfig::seedForTesting(unsigned seed)
+{
+    generator_->engine.seed(seed);
+}
+
+void EmConfig::setDrawsForTesting(const boost::function<int()>& draw)
+{
+    drawForTesting_ = draw;
+}
+
+void EmConfig::dump() const
+{
+    std::printf("\n:::::::::: Emberlin Config ::::::::::\n");
+    std::printf("duration = %lf, cookie = %s, maxEvents_ = %d, maxDelay = %lf\n", static_cast<double>(duration_),
+                toUtf8(cookie_).c_str(), maxEvents_, static_cast<double>(maxDelay_));
+    for (const std::unique_ptr<UriFilter>& filter : filters_) {
+        std::printf("\t regex: %s\n", toUtf8(filter->regex()).c_str());
+        for (const std::unique_ptr<LogSampling>& s : filter->logSamplings)
+            std::printf("\t\t log Sampling: percent = %lf, adEvents = %d, content = %d, wall = %d\n",
+                        static_cast<double>(s->percent), s->adEvents ? 1 : 0, s->contentEvents ? 1 : 0,
+                        s->wallEvents ? 1 : 0);
+        for (const std::unique_ptr<EveryNColumns>& e : filter->everyNColumns)
+            std::printf("\t\t every N: percent = %lf, n = %d\n", static_cast<double>(e->percent), e->n);
+    }
+    std::printf("\n::::::::::                 ::::::::::\n");
+}
+
+} // namespace tesvara

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/utils/Regex.h"
+
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tesvara {
+
+class DomNode;
+
+// The event server's configuration of the activity stream: how long it
+// holds, the cookie sent back with every upload, when the buffer must go out,
+// and per feed address pattern which share of feeds logs which classes of
+// events. Each feed change chooses the sampling entry that applies to the new
+// feed. Program's thread only.
+class EmConfig {
+public:
+    struct LogSampling {
+        float percent = 0;
+        bool adEvents = false;
+        bool contentEvents = false;
+        bool wallEvents = false;
+    };
+    struct EveryNColumns {
+        float percent = 0;
+        int n = 0;
+    };
+    class UriFilter {
+    public:
+        UriFilter(const std::wstring& regex, const Regex& expression) : regex_(regex), expression_(expression) {}
+        const std::wstring& regex() const { return regex_; }
+        // The expression matches somewhere in the address.
+        bool matches(const std::wstring& url) const { return expression_.test(url); }
+        std::vector<std::unique_ptr<LogSampling>> logSamplings;
+        std::vector<std::unique_ptr<EveryNColumns>> everyNColumns;
+
+    private:
+        std::wstring regex_;
+        Regex expression_;
+    };
+
+    // Made on first use, kept until the process ends.
+    static EmConfig* instance();
+
+    EmConfig();
+    ~EmConfig();
+    EmConfig(const EmConfig&) = delete;
+    EmConfig& operator=(const EmConfig&) = delete;
+
+    // Replaces the whole configuration with the document's (an empty root
+    // clears it). A filter whose expression does not compile is logged and
+    // left out.
+    void parse(const boost::shared_ptr<DomNode>& root);
+    void clearFilters();
+
+    // A new feed is shown: chooses its sampling and every-n entries.
+    void decideSampling(const std::wstring& feedUrl);
+    // No feed is shown: nothing is sampled.
+    void clearSampling();
+
+    float duration() const { return duration_; }
+    const std::wstring& cookie() const { return cookie_; }
+    int maxEvents() const { return maxEvents_; }
+    float maxDelay() const { return maxDelay_; }
+    // Null when nothing applies to the current feed.
+    const LogSampling* currentSampling() const { return currentSampling_; }
+    const EveryNColumns* currentEveryN() const { return currentEveryN_; }
+    bool everyNActive() const { return currentEveryN_ && currentEveryN_->n != 0; }
+    const std::vector<std::unique_ptr<UriFilter>>& filters() const { return filters_; }
+
+    // Prints the configuration to the standard output (a developer routine).
+    void dump() const;
+
+    // The draws come from a generator of its own, seeded once from the
+    // clock; tests give the seed, or each draw (0..99) themselves.
+    void seedForTesting(unsigned seed);
+    void setDrawsForTesting(const boost::function<int()>& draw);
+
+private:
+    int draw();
+
+    float duration_ = 0;
+    std::wstring cookie_;
+    int maxEvents_ = 0;
+    float maxDelay_ = 0;
+    const LogSampling* currentSampling_ = nullptr;
+    const EveryNColumns* currentEveryN_ = nullptr;
+    std::vector<std::unique_ptr<UriFilter>> filters_;
+
+    struct Generator;
+    std::unique_ptr<Generator> generator_;
+    boost::function<int()> drawForTesting_;
+};
+
+} // namespace tesvara

@@ -197,9 +197,10 @@ TEST_F(OpenSearchLoaderTest, ThePartnerKeepsItsValuesInThePreferences)
     partner->setId(L"78");
     EXPECT_EQ(storedPartnerValue(L"dlpId"), L"78");
 
-    // Only a web address counts as the partner's description.
+    // Only a web address counts as the partner's description: another is
+    // refused, and what was stored stays.
     partner->setOpenSearchUrl(L"file:///etc/passwd");
-    EXPECT_EQ(storedPartnerValue(L"dlpOpenSearch"), L"file:///etc/passwd");
+    EXPECT_EQ(storedPartnerValue(L"dlpOpenSearch"), L"");
     EXPECT_FALSE(partner->hasOpenSearch());
     EXPECT_FALSE(partner->loaderForTesting());
 }

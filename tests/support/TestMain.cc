@@ -1,3 +1,5 @@
+#include "core/utils/TextUtils.h"
+#include "stats/ReportServers.h"
 #include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,17 @@ int main(int argc, char** argv)
             ::setenv("XDG_RUNTIME_DIR", folder, 1);
             ::setenv("TESVARA_TEST_RUNTIME_DIR", folder, 1);
         }
+    }
+    // The reporting clients of every service start reach a closed loopback
+    // port, never the real servers; with hosts mapped, every host beyond this
+    // machine is refused. Programs the test starts inherit the rule.
+    if (!std::getenv("TESVARA_LOOPBACK_HOSTS")) {
+        std::string hosts;
+        for (const wchar_t* host : {tesvara::ReportServers::defaultUpdateServer,
+                                    tesvara::ReportServers::defaultEventServer,
+                                    tesvara::ReportServers::defaultProductSite})
+            hosts += (hosts.empty() ? "" : ",") + tesvara::toUtf8(host) + "=1";
+        ::setenv("TESVARA_LOOPBACK_HOSTS", hosts.c_str(), 1);
     }
     // A child started by runChild runs only its entry point.
     int exitCode;

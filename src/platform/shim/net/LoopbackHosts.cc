@@ -75,9 +75,13 @@ bool hostOf(const std::string& url, std::string& host)
     return ok;
 }
 
+// Names under "localhost" are this machine's too, as libcurl resolves them.
 bool isLoopback(const std::string& host)
 {
-    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+    static const std::string localSuffix = ".localhost";
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]"
+        || (host.size() > localSuffix.size()
+            && host.compare(host.size() - localSuffix.size(), localSuffix.size(), localSuffix) == 0);
 }
 
 } // namespace

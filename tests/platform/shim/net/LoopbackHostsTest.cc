@@ -37,10 +37,13 @@ TEST(LoopbackHosts, MappedHostsGoToLoopbackAndOthersAreRefused)
         {"http://img.example.com/1.jpg", true, "img.example.com::127.0.0.1:4712"},
         {"http://127.0.0.1:5000/x", true, ""},
         {"http://localhost/x", true, ""},
+        {"http://photos.example.localhost:5000/x", true, ""},
         {"http://[::1]:5000/x", true, ""},
         // Everything else stays unreached.
         {"http://www.example.com/", false, ""},
         {"http://photos.example.com.attacker.test/", false, ""},
+        {"http://localhost.attacker.test/", false, ""},
+        {"http://notlocalhost/", false, ""},
         {"http://10.0.0.1/", false, ""},
         {"not a url", false, ""},
     };

@@ -141,6 +141,9 @@ static void BM_RssBesideLibxml2(benchmark::State& state)
     }
     const double ratio = ours > 0.0 ? library / ours : 0.0;
     state.counters["vs_libxml2"] = ratio;
+    const double rounds = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1.0;
+    state.counters["libxml2_ms"] = library * 1e3 / rounds;
+    state.counters["ours_ms"] = ours * 1e3 / rounds;
     char label[96];
     std::snprintf(label, sizeof label, "ours at %.2fx libxml2's parse (goal 0.80x)", ratio);
     state.SetLabel(label);

@@ -102,7 +102,9 @@ double memcpyFrameRate()
 // one recorded frame.
 // Arguments: threads (0: as many as the machine gives) and instructions
 // (0 scalar, 1 SSE4.1, 2 AVX2, 3 the best the CPU runs). Counters: fps,
-// and of_memcpy = frame bytes written per second over memcpy's rate.
+// and of_memcpy = bytes written per second (the clear and the quads' pixels)
+// over the rate at which one thread copies a frame. memcpy copies from cache
+// to cache; the frame step samples 60 textures of 256 KB each besides.
 void BM_WallFrame(benchmark::State& state)
 {
     boost::shared_ptr<FrameBuffer> frame = FrameBuffer::open(frameWidth, frameHeight);
@@ -175,9 +177,15 @@ void BM_WallFrame(benchmark::State& state)
             covered += frame->pixel(x, y) != 0xFF101418;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["quad_pixels"] = double(covered);
+    // Bytes a frame writes: the clear fills the frame once, then every drawn
+    // pixel of the quads is written again. The quads never overlap and no
+    // texel is fully transparent, so the pixels that differ from the clear
+    // colour are the quads' pixels, each written once.
     const double frameBytes = double(frame->pitch()) * frameHeight;
-    state.counters["of_memcpy"] = double(state.iterations()) * frameBytes / seconds / memcpyRate;
-    state.SetBytesProcessed(state.iterations() * int64_t(frameBytes));
+    const double written = frameBytes + 4.0 * double(covered);
+    state.counters["bytes_per_frame"] = written;
+    state.counters["of_memcpy"] = double(state.iterations()) * written / seconds / memcpyRate;
+    state.SetBytesProcessed(state.iterations() * int64_t(written));
     state.SetLabel(std::to_string(raster.threadCount()) + " threads, " + simdLevelName(raster.simdLevel()));
 }
 // The frame is drawn on several threads: only the wall-clock time counts.

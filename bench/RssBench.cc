@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -109,21 +110,36 @@ double threadSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The allocator defers part of the work of a free (merging small chunks)
+// to the next large allocation, whoever makes it. Making one here, untimed,
+// settles what was freed so far: otherwise the release of our items, which
+// is not timed, would be paid inside the library's next parse.
+void settleHeap()
+{
+    void* block = std::malloc(size_t(1) << 16);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
 } // namespace
 
 // Ours and the library's parse, timed in turn in one run: the counter
 // "vs_libxml2" is the library's time over ours (1 would be its speed; the
-// goal is 0.8), and the label says it in words.
+// goal is 0.8), and the label says it in words. The heap is settled before
+// each side, so neither pays for what the other freed.
 static void BM_RssBesideLibxml2(benchmark::State& state)
 {
     const std::vector<char> body = mediaRssDocument();
     const auto feed = boost::make_shared<tesvara::RssContentFeed>(kFeedUrl);
     double ours = 0.0, library = 0.0;
     for (auto _ : state) {
+        settleHeap();
         const double start = threadSeconds();
         xmlDocPtr doc = xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
                                       XML_PARSE_NONET);
         xmlFreeDoc(doc);
+        const double libraryEnd = threadSeconds();
+        settleHeap();
         const double middle = threadSeconds();
         // The items are what the feed keeps, so their release is not timed;
         // the document is dropped once read, as the library's is.
@@ -136,11 +152,14 @@ static void BM_RssBesideLibxml2(benchmark::State& state)
         const double end = threadSeconds();
         if (items.size() != static_cast<size_t>(kItems))
             state.SkipWithError("wrong item count");
-        library += middle - start;
+        library += libraryEnd - start;
         ours += end - middle;
     }
     const double ratio = ours > 0.0 ? library / ours : 0.0;
     state.counters["vs_libxml2"] = ratio;
+    const double rounds = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1.0;
+    state.counters["libxml2_ms"] = library * 1e3 / rounds;
+    state.counters["ours_ms"] = ours * 1e3 / rounds;
     char label[96];
     std::snprintf(label, sizeof label, "ours at %.2fx libxml2's parse (goal 0.80x)", ratio);
     state.SetLabel(label);

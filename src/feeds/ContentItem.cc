@@ -1,5 +1,7 @@
 #include "feeds/ContentItem.h"
 
+#include <utility>
+
 namespace tesvara {
 
 namespace {
@@ -16,68 +18,139 @@ const std::vector<std::wstring>& emptyList()
     return empty;
 }
 
+// The keys items are built with, so storing one copies no text.
+constexpr std::wstring_view knownKeys[] = {
+    L"id", L"title", L"description", L"weblink", L"mimeType", L"thumbnailUrls", L"hiResContentUrls",
+    L"midResContentUrls", L"hiResMeta", L"feedUri", L"onClickFeedUrl", L"attachmentId", L"roleType",
+    L"contentType", L"contentSource",
+};
+
+// Room for the keys a page parser sets on one item.
+const size_t kUsualKeys = 12;
+
 } // namespace
+
+ContentItem::Property::Property(std::wstring_view key)
+{
+    for (const std::wstring_view known : knownKeys) {
+        if (known == key) {
+            knownKey_ = known;
+            return;
+        }
+    }
+    ownKey_.assign(key);
+}
+
+std::wstring_view ContentItem::Property::key() const
+{
+    return knownKey_.data() ? knownKey_ : std::wstring_view(ownKey_);
+}
 
 ContentItem::ContentItem(const boost::weak_ptr<ContentFeed>& feed) : feed_(feed) {}
 
 ContentItem::~ContentItem() {}
 
-bool ContentItem::hasString(const std::wstring& key) const
+const ContentItem::Property* ContentItem::find(std::wstring_view key) const
 {
-    return strings_.find(key) != strings_.end();
+    for (const Property& entry : properties_)
+        if (entry.key() == key)
+            return &entry;
+    return nullptr;
 }
 
-const std::wstring& ContentItem::getString(const std::wstring& key) const
+ContentItem::Property& ContentItem::property(std::wstring_view key)
 {
-    const auto found = strings_.find(key);
-    return found == strings_.end() ? emptyString() : found->second;
+    for (Property& entry : properties_)
+        if (entry.key() == key)
+            return entry;
+    if (properties_.empty())
+        properties_.reserve(kUsualKeys);
+    properties_.emplace_back(key);
+    return properties_.back();
 }
 
-const std::vector<std::wstring>& ContentItem::getStringList(const std::wstring& key) const
+bool ContentItem::hasString(std::wstring_view key) const
 {
-    const auto found = stringLists_.find(key);
-    return found == stringLists_.end() ? emptyList() : found->second;
+    const Property* found = find(key);
+    return found && found->hasString;
 }
 
-int ContentItem::getInt(const std::wstring& key) const
+const std::wstring& ContentItem::getString(std::wstring_view key) const
 {
-    const auto found = integers_.find(key);
-    return found == integers_.end() ? 0 : found->second;
+    const Property* found = find(key);
+    return found && found->hasString ? found->string : emptyString();
 }
 
-void ContentItem::setString(const std::wstring& key, const std::wstring& value)
+const std::vector<std::wstring>& ContentItem::getStringList(std::wstring_view key) const
 {
-    strings_[key] = value;
-    states_[key] = Present;
+    const Property* found = find(key);
+    return found && found->hasList ? found->list : emptyList();
 }
 
-void ContentItem::setInt(const std::wstring& key, int value)
+int ContentItem::getInt(std::wstring_view key) const
 {
-    integers_[key] = value;
-    states_[key] = Present;
+    const Property* found = find(key);
+    return found && found->hasInt ? found->integer : 0;
 }
 
-void ContentItem::setStringList(const std::wstring& key, const std::vector<std::wstring>& values)
+// The const overloads copy first: the value may be the item's own, which
+// adding a key could move.
+void ContentItem::setString(std::wstring_view key, const std::wstring& value)
 {
-    stringLists_[key] = values;
-    states_[key] = Present;
+    setString(key, std::wstring(value));
 }
 
-void ContentItem::appendString(const std::wstring& key, const std::wstring& value)
+void ContentItem::setString(std::wstring_view key, std::wstring&& value)
 {
-    stringLists_[key].push_back(value);
-    states_[key] = Present;
+    Property& entry = property(key);
+    entry.string = std::move(value);
+    entry.hasString = true;
+    entry.state = Present;
 }
 
-int ContentItem::propertyState(const std::wstring& key) const
+void ContentItem::setInt(std::wstring_view key, int value)
 {
-    const auto found = states_.find(key);
-    return found == states_.end() ? Unknown : found->second;
+    Property& entry = property(key);
+    entry.integer = value;
+    entry.hasInt = true;
+    entry.state = Present;
 }
 
-void ContentItem::setPropertyState(const std::wstring& key, int state)
+void ContentItem::setStringList(std::wstring_view key, const std::vector<std::wstring>& values)
 {
-    states_[key] = state;
+    setStringList(key, std::vector<std::wstring>(values));
+}
+
+void ContentItem::setStringList(std::wstring_view key, std::vector<std::wstring>&& values)
+{
+    Property& entry = property(key);
+    entry.list = std::move(values);
+    entry.hasList = true;
+    entry.state = Present;
+}
+
+void ContentItem::appendString(std::wstring_view key, const std::wstring& value)
+{
+    appendString(key, std::wstring(value));
+}
+
+void ContentItem::appendString(std::wstring_view key, std::wstring&& value)
+{
+    Property& entry = property(key);
+    entry.list.push_back(std::move(value));
+    entry.hasList = true;
+    entry.state = Present;
+}
+
+int ContentItem::propertyState(std::wstring_view key) const
+{
+    const Property* found = find(key);
+    return found ? found->state : Unknown;
+}
+
+void ContentItem::setPropertyState(std::wstring_view key, int state)
+{
+    property(key).state = state;
 }
 
 boost::shared_ptr<ContentFeed> ContentItem::feed() const

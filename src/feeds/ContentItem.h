@@ -3,8 +3,8 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
-#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesvara {
@@ -34,32 +34,60 @@ public:
     explicit ContentItem(const boost::weak_ptr<ContentFeed>& feed);
     virtual ~ContentItem();
 
-    bool hasString(const std::wstring& key) const;
+    bool hasString(std::wstring_view key) const;
     // Absent keys read as a shared empty value; reading creates nothing.
-    const std::wstring& getString(const std::wstring& key) const;
-    const std::vector<std::wstring>& getStringList(const std::wstring& key) const;
-    int getInt(const std::wstring& key) const;
+    const std::wstring& getString(std::wstring_view key) const;
+    const std::vector<std::wstring>& getStringList(std::wstring_view key) const;
+    int getInt(std::wstring_view key) const;
 
     // Each setter stores the value and marks the key present.
-    void setString(const std::wstring& key, const std::wstring& value);
-    void setInt(const std::wstring& key, int value);
-    void setStringList(const std::wstring& key, const std::vector<std::wstring>& values);
+    void setString(std::wstring_view key, const std::wstring& value);
+    // Takes the value over without a copy.
+    void setString(std::wstring_view key, std::wstring&& value);
+    void setInt(std::wstring_view key, int value);
+    void setStringList(std::wstring_view key, const std::vector<std::wstring>& values);
+    void setStringList(std::wstring_view key, std::vector<std::wstring>&& values);
     // Appends to the list, creating it when absent.
-    void appendString(const std::wstring& key, const std::wstring& value);
+    void appendString(std::wstring_view key, const std::wstring& value);
+    void appendString(std::wstring_view key, std::wstring&& value);
 
     // Unknown for a key without a state.
-    int propertyState(const std::wstring& key) const;
-    void setPropertyState(const std::wstring& key, int state);
+    int propertyState(std::wstring_view key) const;
+    void setPropertyState(std::wstring_view key, int state);
 
     // Empty once the feed has gone.
     boost::shared_ptr<ContentFeed> feed() const;
 
 private:
+    // Everything stored under one key. The string, list and number of a key
+    // are separate values, each present only once set.
+    class Property {
+    public:
+        explicit Property(std::wstring_view key);
+        std::wstring_view key() const;
+
+        int state = Unknown;
+        bool hasString = false;
+        bool hasList = false;
+        bool hasInt = false;
+        int integer = 0;
+        std::wstring string;
+        std::vector<std::wstring> list;
+
+    private:
+        // The well-known keys point at static text; any other key is owned.
+        std::wstring_view knownKey_;
+        std::wstring ownKey_;
+    };
+
+    const Property* find(std::wstring_view key) const;
+    // Finds or adds the key's property.
+    Property& property(std::wstring_view key);
+
     boost::weak_ptr<ContentFeed> feed_;
-    std::map<std::wstring, int> states_;
-    std::map<std::wstring, std::wstring> strings_;
-    std::map<std::wstring, std::vector<std::wstring>> stringLists_;
-    std::map<std::wstring, int> integers_;
+    // An item has a dozen keys or so: a short list searched in turn costs
+    // less than a tree of nodes, each with its own copy of the key.
+    std::vector<Property> properties_;
 };
 
 } // namespace tesvara

@@ -33,6 +33,14 @@ const std::wstring kHeightAttribute(L"height");
 const std::wstring kSchemeAttribute(L"scheme");
 const std::wstring kRelAttribute(L"rel");
 const std::wstring kHrefAttribute(L"href");
+const std::wstring kVideo(L"video");
+
+// The name after its prefix, as a view into the name.
+std::wstring_view localPart(const std::wstring& name)
+{
+    const size_t colon = name.find(L':');
+    return colon == std::wstring::npos ? std::wstring_view(name) : std::wstring_view(name).substr(colon + 1);
+}
 
 // An optional sign and at least one digit, nothing else. Large values stop
 // growing once they are far beyond any distance that fits the key.
@@ -63,8 +71,11 @@ bool readSize(const std::wstring& text, long long& value)
 // or empty.
 std::wstring mimeTypeOf(DomNode& node)
 {
-    const std::wstring type = node.getAttribute(kTypeAttribute);
-    return type.empty() ? std::wstring(L"image") : lowerCaseCopy(type);
+    std::wstring type = node.getAttribute(kTypeAttribute);
+    if (type.empty())
+        return std::wstring(L"image");
+    lowerCaseWideInPlace(type);
+    return type;
 }
 
 } // namespace
@@ -101,8 +112,11 @@ bool RssDocumentReader::allowed(const std::wstring& url) const
 
 std::wstring RssDocumentReader::resolveLink(const std::wstring& value) const
 {
-    const std::wstring url = resolveUrl(pageUrl_, value);
-    return allowed(url) ? url : std::wstring();
+    // Returned by name, so the text is moved, never copied.
+    std::wstring url = resolveUrl(pageUrl_, value);
+    if (!allowed(url))
+        return std::wstring();
+    return url;
 }
 
 std::wstring RssDocumentReader::resolveMedia(const std::wstring& value) const
@@ -112,8 +126,10 @@ std::wstring RssDocumentReader::resolveMedia(const std::wstring& value) const
     const std::wstring resolved = resolveLink(value);
     if (resolved.empty())
         return std::wstring();
-    const std::wstring decoded = urlDecode(resolved);
-    return allowed(decoded) ? decoded : std::wstring();
+    std::wstring decoded = urlDecode(resolved);
+    if (!allowed(decoded))
+        return std::wstring();
+    return decoded;
 }
 
 bool RssDocumentReader::read(const boost::shared_ptr<DomDocument>& document)
@@ -132,15 +148,18 @@ bool RssDocumentReader::read(const boost::shared_ptr<DomDocument>& document)
     if (!channel)
         return false;
 
+    // The channel's own scratch strings: reading an item reuses the others.
+    std::wstring tag, ns;
     for (const boost::shared_ptr<DomNode>& child : channel->children()) {
-        const std::wstring name = localName(child->tagName());
+        child->readName(tag, ns);
+        const std::wstring_view name = localPart(tag);
         if (name.empty())
             continue;
         if (name == L"item" || name == L"entry") {
             if (const ItemPtr item = readItem(child))
                 items.push_back(item);
         } else if (name == L"link") {
-            readChannelLink(child);
+            readChannelLink(child, ns);
         } else if (iconUrl.empty() && (name == L"logo" || name == L"icon")) {
             // An empty value leaves the search open for a later child.
             const std::wstring value = name == L"logo" ? child->getAttribute(kUrlAttribute) : child->text();
@@ -151,10 +170,10 @@ bool RssDocumentReader::read(const boost::shared_ptr<DomDocument>& document)
     return true;
 }
 
-void RssDocumentReader::readChannelLink(const boost::shared_ptr<DomNode>& node)
+void RssDocumentReader::readChannelLink(const boost::shared_ptr<DomNode>& node, const std::wstring& ns)
 {
     // The RSS channel's own link, outside the Atom namespaces, is not read.
-    if (!isAtomNamespace(node->namespaceURI()))
+    if (!isAtomNamespace(ns))
         return;
     const std::wstring rel = node->getAttribute(kRelAttribute);
     std::wstring* target = nullptr;
@@ -177,11 +196,12 @@ RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<D
     const ItemPtr item(new ContentItem(feed_));
     int roleType = 1;
 
+    const std::wstring& ns = childNamespace_;
     for (const boost::shared_ptr<DomNode>& child : node->children()) {
-        const std::wstring name = localName(child->tagName());
+        child->readName(childTag_, childNamespace_);
+        const std::wstring_view name = localPart(childTag_);
         if (name.empty())
             continue;
-        const std::wstring ns = child->namespaceURI();
 
         if (isMediaRssNamespace(ns)) {
             if (name == L"title") {
@@ -189,9 +209,9 @@ RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<D
             } else if (name == L"description") {
                 item->setString(L"description", child->text());
             } else if (name == L"thumbnail") {
-                const std::wstring url = resolveMedia(child->getAttribute(kUrlAttribute));
+                std::wstring url = resolveMedia(child->getAttribute(kUrlAttribute));
                 if (!url.empty())
-                    item->appendString(L"thumbnailUrls", url);
+                    item->appendString(L"thumbnailUrls", std::move(url));
             } else if (name == L"content") {
                 // Contents outside a group keep document order.
                 SizeList ignored;
@@ -199,15 +219,16 @@ RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<D
             } else if (name == L"group") {
                 SizeList sizes;
                 for (const boost::shared_ptr<DomNode>& member : child->children()) {
-                    if (!isMediaRssNamespace(member->namespaceURI()))
+                    member->readName(memberTag_, memberNamespace_);
+                    if (!isMediaRssNamespace(memberNamespace_))
                         continue;
-                    const std::wstring memberName = localName(member->tagName());
+                    const std::wstring_view memberName = localPart(memberTag_);
                     if (memberName == L"content") {
                         readMediaContent(item, member, sizes);
                     } else if (memberName == L"thumbnail") {
-                        const std::wstring url = resolveMedia(member->getAttribute(kUrlAttribute));
+                        std::wstring url = resolveMedia(member->getAttribute(kUrlAttribute));
                         if (!url.empty())
-                            item->appendString(L"thumbnailUrls", url);
+                            item->appendString(L"thumbnailUrls", std::move(url));
                     }
                 }
                 setHiResFromSizes(item, sizes);
@@ -220,9 +241,9 @@ RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<D
             if (!url.empty())
                 item->setString(L"onClickFeedUrl", url);
         } else if (name == L"enclosure") {
-            const std::wstring url = resolveMedia(child->getAttribute(kUrlAttribute));
+            std::wstring url = resolveMedia(child->getAttribute(kUrlAttribute));
             if (!url.empty()) {
-                item->appendString(L"hiResContentUrls", url);
+                item->appendString(L"hiResContentUrls", std::move(url));
                 item->setString(L"mimeType", mimeTypeOf(*child));
             }
         } else if (name == L"title") {
@@ -241,7 +262,7 @@ RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<D
     }
 
     item->setInt(L"roleType", roleType);
-    item->setInt(L"contentType", containsIgnoreCase(item->getString(L"mimeType"), L"video") ? 2 : 1);
+    item->setInt(L"contentType", containsIgnoreCase(item->getString(L"mimeType"), kVideo) ? 2 : 1);
     item->setInt(L"contentSource", ContentSourceRss);
 
     const bool hasFullSize =
@@ -256,7 +277,7 @@ RssDocumentReader::ItemPtr RssDocumentReader::readItem(const boost::shared_ptr<D
 void RssDocumentReader::readMediaContent(const ItemPtr& item, const boost::shared_ptr<DomNode>& node,
                                          SizeList& sizes) const
 {
-    const std::wstring url = resolveMedia(node->getAttribute(kUrlAttribute));
+    std::wstring url = resolveMedia(node->getAttribute(kUrlAttribute));
     if (url.empty())
         return;
     // A site name is part of the URL: most URLs need not be parsed.
@@ -268,7 +289,7 @@ void RssDocumentReader::readMediaContent(const ItemPtr& item, const boost::share
     // Each attribute read once; an empty or missing one gives no size.
     const int key = sizeKey(node->getAttribute(kWidthAttribute), node->getAttribute(kHeightAttribute));
     // A multimap inserts an equal key after those already present.
-    sizes.insert(SizeList::value_type(key, url));
+    sizes.emplace(key, std::move(url));
 }
 
 void RssDocumentReader::setHiResFromSizes(const ItemPtr& item, const SizeList& sizes)
@@ -277,7 +298,7 @@ void RssDocumentReader::setHiResFromSizes(const ItemPtr& item, const SizeList& s
     urls.reserve(sizes.size());
     for (const SizeList::value_type& entry : sizes)
         urls.push_back(entry.second);
-    item->setStringList(L"hiResContentUrls", urls);
+    item->setStringList(L"hiResContentUrls", std::move(urls));
 }
 
 } // namespace tesvara

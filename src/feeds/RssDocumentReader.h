@@ -83,10 +83,18 @@ private:
     // names no media (it would resolve to the page itself).
     std::wstring resolveMedia(const std::wstring& value) const;
     bool allowed(const std::wstring& url) const;
-    void readChannelLink(const boost::shared_ptr<DomNode>& node);
+    // The node's namespace URI comes with it.
+    void readChannelLink(const boost::shared_ptr<DomNode>& node, const std::wstring& ns);
 
     boost::weak_ptr<ContentFeed> feed_;
     std::wstring pageUrl_;
+    // Room for the names and namespaces of the nodes being read (a child of
+    // the channel or an item, and a member of a media group), reused from
+    // node to node.
+    mutable std::wstring childTag_;
+    mutable std::wstring childNamespace_;
+    mutable std::wstring memberTag_;
+    mutable std::wstring memberNamespace_;
 };
 
 } // namespace tesvara

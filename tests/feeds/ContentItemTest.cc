@@ -86,6 +86,33 @@ TEST(ContentItem, EverySetterMarksTheKeyPresent)
     EXPECT_TRUE(item.hasString(L"title"));
 }
 
+// The string, list and number of one key are separate values; keys outside
+// the usual set work alike, and a value read from the item itself can be
+// stored under a new key however many keys the item gains.
+TEST(ContentItem, AKeysValuesAreSeparateAndAnyKeyWorks)
+{
+    ContentItem item((boost::weak_ptr<ContentFeed>()));
+    item.setString(L"id", L"a");
+    EXPECT_TRUE(item.getStringList(L"id").empty());
+    EXPECT_EQ(0, item.getInt(L"id"));
+    item.setInt(L"id", 7);
+    EXPECT_EQ(L"a", item.getString(L"id"));
+    EXPECT_EQ(7, item.getInt(L"id"));
+    EXPECT_FALSE(item.hasString(L"Rank"));
+    item.setPropertyState(L"Rank", ContentItem::Loading);
+    EXPECT_FALSE(item.hasString(L"Rank"));
+    EXPECT_EQ(ContentItem::Loading, item.propertyState(L"Rank"));
+
+    item.setString(L"weblink", std::wstring(40, L'w'));
+    for (int i = 0; i < 40; ++i)
+        item.setString(L"copy" + std::to_wstring(i), item.getString(i ? L"copy" + std::to_wstring(i - 1) : L"weblink"));
+    EXPECT_EQ(std::wstring(40, L'w'), item.getString(L"copy39"));
+    item.appendString(L"list", item.getString(L"copy39"));
+    EXPECT_EQ(Keys({std::wstring(40, L'w')}), item.getStringList(L"list"));
+    EXPECT_EQ(ContentItem::Present, item.propertyState(L"copy0"));
+    EXPECT_EQ(ContentItem::Unknown, item.propertyState(L"copy"));
+}
+
 TEST(ContentItem, TheFeedReferenceDoesNotKeepTheFeed)
 {
     auto feed = boost::make_shared<QueueingFeed>();

@@ -4,6 +4,12 @@
 
 namespace tesvara {
 
+void DomNode::readName(std::wstring& tag, std::wstring& namespaceUri)
+{
+    tag = tagName();
+    namespaceUri = namespaceURI();
+}
+
 boost::shared_ptr<DomNode> DomNode::previousSiblingAnchor()
 {
     return siblingAnchor(true);

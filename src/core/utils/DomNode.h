@@ -37,6 +37,10 @@ public:
     virtual std::vector<boost::shared_ptr<DomNode>> getElementsByTagName(const std::wstring& name) = 0;
     virtual ~DomNode() {}
 
+    // tagName() and namespaceURI() written into the caller's strings, whose
+    // room is reused: a reader walking many nodes allocates nothing per node.
+    virtual void readName(std::wstring& tagName, std::wstring& namespaceUri);
+
     // The nearest "a" sibling before (or after) the first sibling, in document
     // order, that has this node's tag name and "class" (both ignoring case)
     // and has such an anchor on that side; empty when there is none.

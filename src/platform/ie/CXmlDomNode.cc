@@ -54,15 +54,8 @@ void CXmlDomNode::setAttribute(const std::wstring&, const std::wstring&)
 
 std::wstring CXmlDomNode::tagName()
 {
-    // Converted straight from the document's own strings.
     std::wstring name;
-    const std::string_view prefix = node_.prefix();
-    if (!prefix.empty()) {
-        appendUtf8AsWide(prefix.data(), prefix.size(), name);
-        name += L':';
-    }
-    const std::string_view local = node_.localName();
-    appendUtf8AsWide(local.data(), local.size(), name);
+    appendTagName(name);
     return name;
 }
 
@@ -70,6 +63,27 @@ std::wstring CXmlDomNode::namespaceURI()
 {
     const std::string_view uri = node_.namespaceUriView();
     return fromUtf8(uri.data(), uri.size());
+}
+
+void CXmlDomNode::readName(std::wstring& tag, std::wstring& namespaceUri)
+{
+    tag.clear();
+    appendTagName(tag);
+    namespaceUri.clear();
+    const std::string_view uri = node_.namespaceUriView();
+    appendUtf8AsWide(uri.data(), uri.size(), namespaceUri);
+}
+
+void CXmlDomNode::appendTagName(std::wstring& name) const
+{
+    // Converted straight from the document's own strings.
+    const std::string_view prefix = node_.prefix();
+    if (!prefix.empty()) {
+        appendUtf8AsWide(prefix.data(), prefix.size(), name);
+        name += L':';
+    }
+    const std::string_view local = node_.localName();
+    appendUtf8AsWide(local.data(), local.size(), name);
 }
 
 std::wstring CXmlDomNode::text()

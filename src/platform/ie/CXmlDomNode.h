@@ -29,11 +29,14 @@ public:
     std::vector<boost::shared_ptr<DomNode>> children() override;
     boost::shared_ptr<DomNode> firstChildByTag(const std::wstring& name) override;
     std::vector<boost::shared_ptr<DomNode>> getElementsByTagName(const std::wstring& name) override;
+    void readName(std::wstring& tag, std::wstring& namespaceUri) override;
 
     // The node underneath, for tools that show the whole tree.
     const shim::XmlNode& xmlNode() const { return node_; }
 
 private:
+    void appendTagName(std::wstring& name) const;
+
     shim::XmlNode node_;
 };
 

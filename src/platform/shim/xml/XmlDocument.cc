@@ -153,7 +153,7 @@ std::string attributeValue(const xmlAttr* attribute)
 // is, once the first bytes cannot pass for UTF-16, UTF-32 or EBCDIC (which
 // valid UTF-8 can do only with a zero byte among them). A leading mark is
 // skipped either way.
-xmlDocPtr parseUtf8(xmlParserCtxtPtr parser, const std::string& text, int options)
+xmlDocPtr parseUtf8(xmlParserCtxtPtr parser, std::string_view text, int options)
 {
     const bool plainStart = text.size() < 4 || std::memchr(text.data(), 0, 4) == nullptr;
     xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), nullptr,
@@ -170,7 +170,9 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
 {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX))
         return boost::shared_ptr<XmlDocument>();
-    const std::string text = XmlEncoding::toUtf8(bytes, httpCharset);
+    // Valid UTF-8 is parsed where it lies; other text is converted first.
+    std::string converted;
+    const std::string_view text = XmlEncoding::toUtf8(bytes, converted, httpCharset);
     if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX))
         return boost::shared_ptr<XmlDocument>();
     // A start tag of tens of thousands of attributes would keep the library

@@ -247,15 +247,24 @@ XmlEncoding::Choice XmlEncoding::choose(std::string_view bytes, std::string_view
 
 std::string XmlEncoding::toUtf8(std::string_view bytes, std::string_view httpCharset)
 {
+    std::string buffer;
+    const std::string_view text = toUtf8(bytes, buffer, httpCharset);
+    if (text.data() == buffer.data())
+        return buffer;
+    return std::string(text);
+}
+
+std::string_view XmlEncoding::toUtf8(std::string_view bytes, std::string& out, std::string_view httpCharset)
+{
     const Choice choice = choose(bytes, httpCharset);
     bytes.remove_prefix(std::min(choice.byteOrderMarkLength, bytes.size()));
     if (choice.name == kUtf8 && isValidUtf8(bytes))
-        return std::string(bytes);
+        return bytes;
+    out.clear();
     Converter converter(kUtf8, choice.name.c_str());
     if (!converter.ok())
-        return std::string();
+        return std::string_view();
 
-    std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
     const size_t skip = unitSize(choice.name);
     char* in = const_cast<char*>(bytes.data());

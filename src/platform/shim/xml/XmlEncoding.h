@@ -27,6 +27,11 @@ public:
     // The document as UTF-8, without its byte-order mark. Its declaration is
     // left as written: the parser is told to ignore it.
     static std::string toUtf8(std::string_view bytes, std::string_view httpCharset = std::string_view());
+    // The same text as a view: into the bytes themselves when they are valid
+    // UTF-8 already (nothing copied), else into the buffer. Empty when the
+    // encoding cannot be read.
+    static std::string_view toUtf8(std::string_view bytes, std::string& buffer,
+                                   std::string_view httpCharset = std::string_view());
 
     // The "charset" parameter of a Content-Type value, unquoted; empty when
     // there is none.

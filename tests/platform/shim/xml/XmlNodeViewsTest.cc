@@ -95,6 +95,17 @@ TEST(XmlNodeViews, Utf8ReadsAsBeforeWhateverItsStart)
     const std::string valid = "<r>\xF0\x9F\x93\xB7 \xC2\xA0 \xEF\xBF\xBF</r>";
     EXPECT_EQ(XmlEncoding::toUtf8(valid), valid);
     EXPECT_EQ(XmlEncoding::toUtf8("<r>\xC0\xAF</r>"), "<r>\xEF\xBF\xBD\xEF\xBF\xBD</r>");
+    // The view form copies nothing for valid UTF-8 (its mark dropped) and
+    // converts the rest into the buffer.
+    std::string buffer;
+    const std::string marked = "\xEF\xBB\xBF" + valid;
+    const std::string_view view = XmlEncoding::toUtf8(marked, buffer);
+    EXPECT_EQ(view, valid);
+    EXPECT_EQ(view.data(), marked.data() + 3);
+    const std::string latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>";
+    const std::string_view converted = XmlEncoding::toUtf8(latin, buffer);
+    EXPECT_EQ(converted.data(), buffer.data());
+    EXPECT_EQ(converted, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xC3\xA9</r>");
 }
 
 TEST(XmlNodeViews, ChildrenOutliveTheirListAndDocument)

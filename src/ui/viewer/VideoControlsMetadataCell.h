@@ -68,7 +68,7 @@ public:
     // The text of the last time label rendered.
     const std::wstring& timeText() const { return timeText_; }
     double duration() const { return duration_; }
-    double position() const { return position_; }
+    double playPosition() const { return position_; }
     bool isPaused() const { return paused_; }
     bool hasFailed() const { return failed_; }
     float glowAlpha() { return glowAlpha_.value(); }

@@ -290,7 +290,8 @@ void VideoControlsMetadataCell::renderTimeLabel()
 void VideoControlsMetadataCell::draw(Window* window_)
 {
     drawTrack(window_, seekTrack_, trackLeftCap_, trackFill_, trackRightCap_);
-    if (player_ && player_->isOpen() && duration_ > 0.0) {
+    // After a failure the tracks stay, without buffer, knob or time.
+    if (player_ && !failed_ && player_->isOpen() && duration_ > 0.0) {
         if (bufferProgress_ > 0.0 && bufferProgress_ <= 1.0) {
             window_->drawSliceAt(seekTrack_.x, seekTrack_.y, bufferLeftCap_);
             const float fillWidth = static_cast<float>(

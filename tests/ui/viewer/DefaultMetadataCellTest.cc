@@ -8,6 +8,7 @@
 #include "feeds/ContentFeed.h"
 #include "feeds/ContentItem.h"
 #include "platform/win/ReturnToTesvaraWin.h"
+#include "support/ButtonImages.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/TestPlugin.h"
 #include "support/WidgetHarness.h"
@@ -56,13 +57,6 @@ ExpectedRun run(const std::wstring& text, const float (&colour)[4], int style)
 {
     ExpectedRun r{text, {colour[0], colour[1], colour[2], colour[3]}, style};
     return r;
-}
-
-bool showsImage(const Button& button, const char* name)
-{
-    const BitmapSlice part = getUiPart(name);
-    return button.normalImage().bitmap == part.bitmap &&
-           std::memcmp(&button.normalImage().corners, &part.corners, sizeof part.corners) == 0;
 }
 
 bool samePixels(const BitmapRef& a, const BitmapRef& b)

@@ -5,6 +5,7 @@
 // letting go of the player.
 #include "ui/viewer/VideoControlsMetadataCell.h"
 
+#include "support/ButtonImages.h"
 #include "support/FakeMoviePlayer.h"
 #include "support/WidgetHarness.h"
 #include "ui/viewer/UIController.h"
@@ -19,13 +20,6 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
-
-bool showsImage(const Button& button, const char* name)
-{
-    const BitmapSlice part = getUiPart(name);
-    return button.normalImage().bitmap == part.bitmap &&
-           std::memcmp(&button.normalImage().corners, &part.corners, sizeof part.corners) == 0;
-}
 
 float labelWidth(const std::wstring& sample)
 {

@@ -224,6 +224,12 @@ TEST_F(DefaultMetadataCellTest, TheFitButtonFollowsTheLowerBarAndTheControllersS
     const auto cell = show(makeItem(L"T", L""));
     EXPECT_EQ(0.0f, cell->fitButton().alpha) << "invisible on the wall";
     EXPECT_TRUE(showsImage(cell->fitButton(), "md.icon.fit"));
+    // The line stands on the panel's bottom at (100, 300); invisible, the
+    // button takes no clicks.
+    const Vec2 fitCentre(100.0f + cell->fitButton().position.x + 13.0f,
+                         300.0f - cell->bounds.height + cell->fitButton().position.y + 12.0f);
+    h.click(fitCentre.x, fitCentre.y);
+    EXPECT_FALSE(c->detailFitToScreen());
 
     bar.setModeTarget(1.0f);
     frame(0.25);
@@ -235,7 +241,7 @@ TEST_F(DefaultMetadataCellTest, TheFitButtonFollowsTheLowerBarAndTheControllersS
     frame(0.01);
     EXPECT_EQ(1.0f, cell->fitButton().alpha);
 
-    cell->fitButton().performClick(true);
+    h.click(fitCentre.x, fitCentre.y);
     EXPECT_TRUE(c->detailFitToScreen());
     EXPECT_TRUE(showsImage(cell->fitButton(), "md.icon.nofit"));
     cell->fitButton().performClick(true);

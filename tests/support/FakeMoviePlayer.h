@@ -40,7 +40,19 @@ public:
     // Handed out once by the next currentFrame, with its reference.
     VideoFrame* nextFrame = nullptr;
 
-    void close() override { closed = true; }
+    // As the real player: both listeners are forgotten, then told.
+    void close() override
+    {
+        closed = true;
+        Listener* first = listener;
+        Listener* second = secondListener;
+        listener = nullptr;
+        secondListener = nullptr;
+        if (first)
+            first->closed(this);
+        if (second)
+            second->closed(this);
+    }
     int state() override { return playerState; }
     bool isOpen() override { return open_; }
     bool isPlaying() override { return playing; }
@@ -69,21 +81,34 @@ public:
     void setListener(Listener* l) override { listener = l; }
     void setSecondListener(Listener* l) override { secondListener = l; }
 
+    // The first listener, then the second, is told.
+    void tell(void (Listener::*event)(MoviePlayer*))
+    {
+        if (listener)
+            (listener->*event)(this);
+        if (secondListener)
+            (secondListener->*event)(this);
+    }
     // The stream opened with a video of that size.
     void open(float width, float height)
     {
         size = Vec2(width, height);
         open_ = true;
         playerState = playing ? 1 : 3;
-        if (listener)
-            listener->opened(this);
+        tell(&Listener::opened);
     }
     void fail()
     {
         playerState = failed;
-        if (listener)
-            listener->stateChanged(this);
+        tell(&Listener::stateChanged);
     }
+    void changeState(int newState)
+    {
+        playerState = newState;
+        tell(&Listener::stateChanged);
+    }
+    // The stream played to its end.
+    void end() { tell(&Listener::playbackEnded); }
     // A decoded picture of the current size, every pixel `argb`.
     void deliverFrame(uint32_t argb)
     {

@@ -30,4 +30,11 @@ void PanelContainer::showRegistrationPanel(const Vec2& point)
     loginPanel.hide();
 }
 
+SendPanel* PanelContainer::openSendPanel(const Vec2& point)
+{
+    ++sendPanelRequests_;
+    lastSendPanelPoint_ = point;
+    return nullptr;
+}
+
 } // namespace tesvara

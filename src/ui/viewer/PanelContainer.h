@@ -9,9 +9,12 @@
 
 namespace tesvara {
 
+class SendPanel;
+
 // The heads-up display's container of panels, in its least form: the login
-// panel is a plain panel, and nothing places the panels. Showing the login
-// or the registration panel hides the other. Program's thread only.
+// panel is a plain panel, no send panel opens, and nothing places the
+// panels. Showing the login or the registration panel hides the other.
+// Program's thread only.
 class PanelContainer : public Layer2D, public LoginPanelHost {
 public:
     PanelContainer();
@@ -26,6 +29,10 @@ public:
     // Moves the panel to the point and shows it; hides the other one.
     void showLoginPanel(const Vec2& point) override;
     void showRegistrationPanel(const Vec2& point);
+    // None: send panels come with the mail views. The request is counted.
+    SendPanel* openSendPanel(const Vec2& point);
+    int sendPanelRequests() const { return sendPanelRequests_; }
+    const Vec2& lastSendPanelPoint() const { return lastSendPanelPoint_; }
 
     PanelLayer loginPanel;
     RegistrationPanel registrationPanel;
@@ -34,6 +41,8 @@ public:
 
 private:
     bool enabled_ = true;
+    int sendPanelRequests_ = 0;
+    Vec2 lastSendPanelPoint_;
 };
 
 } // namespace tesvara

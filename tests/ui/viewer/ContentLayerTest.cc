@@ -432,7 +432,9 @@ TEST_F(ContentLayerTest, MetadataCellsFollowTheItemsContentType)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Emptied, the upper line stays in its slot while it fades out.
         metadata.setUpperCell(boost::shared_ptr<MetadataCell>());
+        const boost::shared_ptr<MetadataCell> fadingUpper = metadata.upperCell();
         metadata.setLowerCell(keptLower);
         ItemPtr item;
         if (c.contentType) {
@@ -443,16 +445,20 @@ TEST_F(ContentLayerTest, MetadataCellsFollowTheItemsContentType)
         if (c.upperForItem) {
             ASSERT_TRUE(metadata.upperCell());
             EXPECT_EQ(metadata.upperCell()->item(), item);
+            EXPECT_EQ(1.0f, metadata.visibilityTarget(1));
         } else {
-            EXPECT_FALSE(metadata.upperCell());
+            EXPECT_EQ(metadata.upperCell(), fadingUpper);
+            EXPECT_EQ(0.0f, metadata.visibilityTarget(1));
         }
         const boost::shared_ptr<MetadataCell> lower = metadata.lowerCell();
         switch (c.lower) {
         case kept:
             EXPECT_EQ(lower, keptLower);
+            EXPECT_EQ(1.0f, metadata.visibilityTarget(0));
             break;
         case emptied:
-            EXPECT_FALSE(lower);
+            EXPECT_EQ(lower, keptLower) << "the line fades out before it goes";
+            EXPECT_EQ(0.0f, metadata.visibilityTarget(0));
             break;
         case controls: {
             auto* cell = dynamic_cast<VideoControlsMetadataCell*>(lower.get());

@@ -3,6 +3,7 @@
 // selection, play images by the slideshow's signal.
 #include "ui/viewer/DetailControlsLayer.h"
 
+#include "support/ButtonImages.h"
 #include "support/WallTesting.h"
 #include "ui/viewer/HudLayer.h"
 #include "ui/viewer/SlideshowController.h"
@@ -15,13 +16,6 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
-
-bool showsImage(const Button& button, const char* name)
-{
-    const BitmapSlice part = getUiPart(name);
-    return button.normalImage().bitmap == part.bitmap &&
-           std::memcmp(&button.normalImage().corners, &part.corners, sizeof part.corners) == 0;
-}
 
 class DetailControlsLayerTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include "feeds/RssContentFeed.h"
 
 #include "feeds/ContentItem.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "support/FakeLoadingFeed.h"
 #include "support/FeedFixtures.h"
 #include "support/PlatformTesting.h"
@@ -52,5 +53,6 @@ TEST(RssContentFeedThreads, ParsingOnTheLoaderThreadLeavesTheFeedAlone)
 
     feed->stopLoading();
     feed.reset();
-    queue.runUntilIdle();
+    // What the feed started (its icon's fetch) reports before its queue goes.
+    EXPECT_TRUE(runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
 }

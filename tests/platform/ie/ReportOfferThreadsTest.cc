@@ -9,7 +9,6 @@
 #include "platform/shim/net/LoopbackHosts.h"
 #include "stats/ReportServers.h"
 #include "stats/Stats.h"
-#include "stats/StatsUpdater.h"
 #include "support/PlatformTesting.h"
 #include "support/ProgramThread.h"
 #include "support/PreferencesEnvironment.h"
@@ -65,9 +64,9 @@ TEST(ReportOffer, TheOfferOfAReportReplyReachesTheUpdateDialog)
         Stats::instance()->resetAfterReport();
         return 0;
     });
+    // The service start's report client ticks each minute; the first tick a
+    // day on sends the report (a second client would send a second one).
     clock.step(86400);
-    StatsUpdater* updater = onProgramThread([] { return new StatsUpdater; });
-    clock.step(60);
 
     // The signed package was fetched and the user is asked.
     const HWND dialog = test::waitForWindow(test::kUpdateDialogTitle);
@@ -76,10 +75,6 @@ TEST(ReportOffer, TheOfferOfAReportReplyReachesTheUpdateDialog)
     EXPECT_EQ(packages.hits("update.cab"), 1);
     test::pressButton(dialog, CUpdate::kButtonRemindMeLater);
     EXPECT_TRUE(waitForWorkItems(10000));
-    onProgramThread([updater] {
-        delete updater;
-        return 0;
-    });
     // The requests' deferred deletions (with their documents) run before
     // the process ends.
     for (int i = 0; i < 2; ++i)

@@ -7,6 +7,7 @@
 #include "platform/ie/PluginIE.h"
 #include "platform/shim/base/ThreadPool.h"
 #include "platform/shim/net/LoopbackHosts.h"
+#include "stats/BaseUpdater.h"
 #include "stats/ReportServers.h"
 #include "stats/Stats.h"
 #include "support/PlatformTesting.h"

@@ -59,6 +59,11 @@ void Binding::countAsOutsideWork()
 
 void Binding::post(const boost::function<void()>& job)
 {
+    // The network thread may still wind an ended transfer down (a refused
+    // start, a late stop); its reports would reach a queue that may be gone.
+    std::lock_guard<std::mutex> lock(postMutex_);
+    if (closed_)
+        return;
     poster_(job);
 }
 
@@ -148,6 +153,10 @@ void Binding::finish(bool failed)
     callback_.reset();
     if (callback)
         callback->onStopBinding(failed);
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        closed_ = true;
+    }
     if (counted_.exchange(false))
         endOutsideWork();
 }

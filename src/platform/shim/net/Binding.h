@@ -6,6 +6,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ private:
     std::atomic<size_t> inFlight_{0};
     std::atomic<bool> waitingForReader_{false};
     std::atomic<bool> counted_{false};
+    // Set once the callback has heard the end: nothing is posted after it.
+    std::mutex postMutex_;
+    bool closed_ = false;
 };
 
 } // namespace tesvara::shim

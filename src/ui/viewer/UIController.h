@@ -27,6 +27,7 @@ class Layer2D;
 class MainLayer;
 class NotificationPanel;
 class PanelContainer;
+class SearchProvider;
 class SlideshowController;
 class UIControllerDragEventListener;
 class Window;
@@ -76,6 +77,16 @@ public:
     // Loads the channel directory into the category menu, which then opens its
     // default channel; false when the directory is already the loaded menu.
     bool showDiscoveryMenu();
+
+    // --- Search ----------------------------------------------------------------
+    // The search field's Enter: the provider's feed of the terms on the wall,
+    // or, for a category-menu provider, its menu, whose chosen template then
+    // makes the feed. No provider does nothing; a provider that makes no
+    // feed is an empty result.
+    void search(SearchProvider* provider, const std::wstring& terms);
+    // The feed of a category's template, "{searchTerms}" replaced by the
+    // field's text; only an http or https address makes one.
+    void searchWithTemplate(SearchProvider* provider, const std::wstring& queryTemplate);
 
     // The feed the viewer shows; empty when none.
     const FeedPtr& currentFeed() const override { return feed_; }
@@ -170,6 +181,9 @@ private:
     // Takes an entry with the history step and shows it.
     void reopen(bool (ContentFeedStack::*step)(ContentFeedState&));
     void updateNavButtons();
+    // The wall shows a search's feed (made by the caller) and the status box
+    // says so; an empty feed says there are no results.
+    void showSearchFeed(SearchProvider* provider, const std::wstring& terms, const FeedPtr& feed);
     void armReturnButton();
     // The feed may still hold items: it holds some, or a bound is still open.
     static bool mayHoldItems(const ContentFeed& feed);

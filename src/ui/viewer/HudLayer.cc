@@ -195,7 +195,8 @@ void HudLayer::layout()
 
 bool HudLayer::pointerKeepsShown(Window* window_)
 {
-    const Vec2& pointer = window_->mousePosition();
+    const Vec2& world = window_->mousePosition();
+    const Vec2 pointer = window_->worldToPixels(world.x, world.y);
     if (contains(upperBar, pointer) || contains(lowerBar, pointer))
         return true;
     return !(metadata.flags & hidden) && contains(metadata, pointer);

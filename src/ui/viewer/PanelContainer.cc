@@ -31,7 +31,7 @@ PanelContainer::~PanelContainer() {}
 
 void PanelContainer::showLoginPanel(const Vec2& point)
 {
-    if (!isHiding(loginPanel))
+    if (!enabled_ || !isHiding(loginPanel))
         return;
     moveTo(loginPanel, point);
     loginPanel.show();
@@ -40,7 +40,7 @@ void PanelContainer::showLoginPanel(const Vec2& point)
 
 void PanelContainer::showRegistrationPanel(const Vec2& point)
 {
-    if (!isHiding(registrationPanel))
+    if (!enabled_ || !isHiding(registrationPanel))
         return;
     moveTo(registrationPanel, point);
     loginPanel.hide();

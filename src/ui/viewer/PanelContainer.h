@@ -24,7 +24,10 @@ public:
     // Only the panels take the mouse.
     bool ignoresHits() override { return true; }
 
-    // Only while the panel is hidden: moves it to the point, shows it and
+    // While disabled the login and registration panels are not shown.
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool isEnabled() const { return enabled_; }
+    // Only while enabled and the panel is hidden: moves it to the point, shows it and
     // hides the other one.
     void showLoginPanel(const Vec2& point) override;
     void showRegistrationPanel(const Vec2& point);
@@ -39,6 +42,7 @@ public:
     AdPanel adPanel;
 
 private:
+    bool enabled_ = true;
     int sendPanelRequests_ = 0;
     Vec2 lastSendPanelPoint_;
 };

@@ -95,26 +95,13 @@ void SearchLayer::focusChanged(TextLayer*, bool hasFocus)
     setExpanded(hasFocus);
 }
 
-bool SearchLayer::becomeFocus()
-{
-    setExpanded(true);
-    return true;
-}
-
-bool SearchLayer::resignFocus()
-{
-    setExpanded(false);
-    return true;
-}
-
 void SearchLayer::update(Window* window_)
 {
     if (expansion_.isAnimating())
         requestRedraw();
     menu.alpha = expansion_.value();
     // A press anywhere else closes the open field.
-    Layer* focus = window_->focusLayer();
-    if (focus == this || focus == &field) {
+    if (window_->focusLayer() == &field) {
         bool pressed = false;
         for (int button = 0; button < 3; ++button)
             pressed = pressed || (window_->buttons()[button] && !window_->previousButtons()[button]);

@@ -49,7 +49,7 @@ public:
 
     // SearchProviders::Listener.
     void searchProvidersChanged() override;
-    // TextLayer::Listener.
+    // TextLayer::Listener: the field's focus opens and closes the layer.
     void focusChanged(TextLayer* field, bool hasFocus) override;
 
     void update(Window* window) override;
@@ -57,9 +57,6 @@ public:
     void draw(Window* window) override;
     bool mouseDown(LayerEvent& event) override;
     bool keyDown(LayerEvent& event) override;
-    bool acceptsFocus() override { return true; }
-    bool becomeFocus() override;
-    bool resignFocus() override;
 
     SearchMenu menu;
     TextLayer field;

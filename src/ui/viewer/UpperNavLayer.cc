@@ -4,7 +4,7 @@
 #include "core/utils/ThreadQueue.h"
 #include "render/Window.h"
 #include "stats/Stats.h"
-#include "ui/viewer/PanelContainer.h"
+#include "ui/viewer/HudLayer.h"
 #include "ui/viewer/UIController.h"
 #include "ui/widgets/SliceFrame.h"
 
@@ -90,10 +90,11 @@ void UpperNavLayer::onLoginState(const std::wstring& state)
 void UpperNavLayer::loginClicked()
 {
     LoginManager* login = LoginManager::getInstance();
+    HudLayer* hud = dynamic_cast<HudLayer*>(parent);
     if (login->isLoggedIn())
         login->logout();
-    else if (login->isLoggedOut())
-        UIController::instance()->panelContainer()->showLoginPanel(kLoginPanelPoint);
+    else if (login->isLoggedOut() && hud)
+        hud->panels.showLoginPanel(kLoginPanelPoint);
 }
 
 void UpperNavLayer::layout()

@@ -91,27 +91,24 @@ void HudLayer::onDisplayChanged(const ContentDisplayLayer*)
 void HudLayer::setCategoryMenuVisible(bool visible)
 {
     categoryMenuVisible_ = visible;
-    if (visible) {
-        categoryMenu.show();
-        discoverButton.setImages(getUiPart("sm.discover.d"), getUiPart("sm.discover.d.dn"));
-    } else {
-        categoryMenu.hide();
-        discoverButton.setImages(getUiPart("sm.discover.r"), getUiPart("sm.discover.r.dn"));
-    }
-    if (window)
-        window->requestRedraw();
+    toggleMenu(discoverButton, "sm.discover", visible);
 }
 
 void HudLayer::setShopMenuVisible(bool visible)
 {
     shopMenuVisible_ = visible;
-    if (visible) {
+    toggleMenu(shopButton, "sm.amazon", visible);
+}
+
+void HudLayer::toggleMenu(Button& button, const std::string& images, bool visible)
+{
+    // The button's ".d" images while the menu shows, its ".r" ones otherwise.
+    const std::string state = images + (visible ? ".d" : ".r");
+    if (visible)
         categoryMenu.show();
-        shopButton.setImages(getUiPart("sm.amazon.d"), getUiPart("sm.amazon.d.dn"));
-    } else {
+    else
         categoryMenu.hide();
-        shopButton.setImages(getUiPart("sm.amazon.r"), getUiPart("sm.amazon.r.dn"));
-    }
+    button.setImages(getUiPart(state.c_str()), getUiPart((state + ".dn").c_str()));
     if (window)
         window->requestRedraw();
 }

@@ -14,6 +14,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <string>
+
 namespace tesvara {
 
 class ContentDisplayLayer;
@@ -71,6 +73,9 @@ public:
 
 private:
     void onDisplayChanged(const ContentDisplayLayer* display);
+    // Shows or hides the category menu and gives the button the images of
+    // that state.
+    void toggleMenu(Button& button, const std::string& images, bool visible);
     void sizeMetadata();
     // The menu and its buttons slide with the show value.
     void placeMenu();

@@ -1,6 +1,7 @@
 #include "ui/viewer/UIController.h"
 
 #include "core/msg/MessageManager.h"
+#include "core/msg/login/LoginManager.h"
 #include "core/msg/net/TQServerApi.h"
 #include "core/utils/Storage.h"
 #include "core/utils/HtmlText.h"
@@ -32,6 +33,8 @@
 #include "ui/viewer/UIControllerDragEventListener.h"
 #include "ui/viewer/WallCell.h"
 #include "ui/widgets/CategoryMenuController.h"
+#include "ui/widgets/DragImageLayer.h"
+#include "ui/widgets/DragInfo.h"
 #include "ui/widgets/DragPane.h"
 #include "ui/widgets/NotificationPanel.h"
 
@@ -148,6 +151,21 @@ void UIController::beginDrag(Layer2D* image, DragInfo* info)
     if (pane->window)
         pane->window->setCaptureLayer(pane);
     pane->beginDrag(image, info);
+}
+
+void UIController::dragItem(const ItemPtr& item, const BitmapRef& bitmap)
+{
+    DragInfo* info = new DragInfo;
+    info->put(DragInfo::contentItemType, item);
+    info->put(DragInfo::imageType, bitmap);
+    beginDrag(new DragImageLayer(bitmap), info);
+    // Set after the pane's began event, so that only the drag's end closes
+    // the view.
+    AccountMenu& accountMenu = hudLayer()->accountMenu;
+    if (LoginManager::getInstance()->isLoggedIn() && accountMenu.view() == 0) {
+        dragOpenedPeople_ = true;
+        accountMenu.showView(5);
+    }
 }
 
 void UIController::showAccountMenuView(int kind)

@@ -4,6 +4,7 @@
 #include "core/utils/sigslot.h"
 #include "feeds/ContentFeedStack.h"
 #include "feeds/FeedViewer.h"
+#include "render/Bitmap.h"
 #include "ui/widgets/ViewerServices.h"
 
 #include <boost/shared_ptr.hpp>
@@ -152,6 +153,10 @@ public:
     DragPane* dragPane() const;
 
     // --- Drag ------------------------------------------------------------------
+    // Drags an item with its picture out of the wall, the detail view or the
+    // thumbnail strip. Signed in, with no account view open, the People view
+    // opens for the drop and closes when the drag ends.
+    void dragItem(const ItemPtr& item, const BitmapRef& bitmap);
     // Starts a drag from any source: the window's mouse capture moves to the
     // drag pane, which takes the image layer and the payloads.
     void beginDrag(Layer2D* image, DragInfo* info) override;

@@ -2,6 +2,7 @@
 #include "ui/viewer/UIController.h"
 
 #include "core/msg/MessageManager.h"
+#include "core/msg/login/LoginManager.h"
 #include "core/msg/net/TQServerApi.h"
 #include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
@@ -14,6 +15,7 @@
 #include "platform/shim/net/LoopbackHosts.h"
 #include "platform/win/DesktopNotifyWin.h"
 #include "platform/win/ReturnToTesvaraWin.h"
+#include "render/LayerEvent.h"
 #include "render/Window.h"
 #include "stats/Stats.h"
 #include "stats/StatsStream.h"
@@ -25,6 +27,8 @@
 #include "ui/viewer/HudLayer.h"
 #include "ui/viewer/MainLayer.h"
 #include "ui/widgets/CategoryMenuController.h"
+#include "ui/widgets/DragInfo.h"
+#include "ui/widgets/DragPane.h"
 #include "ui/widgets/NotificationPanel.h"
 #include "ui/widgets/StatusPanel.h"
 
@@ -820,4 +824,45 @@ TEST_F(SearchTest, TheDiscoverButtonLoadsTheDirectoryOnceThenToggles)
     EXPECT_FALSE(hud().isCategoryMenuVisible()) << "already loaded: only toggled";
     hud().discoverButton.performClick(true);
     EXPECT_TRUE(hud().isCategoryMenuVisible());
+}
+
+// --- Drag --------------------------------------------------------------------------
+
+TEST_F(ControllerTest, ADragOpensThePeopleViewOnlyWhenSignedInAndNoViewIsOpen)
+{
+    const FeedPtr feed = loadedFeed(L"drag");
+    const ItemPtr item = feed->firstItem();
+    const BitmapRef bitmap = Bitmap::create(8, 8);
+    AccountMenu& menu = c->hudLayer()->accountMenu;
+    DragPane& pane = *c->dragPane();
+    LoginManager* login = LoginManager::getInstance();
+    struct Case {
+        const char* name;
+        bool signedIn;
+        int viewBefore;
+        int viewWhileDragging;
+        int viewAfter;
+    };
+    const Case cases[] = {
+        {"signed out", false, 0, 0, 0},
+        {"signed in: the drag opens People and closes it", true, 0, 5, 0},
+        {"signed in, the user's view stays", true, 2, 2, 2},
+        {"signed in, the user's People view stays", true, 5, 5, 5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        login->setState(k.signedIn ? LoginManager::kLoggedIn : LoginManager::kNotLoggedIn);
+        menu.showView(k.viewBefore);
+        c->dragItem(item, bitmap);
+        ASSERT_TRUE(pane.dragInfo());
+        EXPECT_EQ(*pane.dragInfo()->find<ItemPtr>(DragInfo::contentItemType), item);
+        EXPECT_EQ(*pane.dragInfo()->find<BitmapRef>(DragInfo::imageType), bitmap);
+        EXPECT_EQ(menu.view(), k.viewWhileDragging);
+        LayerEvent release; // the release ends the drag
+        pane.mouseUp(release);
+        EXPECT_FALSE(pane.dragInfo());
+        EXPECT_EQ(menu.view(), k.viewAfter);
+        menu.showView(0);
+    }
+    login->setState(LoginManager::kNotLoggedIn);
 }

@@ -26,6 +26,7 @@
 #include "ui/viewer/ContentLayer.h"
 #include "ui/viewer/HudLayer.h"
 #include "ui/viewer/MainLayer.h"
+#include "ui/viewer/SearchLayer.h"
 #include "ui/widgets/CategoryMenuController.h"
 #include "ui/widgets/DragInfo.h"
 #include "ui/widgets/DragPane.h"
@@ -865,4 +866,31 @@ TEST_F(ControllerTest, ADragOpensThePeopleViewOnlyWhenSignedInAndNoViewIsOpen)
         menu.showView(0);
     }
     login->setState(LoginManager::kNotLoggedIn);
+}
+
+TEST_F(SearchTest, TheFieldSearchesOnEnterEvenEmptyAndAgainOnANewProviderOnlyWithText)
+{
+    c->showFeed(loadedFeed(L"before"), true);
+    queue.runUntilIdle();
+    std::vector<std::wstring> asked;
+    TestProvider provider(L"", [&](const std::wstring& terms) {
+        asked.push_back(terms);
+        return loadedFeed(L"found-" + std::to_wstring(asked.size()));
+    });
+    SearchLayer& search = hud().upperBar.search;
+    const int index = SearchProviders::instance()->indexOf(&provider);
+    search.field.setText(L"");
+    search.menu.selectItem(index);
+    EXPECT_TRUE(asked.empty()) << "an empty field starts no search";
+    search.field.setText(L"owls");
+    search.menu.selectItem(index);
+    EXPECT_EQ(asked, std::vector<std::wstring>{L"owls"});
+    EXPECT_EQ(feedUrl(), url(L"found-1"));
+
+    search.field.setText(L"");
+    LayerEvent enter;
+    enter.keyCode = keyEnter;
+    EXPECT_TRUE(search.keyDown(enter));
+    EXPECT_EQ(asked, (std::vector<std::wstring>{L"owls", L""}));
+    EXPECT_EQ(feedUrl(), url(L"found-2"));
 }

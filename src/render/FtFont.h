@@ -64,8 +64,6 @@ public:
     // then carries the error, draws nothing and is found again by the same
     // request. Fonts live until the process ends; callers keep the pointer.
     static FtFont* get(int faceId, int pixelSize, int style, FT_Encoding encoding);
-    // Deletes every cached font (process exit).
-    static void releaseAll();
 
     virtual ~FtFont();
 

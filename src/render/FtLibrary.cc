@@ -1,16 +1,15 @@
 #include "render/FtLibrary.h"
 
 #include "render/FontFiles.h"
-#include "render/FtFont.h"
 
 namespace tesvara {
 
 FtLibrary& FtLibrary::instance()
 {
-    // Destroyed at process exit, after the fonts that were made with it:
-    // the destructor releases them first.
-    static FtLibrary library;
-    return library;
+    // Never deleted, like the font cache: the program's thread runs until the
+    // process ends and may still draw text while static objects are destroyed.
+    static FtLibrary* library = new FtLibrary;
+    return *library;
 }
 
 FtLibrary::FtLibrary()
@@ -23,7 +22,6 @@ FtLibrary::FtLibrary()
 
 FtLibrary::~FtLibrary()
 {
-    FtFont::releaseAll();
     if (library_)
         FT_Done_FreeType(library_);
 }

@@ -6,8 +6,8 @@
 namespace tesvara {
 
 // The process-wide FreeType library. Made on first use (by the first face
-// opened or the first glyph rasterised); at process exit it deletes every
-// cached font and then ends FreeType. Program's thread only.
+// opened or the first glyph rasterised) and kept until the process ends, as
+// the cached fonts made with it are. Program's thread only.
 class FtLibrary {
 public:
     static FtLibrary& instance();

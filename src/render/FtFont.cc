@@ -38,6 +38,11 @@ FtFont* FtFont::get(int faceId, int pixelSize, int style, FT_Encoding encoding)
     return cache.back().get();
 }
 
+void FtFont::releaseAll()
+{
+    fontCache().clear();
+}
+
 FtFont::FtFont(int faceId, int pixelSize, int style, FT_Encoding encoding)
     : faceId_(faceId),
       pixelSize_(pixelSize),

@@ -64,6 +64,9 @@ public:
     // then carries the error, draws nothing and is found again by the same
     // request. Fonts live until the process ends; callers keep the pointer.
     static FtFont* get(int faceId, int pixelSize, int style, FT_Encoding encoding);
+    // Deletes every cached font, so the next `get` starts cold. For
+    // measurements only: nothing may still hold a font.
+    static void releaseAll();
 
     virtual ~FtFont();
 

@@ -63,6 +63,8 @@ public:
 
     // Set by the controller's searches: the mode of the wall events.
     void setModes(const std::wstring& startWallMode, const std::wstring& endWallMode);
+    const std::wstring& startWallMode() const { return startWallMode_; }
+    const std::wstring& endWallMode() const { return endWallMode_; }
 
     // While on, every call of the viewer is also kept as one plain line
     // ("select key WALL"), whether or not it is recorded, so that tests of

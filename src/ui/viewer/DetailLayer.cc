@@ -500,6 +500,15 @@ bool DetailLayer::mouseDown(LayerEvent& event)
     return true;
 }
 
+void DetailLayer::mouseDragged(LayerEvent& event)
+{
+    // Past 9 pixels sideways the press becomes a drag of the shown item.
+    UIController* controller = UIController::instance();
+    const UIController::ItemPtr item = controller->selectedItem();
+    if (currentCell_ && item && window && std::fabs(window->pixelsPerUnit() * event.dragDelta.x) > 9.0f)
+        controller->dragItem(item, currentCell_->bitmap());
+}
+
 void DetailLayer::mouseUp(LayerEvent&) {}
 
 bool DetailLayer::scrollWheel(LayerEvent& event)

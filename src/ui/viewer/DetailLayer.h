@@ -42,6 +42,7 @@ public:
     void drawAfterChildren(Window* window) override;
     // A double click returns to the wall; every press clears the focus.
     bool mouseDown(LayerEvent& event) override;
+    void mouseDragged(LayerEvent& event) override;
     void mouseUp(LayerEvent& event) override;
     // The thumbnail strip's wheel.
     bool scrollWheel(LayerEvent& event) override;

@@ -11,9 +11,10 @@ namespace tesvara {
 
 class SendPanel;
 
-// The heads-up display's container of panels, in its least form: the login
-// panel is a plain panel, no send panel opens, and nothing places the
-// panels. Showing the login or the registration panel hides the other.
+// The heads-up display's floating panels: sign-in at (8, 56), the sign-up
+// invitation at (100, 150), the notices and the about panel over the whole
+// window. Showing the sign-in or the sign-up panel hides the other. In its
+// least form the sign-in panel is a plain panel and no send panel opens.
 // Program's thread only.
 class PanelContainer : public Layer2D, public LoginPanelHost {
 public:
@@ -26,7 +27,8 @@ public:
     // While disabled the login and registration panels are not shown.
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
-    // Moves the panel to the point and shows it; hides the other one.
+    // Only while enabled and the panel is hidden: moves it to the point, shows it and
+    // hides the other one.
     void showLoginPanel(const Vec2& point) override;
     void showRegistrationPanel(const Vec2& point);
     // None: send panels come with the mail views. The request is counted.

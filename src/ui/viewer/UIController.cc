@@ -1,14 +1,20 @@
 #include "ui/viewer/UIController.h"
 
 #include "core/msg/MessageManager.h"
+#include "core/msg/login/LoginManager.h"
 #include "core/msg/net/TQServerApi.h"
 #include "core/utils/Storage.h"
+#include "core/utils/HtmlText.h"
+#include "core/utils/Regex.h"
 #include "core/utils/TextUtils.h"
+#include "core/utils/Url.h"
 #include "core/utils/ThreadQueue.h"
 #include "feeds/ContentFeed.h"
 #include "feeds/ContentItem.h"
 #include "feeds/LocalFileRule.h"
 #include "feeds/RssContentFeed.h"
+#include "feeds/SearchProvider.h"
+#include "feeds/SearchProviders.h"
 #include "render/BitmapSlice.h"
 #include "render/Screen.h"
 #include "render/Window.h"
@@ -27,6 +33,8 @@
 #include "ui/viewer/UIControllerDragEventListener.h"
 #include "ui/viewer/WallCell.h"
 #include "ui/widgets/CategoryMenuController.h"
+#include "ui/widgets/DragImageLayer.h"
+#include "ui/widgets/DragInfo.h"
 #include "ui/widgets/DragPane.h"
 #include "ui/widgets/NotificationPanel.h"
 
@@ -145,6 +153,21 @@ void UIController::beginDrag(Layer2D* image, DragInfo* info)
     pane->beginDrag(image, info);
 }
 
+void UIController::dragItem(const ItemPtr& item, const BitmapRef& bitmap)
+{
+    DragInfo* info = new DragInfo;
+    info->put(DragInfo::contentItemType, item);
+    info->put(DragInfo::imageType, bitmap);
+    beginDrag(new DragImageLayer(bitmap), info);
+    // Set after the pane's began event, so that only the drag's end closes
+    // the view.
+    AccountMenu& accountMenu = hudLayer()->accountMenu;
+    if (LoginManager::getInstance()->isLoggedIn() && accountMenu.view() == 0) {
+        dragOpenedPeople_ = true;
+        accountMenu.showView(5);
+    }
+}
+
 void UIController::showAccountMenuView(int kind)
 {
     hudLayer()->accountMenu.showView(kind);
@@ -203,7 +226,7 @@ void UIController::showFeed(const FeedPtr& feed, bool resetHud)
         categoryMenuController_->loadMenu(std::wstring(), CategoryMenuController::Completion());
         hud->shopButton.flags |= Layer::hidden;
         hud->setCategoryMenuVisible(false);
-        hud->upperBar.setSearchText(std::wstring());
+        hud->upperBar.search.field.setText(std::wstring());
     }
     if (!window_) {
         window_ = Window::create(Screen::forForegroundWindow());
@@ -370,6 +393,75 @@ bool UIController::showDiscoveryMenu()
     return true;
 }
 
+// --- Search ----------------------------------------------------------------------
+
+void UIController::search(SearchProvider* provider, const std::wstring& terms)
+{
+    if (!provider)
+        return;
+    HudLayer* hud = hudLayer();
+    hud->setCategoryMenuVisible(false);
+    std::wstring menuUrl;
+    if (SearchProviders::categoryMenuUrl(provider->queryTemplate(), menuUrl)) {
+        // The template may come from a downloaded description.
+        if (!isWebUrl(menuUrl)) {
+            hud->status.showLoadFailed(L"menu");
+            return;
+        }
+        categoryMenuController_->loadMenu(
+            menuUrl, boost::bind(&UIController::searchWithTemplate, this, provider, boost::placeholders::_1));
+        hud->shopButton.flags &= ~Layer::hidden;
+        hud->setShopMenuVisible(true);
+        return;
+    }
+    const FeedPtr feed = provider->createFeed(terms);
+    categoryMenuController_->loadMenu(std::wstring(), CategoryMenuController::Completion());
+    hud->shopButton.flags |= Layer::hidden;
+    showSearchFeed(provider, terms, feed);
+    if (feed)
+        history_.setCurrentSearch(ContentFeedState(*feed), terms, hud->upperBar.search.menu.selectedIndex());
+}
+
+void UIController::searchWithTemplate(SearchProvider* provider, const std::wstring& queryTemplate)
+{
+    // The provider may have left the list (the download partner's) since
+    // its menu opened.
+    if (SearchProviders::instance()->indexOf(provider) < 0)
+        return;
+    static const Regex searchTerms(L"\\{searchTerms\\}");
+    const std::wstring terms = hudLayer()->upperBar.search.field.getText();
+    std::wstring encoded = urlEncode(terms);
+    // A literal replacement: "$" would start a back-reference.
+    for (size_t at = encoded.find(L'$'); at != std::wstring::npos; at = encoded.find(L'$', at + 2))
+        encoded.insert(at, 1, L'$');
+    const std::wstring url = searchTerms.replace(queryTemplate, encoded);
+    // Category templates are downloaded: only web addresses become feeds.
+    if (!isWebUrl(url)) {
+        hudLayer()->status.showLoadFailed(L"feed");
+        return;
+    }
+    showSearchFeed(provider, terms, boost::make_shared<RssContentFeed>(url));
+}
+
+void UIController::showSearchFeed(SearchProvider* provider, const std::wstring& terms, const FeedPtr& feed)
+{
+    Stats::instance()->setModeTransitionMethod(4);
+    Stats::instance()->recordSearch(provider->id(), terms);
+    HudLayer* hud = hudLayer();
+    if (feed) {
+        content(this).setDisplay(&content(this).wall, true);
+        hud->upperBar.clearFeedIcon();
+        setFeed(feed);
+        searching_ = true;
+    }
+    // Every wall from now on, and the end of this one, count as searches.
+    StatsStream::instance()->setModes(L"SEARCH", L"SEARCH");
+    hud->status.showSearching(terms, provider->name());
+    // A provider that makes no feed found nothing; the current feed stays.
+    if (!feed || !mayHoldItems(*feed))
+        hud->status.showNoResults();
+}
+
 // --- History ---------------------------------------------------------------------
 
 void UIController::navigate(const ContentFeedState& state)
@@ -383,9 +475,9 @@ void UIController::navigate(const ContentFeedState& state)
     }
     if (!state.searchText.empty()) {
         UpperNavLayer& upperBar = hudLayer()->upperBar;
-        upperBar.setSearchText(std::wstring());
-        upperBar.selectSearchProvider(state.searchProviderIndex);
-        upperBar.setSearchText(state.searchText);
+        upperBar.search.field.setText(std::wstring());
+        upperBar.search.menu.selectItem(state.searchProviderIndex);
+        upperBar.search.field.setText(state.searchText);
     }
 }
 
@@ -560,7 +652,7 @@ void UIController::close()
     hud->status.hide();
     hud->metadata.clear();
     notificationPanel()->hide();
-    hud->upperBar.setSearchText(std::wstring());
+    hud->upperBar.search.field.setText(std::wstring());
     StatsStreamUpdater::instance()->start();
     visibilityChanged.emit(this);
 }

@@ -4,6 +4,7 @@
 #include "core/utils/sigslot.h"
 #include "feeds/ContentFeedStack.h"
 #include "feeds/FeedViewer.h"
+#include "render/Bitmap.h"
 #include "ui/widgets/ViewerServices.h"
 
 #include <boost/shared_ptr.hpp>
@@ -27,6 +28,7 @@ class Layer2D;
 class MainLayer;
 class NotificationPanel;
 class PanelContainer;
+class SearchProvider;
 class SlideshowController;
 class UIControllerDragEventListener;
 class Window;
@@ -76,6 +78,16 @@ public:
     // Loads the channel directory into the category menu, which then opens its
     // default channel; false when the directory is already the loaded menu.
     bool showDiscoveryMenu();
+
+    // --- Search ----------------------------------------------------------------
+    // The search field's Enter: the provider's feed of the terms on the wall,
+    // or, for a category-menu provider, its menu, whose chosen template then
+    // makes the feed. No provider does nothing; a provider that makes no
+    // feed is an empty result.
+    void search(SearchProvider* provider, const std::wstring& terms);
+    // The feed of a category's template, "{searchTerms}" replaced by the
+    // field's text; only an http or https address makes one.
+    void searchWithTemplate(SearchProvider* provider, const std::wstring& queryTemplate);
 
     // The feed the viewer shows; empty when none.
     const FeedPtr& currentFeed() const override { return feed_; }
@@ -141,6 +153,10 @@ public:
     DragPane* dragPane() const;
 
     // --- Drag ------------------------------------------------------------------
+    // Drags an item with its picture out of the wall, the detail view or the
+    // thumbnail strip. Signed in, with no account view open, the People view
+    // opens for the drop and closes when the drag ends.
+    void dragItem(const ItemPtr& item, const BitmapRef& bitmap);
     // Starts a drag from any source: the window's mouse capture moves to the
     // drag pane, which takes the image layer and the payloads.
     void beginDrag(Layer2D* image, DragInfo* info) override;
@@ -170,6 +186,9 @@ private:
     // Takes an entry with the history step and shows it.
     void reopen(bool (ContentFeedStack::*step)(ContentFeedState&));
     void updateNavButtons();
+    // The wall shows a search's feed (made by the caller) and the status box
+    // says so; an empty feed says there are no results.
+    void showSearchFeed(SearchProvider* provider, const std::wstring& terms, const FeedPtr& feed);
     void armReturnButton();
     // The feed may still hold items: it holds some, or a bound is still open.
     static bool mayHoldItems(const ContentFeed& feed);

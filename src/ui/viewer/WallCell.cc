@@ -400,6 +400,13 @@ bool WallCell::mouseDown(LayerEvent&)
     return true;
 }
 
+void WallCell::mouseDragged(LayerEvent& event)
+{
+    // Past 9 pixels sideways the press becomes a drag of the item.
+    if (window && std::fabs(window->pixelsPerUnit() * event.dragDelta.x) > 9.0f)
+        wall_->onCellDragged(this);
+}
+
 void WallCell::mouseUp(LayerEvent& event)
 {
     if (event.clickCount == 2)

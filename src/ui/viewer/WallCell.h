@@ -40,6 +40,7 @@ public:
     void draw(Window* window) override;
     void drawAfterChildren(Window* window) override;
     bool mouseDown(LayerEvent& event) override;
+    void mouseDragged(LayerEvent& event) override;
     void mouseUp(LayerEvent& event) override;
 
     // --- MediaCell::Listener ---------------------------------------------------

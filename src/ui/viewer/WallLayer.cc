@@ -397,6 +397,12 @@ void WallLayer::activateFocusedCellLater()
     });
 }
 
+void WallLayer::onCellDragged(WallCell* cell)
+{
+    const boost::shared_ptr<MediaCell>& media = cell->mediaCell();
+    UIController::instance()->dragItem(cell->item(), media ? media->bitmap() : BitmapRef());
+}
+
 void WallLayer::onCellPressed(WallCell* cell)
 {
     if (window)

@@ -76,6 +76,8 @@ public:
     // --- From the cells --------------------------------------------------------
     void onCellPressed(WallCell* cell);
     void onCellDoubleClicked(WallCell* cell);
+    // Drags the cell's item with the picture it shows.
+    void onCellDragged(WallCell* cell);
     void onImageLoaded(ImageLoader* loader);
 
     // --- Shader effects ---------------------------------------------------------

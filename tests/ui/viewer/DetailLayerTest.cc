@@ -14,6 +14,9 @@
 #include "ui/viewer/SlideshowController.h"
 #include "ui/viewer/VideoMediaCell.h"
 
+#include "ui/widgets/DragInfo.h"
+#include "ui/widgets/DragPane.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -326,6 +329,26 @@ TEST_F(DetailLayerTest, AClickClearsTheFocusAndKeysStillReachTheView)
     ASSERT_TRUE(waitPresented());
     h->key(keyEscape);
     EXPECT_EQ(&h->content.wall, h->content.display());
+}
+
+TEST_F(DetailLayerTest, APressMovedPastNinePixelsDragsTheShownItem)
+{
+    setItems("iii");
+    showDetail(1);
+    ASSERT_TRUE(waitPresented());
+    DragPane& pane = *UIController::instance()->dragPane();
+    h->window.mouseMove(0.1f, 0.1f, 0);
+    h->window.renderFrame();
+    h->window.mouseButton(0, true, 1, 0);
+    h->window.mouseMove(0.1f + 9.0f / 512.0f, 0.1f, 0);
+    EXPECT_FALSE(pane.dragInfo()) << "9 pixels: no drag";
+    h->window.mouseMove(0.1f - 10.0f / 512.0f, 0.1f, 0);
+    ASSERT_TRUE(pane.dragInfo());
+    EXPECT_EQ(*pane.dragInfo()->find<UIController::ItemPtr>(DragInfo::contentItemType),
+              UIController::instance()->selectedItem());
+    EXPECT_TRUE(*pane.dragInfo()->find<BitmapRef>(DragInfo::imageType));
+    pane.endDrag();
+    h->window.mouseButton(0, false, 1, 0);
 }
 
 TEST_F(DetailLayerTest, KeysAndDoubleClicksDuringATransitionDoNothing)

@@ -110,7 +110,8 @@ TEST_F(MainLayerTest, TabMovesTheFocusUnlessAModifierHoldsIt)
         int modifiers;
         Layer* focusAfter;
     } cases[] = {
-        {"from nothing forwards", nullptr, 0, &first},
+        {"from nothing forwards: the search field", nullptr, 0, &main.hud.upperBar.search.field},
+        {"on from the search field", &main.hud.upperBar.search.field, 0, &first},
         {"from nothing backwards", nullptr, modifierShift, &second},
         {"forwards", &first, 0, &second},
         {"backwards", &second, modifierShift, &first},

@@ -1,28 +1,35 @@
-// test-labels: viewer-core
+// test-labels: viewer-core viewer-hud
 #include "ui/viewer/UIController.h"
 
 #include "core/msg/MessageManager.h"
+#include "core/msg/login/LoginManager.h"
 #include "core/msg/net/TQServerApi.h"
 #include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
 #include "feeds/ContentItem.h"
 #include "feeds/RssContentFeed.h"
+#include "feeds/SearchProvider.h"
 #include "feeds/SearchProviders.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/net/LoopbackHosts.h"
 #include "platform/win/DesktopNotifyWin.h"
 #include "platform/win/ReturnToTesvaraWin.h"
+#include "render/LayerEvent.h"
 #include "render/Window.h"
 #include "stats/Stats.h"
 #include "stats/StatsStream.h"
+#include "support/FeedServer.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/TestPlugin.h"
 #include "ui/viewer/ContentLayer.h"
 #include "ui/viewer/HudLayer.h"
 #include "ui/viewer/MainLayer.h"
+#include "ui/viewer/SearchLayer.h"
 #include "ui/widgets/CategoryMenuController.h"
+#include "ui/widgets/DragInfo.h"
+#include "ui/widgets/DragPane.h"
 #include "ui/widgets/NotificationPanel.h"
 #include "ui/widgets/StatusPanel.h"
 
@@ -335,7 +342,7 @@ TEST_F(ControllerTest, Close)
 
     c->showFeed(loadedFeed(L"shown"), true);
     c->selectItem(c->currentFeed()->firstItem(), false);
-    c->hudLayer()->upperBar.setSearchText(L"cats");
+    c->hudLayer()->upperBar.search.field.setText(L"cats");
     c->hudLayer()->setHudHidden(true);
     c->notificationPanel()->showPageFeedNotice();
     // An event waits in the stream: the close uploads it.
@@ -354,7 +361,7 @@ TEST_F(ControllerTest, Close)
     EXPECT_FALSE(c->selectedItem());
     EXPECT_EQ(rec.nav, (std::vector<NavEvent>{NavSelectionChanged, NavFeedReplaced}));
     EXPECT_FALSE(c->hudLayer()->isHudHidden());
-    EXPECT_EQ(c->hudLayer()->upperBar.searchText(), L"");
+    EXPECT_EQ(c->hudLayer()->upperBar.search.field.getText(), L"");
     EXPECT_EQ(notice(), Notices::None);
     EXPECT_EQ(status(), Status::None);
     EXPECT_EQ(StatsStream::instance()->eventCount(), 0) << "the close flushed the stream";
@@ -507,8 +514,8 @@ TEST_F(ControllerTest, HistoryRestoresTheFeedItemAndSearch)
     ASSERT_TRUE(dynamic_cast<RssContentFeed*>(c->currentFeed().get()));
     EXPECT_EQ(feedUrl(), url(L"hist-a") + L"?page=1");
     EXPECT_EQ(c->pendingItemId(), L"hist-a-3") << "selected once the rebuilt feed holds it";
-    EXPECT_EQ(c->hudLayer()->upperBar.searchText(), L"kittens");
-    EXPECT_EQ(c->hudLayer()->upperBar.searchProviderIndex(), 2);
+    EXPECT_EQ(c->hudLayer()->upperBar.search.field.getText(), L"kittens");
+    EXPECT_EQ(c->hudLayer()->upperBar.search.menu.selectedIndex(), 2);
     EXPECT_TRUE(c->hudLayer()->upperBar.forwardEnabled());
 
     // The rebuilt feed loads its page: the item is selected then.
@@ -628,3 +635,262 @@ TEST_F(ControllerTest, FitToScreenIsKeptInThePreferences)
 }
 
 } // namespace
+
+// --- Search ------------------------------------------------------------------------
+
+namespace {
+
+// A provider whose feed the test decides: made by `make`, or none.
+class TestProvider : public SearchProvider {
+public:
+    TestProvider(const std::wstring& queryTemplate, std::function<FeedPtr(const std::wstring&)> make)
+        : SearchProvider(9, L"Test", BitmapSlice(), queryTemplate), make_(std::move(make))
+    {
+    }
+    FeedPtr createFeed(const std::wstring& terms) override { return make_ ? make_(terms) : FeedPtr(); }
+
+private:
+    std::function<FeedPtr(const std::wstring&)> make_;
+};
+
+class SearchTest : public ControllerTest {
+protected:
+    SearchTest()
+        : server({{"/results.xml", "feeds/rss2-enclosures.xml"},
+                  {"/empty.xml", "feeds/empty.xml"},
+                  {"/menu.xml", "categories/search-templates.xml"}})
+    {
+        StatsStream::instance()->setModes(L"", L"");
+    }
+    ~SearchTest() override { StatsStream::instance()->setModes(L"", L""); }
+
+    // Runs the program's jobs, those of the network included, until done.
+    template <typename Condition> void settle(Condition done)
+    {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            queue.waitForJobs(0.05);
+            queue.runUntilIdle();
+        }
+    }
+    void expectSearchMode()
+    {
+        EXPECT_EQ(StatsStream::instance()->startWallMode(), L"SEARCH");
+        EXPECT_EQ(StatsStream::instance()->endWallMode(), L"SEARCH");
+    }
+    HudLayer& hud() { return *c->hudLayer(); }
+
+    FeedServer server;
+};
+
+} // namespace
+
+TEST_F(SearchTest, AProviderFeedComesOnTheWallAsTheHistorysSearch)
+{
+    c->showFeed(loadedFeed(L"before"), true);
+    TestProvider provider(L"", [this](const std::wstring&) {
+        return boost::make_shared<RssContentFeed>(server.wurl("/results.xml"));
+    });
+    const uint32_t searches = Stats::instance()->searchesByType(9);
+    hud().setCategoryMenuVisible(true);
+
+    c->search(&provider, L"red car");
+    EXPECT_EQ(feedUrl(), server.wurl("/results.xml"));
+    EXPECT_EQ(c->contentLayer()->display(), &c->contentLayer()->wall);
+    EXPECT_TRUE(c->isSearching());
+    EXPECT_FALSE(hud().isCategoryMenuVisible());
+    EXPECT_EQ(hud().status.message(), L"Searching for \"red car\" on Test...");
+    EXPECT_EQ(Stats::instance()->searchesByType(9), searches + 1);
+    EXPECT_EQ(Stats::instance()->pendingModeTransitionMethod(), 4);
+    expectSearchMode();
+    const ContentFeedState& entry = c->history().entries().back();
+    EXPECT_EQ(entry.feed, server.wurl("/results.xml"));
+    EXPECT_EQ(entry.searchText, L"red car");
+    EXPECT_EQ(entry.searchProviderIndex, hud().upperBar.search.menu.selectedIndex());
+
+    c->currentFeed()->ensureRange(IndexRange(0, 20));
+    settle([this] { return status() != Status::Other; });
+    EXPECT_EQ(status(), Status::None) << "the results took the box down";
+    EXPECT_FALSE(c->currentFeed()->items().empty());
+}
+
+TEST_F(SearchTest, AnEmptyResultSaysSoInsteadOfTheFallback)
+{
+    c->showFeed(loadedFeed(L"before"), true);
+    // Known empty at once.
+    TestProvider known(L"", [](const std::wstring&) { return loadedFeed(L"nothing", 0); });
+    c->search(&known, L"zebra");
+    EXPECT_EQ(status(), Status::NoResults);
+    expectSearchMode();
+
+    // Found empty by the server.
+    TestProvider served(L"", [this](const std::wstring&) {
+        return boost::make_shared<RssContentFeed>(server.wurl("/empty.xml"));
+    });
+    c->search(&served, L"zebra");
+    EXPECT_EQ(status(), Status::Other) << "searching";
+    c->currentFeed()->ensureRange(IndexRange(0, 20));
+    settle([this] { return status() != Status::Other; });
+    EXPECT_EQ(status(), Status::NoResults);
+    queue.runUntilIdle();
+    EXPECT_EQ(notice(), Notices::None) << "no discovery fallback";
+    EXPECT_FALSE(directoryLoaded());
+    EXPECT_EQ(feedUrl(), server.wurl("/empty.xml"));
+}
+
+TEST_F(SearchTest, NoProviderOrNoFeedLeavesTheCurrentFeed)
+{
+    c->showFeed(loadedFeed(L"kept"), true);
+    const size_t entries = c->history().entries().size();
+
+    c->search(nullptr, L"cats");
+    EXPECT_EQ(feedUrl(), url(L"kept"));
+    EXPECT_EQ(status(), Status::None);
+    EXPECT_EQ(StatsStream::instance()->startWallMode(), L"") << "nothing happened";
+
+    TestProvider none(L"", nullptr);
+    c->search(&none, L"cats");
+    EXPECT_EQ(feedUrl(), url(L"kept"));
+    EXPECT_EQ(status(), Status::NoResults);
+    EXPECT_FALSE(c->isSearching()) << "the kept feed is no search";
+    EXPECT_EQ(c->history().entries().size(), entries);
+    expectSearchMode();
+}
+
+TEST_F(SearchTest, ACategoryMenuProviderSearchesOnlyWhenACategoryIsApplied)
+{
+    c->showFeed(loadedFeed(L"before"), true);
+    TestProvider shop(L"hv.categorymenu:" + server.wurl("/menu.xml"), [](const std::wstring&) -> FeedPtr {
+        ADD_FAILURE() << "a category-menu provider makes no feed";
+        return FeedPtr();
+    });
+    const uint32_t searches = Stats::instance()->searchesByType(9);
+    hud().upperBar.search.field.setText(L"first");
+
+    c->search(&shop, L"first");
+    EXPECT_EQ(c->categoryMenuController()->currentUrl(), server.wurl("/menu.xml"));
+    EXPECT_FALSE(hud().shopButton.flags & Layer::hidden);
+    EXPECT_TRUE(hud().isShopMenuVisible());
+    settle([this] { return !c->categoryMenuController()->isRequesting(); });
+    EXPECT_EQ(feedUrl(), url(L"before")) << "the menu has no default";
+    EXPECT_EQ(Stats::instance()->searchesByType(9), searches);
+
+    // The field's text when the category is applied, encoded as UTF-8.
+    hud().upperBar.search.field.setText(L"red car \u00e9t\u00e9 $1&");
+    c->categoryMenuController()->completion()(L"http://127.0.0.1:1/cameras.rss?q={searchTerms}&again={searchTerms}");
+    ASSERT_TRUE(dynamic_cast<RssContentFeed*>(c->currentFeed().get()));
+    EXPECT_EQ(feedUrl(), L"http://127.0.0.1:1/cameras.rss?q=red%20car%20%C3%A9t%C3%A9%20%241%26"
+                         L"&again=red%20car%20%C3%A9t%C3%A9%20%241%26");
+    EXPECT_EQ(Stats::instance()->searchesByType(9), searches + 1);
+    EXPECT_TRUE(c->isSearching());
+    expectSearchMode();
+    EXPECT_EQ(c->history().entries().back().searchText, L"") << "no search state on this road";
+
+    // Downloaded templates become feeds only on the web.
+    for (const wchar_t* bad : {L"file:///tmp/{searchTerms}.rss", L"", L"javascript:{searchTerms}"}) {
+        c->categoryMenuController()->completion()(bad);
+        EXPECT_EQ(feedUrl(), L"http://127.0.0.1:1/cameras.rss?q=red%20car%20%C3%A9t%C3%A9%20%241%26"
+                             L"&again=red%20car%20%C3%A9t%C3%A9%20%241%26")
+            << bad;
+        EXPECT_EQ(status(), Status::FeedFailed) << "said in the box";
+    }
+    const CategoryMenuController::Completion completion = c->categoryMenuController()->completion();
+    hud().upperBar.search.field.setText(L"");
+    SearchProviders::instance()->remove(&shop); // as when the download partner's goes
+    completion(L"http://127.0.0.1:1/lenses.rss?q={searchTerms}");
+    EXPECT_NE(feedUrl(), L"http://127.0.0.1:1/lenses.rss?q=red%20car%20%C3%A9t%C3%A9%20%241%26")
+        << "the provider has gone";
+
+    // A category menu off the web is never fetched.
+    TestProvider local(L"hv.categorymenu:file:///etc/passwd", nullptr);
+    c->search(&local, L"x");
+    EXPECT_NE(c->categoryMenuController()->currentUrl(), L"file:///etc/passwd");
+    EXPECT_EQ(hud().status.message(), L"The menu could not be loaded.");
+
+    // An ordinary search hides the menu and the shop button again.
+    TestProvider plain(L"", [](const std::wstring&) { return loadedFeed(L"plain"); });
+    hud().shopButton.flags &= ~Layer::hidden;
+    c->search(&plain, L"x");
+    EXPECT_TRUE(hud().shopButton.flags & Layer::hidden);
+    EXPECT_EQ(c->categoryMenuController()->currentUrl(), L"");
+}
+
+TEST_F(SearchTest, TheDiscoverButtonLoadsTheDirectoryOnceThenToggles)
+{
+    c->showFeed(loadedFeed(L"before"), true);
+    hud().discoverButton.performClick(true);
+    EXPECT_TRUE(directoryLoaded());
+    EXPECT_TRUE(hud().isCategoryMenuVisible());
+    hud().discoverButton.performClick(true);
+    EXPECT_TRUE(directoryLoaded());
+    EXPECT_FALSE(hud().isCategoryMenuVisible()) << "already loaded: only toggled";
+    hud().discoverButton.performClick(true);
+    EXPECT_TRUE(hud().isCategoryMenuVisible());
+}
+
+// --- Drag --------------------------------------------------------------------------
+
+TEST_F(ControllerTest, ADragOpensThePeopleViewOnlyWhenSignedInAndNoViewIsOpen)
+{
+    const FeedPtr feed = loadedFeed(L"drag");
+    const ItemPtr item = feed->firstItem();
+    const BitmapRef bitmap = Bitmap::create(8, 8);
+    AccountMenu& menu = c->hudLayer()->accountMenu;
+    DragPane& pane = *c->dragPane();
+    LoginManager* login = LoginManager::getInstance();
+    struct Case {
+        const char* name;
+        bool signedIn;
+        int viewBefore;
+        int viewWhileDragging;
+        int viewAfter;
+    };
+    const Case cases[] = {
+        {"signed out", false, 0, 0, 0},
+        {"signed in: the drag opens People and closes it", true, 0, 5, 0},
+        {"signed in, the user's view stays", true, 2, 2, 2},
+        {"signed in, the user's People view stays", true, 5, 5, 5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        login->setState(k.signedIn ? LoginManager::kLoggedIn : LoginManager::kNotLoggedIn);
+        menu.showView(k.viewBefore);
+        c->dragItem(item, bitmap);
+        ASSERT_TRUE(pane.dragInfo());
+        EXPECT_EQ(*pane.dragInfo()->find<ItemPtr>(DragInfo::contentItemType), item);
+        EXPECT_EQ(*pane.dragInfo()->find<BitmapRef>(DragInfo::imageType), bitmap);
+        EXPECT_EQ(menu.view(), k.viewWhileDragging);
+        LayerEvent release; // the release ends the drag
+        pane.mouseUp(release);
+        EXPECT_FALSE(pane.dragInfo());
+        EXPECT_EQ(menu.view(), k.viewAfter);
+        menu.showView(0);
+    }
+    login->setState(LoginManager::kNotLoggedIn);
+}
+
+TEST_F(SearchTest, TheFieldSearchesOnEnterEvenEmptyAndAgainOnANewProviderOnlyWithText)
+{
+    c->showFeed(loadedFeed(L"before"), true);
+    queue.runUntilIdle();
+    std::vector<std::wstring> asked;
+    TestProvider provider(L"", [&](const std::wstring& terms) {
+        asked.push_back(terms);
+        return loadedFeed(L"found-" + std::to_wstring(asked.size()));
+    });
+    SearchLayer& search = hud().upperBar.search;
+    const int index = SearchProviders::instance()->indexOf(&provider);
+    search.field.setText(L"");
+    search.menu.selectItem(index);
+    EXPECT_TRUE(asked.empty()) << "an empty field starts no search";
+    search.field.setText(L"owls");
+    search.menu.selectItem(index);
+    EXPECT_EQ(asked, std::vector<std::wstring>{L"owls"});
+    EXPECT_EQ(feedUrl(), url(L"found-1"));
+
+    search.field.setText(L"");
+    LayerEvent enter;
+    enter.keyCode = keyEnter;
+    EXPECT_TRUE(search.keyDown(enter));
+    EXPECT_EQ(asked, (std::vector<std::wstring>{L"owls", L""}));
+    EXPECT_EQ(feedUrl(), url(L"found-2"));
+}

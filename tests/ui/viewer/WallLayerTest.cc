@@ -4,6 +4,8 @@
 #include "stats/Stats.h"
 #include "stats/StatsStream.h"
 #include "support/WallTesting.h"
+#include "ui/widgets/DragInfo.h"
+#include "ui/widgets/DragPane.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +264,25 @@ TEST_F(WallLayerTest, PressingACellSelectsIt)
     EXPECT_EQ(4, h.selectedIndex());
     EXPECT_EQ(1, actions(3));
     EXPECT_EQ(0, actions(2));
+}
+
+TEST_F(WallLayerTest, ACellPressedAndMovedPastNinePixelsIsDragged)
+{
+    h.setItems(30);
+    h.frames(2);
+    const Vec2 start = h.windowPointOf(65.0f + 161.0f, 177.0f);
+    DragPane& pane = *UIController::instance()->dragPane();
+    h.window.mouseMove(start.x, start.y, 0);
+    h.window.renderFrame();
+    h.window.mouseButton(0, true, 1, 0);
+    h.window.mouseMove(start.x - 9.0f / 512.0f, start.y, 0);
+    EXPECT_FALSE(pane.dragInfo()) << "9 pixels: no drag";
+    h.window.mouseMove(start.x + 10.0f / 512.0f, start.y, 0);
+    ASSERT_TRUE(pane.dragInfo());
+    EXPECT_EQ((*pane.dragInfo()->find<UIController::ItemPtr>(DragInfo::contentItemType))->getString(L"id"), L"item4");
+    pane.endDrag();
+    h.window.mouseButton(0, false, 1, 0);
+    h.frame();
 }
 
 TEST_F(WallLayerTest, DoubleClickOnAFeedItemReplacesTheFeed)

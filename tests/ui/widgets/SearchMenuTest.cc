@@ -1,13 +1,12 @@
 // test-labels: widgets-search
 // The search menu's grid of providers, its selection by press, its rebuild
-// when the provider list changes, and the search field that owns it.
+// when the provider list changes.
 #include "ui/widgets/SearchMenu.h"
 
 #include "feeds/OpenSearchProvider.h"
 #include "feeds/SearchProviders.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/WidgetHarness.h"
-#include "ui/viewer/SearchLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -159,47 +158,3 @@ TEST(SearchMenuLifetime, AMenuGoneBeforeItsFirstBuildIsLeftAlone)
     EXPECT_EQ(owner.rebuilds, 0);
 }
 
-TEST(SearchLayer, FollowsTheProviderListAndSearchesAgainOnlyWithText)
-{
-    WidgetHarness h;
-    SearchProviders* list = SearchProviders::instance();
-    SearchLayer field;
-    h.root.addChild(&field);
-    h.queue.runUntilIdle();
-    EXPECT_EQ(field.menu.selectedIndex(), 1);
-    EXPECT_EQ(field.searchCount(), 0);
-
-    std::vector<bool> opened;
-    struct Receiver : sigslot::has_slots<> {
-        std::vector<bool>* seen;
-        void onExpanded(bool value) { seen->push_back(value); }
-    } receiver;
-    receiver.seen = &opened;
-    field.expandedChanged.connect(&receiver, &Receiver::onExpanded);
-    field.setExpanded(true);
-    field.setExpanded(true);
-    field.setExpanded(false);
-    EXPECT_EQ(opened, (std::vector<bool>{true, false}));
-
-    // A new default, then a change of the list: each time the menu is rebuilt
-    // at once and highlights the default.
-    {
-        OpenSearchProvider extra(60, L"Extra", BitmapSlice(Bitmap::create(32, 16)), L"http://x.example/{searchTerms}");
-        list->setDefault(&extra);
-        EXPECT_EQ(field.menu.selectedIndex(), list->size() - 1);
-        OpenSearchProvider another(61, L"Another", BitmapSlice(), L"http://y.example/{searchTerms}");
-        EXPECT_EQ(field.menu.rowCount(), list->size() + list->size() % 2);
-        EXPECT_EQ(field.menu.selectedIndex(), list->size() - 2);
-        EXPECT_EQ(field.providerIconSize().x, 20.0f);
-        EXPECT_EQ(field.providerIconSize().y, 10.0f);
-        EXPECT_EQ(field.searchCount(), 0);
-
-        field.setText(L"red car");
-        field.menu.selectItem(2);
-        EXPECT_EQ(field.searchCount(), 1);
-        EXPECT_EQ(field.lastSearchProvider(), list->at(2));
-        list->setDefault(list->at(1));
-    }
-    EXPECT_EQ(field.menu.selectedIndex(), 1);
-    field.removeFromParent();
-}

@@ -2,22 +2,13 @@
 
 #include "core/msg/MessageManager.h"
 #include "core/msg/message/Attachment.h"
-
-#include <boost/weak_ptr.hpp>
-
-#include <map>
+#include "ui/msg/WeakRegistry.h"
 
 namespace tesvara {
 
 namespace {
 
-typedef std::map<TQInt64, boost::weak_ptr<InboxMessageCache>> MessageRegistry;
-
-MessageRegistry& registry()
-{
-    static MessageRegistry* caches = new MessageRegistry;
-    return *caches;
-}
+typedef WeakRegistry<InboxMessageCache> Registry;
 
 } // namespace
 
@@ -36,17 +27,15 @@ InboxMessageCache::InboxMessageCache(const TQInt64& messageId)
 
 InboxMessageCache::~InboxMessageCache()
 {
-    registry().erase(messageId_);
+    Registry::entries().erase(messageId_);
 }
 
 boost::shared_ptr<InboxMessageCache> InboxMessageCache::getOrCreate(const TQInt64& messageId)
 {
-    const MessageRegistry::iterator found = registry().find(messageId);
-    if (found != registry().end())
-        if (const boost::shared_ptr<InboxMessageCache> cache = found->second.lock())
-            return cache;
+    if (const boost::shared_ptr<InboxMessageCache> live = Registry::find(messageId))
+        return live;
     const boost::shared_ptr<InboxMessageCache> cache(new InboxMessageCache(messageId));
-    registry()[messageId] = cache;
+    Registry::entries()[messageId] = cache;
     return cache;
 }
 

@@ -5,23 +5,15 @@
 #include "core/msg/message/Attachment.h"
 #include "core/utils/logging/LogStatement.h"
 #include "ui/msg/InboxThreadCacheListener.h"
-
-#include <boost/weak_ptr.hpp>
+#include "ui/msg/WeakRegistry.h"
 
 #include <deque>
-#include <map>
 
 namespace tesvara {
 
 namespace {
 
-typedef std::map<TQInt64, boost::weak_ptr<InboxThreadCache>> ThreadRegistry;
-
-ThreadRegistry& registry()
-{
-    static ThreadRegistry* caches = new ThreadRegistry;
-    return *caches;
-}
+typedef WeakRegistry<InboxThreadCache> Registry;
 
 std::wstring contactName(const TQInt64& contactId)
 {
@@ -38,19 +30,16 @@ InboxThreadCache::InboxThreadCache(const TQInt64& threadId)
 
 InboxThreadCache::~InboxThreadCache()
 {
-    registry().erase(threadId_);
+    Registry::entries().erase(threadId_);
 }
 
 boost::shared_ptr<InboxThreadCache> InboxThreadCache::getOrCreate(const TQInt64& threadId, bool build)
 {
     InboxThreadCacheListener::ensureCreated();
-    boost::shared_ptr<InboxThreadCache> cache;
-    const ThreadRegistry::iterator found = registry().find(threadId);
-    if (found != registry().end())
-        cache = found->second.lock();
+    boost::shared_ptr<InboxThreadCache> cache = Registry::find(threadId);
     if (!cache) {
         cache.reset(new InboxThreadCache(threadId));
-        registry()[threadId] = cache;
+        Registry::entries()[threadId] = cache;
     }
     if (build && !cache->built_)
         cache->rebuild();
@@ -141,10 +130,8 @@ void InboxThreadCache::handleNotifications(const std::vector<DsObjectManager::No
         const boost::shared_ptr<Message> message = MessageManager::getInstance()->get(notification.id);
         if (!message)
             continue;
-        const ThreadRegistry::iterator found = registry().find(message->ThreadId);
         // Held while it emits: a listener may let the cache go.
-        const boost::shared_ptr<InboxThreadCache> cache =
-            found == registry().end() ? boost::shared_ptr<InboxThreadCache>() : found->second.lock();
+        const boost::shared_ptr<InboxThreadCache> cache = Registry::find(message->ThreadId);
         if (cache)
             cache->invalidate();
         else
@@ -157,7 +144,7 @@ void InboxThreadCache::refreshAll()
     // Taken first: a listener of changed may let its cache go, which edits
     // the registry.
     std::vector<boost::shared_ptr<InboxThreadCache>> live;
-    for (const ThreadRegistry::value_type& entry : registry())
+    for (const Registry::Entries::value_type& entry : Registry::entries())
         if (const boost::shared_ptr<InboxThreadCache> cache = entry.second.lock())
             live.push_back(cache);
     for (const boost::shared_ptr<InboxThreadCache>& cache : live)

@@ -18,6 +18,7 @@ namespace {
 
 const float kButtonInset = -10.0f;
 const float kMinMetadataWidth = 500.0f;
+const float kAccountMenuTop = 30.0f;
 
 bool contains(const Layer2D& layer, const Vec2& point)
 {
@@ -49,6 +50,9 @@ HudLayer::HudLayer() : alive_(boost::make_shared<bool>(true))
     addChild(&categoryMenu);
     addChild(&discoverButton);
     addChild(&shopButton);
+    // A child, so that its entries and views are drawn and take the mouse;
+    // below the floating panels.
+    addChild(&accountMenu);
     addChild(&panels);
     addChild(&status);
     upperBar.clearFeedIcon();
@@ -146,6 +150,8 @@ void HudLayer::placeBars()
     upperBar.alpha = s;
     lowerBar.setFrame(0.0f, height_ - lowerBarHeight_ * s, width_, lowerBarHeight_);
     lowerBar.alpha = s;
+    accountMenu.position = Vec3((s - 1.0f) * accountMenu.bounds.width, kAccountMenuTop, accountMenu.position.z);
+    accountMenu.alpha = s;
     if (MainLayer* main = dynamic_cast<MainLayer*>(parent))
         main->backgroundAlpha = s;
     if (window)
@@ -180,6 +186,7 @@ void HudLayer::layout()
     const Rect& world = window->worldRect();
     width_ = std::round(world.width * window->pixelsPerUnit());
     height_ = std::round(world.height * window->pixelsPerUnit());
+    accountMenu.setFrame(0.0f, kAccountMenuTop, accountMenu.bounds.width, accountMenu.bounds.height);
     placeBars();
     placeMetadata();
     status.position = Vec3(roundToInt(width_ * 0.5f), roundToInt(height_ * 0.4f), 0.0f);
@@ -239,6 +246,7 @@ void HudLayer::update(Window* window_)
 void HudLayer::draw(Window* window_)
 {
     upperBar.drawInHud(window_, width_);
+    accountMenu.drawInHud(window_);
 }
 
 } // namespace tesvara

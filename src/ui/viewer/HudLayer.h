@@ -22,11 +22,11 @@ class ContentDisplayLayer;
 
 // The heads-up display over the content, laid out in window pixels: the top
 // and lower bars, the metadata panel standing on the lower bar, the status
-// box, the category menu with its discover and shop buttons, and the
-// floating panels. It hides by sliding the bars out and fading the
-// background to black over 0.5 s, by itself only after 2.5 s without input
-// in the detail view, and shows again at any input or display change.
-// Program's thread only.
+// box, the category menu with its discover and shop buttons, the account
+// menu, and the floating panels. It hides by sliding the bars out and
+// fading the background to black over 0.5 s, by itself only after 2.5 s
+// without input in the detail view, and shows again at any input or display
+// change. Program's thread only.
 class HudLayer : public Layer, public sigslot::has_slots<> {
 public:
     // Seconds without input before the detail view hides the display.

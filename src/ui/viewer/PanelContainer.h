@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/Layer2D.h"
+#include "ui/msg/LoginPanel.h"
 #include "ui/widgets/AdPanel.h"
 #include "ui/widgets/LoginPanelHost.h"
 #include "ui/widgets/NotificationPanel.h"
@@ -14,8 +15,7 @@ class SendPanel;
 // The heads-up display's floating panels: sign-in at (8, 56), the sign-up
 // invitation at (100, 150), the notices and the about panel over the whole
 // window. Showing the sign-in or the sign-up panel hides the other. In its
-// least form the sign-in panel is a plain panel and no send panel opens.
-// Program's thread only.
+// least form no send panel opens. Program's thread only.
 class PanelContainer : public Layer2D, public LoginPanelHost {
 public:
     PanelContainer();
@@ -36,7 +36,7 @@ public:
     int sendPanelRequests() const { return sendPanelRequests_; }
     const Vec2& lastSendPanelPoint() const { return lastSendPanelPoint_; }
 
-    PanelLayer loginPanel;
+    LoginPanel loginPanel;
     RegistrationPanel registrationPanel;
     NotificationPanel notificationPanel;
     AdPanel adPanel;

@@ -229,7 +229,11 @@ TEST_F(HudTest, HidesOnlyWhenIdleInTheDetailView)
             showDetail();
         else
             main.content.setDisplay(&main.content.wall, false);
+        // Account views open only while signed in.
+        LoginManager::getInstance()->setState(c.accountView != 0 ? LoginManager::kLoggedIn
+                                                                 : LoginManager::kNotLoggedIn);
         hud.accountMenu.showView(c.accountView);
+        ASSERT_EQ(c.accountView, hud.accountMenu.view());
         // The last input is the move onto the point.
         moveTo(c.pointer.x + 1.0f, c.pointer.y);
         frame(0.1);

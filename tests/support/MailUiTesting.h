@@ -43,6 +43,8 @@ protected:
     void TearDown() override
     {
         window.setRootLayer(nullptr);
+        // Released bitmaps may free others through the queue drained next.
+        thumbnail.reset();
         BitmapLoaderFixture::TearDown();
     }
 

@@ -5,11 +5,14 @@
 #include "ui/msg/SendPanel.h"
 
 #include "core/msg/contact/ContactManager.h"
+#include "ui/viewer/DefaultMetadataCell.h"
 #include "ui/viewer/PanelContainer.h"
+#include "ui/viewer/UIController.h"
 #include "ui/widgets/DragInfo.h"
 
 #include "support/MailUiTesting.h"
 #include "support/MessagingServerTesting.h"
+#include "support/PreferencesEnvironment.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -22,6 +25,10 @@
 using namespace tesvara;
 
 namespace {
+
+// The viewer's controller, whose panel container the metadata panel uses,
+// reads its preferences.
+::testing::Environment* const preferences = ::testing::AddGlobalTestEnvironment(new test::PreferencesEnvironment);
 
 class SendPanelTest : public test::MailUiTest {
 protected:
@@ -246,4 +253,20 @@ TEST_F(SendPanelTest, LeavingTheLoggedInStateClosesEveryPanel)
     LoginManager::getInstance()->logout();
     runFrames(2);
     EXPECT_EQ(0u, panels->sendPanelCount());
+}
+
+TEST_F(SendPanelTest, TheMetadataShareOpensOneAtItsPlaceWithTheItem)
+{
+    PanelContainer* viewerPanels = UIController::instance()->panelContainer();
+    const ItemPtr shared = item(L"Shared");
+    DefaultMetadataCell cell(shared);
+    cell.newMessageButton().performClick(true);
+    ASSERT_EQ(1u, viewerPanels->sendPanelCount());
+    SendPanel* panel = viewerPanels->sendPanelAt(0);
+    const Vec2 place = cell.panelPosition(Vec2());
+    EXPECT_EQ(place.x, panel->position.x);
+    EXPECT_EQ(place.y + 5.0f, panel->position.y);
+    EXPECT_EQ(std::vector<ItemPtr>{shared}, panel->composeField().contentItems());
+    viewerPanels->closeAllSendPanels();
+    bed->queue.runUntilIdle();
 }

@@ -270,3 +270,20 @@ TEST_F(SendPanelTest, TheMetadataShareOpensOneAtItsPlaceWithTheItem)
     viewerPanels->closeAllSendPanels();
     bed->queue.runUntilIdle();
 }
+
+TEST_F(SendPanelTest, ASendThatCannotBeMadeLeavesThePanelOpen)
+{
+    SendPanel* panel = open();
+    panel->recipientsField().addAddress(L"amy@example.com");
+    // A server address that makes no request: the send fails on the spot.
+    const std::string bad = "<Tesvara><TQServerRequest><Server>no such\thost</Server></TQServerRequest></Tesvara>";
+    ConfigManager::getInstance()->applyConfig(CXmlDomDocument::parse(std::vector<char>(bad.begin(), bad.end())));
+    clickOn(panel->sendButton());
+    runFrames();
+    EXPECT_FALSE(panel->isSent());
+    EXPECT_EQ(1u, panels->sendPanelCount());
+    EXPECT_EQ(1.0f, panel->fadeTarget());
+    EXPECT_EQ(0.0f, panels->notificationPanel.fadeTarget()) << "no sent notice";
+    EXPECT_EQ(std::vector<std::string>{"Lost Connection to Server [icon.servererr]"}, bed->notices);
+    EXPECT_EQ(1u, panel->recipientsField().cellCount()) << "the recipients stay";
+}

@@ -7,6 +7,7 @@
 #include "ui/msg/FocusBorder.h"
 
 #include <boost/make_shared.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <algorithm>
 #include <cmath>

@@ -15,6 +15,13 @@ bool isHiding(const PanelLayer& panel)
     return panel.fadeTarget() == 0.0f;
 }
 
+std::vector<std::unique_ptr<SendPanel>>::iterator findPanel(std::vector<std::unique_ptr<SendPanel>>& panels,
+                                                            SendPanel* panel)
+{
+    return std::find_if(panels.begin(), panels.end(),
+                        [panel](const std::unique_ptr<SendPanel>& p) { return p.get() == panel; });
+}
+
 void moveTo(PanelLayer& panel, const Vec2& point)
 {
     panel.setFrame(point.x, point.y, panel.bounds.width, panel.bounds.height);
@@ -72,8 +79,7 @@ SendPanel* PanelContainer::openSendPanel(const Vec2& point)
 
 void PanelContainer::raiseSendPanel(SendPanel* panel)
 {
-    const auto found = std::find_if(sendPanels_.begin(), sendPanels_.end(),
-                                    [panel](const std::unique_ptr<SendPanel>& p) { return p.get() == panel; });
+    const auto found = findPanel(sendPanels_, panel);
     if (found == sendPanels_.end())
         return;
     panel->bringToFront();
@@ -83,8 +89,7 @@ void PanelContainer::raiseSendPanel(SendPanel* panel)
 
 void PanelContainer::closeSendPanel(SendPanel* panel)
 {
-    const auto found = std::find_if(sendPanels_.begin(), sendPanels_.end(),
-                                    [panel](const std::unique_ptr<SendPanel>& p) { return p.get() == panel; });
+    const auto found = findPanel(sendPanels_, panel);
     if (found == sendPanels_.end())
         return;
     // Out of the list first, so that nothing the destruction sets off finds

@@ -204,7 +204,7 @@ void MessageManager::onNotifications(const Notifications& notifications)
         unreadMessagesAdded.emit(added);
 }
 
-void MessageManager::sendMessages(std::vector<SendMessageW>& messages)
+bool MessageManager::sendMessages(std::vector<SendMessageW>& messages)
 {
     std::vector<SendMessageW> resolved;
     for (const SendMessageW& message : messages) {
@@ -212,8 +212,7 @@ void MessageManager::sendMessages(std::vector<SendMessageW>& messages)
         if (copy.resolveRecipients())
             resolved.push_back(copy);
     }
-    if (!resolved.empty())
-        TQServerApi::getInstance()->sendMessages(resolved);
+    return !resolved.empty() && TQServerApi::getInstance()->sendMessages(resolved);
 }
 
 void MessageManager::setStatus(const std::vector<TQInt64>& localIds, const std::wstring& status)

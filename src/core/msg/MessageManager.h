@@ -92,8 +92,9 @@ public:
     unsigned unreadCount();
 
     // Sends copies of the messages that have someone to send to, as one
-    // request; the caller's objects stay as they are.
-    void sendMessages(std::vector<SendMessageW>& messages);
+    // request; the caller's objects stay as they are. True when that
+    // request was posted.
+    bool sendMessages(std::vector<SendMessageW>& messages);
     // Asks the service to set the status of the held messages whose status
     // differs; they change when the service sends them back.
     void setStatus(const std::vector<TQInt64>& localIds, const std::wstring& status);

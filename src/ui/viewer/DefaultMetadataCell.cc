@@ -169,8 +169,8 @@ void DefaultMetadataCell::openSendPanel()
     SendPanel* panel = UIController::instance()->panelContainer()->openSendPanel(panelPosition(Vec2()));
     if (!panel)
         return;
-    // Adding the item, the focus and the panel's own place come with the
-    // send panel itself.
+    panel->composeField().addContent(item());
+    panel->composeField().textField().setFocused(true);
 }
 
 Vec2 DefaultMetadataCell::panelPosition(const Vec2& size)

@@ -1,5 +1,10 @@
 #include "ui/viewer/PanelContainer.h"
 
+#include "core/msg/login/LoginManager.h"
+#include "render/Window.h"
+
+#include <algorithm>
+
 namespace tesvara {
 
 namespace {
@@ -8,6 +13,13 @@ namespace {
 bool isHiding(const PanelLayer& panel)
 {
     return panel.fadeTarget() == 0.0f;
+}
+
+std::vector<std::unique_ptr<SendPanel>>::iterator findPanel(std::vector<std::unique_ptr<SendPanel>>& panels,
+                                                            SendPanel* panel)
+{
+    return std::find_if(panels.begin(), panels.end(),
+                        [panel](const std::unique_ptr<SendPanel>& p) { return p.get() == panel; });
 }
 
 void moveTo(PanelLayer& panel, const Vec2& point)
@@ -25,9 +37,14 @@ PanelContainer::PanelContainer()
     addChild(&registrationPanel);
     addChild(&notificationPanel);
     addChild(&adPanel);
+    loginStateChanged.connect(this, &PanelContainer::onLoginState);
 }
 
-PanelContainer::~PanelContainer() {}
+PanelContainer::~PanelContainer()
+{
+    loginStateChanged.disconnect(this);
+    closeAllSendPanels();
+}
 
 void PanelContainer::showLoginPanel(const Vec2& point)
 {
@@ -49,9 +66,59 @@ void PanelContainer::showRegistrationPanel(const Vec2& point)
 
 SendPanel* PanelContainer::openSendPanel(const Vec2& point)
 {
-    ++sendPanelRequests_;
-    lastSendPanelPoint_ = point;
-    return nullptr;
+    if (sendPanels_.size() >= kMaxSendPanels)
+        return nullptr;
+    sendPanels_.emplace_back(new SendPanel(this));
+    SendPanel* panel = sendPanels_.back().get();
+    const Vec2 size = panel->size();
+    panel->setFrame(point.x, point.y + 5.0f * static_cast<float>(sendPanels_.size()), size.x, size.y);
+    panel->show();
+    addChild(panel);
+    return panel;
+}
+
+void PanelContainer::raiseSendPanel(SendPanel* panel)
+{
+    const auto found = findPanel(sendPanels_, panel);
+    if (found == sendPanels_.end())
+        return;
+    panel->bringToFront();
+    if (window && !window->focusLayer())
+        panel->composeField().textField().setFocused(true);
+}
+
+void PanelContainer::closeSendPanel(SendPanel* panel)
+{
+    const auto found = findPanel(sendPanels_, panel);
+    if (found == sendPanels_.end())
+        return;
+    // Out of the list first, so that nothing the destruction sets off finds
+    // it there.
+    std::unique_ptr<SendPanel> closing = std::move(*found);
+    sendPanels_.erase(found);
+    closing.reset();
+    if (!sendPanels_.empty())
+        sendPanels_.back()->composeField().textField().setFocused(true);
+}
+
+void PanelContainer::closeAllSendPanels()
+{
+    std::vector<std::unique_ptr<SendPanel>> closing;
+    closing.swap(sendPanels_);
+    closing.clear();
+}
+
+void PanelContainer::showMessageSent(const Vec2& point)
+{
+    notificationPanel.showMessageSent(point);
+}
+
+void PanelContainer::onLoginState(const std::wstring& state)
+{
+    if (state == LoginManager::kLoggedIn)
+        loginPanel.hide();
+    else
+        closeAllSendPanels();
 }
 
 } // namespace tesvara

@@ -160,9 +160,10 @@ void UIController::dragItem(const ItemPtr& item, const BitmapRef& bitmap)
     info->put(DragInfo::imageType, bitmap);
     beginDrag(new DragImageLayer(bitmap), info);
     // Set after the pane's began event, so that only the drag's end closes
-    // the view.
+    // the view. An open send panel takes the drop itself.
     AccountMenu& accountMenu = hudLayer()->accountMenu;
-    if (LoginManager::getInstance()->isLoggedIn() && accountMenu.view() == 0) {
+    if (LoginManager::getInstance()->isLoggedIn() && accountMenu.view() == 0 &&
+        panelContainer()->sendPanelCount() == 0) {
         dragOpenedPeople_ = true;
         accountMenu.showView(5);
     }

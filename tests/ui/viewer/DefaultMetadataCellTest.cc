@@ -274,12 +274,12 @@ TEST_F(DefaultMetadataCellTest, PopUpsStandTwentyPixelsAboveThePanelCentredOnIts
     }
 }
 
-TEST_F(DefaultMetadataCellTest, SharingLoggedOutShowsTheRegistrationPanelThenAsksForASendPanelAtLogin)
+TEST_F(DefaultMetadataCellTest, SharingLoggedOutShowsTheRegistrationPanelThenOpensASendPanelAtLogin)
 {
     PanelContainer* panels = c->panelContainer();
     const auto cell = show(makeItem(L"T", L""));
     ASSERT_TRUE(LoginManager::getInstance()->isLoggedOut());
-    const int requests = panels->sendPanelRequests();
+    ASSERT_EQ(0u, panels->sendPanelCount());
 
     cell->newMessageButton().performClick(true);
     EXPECT_TRUE(cell->isSendPending());
@@ -287,29 +287,30 @@ TEST_F(DefaultMetadataCellTest, SharingLoggedOutShowsTheRegistrationPanelThenAsk
     const Vec2 expected = cell->panelPosition(panels->registrationPanel.size());
     EXPECT_FLOAT_EQ(expected.x, panels->registrationPanel.position.x);
     EXPECT_FLOAT_EQ(expected.y, panels->registrationPanel.position.y);
-    EXPECT_EQ(requests, panels->sendPanelRequests());
+    EXPECT_EQ(0u, panels->sendPanelCount());
 
     // Other states leave the wish pending; "Logged In" opens the panel
-    // once, at the line's place.
+    // once, at the line's place, 5 pixels down.
     loginStateChanged.emit(std::wstring(LoginManager::kAuthorizing));
-    EXPECT_EQ(requests, panels->sendPanelRequests());
+    EXPECT_EQ(0u, panels->sendPanelCount());
     loginStateChanged.emit(std::wstring(LoginManager::kLoggedIn));
     EXPECT_FALSE(cell->isSendPending());
-    EXPECT_EQ(requests + 1, panels->sendPanelRequests());
+    ASSERT_EQ(1u, panels->sendPanelCount());
     const Vec2 place = cell->panelPosition(Vec2());
-    EXPECT_FLOAT_EQ(place.x, panels->lastSendPanelPoint().x);
-    EXPECT_FLOAT_EQ(place.y, panels->lastSendPanelPoint().y);
+    EXPECT_FLOAT_EQ(place.x, panels->sendPanelAt(0)->position.x);
+    EXPECT_FLOAT_EQ(place.y + 5.0f, panels->sendPanelAt(0)->position.y);
     loginStateChanged.emit(std::wstring(LoginManager::kLoggedIn));
-    EXPECT_EQ(requests + 1, panels->sendPanelRequests());
+    EXPECT_EQ(1u, panels->sendPanelCount());
 
-    // Logged in, sharing asks at once; without an item it asks nothing.
+    // Logged in, sharing opens one at once; without an item it opens none.
     LoginManager::getInstance()->setState(LoginManager::kLoggedIn);
     cell->newMessageButton().performClick(true);
-    EXPECT_EQ(requests + 2, panels->sendPanelRequests());
+    EXPECT_EQ(2u, panels->sendPanelCount());
     EXPECT_FALSE(cell->isSendPending());
     DefaultMetadataCell noItem{ItemPtr()};
     noItem.newMessageButton().performClick(true);
-    EXPECT_EQ(requests + 2, panels->sendPanelRequests());
+    EXPECT_EQ(2u, panels->sendPanelCount());
+    panels->closeAllSendPanels();
 }
 
 TEST_F(DefaultMetadataCellTest, TheGoToButtonOpensOnlyWebLinks)

@@ -26,6 +26,7 @@
 #include "ui/viewer/ContentLayer.h"
 #include "ui/viewer/HudLayer.h"
 #include "ui/viewer/MainLayer.h"
+#include "ui/viewer/PanelContainer.h"
 #include "ui/viewer/SearchLayer.h"
 #include "ui/widgets/CategoryMenuController.h"
 #include "ui/widgets/DragInfo.h"
@@ -843,17 +844,22 @@ TEST_F(ControllerTest, ADragOpensThePeopleViewOnlyWhenSignedInAndNoViewIsOpen)
         int viewBefore;
         int viewWhileDragging;
         int viewAfter;
+        bool sendPanelOpen;
     };
     const Case cases[] = {
-        {"signed out", false, 0, 0, 0},
-        {"signed in: the drag opens People and closes it", true, 0, 5, 0},
-        {"signed in, the user's view stays", true, 2, 2, 2},
-        {"signed in, the user's People view stays", true, 5, 5, 5},
+        {"signed out", false, 0, 0, 0, false},
+        {"signed in: the drag opens People and closes it", true, 0, 5, 0, false},
+        {"signed in, the user's view stays", true, 2, 2, 2, false},
+        {"signed in, the user's People view stays", true, 5, 5, 5, false},
+        {"signed in with a send panel open: it takes the drop", true, 0, 0, 0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         login->setState(k.signedIn ? LoginManager::kLoggedIn : LoginManager::kNotLoggedIn);
         menu.showView(k.viewBefore);
+        if (k.sendPanelOpen) {
+            ASSERT_TRUE(c->panelContainer()->openSendPanel(Vec2(10, 10)));
+        }
         c->dragItem(item, bitmap);
         ASSERT_TRUE(pane.dragInfo());
         EXPECT_EQ(*pane.dragInfo()->find<ItemPtr>(DragInfo::contentItemType), item);
@@ -864,6 +870,7 @@ TEST_F(ControllerTest, ADragOpensThePeopleViewOnlyWhenSignedInAndNoViewIsOpen)
         EXPECT_FALSE(pane.dragInfo());
         EXPECT_EQ(menu.view(), k.viewAfter);
         menu.showView(0);
+        c->panelContainer()->closeAllSendPanels();
     }
     login->setState(LoginManager::kNotLoggedIn);
 }

@@ -83,10 +83,10 @@ bool SendMessageW::resolveRecipients()
     return !RecipientId.empty() || !Route.empty();
 }
 
-void SendMessageW::send()
+bool SendMessageW::send()
 {
     std::vector<SendMessageW> messages(1, *this);
-    MessageManager::getInstance()->sendMessages(messages);
+    return MessageManager::getInstance()->sendMessages(messages);
 }
 
 } // namespace tesvara

@@ -36,8 +36,9 @@ public:
     // attachments go by id, the others stay to be sent in full. True when
     // there is someone to send to.
     bool resolveRecipients();
-    // Hands a copy of this message to the message manager to send.
-    void send();
+    // Hands a copy of this message to the message manager to send; true
+    // when the request went out.
+    bool send();
 
     const std::vector<EmailRoute>& emailRoutes() const { return emailRoutes_; }
 

@@ -167,7 +167,7 @@ TQServerApi::RequestPtr TQServerApi::createRequest(const std::wstring& type, con
     return request;
 }
 
-void TQServerApi::send(const std::wstring& type, const std::wstring& method, const std::wstring& data)
+bool TQServerApi::send(const std::wstring& type, const std::wstring& method, const std::wstring& data)
 {
     RequestPtr request = createRequest(type, method);
     request->setLoginAttempt(LoginManager::getInstance()->currentAttempt());
@@ -175,7 +175,7 @@ void TQServerApi::send(const std::wstring& type, const std::wstring& method, con
     const TQServerRequest::SendResult result = request->send(data);
     if (result == TQServerRequest::Posted) {
         ++posted;
-        return;
+        return true;
     }
     // Nothing will ever complete: the listener and with it the request go.
     if (request->httpRequest())
@@ -189,6 +189,7 @@ void TQServerApi::send(const std::wstring& type, const std::wstring& method, con
         error.requestType = type;
         reportOnProgramThread(error, method);
     }
+    return false;
 }
 
 void TQServerApi::challenge()
@@ -245,11 +246,10 @@ void TQServerApi::editContacts(const std::vector<Contact>& contacts)
         send(L"Contacts", L"Edit", editContactXml(kept));
 }
 
-void TQServerApi::sendMessages(const std::vector<SendMessageW>& messages)
+bool TQServerApi::sendMessages(const std::vector<SendMessageW>& messages)
 {
     const std::vector<SendMessageW> kept = filterMessages(messages, false);
-    if (!kept.empty())
-        send(L"Messages", L"Send", sendMessageXml(kept));
+    return !kept.empty() && send(L"Messages", L"Send", sendMessageXml(kept));
 }
 
 void TQServerApi::poll(const PollManager::Revisions& revisions)

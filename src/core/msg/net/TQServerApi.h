@@ -65,7 +65,8 @@ public:
     void flagMessages(const std::vector<TQInt64>& ids, const std::wstring& status);
     void addContacts(const std::vector<Contact>& contacts);
     void editContacts(const std::vector<Contact>& contacts);
-    void sendMessages(const std::vector<SendMessageW>& messages);
+    // True when the Messages/Send request was posted.
+    bool sendMessages(const std::vector<SendMessageW>& messages);
     void poll(const PollManager::Revisions& revisions);
     void readContacts(const std::vector<TQInt64>& ids);
     void readMessages(const std::vector<TQInt64>& ids);
@@ -118,7 +119,8 @@ public:
 private:
     TQServerApi() {}
 
-    void send(const std::wstring& type, const std::wstring& method, const std::wstring& data);
+    // True when the request was posted.
+    bool send(const std::wstring& type, const std::wstring& method, const std::wstring& data);
     void handleOnProgramThread(TQServerRequest& request);
     void handleOnWorker(TQServerRequest& request);
 };

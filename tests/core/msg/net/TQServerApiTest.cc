@@ -288,10 +288,10 @@ TEST(TQServerApiAtTheFake, ManagersSendOneRequestOrNone)
     messages->setStatus({read}, L"Read");          // nothing differs: no request
     messages->setStatus({unread, read}, L"Read");  // one request, one id
     std::vector<SendMessageW> nobody = {SendMessageW(L"to nobody", 0, {}, {}, {}, {}, {})};
-    messages->sendMessages(nobody);                // no recipient: no request
+    EXPECT_FALSE(messages->sendMessages(nobody));  // no recipient: no request
     std::vector<SendMessageW> mail = {
         SendMessageW(L"hello", 0, {}, {}, {}, {EmailRoute(L"new@example.com")}, {})};
-    messages->sendMessages(mail);
+    EXPECT_TRUE(messages->sendMessages(mail));
     ContactManager::getInstance()->deleteContacts({TQInt64(123456)}); // not held: none
     ASSERT_TRUE(bed.waitForReplies(before, 2));
 

@@ -46,6 +46,13 @@ public:
         windowEnd_ = first + static_cast<int>(items_.size());
     }
 
+    // The ends of the list known so far; INT_MIN and INT_MAX for unknown.
+    void setKnownEnds(int first, int end)
+    {
+        knownFirst_ = first;
+        knownEnd_ = end;
+    }
+
     std::vector<IndexRange> ranges;
 };
 

@@ -38,6 +38,7 @@ LowerNavLayer::LowerNavLayer() : background_(getUiPart("ln.bg")), alive_(boost::
     logoButton.setClickCallback([this] { onLogoButton(); });
     addChild(&modeButton);
     addChild(&aboutThumb);
+    addChild(&scroller);
     addChild(&detailControls);
     addChild(&thumbstrip);
     addChild(&logoButton);
@@ -107,6 +108,7 @@ void LowerNavLayer::update(Window* window_)
     detailControls.alpha = e;
     thumbstrip.alpha = e;
     aboutThumb.alpha = e;
+    scroller.alpha = 1.0f - e;
     logoButton.alpha = 1.0f - e;
     modeValue_ = e;
     // Children stand where this frame's height puts them.
@@ -121,6 +123,8 @@ void LowerNavLayer::layout()
     const float c = roundToInt(h * 0.5f) - 2.0f;
     detailControls.position = Vec3(kControlsX, c - 22.0f, detailControls.position.z);
     modeButton.position = Vec3(2.0f, roundToInt(c - modeButton.bounds.height * 0.5f), modeButton.position.z);
+    scroller.setBounds(0.0f, 0.0f, w - kControlsX, 35.0f);
+    scroller.position = Vec3(kControlsX, c - 17.0f, scroller.position.z);
     thumbstrip.setBounds(0.0f, 0.0f, w - kStripX - kAboutWidth, h);
     thumbstrip.position = Vec3(kStripX, 0.0f, thumbstrip.position.z);
     aboutThumb.position = Vec3(w - kAboutWidth, 0.0f, aboutThumb.position.z);

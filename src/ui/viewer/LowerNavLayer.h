@@ -5,6 +5,7 @@
 #include "render/Layer2D.h"
 #include "ui/viewer/DetailControlsLayer.h"
 #include "ui/viewer/ThumbstripLayer.h"
+#include "ui/viewer/WallScroller.h"
 #include "ui/widgets/AdThumbLayer.h"
 #include "ui/widgets/AnimatedFloat.h"
 #include "ui/widgets/Button.h"
@@ -16,7 +17,7 @@ namespace tesvara {
 class ContentDisplayLayer;
 
 // The bar along the bottom of the viewer. On the wall it is 43 pixels high
-// with the mode button and the logo button; in the detail view it grows to
+// with the mode button, the wall scroller and the logo button; in the detail view it grows to
 // 101 pixels with the mode button, the detail controls, the thumbnail strip
 // and the about thumbnail. The two looks cross-fade over 0.5 s whenever the
 // shown display changes. Its owner places it and draws its background.
@@ -49,6 +50,7 @@ public:
 
     Button modeButton;
     AdThumbLayer aboutThumb;
+    WallScroller scroller;
     DetailControlsLayer detailControls;
     ThumbstripLayer thumbstrip;
     Button logoButton;

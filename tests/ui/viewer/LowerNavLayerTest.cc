@@ -78,6 +78,10 @@ protected:
         EXPECT_EQ(c - 22.0f, bar.detailControls.position.y) << when;
         EXPECT_EQ(roundToInt(c - bar.modeButton.bounds.height * 0.5f), bar.modeButton.position.y) << when;
         EXPECT_EQ(2.0f, bar.modeButton.position.x) << when;
+        EXPECT_EQ(w - 60.0f, bar.scroller.bounds.width) << when;
+        EXPECT_EQ(35.0f, bar.scroller.bounds.height) << when;
+        EXPECT_EQ(60.0f, bar.scroller.position.x) << when;
+        EXPECT_EQ(c - 17.0f, bar.scroller.position.y) << when;
         EXPECT_EQ(w - 190.0f - 151.0f, bar.thumbstrip.bounds.width) << when;
         EXPECT_EQ(h, bar.thumbstrip.bounds.height) << when;
         EXPECT_EQ(190.0f, bar.thumbstrip.position.x) << when;
@@ -103,6 +107,7 @@ TEST_F(LowerNavLayerTest, GrowsInTheDetailViewAndCrossFadesItsLooks)
     EXPECT_EQ(0.0f, bar.modeValue());
     EXPECT_EQ(1.0f, bar.logoButton.alpha);
     EXPECT_EQ(0.0f, bar.thumbstrip.alpha);
+    EXPECT_EQ(&main.content.wall, bar.scroller.wall());
     EXPECT_TRUE(showsImage(bar.modeButton, "ln.mode.detail"));
     EXPECT_EQ(&main.content.detail, bar.modeTarget());
     expectPlaced(1024.0f, "on the wall");
@@ -121,6 +126,7 @@ TEST_F(LowerNavLayerTest, GrowsInTheDetailViewAndCrossFadesItsLooks)
                                  static_cast<const Layer2D*>(&bar.aboutThumb)})
         EXPECT_EQ(e, shown->alpha);
     EXPECT_EQ(1.0f - e, bar.logoButton.alpha);
+    EXPECT_EQ(1.0f - e, bar.scroller.alpha);
     expectPlaced(1024.0f, "half way");
     // The display places the bar from its height, the metadata panel on it.
     EXPECT_FLOAT_EQ(768.0f - bar.bounds.height, bar.position.y);
@@ -131,6 +137,7 @@ TEST_F(LowerNavLayerTest, GrowsInTheDetailViewAndCrossFadesItsLooks)
     EXPECT_EQ(768.0f - 101.0f, bar.position.y);
     EXPECT_EQ(1.0f, bar.modeValue());
     EXPECT_EQ(0.0f, bar.logoButton.alpha);
+    EXPECT_EQ(0.0f, bar.scroller.alpha);
     expectPlaced(1024.0f, "in the detail view");
 
     // Back on the wall.

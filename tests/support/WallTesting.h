@@ -56,6 +56,27 @@ public:
     std::vector<IndexRange> ranges;
 };
 
+// A complete feed of `count` items made by `fill` (the item's index, the
+// item), each without thumbnails unless `fill` gives some.
+inline boost::shared_ptr<WallTestFeed> makeWallTestFeed(int count,
+                                                        const std::function<void(int, ContentItem&)>& fill = {})
+{
+    auto feed = boost::make_shared<WallTestFeed>();
+    std::vector<ContentFeed::ItemPtr> items;
+    for (int i = 0; i < count; ++i) {
+        auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(feed));
+        item->setString(L"id", L"item" + std::to_wstring(i));
+        item->setInt(L"contentType", 1);
+        item->setStringList(L"thumbnailUrls", {});
+        if (fill)
+            fill(i, *item);
+        items.push_back(item);
+    }
+    feed->addItems(items, feed->url(), true);
+    feed->markAllLoaded();
+    return feed;
+}
+
 class WallHarness {
 public:
     // The queue is the test's program queue.
@@ -82,19 +103,7 @@ public:
     // made current.
     void setItems(int count, const std::function<void(int, ContentItem&)>& fill = {}, int first = 0)
     {
-        feed = boost::make_shared<WallTestFeed>();
-        std::vector<ContentFeed::ItemPtr> items;
-        for (int i = 0; i < count; ++i) {
-            auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(feed));
-            item->setString(L"id", L"item" + std::to_wstring(i));
-            item->setInt(L"contentType", 1);
-            item->setStringList(L"thumbnailUrls", {});
-            if (fill)
-                fill(i, *item);
-            items.push_back(item);
-        }
-        feed->addItems(items, feed->url(), true);
-        feed->markAllLoaded();
+        feed = makeWallTestFeed(count, fill);
         if (first != 0)
             feed->setWindowFirst(first);
         UIController::instance()->setFeed(feed);

@@ -80,19 +80,11 @@ protected:
     // gives it (none when empty), made current without a selection.
     void setItems(int count, const std::function<std::string(int)>& thumb = {})
     {
-        feed = boost::make_shared<WallTestFeed>();
-        std::vector<ContentFeed::ItemPtr> items;
-        for (int i = 0; i < count; ++i) {
-            auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(feed));
-            item->setString(L"id", L"item" + std::to_wstring(i));
-            item->setInt(L"contentType", 1);
+        feed = makeWallTestFeed(count, [&](int i, ContentItem& item) {
             const std::string path = thumb ? thumb(i) : std::string();
-            item->setStringList(L"thumbnailUrls",
-                                path.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{server.url(path)});
-            items.push_back(item);
-        }
-        feed->addItems(items, feed->url(), true);
-        feed->markAllLoaded();
+            if (!path.empty())
+                item.setStringList(L"thumbnailUrls", {server.url(path)});
+        });
         UIController::instance()->setFeed(feed);
     }
     void select(int index) { UIController::instance()->selectItem(feed->items()[index], false); }

@@ -76,6 +76,7 @@ float ThumbstripLayer::highestScroll() const
 void ThumbstripLayer::layout()
 {
     const float w = bounds.width;
+    const float oldWidth = viewRect_.width;
     viewRect_ = Rect(kViewInset, kViewTop, w - 2.0f * kViewInset, kCellHeight);
     cellHeight_ = kCellHeight;
     cellWidth_ = kCellWidth;
@@ -93,6 +94,9 @@ void ThumbstripLayer::layout()
     for (const std::unique_ptr<ThumbstripCell>& cell : cells_)
         cell->setTargetSize(cellWidth_, cellHeight_);
     positionCells();
+    // A selection made before the view had its size comes into view now.
+    if (selectedCell_ && viewRect_.width != oldWidth)
+        scrollToCell(*selectedCell_, false);
 }
 
 void ThumbstripLayer::positionCells()
@@ -146,16 +150,23 @@ void ThumbstripLayer::selectCell(ThumbstripCell* cell)
         requestRedraw();
         return;
     }
-    const bool animated = selectedCell_ != nullptr;
-    const float d = step() * cell->index();
+    scrollToCell(*cell, selectedCell_ != nullptr);
+    selectedCell_ = cell;
+    requestRedraw();
+}
+
+void ThumbstripLayer::scrollToCell(const ThumbstripCell& cell, bool animated)
+{
+    // Before the first layout there is no view to page.
+    if (viewRect_.width <= 0.0f)
+        return;
+    const float d = step() * cell.index();
     const float t = scroll_.target();
     if (d < t)
         scrollTo(std::max(lowestScroll(), d + cellWidth_ - viewRect_.width), animated);
     else if (d > t + viewRect_.width)
         // Never before the first cell when the cells do not fill the view.
         scrollTo(std::max(lowestScroll(), std::min(highestScroll(), d)), animated);
-    selectedCell_ = cell;
-    requestRedraw();
 }
 
 void ThumbstripLayer::selectItem(const ContentFeed::ItemPtr& item)

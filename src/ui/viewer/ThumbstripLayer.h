@@ -70,6 +70,9 @@ public:
     const Button& pageForwardButton() const { return pageForwardButton_; }
 
 private:
+    // Pages so that the cell, when off the view, becomes the rightmost of
+    // the page before or the leftmost of the next.
+    void scrollToCell(const ThumbstripCell& cell, bool animated);
     void updateButtons();
     float lowestScroll() const;
     float highestScroll() const;

@@ -1,4 +1,4 @@
-// test-labels: viewer-lowerbar
+// test-labels: viewer-lowerbar threads
 // The thumbnail strip in the lower bar of the detail view, in the viewer's
 // root under the test clock: its layout at several window widths, paging on
 // selection and by its buttons, the first item selected for the user, the
@@ -200,6 +200,19 @@ TEST_F(ThumbstripLayerTest, SelectingOffTheViewPagesItToTheNearEdge)
     UIController::instance()->clearSelection();
     EXPECT_FALSE(strip.selectedCell());
     EXPECT_EQ(0.0f, strip.scrollTarget());
+}
+
+TEST_F(ThumbstripLayerTest, ASelectionBeforeTheFirstLayoutComesIntoViewWithIt)
+{
+    ThumbstripLayer alone;
+    feed = makeWallTestFeed(30);
+    alone.setFeed(feed);
+    alone.selectItem(feed->items()[20]);
+    EXPECT_EQ(0.0f, alone.scrollTarget());
+    alone.setBounds(0.0f, 0.0f, 683.0f, 101.0f);
+    alone.layout();
+    EXPECT_EQ(20 * 119.0f, alone.scrollTarget());
+    alone.setFeed(ContentFeed::Ptr());
 }
 
 TEST_F(ThumbstripLayerTest, PagingButtonsFollowTheScrollTarget)

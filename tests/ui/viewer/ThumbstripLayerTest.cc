@@ -176,8 +176,10 @@ TEST_F(ThumbstripLayerTest, SelectingOffTheViewPagesItToTheNearEdge)
 {
     open(1024);
     setItems(30);
+    EXPECT_EQ(-1, selectedIndex());
     frame();
-    // Nothing selected: the strip selects the first item without scrolling.
+    // Nothing selected: at the next frame the strip selects the first item,
+    // without scrolling.
     EXPECT_EQ(0, selectedIndex());
     EXPECT_EQ(strip.cells()[0].get(), strip.selectedCell());
     EXPECT_EQ(0.0f, strip.scrollTarget());

@@ -46,8 +46,36 @@ public:
         windowEnd_ = first + static_cast<int>(items_.size());
     }
 
+    // The ends of the list known so far; INT_MIN and INT_MAX for unknown.
+    void setKnownEnds(int first, int end)
+    {
+        knownFirst_ = first;
+        knownEnd_ = end;
+    }
+
     std::vector<IndexRange> ranges;
 };
+
+// A complete feed of `count` items made by `fill` (the item's index, the
+// item), each without thumbnails unless `fill` gives some.
+inline boost::shared_ptr<WallTestFeed> makeWallTestFeed(int count,
+                                                        const std::function<void(int, ContentItem&)>& fill = {})
+{
+    auto feed = boost::make_shared<WallTestFeed>();
+    std::vector<ContentFeed::ItemPtr> items;
+    for (int i = 0; i < count; ++i) {
+        auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(feed));
+        item->setString(L"id", L"item" + std::to_wstring(i));
+        item->setInt(L"contentType", 1);
+        item->setStringList(L"thumbnailUrls", {});
+        if (fill)
+            fill(i, *item);
+        items.push_back(item);
+    }
+    feed->addItems(items, feed->url(), true);
+    feed->markAllLoaded();
+    return feed;
+}
 
 class WallHarness {
 public:
@@ -75,19 +103,7 @@ public:
     // made current.
     void setItems(int count, const std::function<void(int, ContentItem&)>& fill = {}, int first = 0)
     {
-        feed = boost::make_shared<WallTestFeed>();
-        std::vector<ContentFeed::ItemPtr> items;
-        for (int i = 0; i < count; ++i) {
-            auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(feed));
-            item->setString(L"id", L"item" + std::to_wstring(i));
-            item->setInt(L"contentType", 1);
-            item->setStringList(L"thumbnailUrls", {});
-            if (fill)
-                fill(i, *item);
-            items.push_back(item);
-        }
-        feed->addItems(items, feed->url(), true);
-        feed->markAllLoaded();
+        feed = makeWallTestFeed(count, fill);
         if (first != 0)
             feed->setWindowFirst(first);
         UIController::instance()->setFeed(feed);

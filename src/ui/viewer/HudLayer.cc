@@ -36,7 +36,6 @@ float frameBottom(const Layer2D& layer)
 
 HudLayer::HudLayer() : alive_(boost::make_shared<bool>(true))
 {
-    lowerBarHeight_ = lowerBar.bounds.height;
     metadata.anchor = Vec2(0.0f, 1.0f);
     categoryMenu.anchor = Vec2(0.0f, 0.0f);
     discoverButton.anchor = Vec2(0.0f, 0.0f);
@@ -148,7 +147,7 @@ void HudLayer::placeBars()
     const float upperHeight = UpperNavLayer::preferredHeight;
     upperBar.setFrame(0.0f, (s - 1.0f) * upperHeight, width_, upperHeight);
     upperBar.alpha = s;
-    lowerBar.setFrame(0.0f, height_ - lowerBarHeight_ * s, width_, lowerBarHeight_);
+    lowerBar.setFrame(0.0f, height_ - lowerBar.bounds.height * s, width_, lowerBar.bounds.height);
     lowerBar.alpha = s;
     accountMenu.position = Vec3((s - 1.0f) * accountMenu.bounds.width, kAccountMenuTop, accountMenu.position.z);
     accountMenu.alpha = s;
@@ -246,6 +245,7 @@ void HudLayer::update(Window* window_)
 void HudLayer::draw(Window* window_)
 {
     upperBar.drawInHud(window_, width_);
+    lowerBar.drawBackground(window_);
     accountMenu.drawInHud(window_);
 }
 

@@ -87,7 +87,6 @@ private:
     AnimatedFloat showAnimation_{1.0f};
     double lastActivity_ = 0.0;
     double showValue_ = 1.0;
-    float lowerBarHeight_ = 0.0f;
     bool categoryMenuVisible_ = false;
     bool shopMenuVisible_ = false;
     // Lets the posted connection find out that the display has gone.

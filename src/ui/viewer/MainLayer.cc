@@ -26,6 +26,7 @@ MainLayer::MainLayer()
     addChild(&content);
     addChild(&hud);
     addChild(&dragPane);
+    hud.lowerBar.scroller.setWall(&content.wall);
 }
 
 MainLayer::~MainLayer() {}

@@ -12,6 +12,7 @@
 #include "support/PreferencesEnvironment.h"
 #include "support/TestPlugin.h"
 #include "support/WidgetHarness.h"
+#include "ui/viewer/ContentLayer.h"
 #include "ui/viewer/HudLayer.h"
 #include "ui/viewer/MetadataLayout.h"
 #include "ui/viewer/PanelContainer.h"
@@ -231,7 +232,7 @@ TEST_F(DefaultMetadataCellTest, TheFitButtonFollowsTheLowerBarAndTheControllersS
     h.click(fitCentre.x, fitCentre.y);
     EXPECT_FALSE(c->detailFitToScreen());
 
-    bar.setModeTarget(1.0f);
+    bar.onDisplayChanged(&c->contentLayer()->detail);
     frame(0.25);
     frame(0.01);
     EXPECT_GT(cell->fitButton().alpha, 0.0f);
@@ -248,7 +249,7 @@ TEST_F(DefaultMetadataCellTest, TheFitButtonFollowsTheLowerBarAndTheControllersS
     EXPECT_FALSE(c->detailFitToScreen());
     EXPECT_TRUE(showsImage(cell->fitButton(), "md.icon.fit"));
 
-    bar.setModeTarget(0.0f);
+    bar.onDisplayChanged(&c->contentLayer()->wall);
     frame(0.6);
     frame(0.01);
     EXPECT_EQ(0.0f, cell->fitButton().alpha);

@@ -55,6 +55,9 @@ protected:
     {
         LoginManager::getInstance()->setState(LoginManager::kNotLoggedIn);
         queue.runUntilIdle();
+        // The lower bar keeps its look without a display: back to the wall's.
+        main.content.setDisplay(&main.content.wall, false);
+        frame(1.0);
         main.content.setDisplay(nullptr, false);
         hud.metadata.clear();
         hud.accountMenu.showView(0);
@@ -199,12 +202,17 @@ TEST_F(HudTest, TheBarsSlideOutAndTheBackgroundFadesWithTheShowValue)
 
 TEST_F(HudTest, HidesOnlyWhenIdleInTheDetailView)
 {
+    // The metadata panel stands on the lower bar, 101 pixels high in the
+    // detail view.
     hud.metadata.setLowerCell(boost::make_shared<FixedCell>(30.0f));
-    frame(1.0);
+    showDetail();
+    hud.wake();
+    frame(0.6);
+    frame(0.6);
     frame();
     const Rect metadata = frameOf(hud.metadata);
     ASSERT_EQ(metadata.height, 30.0f);
-    ASSERT_EQ(metadata.y + metadata.height, 768.0f - 43.0f);
+    ASSERT_EQ(metadata.y + metadata.height, 768.0f - 101.0f);
     struct Case {
         const char* name;
         bool detail;

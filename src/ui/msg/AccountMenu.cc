@@ -5,7 +5,9 @@
 #include "core/utils/ThreadQueue.h"
 #include "render/FtFont.h"
 #include "render/Window.h"
+#include "ui/msg/SendPanel.h"
 #include "ui/widgets/SliceFrame.h"
+#include "ui/widgets/ViewerServices.h"
 
 #include <boost/make_shared.hpp>
 
@@ -111,7 +113,15 @@ void AccountMenu::showView(int kind)
 
 void AccountMenu::newMessage()
 {
-    // Send panels come with the mail views.
+    if (!sendPanelHost_)
+        return;
+    SendPanel* panel = sendPanelHost_->openSendPanel(Vec2());
+    if (!panel)
+        return;
+    panel->recipientsField().textField().setFocused(true);
+    if (ViewerServices* viewer = ViewerServices::instance())
+        if (const boost::shared_ptr<ContentItem> item = viewer->selectedItem())
+            panel->composeField().addContent(item);
 }
 
 void AccountMenu::pushView(AccountMenuView* view)

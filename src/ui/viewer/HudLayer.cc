@@ -53,6 +53,7 @@ HudLayer::HudLayer() : alive_(boost::make_shared<bool>(true))
     // below the floating panels.
     addChild(&accountMenu);
     addChild(&panels);
+    accountMenu.setSendPanelHost(&panels);
     addChild(&status);
     upperBar.clearFeedIcon();
 

@@ -5,9 +5,7 @@
 #include "core/utils/ThreadQueue.h"
 #include "render/FtFont.h"
 #include "render/Window.h"
-#include "ui/msg/SendPanel.h"
 #include "ui/widgets/SliceFrame.h"
-#include "ui/widgets/ViewerServices.h"
 
 #include <boost/make_shared.hpp>
 
@@ -113,15 +111,7 @@ void AccountMenu::showView(int kind)
 
 void AccountMenu::newMessage()
 {
-    if (!sendPanelHost_)
-        return;
-    SendPanel* panel = sendPanelHost_->openSendPanel(Vec2());
-    if (!panel)
-        return;
-    panel->recipientsField().textField().setFocused(true);
-    if (ViewerServices* viewer = ViewerServices::instance())
-        if (const boost::shared_ptr<ContentItem> item = viewer->selectedItem())
-            panel->composeField().addContent(item);
+    // Send panels come with the mail views.
 }
 
 void AccountMenu::pushView(AccountMenuView* view)

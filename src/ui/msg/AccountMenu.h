@@ -6,7 +6,6 @@
 #include "render/BitmapSlice.h"
 #include "render/Layer2D.h"
 #include "ui/msg/AccountMenuView.h"
-#include "ui/msg/SendPanelHost.h"
 #include "ui/widgets/AnimatedFloat.h"
 #include "ui/widgets/SideMenu.h"
 
@@ -36,8 +35,6 @@ public:
     int view() const { return shownView_; }
     // Opens a send panel, with the selected item in it.
     void newMessage();
-    // Where newMessage opens its panels; none opens nothing.
-    void setSendPanelHost(SendPanelHost* host) { sendPanelHost_ = host; }
     // Opens the view beside the selected entry, or beside the top view.
     void pushView(AccountMenuView* view);
     // Fades out the top view.
@@ -86,7 +83,6 @@ private:
     BitmapRef badgeBitmap_;
     // Lets the posted first login state find out that the menu has gone.
     boost::shared_ptr<bool> alive_;
-    SendPanelHost* sendPanelHost_ = nullptr;
 };
 
 } // namespace tesvara

@@ -53,7 +53,6 @@ HudLayer::HudLayer() : alive_(boost::make_shared<bool>(true))
     // below the floating panels.
     addChild(&accountMenu);
     addChild(&panels);
-    accountMenu.setSendPanelHost(&panels);
     addChild(&status);
     upperBar.clearFeedIcon();
 

@@ -45,7 +45,7 @@ public:
 
     // A new send panel fading in at the point, 5 pixels lower for each open
     // panel (itself included); none when 10 are open.
-    SendPanel* openSendPanel(const Vec2& point) override;
+    SendPanel* openSendPanel(const Vec2& point);
     // An open panel comes to the front; its text takes the keyboard when
     // nothing has it.
     void raiseSendPanel(SendPanel* panel) override;

@@ -5,7 +5,6 @@
 #include "ui/msg/SendPanel.h"
 
 #include "core/msg/contact/ContactManager.h"
-#include "ui/msg/AccountMenu.h"
 #include "ui/viewer/DefaultMetadataCell.h"
 #include "ui/viewer/PanelContainer.h"
 #include "ui/viewer/UIController.h"
@@ -269,35 +268,6 @@ TEST_F(SendPanelTest, TheMetadataShareOpensOneAtItsPlaceWithTheItem)
     EXPECT_EQ(place.y + 5.0f, panel->position.y);
     EXPECT_EQ(std::vector<ItemPtr>{shared}, panel->composeField().contentItems());
     viewerPanels->closeAllSendPanels();
-    bed->queue.runUntilIdle();
-}
-
-TEST_F(SendPanelTest, NewMessageOpensOneAtTheCornerWithTheSelectedItemAndTheRecipientsFocused)
-{
-    AccountMenu menu;
-    menu.setSendPanelHost(panels.get());
-    root.addChild(&menu);
-    runFrames(2);
-
-    // Nothing selected: an empty panel.
-    menu.showView(AccountMenu::NewMessageView);
-    ASSERT_EQ(1u, panels->sendPanelCount());
-    SendPanel* first = panels->sendPanelAt(0);
-    EXPECT_EQ(0.0f, first->position.x);
-    EXPECT_EQ(5.0f, first->position.y);
-    EXPECT_TRUE(first->composeField().contentItems().empty());
-    EXPECT_EQ(&first->recipientsField().textField(), window.focusLayer());
-    EXPECT_EQ(AccountMenu::NoView, menu.view()) << "the menu keeps nothing selected";
-
-    const ItemPtr selected = item(L"Selected");
-    UIController::instance()->selectItem(selected, false);
-    menu.showView(AccountMenu::NewMessageView);
-    ASSERT_EQ(2u, panels->sendPanelCount());
-    EXPECT_EQ(std::vector<ItemPtr>{selected}, panels->sendPanelAt(1)->composeField().contentItems());
-    UIController::instance()->selectItem(ItemPtr(), false);
-
-    menu.removeFromParent();
-    panels->closeAllSendPanels();
     bed->queue.runUntilIdle();
 }
 

@@ -161,6 +161,7 @@ public:
     // drag pane, which takes the image layer and the payloads.
     void beginDrag(Layer2D* image, DragInfo* info) override;
     void showAccountMenuView(int kind) override;
+    SendPanel* openSendPanel(const Vec2& point) override;
     AdPanel* adPanel() override;
     // Into the usage statistics.
     void countAdClick(AdClick click) override;

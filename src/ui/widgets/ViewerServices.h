@@ -10,10 +10,12 @@ class AdPanel;
 class ContentItem;
 class DragInfo;
 class Layer2D;
+class SendPanel;
+struct Vec2;
 
 // What the widgets ask of the viewer: the selected item, starting a drag, the
-// account menu's view, going back, leaving for a web page, the advertisement
-// panel and the usage counts of its clicks.
+// account menu's view, going back, leaving for a web page, send panels, the
+// advertisement panel and the usage counts of its clicks.
 // The viewer's controller implements it; instance() is the controller, made
 // on first use. Program's thread only.
 class ViewerServices {
@@ -31,6 +33,9 @@ public:
     virtual void goBack() = 0;
     // Opens an http or https page in the browser and leaves the viewer.
     virtual void openInBrowser(const std::wstring& url, bool newTab, bool foreground) = 0;
+    // A new send panel of the panel container near the point; none when it
+    // holds the most it may.
+    virtual SendPanel* openSendPanel(const Vec2& point) = 0;
     // The panel container's advertisement panel.
     virtual AdPanel* adPanel() = 0;
 

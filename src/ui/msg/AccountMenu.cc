@@ -44,13 +44,11 @@ AccountMenu::AccountMenu()
     addChild(&menu_);
     setBounds(0.0f, 0.0f, menu_.bounds.width, kMenuTop + menu_.bounds.height);
 
-    // Stand-ins for the mail view and the people list.
+    // A stand-in for the mail view.
     mailView_.setTitle(L"Conversations");
-    peopleView_.setTitle(L"People");
-    for (AccountMenuView* view : {&mailView_, &peopleView_}) {
-        view->setStyle(PanelLayer::StyleWindow);
+    mailView_.setStyle(PanelLayer::StyleWindow);
+    for (AccountMenuView* view : {static_cast<AccountMenuView*>(&mailView_), static_cast<AccountMenuView*>(&peopleView_)})
         view->setMenu(this);
-    }
 
     loginStateChanged.connect(this, &AccountMenu::onLoginState);
     const boost::weak_ptr<bool> alive = alive_;
@@ -68,7 +66,7 @@ AccountMenu::~AccountMenu()
     loginStateChanged.disconnect(this);
     MessageManager::objectsChanged.disconnect(this);
     menu_.setListener(nullptr);
-    for (AccountMenuView* view : {&mailView_, &peopleView_})
+    for (AccountMenuView* view : {static_cast<AccountMenuView*>(&mailView_), static_cast<AccountMenuView*>(&peopleView_)})
         view->removeFromParent();
     menu_.removeFromParent();
 }

@@ -6,6 +6,7 @@
 #include "render/BitmapSlice.h"
 #include "render/Layer2D.h"
 #include "ui/msg/AccountMenuView.h"
+#include "ui/msg/PeopleListView.h"
 #include "ui/widgets/AnimatedFloat.h"
 #include "ui/widgets/SideMenu.h"
 
@@ -54,7 +55,7 @@ public:
 
     SideMenu& sideMenu() { return menu_; }
     AccountMenuView& mailView() { return mailView_; }
-    AccountMenuView& peopleView() { return peopleView_; }
+    PeopleListView& peopleView() { return peopleView_; }
     const std::vector<AccountMenuView*>& viewStack() const { return viewStack_; }
     const BitmapRef& badgeBitmap() const { return badgeBitmap_; }
     bool isShownForLogin() const { return shownForLogin_; }
@@ -73,7 +74,7 @@ private:
     int shownView_ = NoView;
     SideMenu menu_;
     AccountMenuView mailView_;
-    AccountMenuView peopleView_;
+    PeopleListView peopleView_;
     std::vector<AccountMenuView*> viewStack_;
     BitmapSlice backgroundMiddle_;
     BitmapSlice backgroundBottom_;

@@ -16,13 +16,7 @@
 #include "ui/msg/MailThreadCell.h"
 #include "ui/widgets/ContentGridCell.h"
 
-#include "support/AttachmentTesting.h"
-#include "support/BitmapLoaderFixture.h"
-#include "support/MessagingServerTesting.h"
-#include "support/PinnedFonts.h"
-#include "support/RecordingWindow.h"
-#include "support/TestClock.h"
-#include "support/TestImages.h"
+#include "support/InboxUiTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -34,31 +28,11 @@ using namespace tesvara;
 
 namespace {
 
-const uint64_t kAnn = 2002, kBob = 2003;
-
-class MailConversationTest : public test::BitmapLoaderFixture {
+class MailConversationTest : public test::InboxUiTest {
 protected:
     void SetUp() override
     {
-        BitmapLoaderFixture::SetUp();
-        test::usePinnedFonts();
-        BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR));
-        server.serve("/thumb.png", test::encodePng(8, 4, std::vector<test::Rgba>(32, test::Rgba{})), "image/png");
-        // From here on the service's queue is the program's.
-        bed.reset(new test::ServerTestBed);
-        me = bed->logIn();
-        ContactManager::getInstance()->load(true);
-        DsObjectManager::Objects people{test::sentContact(kAnn, L"Ann"), test::sentContact(kBob, L"Bob")};
-        ContactManager::getInstance()->handleDsObjects(people);
-        DsObjectManager::Objects attachments;
-        for (uint64_t id : {31, 32, 33, 34}) {
-            const boost::shared_ptr<Attachment> made = test::sentAttachment(id);
-            made->ThumbnailUrls = {server.url("/thumb.png")};
-            attachments.push_back(made);
-        }
-        receive(attachments);
-        window.setRootLayer(&root);
-        root.setBounds(0, 0, 320, 400);
+        InboxUiTest::SetUp();
         conversation.reset(new MailConversationView);
         conversation->setFrame(0, 0, 320, 400);
         root.addChild(conversation.get());
@@ -66,54 +40,15 @@ protected:
     void TearDown() override
     {
         conversation.reset();
-        window.setRootLayer(nullptr);
-        // The thumbnails' downloads end, and what the logout lets go is
-        // deleted, on the service's queue, which goes first.
-        test::MessagingReset::reset();
-        BitmapManager& manager = BitmapManager::instance();
-        EXPECT_TRUE(bed->runUntil([&] {
-            return manager.inFlightCount() == 0 && manager.pendingCount() == 0 && shim::outsideWorkCount() == 0;
-        }));
-        bed->queue.runUntilIdle();
-        bed.reset();
-        BitmapLoaderFixture::TearDown();
+        InboxUiTest::TearDown();
     }
 
-    boost::shared_ptr<Message> message(uint64_t id, uint64_t thread, uint64_t time, uint64_t sender,
-                                       const std::wstring& status, const std::wstring& body,
-                                       std::vector<TQInt64> attachments = {})
-    {
-        const boost::shared_ptr<Message> made =
-            test::sentMessage(id, thread, time, sender, sender == me ? kAnn : me, attachments);
-        made->Status = status;
-        made->Body = body;
-        return made;
-    }
-    void receive(const DsObjectManager::Objects& objects)
-    {
-        DsObjectManager::saveObjects(objects);
-        bed->queue.runUntilIdle();
-    }
-    void frames(int count = 3)
-    {
-        for (int i = 0; i < count; ++i) {
-            clock.step(0.01);
-            window.renderFrame();
-        }
-    }
-    static TQInt64 localMessage(uint64_t id) { return MessageManager::getInstance()->localIdOf(TQInt64(id)); }
-    static TQInt64 localAttachment(uint64_t id) { return AttachmentManager::getInstance()->localIdOf(TQInt64(id)); }
     void open(uint64_t thread)
     {
         conversation->setThread(InboxThreadCache::getOrCreate(TQInt64(thread), false));
         frames();
     }
 
-    std::unique_ptr<test::ServerTestBed> bed;
-    uint64_t me = 0;
-    test::TestClock clock;
-    test::RecordingWindow window{320, 400};
-    Layer2D root;
     std::unique_ptr<MailConversationView> conversation;
 };
 

@@ -3,9 +3,12 @@
 #include "core/msg/MessageManager.h"
 #include "core/msg/login/LoginManager.h"
 #include "core/utils/ThreadQueue.h"
+#include "feeds/ContentItem.h"
 #include "render/FtFont.h"
 #include "render/Window.h"
+#include "ui/msg/SendPanel.h"
 #include "ui/widgets/SliceFrame.h"
+#include "ui/widgets/ViewerServices.h"
 
 #include <boost/make_shared.hpp>
 
@@ -44,9 +47,6 @@ AccountMenu::AccountMenu()
     addChild(&menu_);
     setBounds(0.0f, 0.0f, menu_.bounds.width, kMenuTop + menu_.bounds.height);
 
-    // A stand-in for the mail view.
-    mailView_.setTitle(L"Conversations");
-    mailView_.setStyle(PanelLayer::StyleWindow);
     for (AccountMenuView* view : {static_cast<AccountMenuView*>(&mailView_), static_cast<AccountMenuView*>(&peopleView_)})
         view->setMenu(this);
 
@@ -109,7 +109,13 @@ void AccountMenu::showView(int kind)
 
 void AccountMenu::newMessage()
 {
-    // Send panels come with the mail views.
+    SendPanel* panel = ViewerServices::instance()->openSendPanel(Vec2(0.0f, 0.0f));
+    if (!panel)
+        return;
+    const boost::shared_ptr<ContentItem> item = ViewerServices::instance()->selectedItem();
+    if (item)
+        panel->composeField().addContent(item);
+    panel->recipientsField().textField().setFocused(true);
 }
 
 void AccountMenu::pushView(AccountMenuView* view)

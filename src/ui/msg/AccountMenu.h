@@ -6,6 +6,7 @@
 #include "render/BitmapSlice.h"
 #include "render/Layer2D.h"
 #include "ui/msg/AccountMenuView.h"
+#include "ui/msg/MailView.h"
 #include "ui/msg/PeopleListView.h"
 #include "ui/widgets/AnimatedFloat.h"
 #include "ui/widgets/SideMenu.h"
@@ -54,7 +55,7 @@ public:
     static float badgeWidth(float textWidth);
 
     SideMenu& sideMenu() { return menu_; }
-    AccountMenuView& mailView() { return mailView_; }
+    MailView& mailView() { return mailView_; }
     PeopleListView& peopleView() { return peopleView_; }
     const std::vector<AccountMenuView*>& viewStack() const { return viewStack_; }
     const BitmapRef& badgeBitmap() const { return badgeBitmap_; }
@@ -73,7 +74,7 @@ public:
 private:
     int shownView_ = NoView;
     SideMenu menu_;
-    AccountMenuView mailView_;
+    MailView mailView_;
     PeopleListView peopleView_;
     std::vector<AccountMenuView*> viewStack_;
     BitmapSlice backgroundMiddle_;

@@ -2,10 +2,12 @@
 
 #include "core/msg/contact/Contact.h"
 #include "core/msg/contact/ContactManager.h"
+#include "feeds/ContentItem.h"
 #include "render/FtFont.h"
 #include "render/Window.h"
 #include "ui/msg/LoginPanel.h"
 #include "ui/msg/PeopleListCell.h"
+#include "ui/msg/SendPanel.h"
 #include "ui/widgets/SliceFrame.h"
 #include "ui/widgets/ViewerServices.h"
 
@@ -124,10 +126,16 @@ bool PeopleListView::loadMore(ListView*)
     return false;
 }
 
-bool PeopleListView::openSendPanel(const TQInt64&, const boost::shared_ptr<ContentItem>&)
+bool PeopleListView::openSendPanel(const TQInt64& contactId, const boost::shared_ptr<ContentItem>& item)
 {
-    // The contact's chip, the item and the keyboard come with the send panel.
-    return ViewerServices::instance()->openSendPanel(Vec2(0.0f, 0.0f)) != nullptr;
+    SendPanel* panel = ViewerServices::instance()->openSendPanel(Vec2(0.0f, 0.0f));
+    if (!panel)
+        return false;
+    if (item)
+        panel->composeField().addContent(item);
+    panel->recipientsField().addContact(contactId);
+    panel->composeField().textField().setFocused(true);
+    return true;
 }
 
 } // namespace tesvara

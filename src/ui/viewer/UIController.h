@@ -66,7 +66,7 @@ public:
     // one known to be empty, brings the fallback.
     void showFeed(const FeedPtr& feed, bool resetHud);
     // showFeed(feed, true).
-    void openFeed(const FeedPtr& feed);
+    void openFeed(const FeedPtr& feed) override;
     // Makes a feed current (and pushes it on the history) without touching the
     // window; nothing when it is current already.
     void setFeed(const FeedPtr& feed);

@@ -7,15 +7,17 @@
 namespace tesvara {
 
 class AdPanel;
+class ContentFeed;
 class ContentItem;
 class DragInfo;
 class Layer2D;
 class SendPanel;
 struct Vec2;
 
-// What the widgets ask of the viewer: the selected item, starting a drag, the
-// account menu's view, going back, leaving for a web page, send panels, the
-// advertisement panel and the usage counts of its clicks.
+// What the widgets ask of the viewer: the selected item, a feed to show,
+// starting a drag, the account menu's view, going back, leaving for a web
+// page, send panels, the advertisement panel and the usage counts of its
+// clicks.
 // The viewer's controller implements it; instance() is the controller, made
 // on first use. Program's thread only.
 class ViewerServices {
@@ -24,6 +26,8 @@ public:
 
     // The first selected item; empty when nothing is selected.
     virtual boost::shared_ptr<ContentItem> selectedItem() const = 0;
+    // Shows the feed in the viewer.
+    virtual void openFeed(const boost::shared_ptr<ContentFeed>& feed) = 0;
     // Starts a drag from any source: the drag pane takes the image layer and
     // the payloads, and the window's mouse capture moves to it.
     virtual void beginDrag(Layer2D* image, DragInfo* info) = 0;

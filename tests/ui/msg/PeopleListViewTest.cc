@@ -1,4 +1,4 @@
-// test-labels: msg-mail-ui
+// test-labels: msg-mail-ui threads
 // The people list of the account menu in a recording window: the contacts
 // filtered by the search, the count badge, clicks and drags on a row, drops
 // on it, and which pictures a row fetches.
@@ -7,9 +7,12 @@
 #include "core/msg/contact/Contact.h"
 #include "core/msg/contact/ContactManager.h"
 #include "feeds/ContentItem.h"
+#include "platform/shim/msg/IdleWait.h"
+#include "render/BitmapManager.h"
 #include "render/FtFont.h"
 #include "ui/msg/DirectoryListView.h"
 #include "ui/msg/PeopleListCell.h"
+#include "ui/msg/SendPanel.h"
 #include "ui/viewer/PanelContainer.h"
 #include "ui/viewer/UIController.h"
 #include "ui/widgets/DragInfo.h"
@@ -18,6 +21,7 @@
 #include "support/AttachmentTesting.h"
 #include "support/MessagingTesting.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/TestClock.h"
 #include "support/WidgetHarness.h"
 
 #include <boost/make_shared.hpp>
@@ -53,7 +57,13 @@ protected:
     ~PeopleListTest() override
     {
         controller->dragPane()->endDrag();
+        controller->panelContainer()->closeAllSendPanels();
         view.reset();
+        // The dropped item's thumbnail download fails before the queue goes.
+        BitmapManager& manager = BitmapManager::instance();
+        EXPECT_TRUE(test::runQueueUntil(h.queue, [&] {
+            return manager.inFlightCount() == 0 && manager.pendingCount() == 0 && shim::outsideWorkCount() == 0;
+        }));
         h.queue.runUntilIdle();
     }
 
@@ -106,7 +116,28 @@ protected:
         }
         return shown;
     }
-    int sendPanelRequests() const { return controller->panelContainer()->sendPanelRequests(); }
+    size_t openPanels() const { return controller->panelContainer()->sendPanelCount(); }
+    SendPanel* newestPanel() const
+    {
+        const PanelContainer* panels = controller->panelContainer();
+        return panels->sendPanelCount() ? panels->sendPanelAt(panels->sendPanelCount() - 1) : nullptr;
+    }
+    // The newest panel is addressed to the contact alone and holds the item,
+    // or nothing.
+    ::testing::AssertionResult newestPanelHolds(const TQInt64& contactId, const boost::shared_ptr<ContentItem>& item)
+    {
+        SendPanel* panel = newestPanel();
+        if (!panel)
+            return ::testing::AssertionFailure() << "no panel";
+        ContactListField& recipients = panel->recipientsField();
+        if (recipients.cellCount() != 1 || recipients.cellAt(0)->contactId() != contactId)
+            return ::testing::AssertionFailure() << recipients.cellCount() << " recipients";
+        const std::vector<boost::shared_ptr<ContentItem>> expected =
+            item ? std::vector<boost::shared_ptr<ContentItem>>{item} : std::vector<boost::shared_ptr<ContentItem>>{};
+        if (panel->composeField().contentItems() != expected)
+            return ::testing::AssertionFailure() << panel->composeField().contentItems().size() << " items";
+        return ::testing::AssertionSuccess();
+    }
 
     test::WidgetHarness h{600, 700};
     test::MessagingReset reset;
@@ -181,12 +212,15 @@ TEST_F(PeopleListTest, ADragLeftOrOfAtMostFivePixelsIsAClick)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         controller->dragPane()->endDrag();
-        const int before = sendPanelRequests();
+        const size_t before = openPanels();
         h.press(at.x, at.y);
         h.dragTo(at.x + c.dx, at.y);
         h.release();
         h.frame();
-        EXPECT_EQ(before + (c.click ? 1 : 0), sendPanelRequests());
+        EXPECT_EQ(before + (c.click ? 1 : 0), openPanels());
+        if (c.click) {
+            EXPECT_TRUE(newestPanelHolds(contact(2001), boost::shared_ptr<ContentItem>()));
+        }
         const DragInfo* drag = controller->dragPane()->dragInfo();
         EXPECT_EQ(!c.click, drag != nullptr);
         if (drag && !c.click) {
@@ -205,7 +239,9 @@ TEST_F(PeopleListTest, OnlyADroppedItemIsTakenByARow)
     openWithContacts();
     PeopleListCell* cell = cellOf(contact(2002));
     ASSERT_TRUE(cell);
+    // Its thumbnail is not known to fail before its download ends.
     const boost::shared_ptr<ContentItem> item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>());
+    item->setStringList(L"thumbnailUrls", {L"http://127.0.0.1:9/none.png"});
 
     DragInfo contactDrag;
     contactDrag.put(DragInfo::contactType, contact(2003));
@@ -214,21 +250,39 @@ TEST_F(PeopleListTest, OnlyADroppedItemIsTakenByARow)
     DragInfo emptyItemDrag;
     emptyItemDrag.put(DragInfo::contentItemType, boost::shared_ptr<ContentItem>());
     for (const DragInfo* refused : {&contactDrag, &imageDrag, &emptyItemDrag}) {
-        const int before = sendPanelRequests();
         EXPECT_EQ(DragDestination::DragNone, cell->dragEntered(*refused));
         EXPECT_FALSE(cell->dropHighlight());
         EXPECT_FALSE(cell->performDrop(*refused));
-        EXPECT_EQ(before, sendPanelRequests());
+        EXPECT_EQ(0u, openPanels());
     }
 
     DragInfo itemDrag;
     itemDrag.put(DragInfo::contentItemType, item);
-    const int before = sendPanelRequests();
     EXPECT_EQ(DragDestination::DragAccept, cell->dragEntered(itemDrag));
     EXPECT_TRUE(cell->dropHighlight());
     EXPECT_TRUE(cell->performDrop(itemDrag));
     EXPECT_FALSE(cell->dropHighlight());
-    EXPECT_EQ(before + 1, sendPanelRequests());
+    ASSERT_EQ(1u, openPanels());
+    EXPECT_TRUE(newestPanelHolds(contact(2002), item));
+}
+
+TEST_F(PeopleListTest, ClicksAndDropsOpenNoEleventhPanel)
+{
+    openWithContacts();
+    PeopleListCell* cell = cellOf(contact(2003));
+    ASSERT_TRUE(cell);
+    const boost::shared_ptr<ContentItem> item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>());
+    DragInfo itemDrag;
+    itemDrag.put(DragInfo::contentItemType, item);
+    const Vec2 at = middleOf(*cell);
+    for (int i = 0; i < 10; ++i)
+        h.click(at.x, at.y);
+    ASSERT_EQ(10u, openPanels());
+    SendPanel* tenth = newestPanel();
+    h.click(at.x, at.y);
+    EXPECT_TRUE(cell->performDrop(itemDrag)) << "the row takes the item either way";
+    EXPECT_EQ(10u, openPanels());
+    EXPECT_EQ(tenth, newestPanel());
 }
 
 TEST_F(PeopleListTest, ARowFetchesOnlyWebPicturesAndIconsUnderTheIconFolder)

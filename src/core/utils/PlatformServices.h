@@ -2,7 +2,7 @@
 
 // Services of the platform that the portable code calls: the clock, thread
 // start, folders, file URLs, the OpenGL probe, the clipboard, the module's
-// folder and debug output. The platform provides them.
+// folder, the mail views' dates and debug output. The platform provides them.
 
 #include "core/utils/ThreadQueue.h"
 
@@ -64,6 +64,10 @@ bool getClipboardText(std::wstring& text);
 // The one-time start of the platform services on the program's thread: the
 // render-mode probe. Later calls do nothing.
 void initProcessServices();
+
+// The date text of the mail views in local time: "Aug 04  9:05pm", or
+// "  9:05pm" for a time of today.
+std::wstring formatMessageDate(double seconds);
 
 // The debugger output channel; each call writes the text as given, at once.
 void outputDebugString(const std::string& text);

@@ -2,7 +2,7 @@
 
 // The small services of the platform layer beside the portable ones of
 // PlatformServices.h: system and browser tests, GUIDs, the module, files and
-// the date texts of the mail views.
+// local time texts.
 
 #include "core/utils/PlatformServices.h"
 
@@ -54,7 +54,5 @@ bool fileExists(const std::wstring& path);
 
 // Local time in the fixed 24-character layout "Wed Aug 04 21:05:00 2027".
 std::wstring formatLocalTime(double seconds);
-// "Aug 04  9:05pm", or "  9:05pm" for a time of today.
-std::wstring formatMessageDate(double seconds);
 
 } // namespace tesvara

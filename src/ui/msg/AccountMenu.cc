@@ -3,9 +3,12 @@
 #include "core/msg/MessageManager.h"
 #include "core/msg/login/LoginManager.h"
 #include "core/utils/ThreadQueue.h"
+#include "feeds/ContentItem.h"
 #include "render/FtFont.h"
 #include "render/Window.h"
+#include "ui/msg/SendPanel.h"
 #include "ui/widgets/SliceFrame.h"
+#include "ui/widgets/ViewerServices.h"
 
 #include <boost/make_shared.hpp>
 
@@ -44,13 +47,8 @@ AccountMenu::AccountMenu()
     addChild(&menu_);
     setBounds(0.0f, 0.0f, menu_.bounds.width, kMenuTop + menu_.bounds.height);
 
-    // Stand-ins for the mail view and the people list.
-    mailView_.setTitle(L"Conversations");
-    peopleView_.setTitle(L"People");
-    for (AccountMenuView* view : {&mailView_, &peopleView_}) {
-        view->setStyle(PanelLayer::StyleWindow);
+    for (AccountMenuView* view : {static_cast<AccountMenuView*>(&mailView_), static_cast<AccountMenuView*>(&peopleView_)})
         view->setMenu(this);
-    }
 
     loginStateChanged.connect(this, &AccountMenu::onLoginState);
     const boost::weak_ptr<bool> alive = alive_;
@@ -68,7 +66,7 @@ AccountMenu::~AccountMenu()
     loginStateChanged.disconnect(this);
     MessageManager::objectsChanged.disconnect(this);
     menu_.setListener(nullptr);
-    for (AccountMenuView* view : {&mailView_, &peopleView_})
+    for (AccountMenuView* view : {static_cast<AccountMenuView*>(&mailView_), static_cast<AccountMenuView*>(&peopleView_)})
         view->removeFromParent();
     menu_.removeFromParent();
 }
@@ -111,7 +109,13 @@ void AccountMenu::showView(int kind)
 
 void AccountMenu::newMessage()
 {
-    // Send panels come with the mail views.
+    SendPanel* panel = ViewerServices::instance()->openSendPanel(Vec2(0.0f, 0.0f));
+    if (!panel)
+        return;
+    const boost::shared_ptr<ContentItem> item = ViewerServices::instance()->selectedItem();
+    if (item)
+        panel->composeField().addContent(item);
+    panel->recipientsField().textField().setFocused(true);
 }
 
 void AccountMenu::pushView(AccountMenuView* view)

@@ -6,6 +6,8 @@
 #include "render/BitmapSlice.h"
 #include "render/Layer2D.h"
 #include "ui/msg/AccountMenuView.h"
+#include "ui/msg/MailView.h"
+#include "ui/msg/PeopleListView.h"
 #include "ui/widgets/AnimatedFloat.h"
 #include "ui/widgets/SideMenu.h"
 
@@ -53,8 +55,8 @@ public:
     static float badgeWidth(float textWidth);
 
     SideMenu& sideMenu() { return menu_; }
-    AccountMenuView& mailView() { return mailView_; }
-    AccountMenuView& peopleView() { return peopleView_; }
+    MailView& mailView() { return mailView_; }
+    PeopleListView& peopleView() { return peopleView_; }
     const std::vector<AccountMenuView*>& viewStack() const { return viewStack_; }
     const BitmapRef& badgeBitmap() const { return badgeBitmap_; }
     bool isShownForLogin() const { return shownForLogin_; }
@@ -72,8 +74,8 @@ public:
 private:
     int shownView_ = NoView;
     SideMenu menu_;
-    AccountMenuView mailView_;
-    AccountMenuView peopleView_;
+    MailView mailView_;
+    PeopleListView peopleView_;
     std::vector<AccountMenuView*> viewStack_;
     BitmapSlice backgroundMiddle_;
     BitmapSlice backgroundBottom_;

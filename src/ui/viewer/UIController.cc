@@ -174,6 +174,11 @@ void UIController::showAccountMenuView(int kind)
     hudLayer()->accountMenu.showView(kind);
 }
 
+SendPanel* UIController::openSendPanel(const Vec2& point)
+{
+    return panelContainer()->openSendPanel(point);
+}
+
 AdPanel* UIController::adPanel()
 {
     return &panelContainer()->adPanel;

@@ -66,7 +66,7 @@ public:
     // one known to be empty, brings the fallback.
     void showFeed(const FeedPtr& feed, bool resetHud);
     // showFeed(feed, true).
-    void openFeed(const FeedPtr& feed);
+    void openFeed(const FeedPtr& feed) override;
     // Makes a feed current (and pushes it on the history) without touching the
     // window; nothing when it is current already.
     void setFeed(const FeedPtr& feed);
@@ -161,6 +161,7 @@ public:
     // drag pane, which takes the image layer and the payloads.
     void beginDrag(Layer2D* image, DragInfo* info) override;
     void showAccountMenuView(int kind) override;
+    SendPanel* openSendPanel(const Vec2& point) override;
     AdPanel* adPanel() override;
     // Into the usage statistics.
     void countAdClick(AdClick click) override;

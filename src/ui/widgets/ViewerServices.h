@@ -7,13 +7,17 @@
 namespace tesvara {
 
 class AdPanel;
+class ContentFeed;
 class ContentItem;
 class DragInfo;
 class Layer2D;
+class SendPanel;
+struct Vec2;
 
-// What the widgets ask of the viewer: the selected item, starting a drag, the
-// account menu's view, going back, leaving for a web page, the advertisement
-// panel and the usage counts of its clicks.
+// What the widgets ask of the viewer: the selected item, a feed to show,
+// starting a drag, the account menu's view, going back, leaving for a web
+// page, send panels, the advertisement panel and the usage counts of its
+// clicks.
 // The viewer's controller implements it; instance() is the controller, made
 // on first use. Program's thread only.
 class ViewerServices {
@@ -22,6 +26,8 @@ public:
 
     // The first selected item; empty when nothing is selected.
     virtual boost::shared_ptr<ContentItem> selectedItem() const = 0;
+    // Shows the feed in the viewer.
+    virtual void openFeed(const boost::shared_ptr<ContentFeed>& feed) = 0;
     // Starts a drag from any source: the drag pane takes the image layer and
     // the payloads, and the window's mouse capture moves to it.
     virtual void beginDrag(Layer2D* image, DragInfo* info) = 0;
@@ -31,6 +37,9 @@ public:
     virtual void goBack() = 0;
     // Opens an http or https page in the browser and leaves the viewer.
     virtual void openInBrowser(const std::wstring& url, bool newTab, bool foreground) = 0;
+    // A new send panel of the panel container near the point; none when it
+    // holds the most it may.
+    virtual SendPanel* openSendPanel(const Vec2& point) = 0;
     // The panel container's advertisement panel.
     virtual AdPanel* adPanel() = 0;
 

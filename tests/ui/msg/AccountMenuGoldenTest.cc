@@ -1,8 +1,8 @@
 // test-labels: msg-account-ui
 // The account menu drawn by the software back end and compared with a golden
 // picture: logged in, three unread conversations on the badge beside
-// "Inbox", the people view open beside its entry, over the menu's
-// background strip.
+// "Inbox", the people list open beside its entry with the user and Ann
+// under their count, over the menu's background strip.
 #include "ui/msg/AccountMenu.h"
 
 #include "core/msg/MessageManager.h"

@@ -250,11 +250,19 @@ TEST(AccountMenu, TheBadgeShowsTheUnreadCountOnABackgroundThatFitsIt)
     EXPECT_EQ(50, left);
     EXPECT_EQ(50 + AccountMenu::badgeWidth(w), right);
 
-    // The mail view fading in fades the badge out.
+    // The mail view fading in fades the menu's badge out and shows it
+    // beside its own title.
     b.menu.showView(AccountMenu::InboxView);
     b.settle();
-    for (const DrawCall& call : b.drawn())
-        EXPECT_TRUE(call.bitmap != badge.get() || call.color[3] == 0.0f) << "drawn at alpha " << call.color[3];
+    int shown = 0;
+    for (const DrawCall& call : b.drawn()) {
+        if (call.bitmap != badge.get() || call.color[3] == 0.0f)
+            continue;
+        ++shown;
+        EXPECT_EQ(99 + std::floor(pad / 2), call.quad.corners[3].x);
+        EXPECT_EQ(6, call.quad.corners[3].y);
+    }
+    EXPECT_EQ(1, shown);
 
     // Logged out, it goes.
     LoginManager::getInstance()->setState(LoginManager::kNotLoggedIn);

@@ -1,18 +1,28 @@
-// test-labels: msg-account-ui threads
+// test-labels: msg-account-ui msg-mail-ui threads
 // Signing in from the heads-up display against the fake messaging service
 // on loopback: the top bar's button opens the sign-in panel, the typed
 // account logs in, the panel fades out emptied and the account menu slides
-// in, with scripted input under the test clock.
+// in, with scripted input under the test clock; then the selected item is
+// shared with a contact of the people list.
 #include "ui/viewer/HudLayer.h"
 
+#include "core/msg/contact/ContactManager.h"
 #include "core/msg/login/LoginManager.h"
+#include "feeds/ContentItem.h"
+#include "platform/shim/msg/IdleWait.h"
+#include "render/BitmapManager.h"
+#include "ui/msg/PeopleListCell.h"
+#include "ui/msg/SendPanel.h"
 #include "render/LayerEvent.h"
+#include "support/ImageServer.h"
 #include "support/MessagingServerTesting.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/TestImages.h"
 #include "support/WidgetHarness.h"
 #include "ui/viewer/MainLayer.h"
 #include "ui/viewer/UIController.h"
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 using namespace tesvara;
@@ -41,7 +51,13 @@ struct ViewerBed {
     }
     ~ViewerBed()
     {
+        UIController::instance()->selectItem(boost::shared_ptr<ContentItem>(), false);
         LoginManager::getInstance()->setState(LoginManager::kNotLoggedIn);
+        // Thumbnail downloads end before the queue goes.
+        BitmapManager& manager = BitmapManager::instance();
+        EXPECT_TRUE(bed.runUntil([&] {
+            return manager.inFlightCount() == 0 && manager.pendingCount() == 0 && shim::outsideWorkCount() == 0;
+        }));
         hud.panels.loginPanel.hide();
         settle();
         bed.settle();
@@ -60,6 +76,28 @@ struct ViewerBed {
         const Vec2 at = centreOf(layer, parentOrigin);
         h.click(at.x, at.y);
     }
+    // A click at the middle of a layer wherever it sits.
+    void clickMiddle(Layer2D& layer)
+    {
+        const Vec2 world = layer.localToWindow(layer.bounds.width / 2.0f, layer.bounds.height / 2.0f);
+        const Vec2 pixel = h.window.worldToPixels(world.x, world.y);
+        h.click(pixel.x, pixel.y);
+    }
+    // Signs in as ann from the top bar's button.
+    void logInThroughThePanel()
+    {
+        LoginPanel& panel = hud.panels.loginPanel;
+        click(hud.upperBar.loginButton, Vec2(0, 0));
+        settle();
+        ASSERT_EQ(1.0f, panel.alpha);
+        const Vec2 origin(panel.frame().x, panel.frame().y);
+        EXPECT_EQ(&panel.emailField(), h.window.focusLayer());
+        h.type(L"ann");
+        click(panel.passwordField(), origin);
+        h.type(L"pw");
+        h.key(keyEnter);
+        ASSERT_TRUE(bed.runUntil([] { return LoginManager::getInstance()->isLoggedIn(); }));
+    }
 
     WidgetHarness h{1024, 768};
     test::ServerTestBed bed;
@@ -77,16 +115,7 @@ TEST(HudLayerLogin, SigningInFadesThePanelOutEmptiedAndTheAccountMenuIn)
     AccountMenu& menu = v.hud.accountMenu;
     EXPECT_EQ(0.0f, menu.sideMenu().alpha) << "hidden while logged out";
 
-    v.click(v.hud.upperBar.loginButton, Vec2(0, 0));
-    v.settle();
-    ASSERT_EQ(1.0f, panel.alpha);
-    const Vec2 origin(panel.frame().x, panel.frame().y);
-    EXPECT_EQ(&panel.emailField(), v.h.window.focusLayer());
-    v.h.type(L"ann");
-    v.click(panel.passwordField(), origin);
-    v.h.type(L"pw");
-    v.h.key(keyEnter);
-    ASSERT_TRUE(v.bed.runUntil([] { return LoginManager::getInstance()->isLoggedIn(); }));
+    v.logInThroughThePanel();
     EXPECT_EQ(1, v.bed.sent("Auth/Challenge"));
 
     // Half way through the menu's 0.3 s slide.
@@ -107,5 +136,57 @@ TEST(HudLayerLogin, SigningInFadesThePanelOutEmptiedAndTheAccountMenuIn)
     const float step = menu.sideMenu().itemY(1);
     v.h.click(20, 30 + 5 + menu.sideMenu().itemY(2) + step / 2);
     EXPECT_EQ(AccountMenu::PeopleView, menu.view());
+    EXPECT_EQ(std::vector<std::string>(), v.bed.service.problems());
+}
+
+TEST(HudLayerLogin, TheSelectedItemIsSharedWithAContactOfThePeopleList)
+{
+    test::ImageServer images;
+    images.serve("/shared.png", test::encodePng(8, 4, std::vector<test::Rgba>(32, test::Rgba{})), "image/png");
+    ViewerBed v;
+    const uint64_t user = v.bed.service.addAccount("ann", "pw");
+    v.bed.service.addContacts(user, 1);
+    const boost::shared_ptr<ContentItem> item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>());
+    item->setString(L"title", L"Shared");
+    item->setStringList(L"thumbnailUrls", {images.url("/shared.png")});
+    UIController::instance()->selectItem(item, false);
+
+    v.logInThroughThePanel();
+    ContactManager* contacts = ContactManager::getInstance();
+    ASSERT_TRUE(v.bed.runUntil([&] { return contacts->count() == 2; })) << "the user and one friend";
+    v.settle();
+    AccountMenu& menu = v.hud.accountMenu;
+    const float step = menu.sideMenu().itemY(1);
+    v.h.click(20, 30 + 5 + menu.sideMenu().itemY(2) + step / 2);
+    v.settle();
+    ASSERT_EQ(AccountMenu::PeopleView, menu.view());
+    ListView& list = menu.peopleView().listView();
+    ASSERT_EQ(2u, list.rowCount());
+    // The user's own contact comes first.
+    PeopleListCell* friendRow = dynamic_cast<PeopleListCell*>(list.cellForKey(list.keyAt(1)));
+    ASSERT_TRUE(friendRow);
+    EXPECT_EQ(L"Friend <0> & co", friendRow->title());
+
+    v.clickMiddle(*friendRow);
+    v.settle();
+    ASSERT_EQ(1u, v.hud.panels.sendPanelCount());
+    SendPanel* panel = v.hud.panels.sendPanelAt(0);
+    ASSERT_EQ(1u, panel->recipientsField().cellCount());
+    EXPECT_EQ(friendRow->contactId(), panel->recipientsField().cellAt(0)->contactId());
+    ASSERT_EQ(1u, panel->composeField().contentItems().size());
+    EXPECT_EQ(&panel->composeField().textField(), v.h.window.focusLayer());
+    v.h.type(L"Look");
+
+    v.clickMiddle(panel->sendButton());
+    ASSERT_TRUE(v.bed.settle());
+    ASSERT_EQ(1, v.bed.sent("Messages/Send"));
+    std::string envelope;
+    for (const auto& request : v.bed.service.requests())
+        if (request.type == "Messages" && request.method == "Send")
+            envelope = request.envelope;
+    const std::string friendId = std::to_string(contacts->serverIdOf(friendRow->contactId()).value());
+    EXPECT_NE(std::string::npos, envelope.find("<RecipientId>" + friendId + "</RecipientId>")) << envelope;
+    EXPECT_NE(std::string::npos, envelope.find("<Title>Shared</Title>")) << envelope;
+    EXPECT_NE(std::string::npos, envelope.find("<Body>Look</Body>")) << envelope;
     EXPECT_EQ(std::vector<std::string>(), v.bed.service.problems());
 }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <memory>
 #include <vector>
 
 using namespace tesvara;
@@ -43,7 +44,10 @@ TEST(AccountMenuGolden, LoggedInWithABadgeAndThePeopleViewOpen)
     std::vector<std::string> log;
     test::ProbeLayer root("root", &log, 0, 0, static_cast<float>(width), static_cast<float>(height));
     test::coverWindowInPixels(root, width, height);
-    AccountMenu menu;
+    // Owned apart, so that it can go before the queue that deletes what it
+    // lets go of.
+    auto menuOwner = std::make_unique<AccountMenu>();
+    AccountMenu& menu = *menuOwner;
     menu.position = Vec3(0, 30, 0);
     // The heads-up display draws the strip behind the menu.
     root.onDraw = [&menu](Window* w) {
@@ -77,4 +81,7 @@ TEST(AccountMenuGolden, LoggedInWithABadgeAndThePeopleViewOpen)
     ASSERT_TRUE(window.frameBuffer);
     // Anti-aliased text may shade a little differently with another FreeType.
     EXPECT_TRUE(test::matchesGoldenWithin(*window.frameBuffer, "ui/account-menu.png", 8, 60));
+    menuOwner.reset();
+    test::MessagingReset::reset();
+    queue.runUntilIdle();
 }

@@ -47,6 +47,10 @@ protected:
     void TearDown() override
     {
         panels.reset();
+        // The logout lets the viewer's account views go of their labels;
+        // what is let go is deleted by jobs on the service's queue.
+        test::MessagingReset::reset();
+        bed->queue.runUntilIdle();
         bed.reset();
         MailUiTest::TearDown();
     }

@@ -331,6 +331,9 @@ TEST(TQServerApiAtTheFake, TheRetrievalWorkerLoadsTheStoreThenTicksThePoller)
     test::ServerTestBed bed("", true);
     const uint64_t user = bed.logIn();
     bed.service.addContacts(user, 3);
+    // The poll's reply may be handled before the check below; without an
+    // interval of its own it leaves the tick's.
+    bed.service.setPollInterval("");
     api()->list(L"Contacts", 0, false, 0, -1);
     ASSERT_TRUE(bed.runUntil([] { return knownRevision(L"Contacts") != 0; }));
     ContactManager* contacts = ContactManager::getInstance();

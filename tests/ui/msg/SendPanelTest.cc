@@ -5,6 +5,7 @@
 #include "ui/msg/SendPanel.h"
 
 #include "core/msg/contact/ContactManager.h"
+#include "ui/msg/AccountMenu.h"
 #include "ui/viewer/DefaultMetadataCell.h"
 #include "ui/viewer/PanelContainer.h"
 #include "ui/viewer/UIController.h"
@@ -271,6 +272,30 @@ TEST_F(SendPanelTest, TheMetadataShareOpensOneAtItsPlaceWithTheItem)
     EXPECT_EQ(place.x, panel->position.x);
     EXPECT_EQ(place.y + 5.0f, panel->position.y);
     EXPECT_EQ(std::vector<ItemPtr>{shared}, panel->composeField().contentItems());
+    viewerPanels->closeAllSendPanels();
+    bed->queue.runUntilIdle();
+}
+
+TEST_F(SendPanelTest, NewMessageOpensOneAtTheCornerWithTheSelectedItemAndTheRecipientsFocused)
+{
+    PanelContainer* viewerPanels = UIController::instance()->panelContainer();
+    AccountMenu menu;
+
+    // Nothing selected: an empty panel.
+    menu.showView(AccountMenu::NewMessageView);
+    ASSERT_EQ(1u, viewerPanels->sendPanelCount());
+    SendPanel* first = viewerPanels->sendPanelAt(0);
+    EXPECT_EQ(0.0f, first->position.x);
+    EXPECT_EQ(5.0f, first->position.y);
+    EXPECT_TRUE(first->composeField().contentItems().empty());
+
+    const ItemPtr selected = item(L"Selected");
+    UIController::instance()->selectItem(selected, false);
+    menu.showView(AccountMenu::NewMessageView);
+    ASSERT_EQ(2u, viewerPanels->sendPanelCount());
+    EXPECT_EQ(std::vector<ItemPtr>{selected}, viewerPanels->sendPanelAt(1)->composeField().contentItems());
+    UIController::instance()->selectItem(ItemPtr(), false);
+
     viewerPanels->closeAllSendPanels();
     bed->queue.runUntilIdle();
 }

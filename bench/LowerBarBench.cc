@@ -9,6 +9,7 @@
 #include "render/BitmapManager.h"
 #include "render/ProbeLayer.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 #include "support/WallTesting.h"
 #include "ui/viewer/MainLayer.h"
 #include "ui/viewer/ThumbstripLayer.h"
@@ -94,11 +95,7 @@ void BM_WallScrollerFrame(benchmark::State& state)
     ManualThreadQueue queue;
     BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR));
     // The wall lays out in a window of its own, which is not drawn again.
-    WindowPixo wallWindow(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
-    wallWindow.openFrameBuffer(kWidth, kHeight);
-    wallWindow.setViewport(kWidth, kHeight);
-    wallWindow.applyViewport();
-    wallWindow.resetInput();
+    test::SoftwareWindow wallWindow(kWidth, kHeight);
     test::ClearingRoot wallRoot;
     WallLayer wall(nullptr);
     wallRoot.addChild(&wall);

@@ -9,6 +9,7 @@
 #include "platform/win/WindowPixo.h"
 #include "render/BitmapManager.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 #include "ui/viewer/UIController.h"
 #include "ui/viewer/WallLayer.h"
 
@@ -44,11 +45,7 @@ void BM_WallFrame(benchmark::State& state)
 {
     ManualThreadQueue queue;
     BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR));
-    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
-    window.openFrameBuffer(kWidth, kHeight);
-    window.setViewport(kWidth, kHeight);
-    window.applyViewport();
-    window.resetInput();
+    test::SoftwareWindow window(kWidth, kHeight);
     test::ClearingRoot root;
     WallLayer wall(nullptr);
     root.addChild(&wall);
@@ -81,11 +78,7 @@ void BM_WallTickAtRest(benchmark::State& state)
 {
     ManualThreadQueue queue;
     BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR));
-    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(kWidth, kHeight)));
-    window.openFrameBuffer(kWidth, kHeight);
-    window.setViewport(kWidth, kHeight);
-    window.applyViewport();
-    window.resetInput();
+    test::SoftwareWindow window(kWidth, kHeight);
     test::ClearingRoot root;
     WallLayer wall(nullptr);
     root.addChild(&wall);

@@ -3,6 +3,7 @@
 #include "support/GoldenImage.h"
 #include "support/GoldenLayerTree.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,7 @@ using namespace tesvara;
 TEST(WindowPixoGolden, ASmallLayerTree)
 {
     test::GoldenLayerTree tree;
-    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(tree.width, tree.height)));
-    window.openFrameBuffer(tree.width, tree.height);
-    window.setViewport(tree.width, tree.height);
-    window.applyViewport();
-    window.resetInput();
+    test::SoftwareWindow window(tree.width, tree.height);
     tree.drawOn(window);
     ASSERT_TRUE(window.frameBuffer);
     EXPECT_TRUE(test::matchesGolden(*window.frameBuffer, test::GoldenLayerTree::golden));

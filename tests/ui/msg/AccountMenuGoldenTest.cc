@@ -18,6 +18,7 @@
 #include "support/PinnedFonts.h"
 #include "support/PlatformTesting.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,7 @@ TEST(AccountMenuGolden, LoggedInWithABadgeAndThePeopleViewOpen)
     ManualThreadQueue queue;
     test::MessagingReset reset;
 
-    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(width, height)));
-    window.openFrameBuffer(width, height);
-    window.setViewport(width, height);
-    window.applyViewport();
-    window.resetInput();
+    test::SoftwareWindow window(width, height);
     std::vector<std::string> log;
     test::ProbeLayer root("root", &log, 0, 0, static_cast<float>(width), static_cast<float>(height));
     test::coverWindowInPixels(root, width, height);

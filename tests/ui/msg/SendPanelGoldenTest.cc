@@ -14,6 +14,7 @@
 #include "support/PinnedFonts.h"
 #include "support/PlatformTesting.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 #include "ui/msg/SendPanelHost.h"
 
 #include <gtest/gtest.h>
@@ -44,11 +45,7 @@ TEST(SendPanelGolden, ChipsTextAndTheFocusRing)
 
     const int width = 420;
     const int height = 260;
-    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(width, height)));
-    window.openFrameBuffer(width, height);
-    window.setViewport(width, height);
-    window.applyViewport();
-    window.resetInput();
+    test::SoftwareWindow window(width, height);
     std::vector<std::string> log;
     test::ProbeLayer root("root", &log, 0, 0, static_cast<float>(width), static_cast<float>(height));
     test::coverWindowInPixels(root, width, height);

@@ -7,6 +7,7 @@
 #include "support/BitmapLoaderFixture.h"
 #include "support/GoldenImage.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 #include "support/TempDir.h"
 #include "support/TestImages.h"
 #include "support/WallTesting.h"
@@ -54,11 +55,7 @@ TEST_F(DetailLayerGoldenTest, HalfWayThroughACrossFade)
     feed->markAllLoaded();
 
     TestClock clock(1.0e9);
-    WindowPixo window(boost::shared_ptr<Screen>(new FixedSizeScreen(kWidth, kHeight)));
-    window.openFrameBuffer(kWidth, kHeight);
-    window.setViewport(kWidth, kHeight);
-    window.applyViewport();
-    window.resetInput();
+    test::SoftwareWindow window(kWidth, kHeight);
     ClearingRoot root;
     DetailLayer detail(nullptr);
     root.addChild(&detail);

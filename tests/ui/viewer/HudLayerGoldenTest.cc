@@ -9,6 +9,7 @@
 #include "support/GoldenImage.h"
 #include "support/PinnedFonts.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 #include "support/WallTesting.h"
 #include "ui/viewer/MainLayer.h"
 #include "ui/viewer/UIController.h"
@@ -48,11 +49,7 @@ TEST_F(HudLayerGoldenTest, TheDisplayOverAWall)
     feed->markAllLoaded();
 
     TestClock clock(1.0e9);
-    WindowPixo window(boost::shared_ptr<Screen>(new FixedSizeScreen(kWidth, kHeight)));
-    window.openFrameBuffer(kWidth, kHeight);
-    window.setViewport(kWidth, kHeight);
-    window.applyViewport();
-    window.resetInput();
+    test::SoftwareWindow window(kWidth, kHeight);
     UIController* controller = UIController::instance();
     MainLayer& main = *controller->mainLayer();
     window.setRootLayer(&main);

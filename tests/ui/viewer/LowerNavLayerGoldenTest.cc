@@ -9,6 +9,7 @@
 #include "support/GoldenImage.h"
 #include "support/PinnedFonts.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 #include "support/TempDir.h"
 #include "support/TestImages.h"
 #include "support/WallTesting.h"
@@ -66,11 +67,7 @@ TEST_F(LowerNavLayerGoldenTest, TheBarInTheDetailViewWithItsStrip)
     });
 
     TestClock clock(1.0e9);
-    WindowPixo window(boost::shared_ptr<Screen>(new FixedSizeScreen(kWidth, kHeight)));
-    window.openFrameBuffer(kWidth, kHeight);
-    window.setViewport(kWidth, kHeight);
-    window.applyViewport();
-    window.resetInput();
+    test::SoftwareWindow window(kWidth, kHeight);
     UIController* controller = UIController::instance();
     MainLayer& main = *controller->mainLayer();
     window.setRootLayer(&main);

@@ -13,6 +13,7 @@
 #include "support/GoldenImage.h"
 #include "support/PinnedFonts.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 #include "support/TestClock.h"
 #include "ui/viewer/DefaultMetadataCell.h"
 #include "ui/viewer/UIController.h"
@@ -39,11 +40,7 @@ TEST(MetadataLayoutGoldenTest, ATextLineOverAVideoLine)
     usePinnedFonts();
     UIController::instance();
     {
-        WindowPixo window(boost::shared_ptr<Screen>(new FixedSizeScreen(kWidth, kHeight)));
-        window.openFrameBuffer(kWidth, kHeight);
-        window.setViewport(kWidth, kHeight);
-        window.applyViewport();
-        window.resetInput();
+        test::SoftwareWindow window(kWidth, kHeight);
         std::vector<std::string> log;
         ProbeLayer root("root", &log, 0, 0, kWidth, kHeight);
         coverWindowInPixels(root, kWidth, kHeight);

@@ -11,6 +11,7 @@
 #include "support/MediaListenerLog.h"
 #include "support/PlatformTesting.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 #include "support/TestClips.h"
 
 #include <gtest/gtest.h>
@@ -45,11 +46,7 @@ TEST(VideoMediaCellPlaybackTest, ShowsTheDarkBoxThenThePicturesAcrossASizeChange
     test::TestClock clock;
     test::ClipServer clips;
     {
-        WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(64, 48)));
-        window.openFrameBuffer(64, 48);
-        window.setViewport(64, 48);
-        window.applyViewport();
-        window.resetInput();
+        test::SoftwareWindow window(64, 48);
         std::vector<std::string> log;
         test::ProbeLayer root("root", &log, 0, 0, 64, 48);
         test::coverWindowInPixels(root, 64, 48);

@@ -17,6 +17,7 @@
 #include "support/PinnedFonts.h"
 #include "support/PlatformTesting.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,7 @@ protected:
     ::testing::AssertionResult drawn(Layer* layer, int width, int height, const std::function<void()>& settle,
                                      const std::string& golden)
     {
-        WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(width, height)));
-        window.openFrameBuffer(width, height);
-        window.setViewport(width, height);
-        window.applyViewport();
-        window.resetInput();
+        test::SoftwareWindow window(width, height);
         std::vector<std::string> log;
         test::ProbeLayer root("root", &log, 0, 0, static_cast<float>(width), static_cast<float>(height));
         test::coverWindowInPixels(root, width, height);

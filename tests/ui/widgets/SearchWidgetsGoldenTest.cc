@@ -16,6 +16,7 @@
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,7 @@ TEST(SearchWidgetsGolden, SearchMenuAndCategoryMenu)
 
     const int width = 480;
     const int height = 200;
-    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(width, height)));
-    window.openFrameBuffer(width, height);
-    window.setViewport(width, height);
-    window.applyViewport();
-    window.resetInput();
+    test::SoftwareWindow window(width, height);
     std::vector<std::string> log;
     test::ProbeLayer root("root", &log, 0, 0, static_cast<float>(width), static_cast<float>(height));
     test::coverWindowInPixels(root, width, height);

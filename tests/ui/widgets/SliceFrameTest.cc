@@ -11,6 +11,7 @@
 #include "support/GoldenImage.h"
 #include "support/RecordingWindow.h"
 #include "support/SoftwareFrame.h"
+#include "support/SoftwareWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -143,11 +144,7 @@ TEST_F(SliceFrameTest, AMissingPieceDrawsNothing)
 // the software back end.
 TEST_F(SliceFrameTest, GoldenShadowAndSelection)
 {
-    WindowPixo window(boost::shared_ptr<Screen>(new test::FixedSizeScreen(160, 100)));
-    window.openFrameBuffer(160, 100);
-    window.setViewport(160, 100);
-    window.applyViewport();
-    window.resetInput();
+    test::SoftwareWindow window(160, 100);
     std::vector<std::string> log;
     test::ProbeLayer root("root", &log, 0, 0, 160, 100);
     test::coverWindowInPixels(root, 160, 100);

@@ -12,10 +12,11 @@ namespace tesvara::test {
 
 class SoftwareWindow : public WindowPixo {
 public:
-    SoftwareWindow(int width, int height) : WindowPixo(boost::shared_ptr<Screen>(new FixedSizeScreen(width, height)))
+    SoftwareWindow(int pixelsWide, int pixelsHigh)
+        : WindowPixo(boost::shared_ptr<Screen>(new FixedSizeScreen(pixelsWide, pixelsHigh)))
     {
-        openFrameBuffer(width, height);
-        setViewport(width, height);
+        openFrameBuffer(pixelsWide, pixelsHigh);
+        setViewport(pixelsWide, pixelsHigh);
         applyViewport();
         resetInput();
     }

@@ -15,6 +15,7 @@
 #include "support/FeedServer.h"
 #include "support/LinkedModule.h"
 #include "support/ScopedRegistry.h"
+#include "support/StatsServer.h"
 
 #include "core/utils/TextUtils.h"
 
@@ -50,6 +51,8 @@ protected:
     void SetUp() override
     {
         programQueue();
+        // Not the first start: that opens the welcome page in a front tab.
+        test::markWelcomed();
         ASSERT_EQ(DllRegisterServer(), S_OK);
         ASSERT_TRUE(BrowserRegistry::recordVersion());
         extensions_.useModule(toUtf8(getModuleFileName()), test::linkedModule());

@@ -27,6 +27,11 @@ void registerChildMain(const std::string& name, int (*main)())
     childMains()[name] = main;
 }
 
+bool isChildProcess()
+{
+    return std::getenv(kChildVariable) != nullptr;
+}
+
 bool runChildMainIfAsked(int* exitCode)
 {
     const char* name = std::getenv(kChildVariable);

@@ -20,6 +20,8 @@ void registerChildMain(const std::string& name, int (*main)());
 // environment variables; the same results as runChild.
 int runProgram(const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment, std::string* output = nullptr);
+// Whether this process is a child started by runChild.
+bool isChildProcess();
 // Runs the entry point the environment asks for, if any; TestMain calls it.
 bool runChildMainIfAsked(int* exitCode);
 

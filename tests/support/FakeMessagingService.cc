@@ -14,10 +14,8 @@
 #include <openssl/pem.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 namespace tesvara::test {
 
@@ -119,6 +117,8 @@ FakeMessagingService::FakeMessagingService()
 
 FakeMessagingService::~FakeMessagingService()
 {
+    releaseReplies();
+    server_.stop();
     shim::NetSession::setCaFileForTesting(std::string());
 }
 
@@ -198,10 +198,20 @@ void FakeMessagingService::setPollInterval(const std::string& interval)
     pollInterval_ = interval;
 }
 
-void FakeMessagingService::setDelayMilliseconds(int milliseconds)
+void FakeMessagingService::holdReplies(const std::string& kind)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    delayMilliseconds_ = milliseconds;
+    held_ = true;
+    heldKind_ = kind;
+}
+
+void FakeMessagingService::releaseReplies()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
+    }
+    released_.notify_all();
 }
 
 std::vector<FakeMessagingService::Request> FakeMessagingService::requests() const
@@ -246,14 +256,14 @@ void FakeMessagingService::problem(const std::string& text)
 
 void FakeMessagingService::handle(const httplib::Request& req, httplib::Response& res)
 {
-    int delay = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        delay = delayMilliseconds_;
-    }
-    if (delay > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    reply(req, res);
+    const std::string kind = std::string(req.matches[1]) + "/" + std::string(req.matches[2]);
+    std::unique_lock<std::mutex> lock(mutex_);
+    released_.wait(lock, [&] { return !held_ || (!heldKind_.empty() && heldKind_ != kind); });
+}
 
+void FakeMessagingService::reply(const httplib::Request& req, httplib::Response& res)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     Request request;
     request.type = req.matches[1];

@@ -21,6 +21,7 @@
 #include "support/SelfSignedCertificate.h"
 #include "support/TempDir.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -76,8 +77,12 @@ public:
                   const std::string& errorString = "Service says no");
     // The Interval text of Poll replies ("30" at first; "" leaves it out).
     void setPollInterval(const std::string& interval);
-    // Every reply waits this long first.
-    void setDelayMilliseconds(int milliseconds);
+    // While replies are held, each request (of the "Type/Method" kind given,
+    // or any) is taken and recorded as usual, and its reply waits, unsent,
+    // until they are released: a test can act while a reply is under way
+    // without guessing how long it takes.
+    void holdReplies(const std::string& kind = std::string());
+    void releaseReplies();
 
     std::vector<Request> requests() const;
     std::vector<std::string> problems() const;
@@ -103,6 +108,7 @@ private:
     };
 
     void handle(const httplib::Request& req, httplib::Response& res);
+    void reply(const httplib::Request& req, httplib::Response& res);
     std::string answer(const Request& request, uint64_t userId, const std::string& data, std::string& errorCode);
     void problem(const std::string& text);
     uint64_t nextRevision(uint64_t userId, const std::string& kind);
@@ -126,7 +132,9 @@ private:
     size_t faultCount_ = 0;
     std::string faultCode_;
     std::string faultString_;
-    int delayMilliseconds_ = 0;
+    std::condition_variable released_;
+    bool held_ = false;
+    std::string heldKind_;
     std::string pollInterval_ = "30";
 };
 

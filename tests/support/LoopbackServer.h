@@ -27,7 +27,10 @@ public:
         server_->set_tcp_nodelay(true);
     }
 
-    ~LoopbackServer()
+    ~LoopbackServer() { stop(); }
+
+    // Stops serving and waits for the handlers under way to return.
+    void stop()
     {
         if (thread_.joinable()) {
             server_->stop();

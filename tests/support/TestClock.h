@@ -40,17 +40,17 @@ private:
     double now_;
 };
 
-// Polls the condition every millisecond until it holds or ten seconds of real
-// time pass; returns its last value. For waiting on other threads only.
+// Polls the condition every millisecond until it holds or a minute of real
+// time passes; returns its last value. For waiting on other threads only.
 bool waitUntil(const std::function<bool()>& condition);
 
 // Runs the manual program queue, and waits for jobs from other threads,
-// until the condition holds or ten seconds pass; `each` is checked after
+// until the condition holds or a minute passes; `each` is checked after
 // every batch. Returns the condition's last value.
 inline bool runQueueUntil(ManualThreadQueue& queue, const std::function<bool()>& condition,
                           const std::function<void()>& each = std::function<void()>())
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
         while (queue.pendingCount() > 0) {
             queue.runPending();

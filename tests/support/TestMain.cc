@@ -1,9 +1,12 @@
 #include "core/utils/TextUtils.h"
 #include "stats/ReportServers.h"
+#include "support/ChildProcess.h"
 #include "support/PlatformTesting.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,17 +19,19 @@ int main(int argc, char** argv)
     // A send to another thread's window that is never taken fails the test
     // (with a message naming it) instead of hanging it.
     ::setenv("TESVARA_SEND_TIME_LIMIT_MS", "60000", 0);
-    // Named kernel objects (the update dialog's mutex) live in the runtime
-    // folder and are shared by the user's processes: each test program gets
-    // its own, which the children it starts share, so that programs run side
-    // by side never see each other's.
-    std::string runtime;
-    if (!std::getenv("TESVARA_TEST_RUNTIME_DIR")) {
-        char folder[] = "/tmp/tesvara-test-run-XXXXXX";
-        if (::mkdtemp(folder)) {
-            runtime = folder;
-            ::setenv("XDG_RUNTIME_DIR", folder, 1);
-            ::setenv("TESVARA_TEST_RUNTIME_DIR", folder, 1);
+    // Every test program runs in folders of its own inside the build tree:
+    // home, data, configuration, cache, temporary and runtime folders (the
+    // last holds named kernel objects, such as the update dialog's mutex),
+    // made empty at start and removed at the end. Nothing a test does then
+    // reaches the user's files or another program run side by side, and no
+    // run sees what an earlier one left. A child started by runChild keeps
+    // the folders (or the environment) its parent gave it.
+    std::string environment;
+    if (!tesvara::test::isChildProcess()) {
+        environment = tesvara::test::makeTestEnvironment(TESVARA_TEST_ENV_ROOT, argc > 0 ? argv[0] : "test");
+        if (environment.empty()) {
+            std::fprintf(stderr, "cannot make the test folders under %s\n", TESVARA_TEST_ENV_ROOT);
+            return 2;
         }
     }
     // The reporting clients of every service start reach a closed loopback
@@ -46,9 +51,9 @@ int main(int argc, char** argv)
         return exitCode;
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    if (!runtime.empty()) {
+    if (!environment.empty()) {
         std::error_code ignored;
-        std::filesystem::remove_all(runtime, ignored);
+        std::filesystem::remove_all(environment, ignored);
     }
     return result;
 }

@@ -139,15 +139,15 @@ TEST(LoginManagerAtTheFake, LateRepliesBelongToTheirAttempt)
 {
     test::ServerTestBed bed;
     bed.service.addAccount("ann", "pw");
-    // Each reply is still under way when the test acts.
-    bed.service.setDelayMilliseconds(100);
     test::LoginStateLog log;
 
     // Logged out while the answer to the challenge is under way.
+    bed.service.holdReplies("Auth/Authenticate");
     unsigned before = TQServerApi::completedForTesting();
     manager()->login(L"ann", L"pw");
-    ASSERT_TRUE(bed.runUntil([] { return !manager()->holdsTypedCredentialsForTesting(); }));
+    ASSERT_TRUE(bed.runUntil([&] { return bed.sent("Auth/Authenticate") == 1; }));
     manager()->logout();
+    bed.service.releaseReplies();
     ASSERT_TRUE(bed.waitForReplies(before, 2));
     bed.queue.runUntilIdle();
     EXPECT_EQ(log.states(), (States{LoginManager::kAuthorizing, LoginManager::kNotLoggedIn}));
@@ -158,10 +158,12 @@ TEST(LoginManagerAtTheFake, LateRepliesBelongToTheirAttempt)
     // A wrong password, then the right one before the first answer came
     // back: the late failure does not fail the new login.
     log.clear();
+    bed.service.holdReplies("Auth/Authenticate");
     before = TQServerApi::completedForTesting();
     manager()->login(L"ann", L"wrong");
-    ASSERT_TRUE(bed.runUntil([] { return !manager()->holdsTypedCredentialsForTesting(); }));
+    ASSERT_TRUE(bed.runUntil([&] { return bed.sent("Auth/Authenticate") == 1; }));
     manager()->login(L"ann", L"pw");
+    bed.service.releaseReplies();
     ASSERT_TRUE(bed.waitForReplies(before, 4));
     bed.queue.runUntilIdle();
     EXPECT_TRUE(manager()->isLoggedIn());

@@ -260,11 +260,12 @@ TEST(TQServerApiAtTheFake, ListWithoutRevisionOrAfterLogout)
 
     // Replies that arrive after the user logged out change nothing.
     bed.service.addContacts(user, 1);
-    bed.service.setDelayMilliseconds(100);
+    bed.service.holdReplies();
     const unsigned before = TQServerApi::completedForTesting();
     api()->list(L"Contacts", 3, false, 0, -1);
     api()->poll(PollManager::Revisions());
     test::MessagingReset::reset();
+    bed.service.releaseReplies();
     ASSERT_TRUE(bed.waitForReplies(before, 2));
     bed.queue.runUntilIdle();
     EXPECT_EQ(contacts->localIdOf(70004), TQInt64());
@@ -331,20 +332,22 @@ TEST(TQServerApiAtTheFake, TheRetrievalWorkerLoadsTheStoreThenTicksThePoller)
     test::ServerTestBed bed("", true);
     const uint64_t user = bed.logIn();
     bed.service.addContacts(user, 3);
-    // The poll's reply may be handled before the check below; without an
-    // interval of its own it leaves the tick's.
-    bed.service.setPollInterval("");
     api()->list(L"Contacts", 0, false, 0, -1);
     ASSERT_TRUE(bed.runUntil([] { return knownRevision(L"Contacts") != 0; }));
     ContactManager* contacts = ContactManager::getInstance();
     contacts->clear();
     ASSERT_EQ(contacts->localIdOf(70002), TQInt64());
 
+    // The poll's reply waits until the tick's own interval is checked.
+    bed.service.holdReplies();
     DsObjectRetrieveAsync::getInstance()->post(true);
     // The tick asks the service for changes; the objects reached the
     // manager before it.
     ASSERT_TRUE(bed.runUntil([&] { return bed.sent("Object/Poll") == 1; }));
     EXPECT_NE(contacts->localIdOf(70002), TQInt64());
     EXPECT_EQ(PollManager::getInstance()->timerInterval(), 3600);
+    bed.service.releaseReplies();
+    ASSERT_TRUE(bed.settle());
+    EXPECT_EQ(PollManager::getInstance()->timerInterval(), 30) << "the service's interval";
     DsObjectRetrieveAsync::getInstance()->restartForTesting();
 }

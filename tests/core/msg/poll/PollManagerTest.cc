@@ -77,12 +77,12 @@ TEST(PollManagerAtTheFake, TheFirstLoginListsThenTicksPollAndListWhatChanged)
     ASSERT_TRUE(poll.step(1799));
     EXPECT_EQ(poll.bed.sent("Object/Poll"), 0);
     // The tick re-arms at an hour until the reply sets the service's 600 s.
-    poll.bed.service.setDelayMilliseconds(50);
+    poll.bed.service.holdReplies("Object/Poll");
     poll.clock.step(1);
     poll.bed.queue.runUntilIdle();
     EXPECT_EQ(poller()->timerInterval(), 3600);
+    poll.bed.service.releaseReplies();
     ASSERT_TRUE(poll.bed.settle());
-    poll.bed.service.setDelayMilliseconds(0);
     EXPECT_EQ(poll.bed.sent("Object/Poll"), 1);
     EXPECT_EQ(poll.bed.sent("Messages/List"), 1);
     EXPECT_EQ(poll.bed.sent("Contacts/List"), 1) << "revision 5 is known";

@@ -23,6 +23,11 @@ typedef std::chrono::steady_clock Clock;
 // gets time to show.
 constexpr int kSameLooks = 4;
 constexpr auto kSameSpan = std::chrono::milliseconds(300);
+// Under the test clock, the viewer's own time they must span too: longer
+// than the pauses between a feed's page loads and their retries, which a
+// look at the idle state does not see. Real time alone would settle at a
+// different moment of the viewer's time on a slower build or machine.
+constexpr int64_t kSameClockSpanTicks = 3 * shim::kTicksPerSecond;
 // How long one idle wait may take before the host looks anyway.
 constexpr shim::DWORD kIdleWaitMilliseconds = 2000;
 
@@ -85,6 +90,7 @@ bool ViewerWatch::settle(double realSeconds)
     const Clock::time_point deadline = after(realSeconds);
     int sameLooks = 0;
     Clock::time_point sameSince = Clock::now();
+    int64_t sameSinceTicks = shim::timerTicks();
     for (;;) {
         const bool idle = shim::waitForProcessIdle(kIdleWaitMilliseconds);
         boost::shared_ptr<shim::FrameBuffer> looked = capture();
@@ -95,9 +101,11 @@ bool ViewerWatch::settle(double realSeconds)
         } else {
             sameLooks = 0;
             sameSince = Clock::now();
+            sameSinceTicks = shim::timerTicks();
         }
         frame_ = looked;
-        if (sameLooks >= kSameLooks && Clock::now() - sameSince >= kSameSpan)
+        const bool longEnough = !shim::isTestClockActive() || shim::timerTicks() - sameSinceTicks >= kSameClockSpanTicks;
+        if (sameLooks >= kSameLooks && Clock::now() - sameSince >= kSameSpan && longEnough)
             return true;
         if (Clock::now() >= deadline)
             return false;

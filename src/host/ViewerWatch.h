@@ -27,7 +27,7 @@ public:
     bool waitUntilShown(double realSeconds);
     // Runs the program (stepping the test clock when one is set) until the
     // process is idle and the picture has stayed the same for a few looks in
-    // a row. False when it still changes after `realSeconds`; the last
+    // a row (and, under the test clock, for a few seconds of its time). False when it still changes after `realSeconds`; the last
     // picture is kept either way.
     bool settle(double realSeconds);
     // Waits until the window is closed or hidden.

@@ -233,8 +233,9 @@ TEST_F(MoviePlayerAVCTest, ClosingDuringAStalledDownloadDeletesThePlayer)
 {
     Playback playback(clips.url("big.mp4", test::ClipServer::stalled));
     playback.player->play();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    test::runQueueUntil(queue, [&] { return std::chrono::steady_clock::now() > until; });
+    // The first half has gone out and the server holds the rest.
+    ASSERT_TRUE(test::runQueueUntil(queue, [&] { return clips.stalls() >= 1; }));
+    queue.runUntilIdle();
     EXPECT_EQ(MoviePlayer::opening, playback.player->state());
     playback.close();
     EXPECT_TRUE(test::runQueueUntil(queue, [] { return MoviePlayerAVC::livePlayersForTesting() == 0; }));

@@ -141,6 +141,7 @@ ClipServer::ClipServer()
         const size_t piece = way == "chunked" ? 16384 : 2000;
         res.set_chunked_content_provider("video/mp4", [this, bytes, way, piece](size_t offset, httplib::DataSink& sink) {
             if (way == "stalled" && offset >= bytes.size() / 2) {
+                ++stalls_;
                 while (!stopping_)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 return false;

@@ -53,10 +53,13 @@ public:
     std::wstring urlOf(const std::string& name) const;
     // Requests served (begun) so far.
     int requests() const { return requests_; }
+    // Stalled deliveries that have sent their first half and now hold.
+    int stalls() const { return stalls_; }
 
 private:
     LoopbackServer server_;
     std::atomic<int> requests_{0};
+    std::atomic<int> stalls_{0};
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::map<std::string, std::string> bodies_;

@@ -41,6 +41,8 @@
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+
 namespace tesvara {
 
 namespace {
@@ -527,7 +529,7 @@ void UIController::returnToViewer()
 
 void UIController::selectItem(const ItemPtr& item, bool add)
 {
-    if (selection_.count(item)) {
+    if (std::find(selection_.begin(), selection_.end(), item) != selection_.end()) {
         if (add || selection_.size() == 1)
             return;
     }
@@ -537,8 +539,8 @@ void UIController::selectItem(const ItemPtr& item, bool add)
         StatsStream::instance()->logSelect(item->getString(L"id"), detailIsShown(this) ? L"DETAIL" : L"WALL");
     if (!add)
         selection_.clear();
-    if (item)
-        selection_.insert(item);
+    if (item && std::find(selection_.begin(), selection_.end(), item) == selection_.end())
+        selection_.push_back(item);
     navEvent.emit(this, NavSelectionChanged);
 }
 

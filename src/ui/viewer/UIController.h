@@ -11,7 +11,7 @@
 #include <boost/smart_ptr/owner_less.hpp>
 
 #include <memory>
-#include <set>
+#include <vector>
 #include <string>
 
 namespace tesvara {
@@ -49,8 +49,10 @@ class UIController : public sigslot::has_slots<>, public FeedViewer, public View
 public:
     typedef boost::shared_ptr<ContentFeed> FeedPtr;
     typedef boost::shared_ptr<ContentItem> ItemPtr;
-    // Ordered by the items' shared owner.
-    typedef std::set<ItemPtr, boost::owner_less<ItemPtr>> Selection;
+    // In the order the items were selected, so that the first, which is the
+    // selected item, stays the same when another is added (an order by
+    // address would make it depend on where the items were allocated).
+    typedef std::vector<ItemPtr> Selection;
 
     sigslot::signal2<UIController*, NavEvent> navEvent;
     sigslot::signal1<UIController*> fitToScreenChanged;

@@ -2,6 +2,7 @@
 #include "render/FontFiles.h"
 
 #include "core/utils/TextUtils.h"
+#include "platform/win/WinServices.h"
 #include "support/PlatformTesting.h"
 
 #include <boost/filesystem.hpp>
@@ -66,9 +67,8 @@ TEST_F(FontFolder, MissingFilesAndLinksThatLeadNowhereGiveNothing)
 TEST(FontFiles, DefaultFolderIsBesideTheModule)
 {
     setFontsFolder(std::wstring());
-    // In a test the code is linked into the test program, which stands in
-    // for the module.
-    const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / "fonts";
+    // In a test the library of the system's code stands in for the module.
+    const fs::path beside = fs::path(toUtf8(getModuleFileName())).parent_path() / "fonts";
     fs::remove_all(beside);
     EXPECT_EQ(findFontFile(1, 0), L"");
     fs::create_directory(beside);

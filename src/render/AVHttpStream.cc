@@ -111,12 +111,18 @@ int64_t AVHttpStream::seek(int64_t offset, int whence)
     // Without a content length the bytes downloaded so far are the size
     // known, so that a file sent in chunks can still be read with seeks.
     const int64_t known = lengthKnown_ ? totalSize_ : static_cast<int64_t>(data_.size());
+    // While such a download still runs its end is not known yet: a seek
+    // forward past the bytes that have arrived is taken, and the next read
+    // waits for them (or finds the end of the data), as it does within a
+    // known length. A demultiplexer skipping ahead on a slow connection
+    // would otherwise fail the whole clip.
+    const bool growing = !lengthKnown_ && !complete_ && error_ == 0;
     int64_t target = offset;
     if (whence == 1)
         target = position_ + offset;
     else if (whence == 2)
         target = known + offset;
-    if (target < 0 || target > known)
+    if (target < 0 || (target > known && !growing))
         return -1;
     position_ = target;
     return target;

@@ -119,6 +119,28 @@ TEST_F(AVHttpStreamTest, AReadOfExactlyTheDownloadedBytesWaitsForMore)
     EXPECT_EQ(0, std::memcmp(buffer, bytes(100).data(), 100));
 }
 
+// A demultiplexer may skip ahead of a chunked download that still runs: the
+// seek is taken and the read there waits for the bytes.
+TEST_F(AVHttpStreamTest, ASeekPastTheBytesOfARunningChunkedDownloadWaitsForThem)
+{
+    AVHttpStream stream(url("/held"));
+    ASSERT_TRUE(test::runQueueUntil(queue, [&] { return stream.bytesDownloaded() == 100; }));
+    EXPECT_EQ(150, stream.seek(150, 0));
+    EXPECT_EQ(160, stream.seek(10, 1));
+    EXPECT_EQ(-1, stream.seek(-1, 0));
+    uint8_t buffer[10];
+    std::future<int> read = std::async(std::launch::async, [&] { return stream.readPacket(buffer, 10); });
+    released = true;
+    ASSERT_TRUE(test::runQueueUntil(queue, [&] {
+        return read.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    }));
+    EXPECT_EQ(10, read.get());
+    EXPECT_EQ(0, std::memcmp(buffer, bytes(200).data() + 160, 10));
+    // Once it has ended, its size is what arrived.
+    ASSERT_TRUE(runUntilComplete(stream));
+    EXPECT_EQ(-1, stream.seek(201, 0));
+}
+
 TEST_F(AVHttpStreamTest, TheEndOfACompletedDownloadIsEndOfDataOrAFailure)
 {
     AVHttpStream good(url("/file"));

@@ -1,5 +1,6 @@
 // test-labels: core-text
 #include "core/utils/TextUtils.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +157,8 @@ TEST(TextHelpers, FloatAndBoolTexts)
 
 TEST(TextHelpers, WriteTextFileKeepsEveryCharacter)
 {
-    char dir[] = "/tmp/tesvara-text-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const test::TempDir scratch;
+    const std::string dir = scratch.path();
     const std::string path = std::string(dir) + "/out.txt";
     ASSERT_TRUE(writeTextFile(fromUtf8(path), L"old content that is longer"));
     ASSERT_TRUE(writeTextFile(fromUtf8(path), L"a\u4e2d\U0001F600"));
@@ -166,6 +167,4 @@ TEST(TextHelpers, WriteTextFileKeepsEveryCharacter)
     read << in.rdbuf();
     EXPECT_EQ(read.str(), "a\xe4\xb8\xad\xf0\x9f\x98\x80");
     EXPECT_FALSE(writeTextFile(fromUtf8(std::string(dir) + "/missing/out.txt"), L"x"));
-    std::remove(path.c_str());
-    rmdir(dir);
 }

@@ -7,6 +7,7 @@
 
 #include "support/Fixtures.h"
 #include "support/LoopbackServer.h"
+#include "support/TempDir.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -320,8 +321,8 @@ TEST_F(UrlMonikerTest, LocalFilesAreDataThenStop)
 
 TEST_F(UrlMonikerTest, OnlyRegularLocalFilesAreRead)
 {
-    char dir[] = "/tmp/tesvara-net-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const test::TempDir scratch;
+    const std::string dir = scratch.path();
     const std::string fifo = std::string(dir) + "/pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string big = std::string(dir) + "/big";
@@ -333,7 +334,4 @@ TEST_F(UrlMonikerTest, OnlyRegularLocalFilesAreRead)
     EXPECT_EQ(fetch(big, true)->events, std::vector<std::string>{"stop failed"});
     EXPECT_EQ(fetch(std::string(dir) + "/missing", true)->events, std::vector<std::string>{"stop failed"});
 
-    unlink(fifo.c_str());
-    unlink(big.c_str());
-    rmdir(dir);
 }

@@ -104,8 +104,14 @@ int AVHttpStream::writePacket(const uint8_t*, int)
 int64_t AVHttpStream::seek(int64_t offset, int whence)
 {
     boost::lock_guard<boost::mutex> lock(mutex_);
-    if (whence == kSizeQuery)
+    if (whence == kSizeQuery) {
+        // A download that came without a length and still runs has no size
+        // yet: answering 0 would tell the demultiplexer the file is empty,
+        // and no clip sent in chunks could open before it had all arrived.
+        if (headersReceived_ && !lengthKnown_ && !complete_ && error_ == 0)
+            return kSizeUnknown;
         return lengthKnown_ || !complete_ ? totalSize_ : static_cast<int64_t>(data_.size());
+    }
     if (whence == 2 && totalSize_ == -1)
         return -1;
     // Without a content length the bytes downloaded so far are the size
@@ -161,6 +167,7 @@ void AVHttpStream::stateChanged(HttpRequest* request)
 {
     boost::lock_guard<boost::mutex> lock(mutex_);
     if (request->state() == HttpRequest::HeadersReceived) {
+        headersReceived_ = true;
         const int32_t length = request->contentLength();
         if (length != -1) {
             if (length < 0 || length > maxBytes_) {

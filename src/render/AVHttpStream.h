@@ -25,6 +25,8 @@ public:
     static const int64_t kDefaultMaxBytes = 512LL * 1024 * 1024;
     // The whence of the size query.
     static const int kSizeQuery = 0x10000;
+    // The size query's answer for a download without a length still running.
+    static constexpr int64_t kSizeUnknown = -1;
 
     // Starts the download at once. On the program's thread.
     explicit AVHttpStream(const std::wstring& url);
@@ -45,8 +47,10 @@ public:
     // Always -40: the stream is read-only.
     int writePacket(const uint8_t* buffer, int count);
     // Whence 0, 1, 2 or the size query; the new position, or -1 beyond the
-    // known size: the content length, else the bytes downloaded so far. The
-    // size query answers 0 while neither is known.
+    // known size: the content length, else the bytes downloaded so far (a
+    // download without a length that still runs takes any position ahead).
+    // The size query answers 0 before the headers and kSizeUnknown while a
+    // download without a length runs.
     int64_t seek(int64_t offset, int whence);
 
     // On the program's thread: 0 while the length is unknown or without a
@@ -76,6 +80,7 @@ private:
     int64_t position_ = 0;
     int64_t totalSize_ = 0;
     bool lengthKnown_ = false;
+    bool headersReceived_ = false;
     int error_ = 0;
     // The transfer has ended (or never began).
     bool complete_ = false;

@@ -119,12 +119,15 @@ TEST_F(AVHttpStreamTest, AReadOfExactlyTheDownloadedBytesWaitsForMore)
     EXPECT_EQ(0, std::memcmp(buffer, bytes(100).data(), 100));
 }
 
-// A demultiplexer may skip ahead of a chunked download that still runs: the
-// seek is taken and the read there waits for the bytes.
+// A demultiplexer may ask the size of a chunked download that still runs and
+// skip ahead of it: the size is unknown, the seek is taken and the read there
+// waits for the bytes.
 TEST_F(AVHttpStreamTest, ASeekPastTheBytesOfARunningChunkedDownloadWaitsForThem)
 {
     AVHttpStream stream(url("/held"));
     ASSERT_TRUE(test::runQueueUntil(queue, [&] { return stream.bytesDownloaded() == 100; }));
+    // Its size is not known yet (0 would read as an empty file).
+    EXPECT_EQ(AVHttpStream::kSizeUnknown, stream.seek(0, AVHttpStream::kSizeQuery));
     EXPECT_EQ(150, stream.seek(150, 0));
     EXPECT_EQ(160, stream.seek(10, 1));
     EXPECT_EQ(-1, stream.seek(-1, 0));
@@ -138,6 +141,7 @@ TEST_F(AVHttpStreamTest, ASeekPastTheBytesOfARunningChunkedDownloadWaitsForThem)
     EXPECT_EQ(0, std::memcmp(buffer, bytes(200).data() + 160, 10));
     // Once it has ended, its size is what arrived.
     ASSERT_TRUE(runUntilComplete(stream));
+    EXPECT_EQ(200, stream.seek(0, AVHttpStream::kSizeQuery));
     EXPECT_EQ(-1, stream.seek(201, 0));
 }
 

@@ -233,13 +233,26 @@ TEST_F(MoviePlayerAVCTest, ClosingDuringAStalledDownloadDeletesThePlayer)
 {
     Playback playback(clips.url("big.mp4", test::ClipServer::stalled));
     playback.player->play();
-    // The first half has gone out and the server holds the rest.
+    // The start of the clip has gone out and the server holds the rest.
     ASSERT_TRUE(test::runQueueUntil(queue, [&] { return clips.stalls() >= 1; }));
     queue.runUntilIdle();
     EXPECT_EQ(MoviePlayer::opening, playback.player->state());
     playback.close();
     EXPECT_TRUE(test::runQueueUntil(queue, [] { return MoviePlayerAVC::livePlayersForTesting() == 0; }));
     EXPECT_EQ(1, playback.log.closedCount);
+}
+
+// A clip sent in chunks, without a length, opens from what has arrived while
+// the rest is still on its way.
+TEST_F(MoviePlayerAVCTest, AChunkedClipOpensWhileItsDownloadStillRuns)
+{
+    Playback playback(clips.url("big.mp4", test::ClipServer::stalledAtHalf));
+    MoviePlayer* player = playback.player;
+    ASSERT_TRUE(playback.runUntil(queue, clock, [&] {
+        return player->isOpen() || player->state() == MoviePlayer::failed;
+    }));
+    EXPECT_TRUE(player->isOpen());
+    EXPECT_EQ(1, playback.log.openedCount);
 }
 
 TEST_F(MoviePlayerAVCTest, PausingStopsTheSoundAndPlayingStartsAgain)

@@ -124,7 +124,7 @@ std::string clipFile(const std::string& name)
 ClipServer::ClipServer()
 {
     httplib::Server& s = server_.server();
-    s.Get(R"(/(length|chunked|slow|stalled)/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+    s.Get(R"(/(length|chunked|slow|stalled|stalledAtHalf)/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         ++requests_;
         const std::string way = req.matches[1];
         const std::string name = req.matches[2];
@@ -140,7 +140,8 @@ ClipServer::ClipServer()
         }
         const size_t piece = way == "chunked" ? 16384 : 2000;
         res.set_chunked_content_provider("video/mp4", [this, bytes, way, piece](size_t offset, httplib::DataSink& sink) {
-            if (way == "stalled" && offset >= bytes.size() / 2) {
+            const size_t stallAt = way == "stalled" ? 1000 : way == "stalledAtHalf" ? bytes.size() / 2 : std::string::npos;
+            if (offset >= stallAt) {
                 ++stalls_;
                 while (!stopping_)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -152,7 +153,7 @@ ClipServer::ClipServer()
             }
             if (way == "slow")
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const size_t n = std::min(piece, bytes.size() - offset);
+            const size_t n = std::min(piece, std::min(bytes.size(), stallAt) - offset);
             return sink.write(bytes.data() + offset, n);
         });
     });
@@ -175,7 +176,7 @@ ClipServer::~ClipServer()
 
 std::wstring ClipServer::url(const std::string& clip, Delivery delivery) const
 {
-    static const char* const ways[] = {"length", "chunked", "slow", "stalled"};
+    static const char* const ways[] = {"length", "chunked", "slow", "stalled", "stalledAtHalf"};
     return fromUtf8(server_.url(std::string("/") + ways[delivery] + "/" + clip));
 }
 

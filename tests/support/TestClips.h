@@ -38,9 +38,11 @@ public:
         chunked,
         // Chunked, in pieces of 2,000 bytes with 20 ms between them.
         slow,
-        // Sends the first half, then holds the connection until the server
-        // stops.
+        // Sends the first 1,000 bytes (short of any clip's header), then
+        // holds the connection until the server stops.
         stalled,
+        // The same after the first half.
+        stalledAtHalf,
     };
 
     ClipServer();
@@ -53,7 +55,7 @@ public:
     std::wstring urlOf(const std::string& name) const;
     // Requests served (begun) so far.
     int requests() const { return requests_; }
-    // Stalled deliveries that have sent their first half and now hold.
+    // Stalled deliveries that have sent what they send and now hold.
     int stalls() const { return stalls_; }
 
 private:

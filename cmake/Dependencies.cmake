@@ -19,6 +19,8 @@ find_library(GIF_LIBRARY gif REQUIRED)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
 pkg_check_modules(OPENGL REQUIRED IMPORTED_TARGET gl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# Only to keep ALSA's own error lines off the terminal.
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(MSPACK REQUIRED IMPORTED_TARGET libmspack)
 # Loopback servers of the tests and benchmarks only.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
@@ -38,5 +40,5 @@ target_compile_definitions(tesvara_deps INTERFACE
 add_library(tesvara_shim_deps INTERFACE)
 target_link_libraries(tesvara_shim_deps INTERFACE
   PkgConfig::CURL PkgConfig::GUMBO PkgConfig::LIBXML2 PkgConfig::IMAGES ${GIF_LIBRARY}
-  PkgConfig::X11 PkgConfig::OPENGL PkgConfig::SDL2 PkgConfig::MSPACK
+  PkgConfig::X11 PkgConfig::OPENGL PkgConfig::SDL2 PkgConfig::ALSA PkgConfig::MSPACK
   Threads::Threads ${CMAKE_DL_LIBS})

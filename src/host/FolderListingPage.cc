@@ -153,7 +153,7 @@ bool FolderListingPage::html(const std::string& folder, std::string& out)
     return true;
 }
 
-bool FolderListingPage::folderOfUrl(const std::wstring& url, std::string& folder)
+bool FolderListingPage::pathOfUrl(const std::wstring& url, std::string& path)
 {
     static const wchar_t scheme[] = L"file://";
     const size_t schemeLength = sizeof(scheme) / sizeof(scheme[0]) - 1;
@@ -185,10 +185,17 @@ bool FolderListingPage::folderOfUrl(const std::wstring& url, std::string& folder
     // A NUL would end the path early at the file system.
     if (decoded.find('\0') != std::string::npos || decoded.size() >= PATH_MAX)
         return false;
+    path.swap(decoded);
+    return true;
+}
+
+bool FolderListingPage::folderOfUrl(const std::wstring& url, std::string& folder)
+{
+    std::string path;
     struct stat info;
-    if (::stat(decoded.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (!pathOfUrl(url, path) || ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
-    folder.swap(decoded);
+    folder.swap(path);
     return true;
 }
 

@@ -33,6 +33,10 @@ public:
     // path names no folder that can be read.
     static bool html(const std::string& folder, std::string& out);
 
+    // The local path a "file:" URL names ("file:///path" or
+    // "file://localhost/path", percent-decoded), whatever is there. False
+    // for other URLs and hosts.
+    static bool pathOfUrl(const std::wstring& url, std::string& path);
     // The folder a "file:" URL names ("file:///path" or
     // "file://localhost/path", percent-decoded) when it is a folder. False
     // for other URLs, hosts and paths.

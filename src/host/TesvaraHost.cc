@@ -10,6 +10,7 @@
 #include "host/ViewerWatch.h"
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/image/Image.h"
+#include "platform/shim/image/ImageReader.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/Messages.h"
 
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tesvara::host {
@@ -30,8 +33,23 @@ void TesvaraHost::prepareEnvironment(const HostOptions& options)
     ::setenv("TESVARA_SOFTWARE_RENDERING", "1", 1);
 }
 
-int TesvaraHost::run(const HostOptions& options)
+int TesvaraHost::run(const HostOptions& given)
 {
+    // A picture opens as its folder does: in a tab, and the viewer on it.
+    HostOptions options = given;
+    std::string pictureFolder;
+    if (!options.openPage.empty() && pictureFolderUrl(options.openPage, pictureFolder))
+        options.openPage = pictureFolder;
+    if (!options.launchFeed.empty() && pictureFolderUrl(options.launchFeed, pictureFolder)) {
+        if (!options.openPage.empty() || !options.scriptPath.empty()) {
+            std::fprintf(stderr, "tesvara-host: %s: this is a picture, not a feed; --open %s shows its folder\n",
+                         options.launchFeed.c_str(), options.launchFeed.c_str());
+            return Usage;
+        }
+        options.openPage = pictureFolder;
+        options.launchFeed.clear();
+    }
+
     // A feed that cannot be read is told at once, before the module loads.
     std::string feedUrl;
     if (!options.launchFeed.empty()) {
@@ -90,6 +108,30 @@ std::string TesvaraHost::urlOf(const std::string& argument)
         path = std::string(here) + "/" + path;
     }
     return fileUrl(path);
+}
+
+bool TesvaraHost::pictureFolderUrl(const std::string& argument, std::string& folderUrl)
+{
+    const std::string url = urlOf(argument);
+    std::string path;
+    if (url.empty() || !FolderListingPage::pathOfUrl(shim::wideFromUtf8(url.data(), url.size()), path))
+        return false;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // The first bytes tell a picture, whatever the file's name.
+    char head[16] = {};
+    std::ifstream file(path, std::ios::binary);
+    file.read(head, sizeof head);
+    if (!shim::ImageReader::find(reinterpret_cast<const uint8_t*>(head), static_cast<size_t>(file.gcount())))
+        return false;
+    // The folder as its tab names it: without "." or ".." steps.
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved))
+        return false;
+    const std::string canonical = resolved;
+    folderUrl = fileUrl(canonical.substr(0, canonical.rfind('/'))) + "/";
+    return true;
 }
 
 bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std::string& reason)

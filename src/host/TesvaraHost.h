@@ -31,12 +31,16 @@ public:
     // stand-in layer first looks at them.
     static void prepareEnvironment(const HostOptions& options);
 
-    int run(const HostOptions& options);
+    int run(const HostOptions& given);
 
     // The URL of the feed to launch: a URL as it is, a plain path (relative
     // to the current folder) as a "file:" URL. False, with the reason in
     // words, for a folder and for a feed that cannot be loaded.
     static bool resolveFeed(const std::string& argument, std::string& url, std::string& reason);
+    // The "file:" URL of the folder (ending in "/") of the picture that a
+    // path or "file:" URL names: a regular file whose first bytes are those
+    // of an image format. False for anything else.
+    static bool pictureFolderUrl(const std::string& argument, std::string& folderUrl);
     // The "file:" URL of an absolute path, escaped.
     static std::string fileUrl(const std::string& path);
     // A URL as it is; a plain path (relative to the current folder) as a

@@ -1,6 +1,7 @@
 #include "host/ViewerWatch.h"
 
 #include "platform/shim/msg/IdleWait.h"
+#include "platform/shim/msg/MainWindow.h"
 #include "platform/shim/msg/WindowPixels.h"
 #include "platform/shim/raster/FramePng.h"
 #include "platform/shim/time/SystemClock.h"
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace tesvara::host {
-
-const wchar_t* const ViewerWatch::kWindowClasses[] = {L"TesvaraPixoWindowClass", L"TesvaraWindowClass"};
 
 namespace {
 
@@ -56,12 +55,11 @@ bool ViewerWatch::waitUntilShown(double realSeconds)
 {
     const Clock::time_point deadline = after(realSeconds);
     for (;;) {
-        for (const wchar_t* windowClass : kWindowClasses) {
-            shim::HWND found = shim::FindWindowW(windowClass, nullptr);
-            if (found && shim::IsWindowVisible(found)) {
-                window_ = found;
-                return true;
-            }
+        // The module names its window, whatever back end draws it.
+        shim::HWND found = shim::mainWindow();
+        if (found && shim::IsWindowVisible(found)) {
+            window_ = found;
+            return true;
         }
         if (Clock::now() >= deadline)
             return false;

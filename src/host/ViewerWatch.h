@@ -16,9 +16,6 @@ namespace tesvara::host {
 
 class ViewerWatch {
 public:
-    // The classes of the viewer's window: the software back end's, the
-    // other back ends'.
-    static const wchar_t* const kWindowClasses[2];
     // A step of the test clock between two looks at the picture.
     static constexpr double kClockStepSeconds = 0.05;
 

@@ -1,6 +1,6 @@
-// test-labels: first-hour
-// What a new user meets: `scripts/run` on a folder, a folder URL, a feed file
-// or a feed URL shows the pictures; whatever cannot be shown is said in one
+// test-labels: first-hour browser-road
+// What a new user meets: `scripts/run` on a folder, a folder URL, a picture,
+// a feed file or a feed URL shows the pictures; --help answers; whatever cannot be shown is said in one
 // line with a non-zero status; command scripts wait for their pages and fail
 // where the user's expectation fails.
 #include "platform/shim/raster/FramePng.h"
@@ -159,6 +159,64 @@ TEST(FirstHour, ScriptsRunShowsAFolderAFolderUrlAFeedFileAndAFeedUrl)
         const RunResult run = runHeadless(home, {"--snapshot", snapshot, c.target});
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_TRUE(showsThePictures(snapshot));
+    }
+}
+
+// One picture, named by a path or a "file:" URL, opens its folder in the
+// stand-in browser and the viewer on that folder.
+TEST(FirstHour, APictureOpensItsFolderAndTheViewerOnIt)
+{
+    TempDir pictures;
+    writePictures(pictures);
+    std::string url = "file://" + pictures.file("picture 0.jpg");
+    url.replace(url.find(' '), 1, "%20");
+    const struct {
+        const char* what;
+        // Run by bash in the pictures' folder.
+        std::string command;
+    } cases[] = {
+        {"scripts/run PATH", "\"$RUN\" --headless --snapshot \"$SNAPSHOT\" \"$PWD/picture 0.jpg\""},
+        {"scripts/run file: URL", "\"$RUN\" --headless --snapshot \"$SNAPSHOT\" " + url},
+        {"scripts/run NAME", "\"$RUN\" --headless --snapshot \"$SNAPSHOT\" \"./picture 0.jpg\""},
+        {"tesvara-host --open NAME", "\"$HOST\" --headless --snapshot \"$SNAPSHOT\" --open \"picture 0.jpg\""},
+        {"tesvara-host --launch-feed URL", "\"$HOST\" --headless --snapshot \"$SNAPSHOT\" --launch-feed " + url},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchHome home;
+        startedBefore(home);
+        std::map<std::string, std::string> environment = home.environment();
+        environment["RUN"] = kRun;
+        environment["HOST"] = kHost;
+        environment["TESVARA_HOST"] = kHost;
+        environment["SNAPSHOT"] = home.file("viewer.png");
+        RunResult run;
+        run.status = runProgram({"/bin/bash", "-c", "cd \"$0\" && " + c.command + " 2>&1 >/dev/null", pictures.path()},
+                                environment, &run.errors);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors, "") << "nothing to say";
+        EXPECT_TRUE(showsThePictures(home.file("viewer.png")));
+    }
+}
+
+// A file named as a picture whose bytes are no picture's is not opened as
+// one; --help answers with the usage and success.
+TEST(FirstHour, ANameDoesNotMakeAPictureAndHelpAnswers)
+{
+    TempDir scratch;
+    std::ofstream(scratch.file("notes.jpg")) << "plain text";
+    ScratchHome home;
+    startedBefore(home);
+    const RunResult run = runHeadless(home, {scratch.file("notes.jpg")});
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.errors.find("picture"), std::string::npos) << run.errors;
+
+    std::map<std::string, std::string> environment = home.environment();
+    environment["TESVARA_HOST"] = kHost;
+    for (const std::string& program : {kRun, kHost}) {
+        std::string output;
+        EXPECT_EQ(runProgram({program, "--help"}, environment, &output), 0) << program;
+        EXPECT_EQ(output.compare(0, 6, "usage:"), 0) << output;
     }
 }
 

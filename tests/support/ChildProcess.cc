@@ -1,6 +1,10 @@
 #include "support/ChildProcess.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -42,11 +46,11 @@ bool runChildMainIfAsked(int* exitCode)
     return true;
 }
 
-int runProgram(const std::vector<std::string>& arguments,
-               const std::map<std::string, std::string>& environment, std::string* output)
+RunningProgram::RunningProgram(const std::vector<std::string>& arguments,
+                               const std::map<std::string, std::string>& environment)
 {
     if (arguments.empty())
-        return -1;
+        return;
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
         std::string text(*entry);
@@ -70,30 +74,111 @@ int runProgram(const std::vector<std::string>& arguments,
     argv.push_back(nullptr);
 
     // Close-on-exec, so that a program started meanwhile on another thread
-    // does not keep this pipe open and this read from ending.
+    // does not keep this pipe open and reads from ending.
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return -1;
+        return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     pid_t pid;
-    int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
-    std::string text;
-    if (spawned == 0) {
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return;
+    }
+    pid_ = pid;
+    output_ = pipeFds[0];
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+    if (output_ >= 0)
+        ::close(output_);
+}
+
+bool RunningProgram::readLine(std::string& line)
+{
+    for (;;) {
+        const size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return true;
+        }
         char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        const ssize_t n = output_ >= 0 ? ::read(output_, buffer, sizeof buffer) : 0;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        pending_.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::string RunningProgram::readRest()
+{
+    std::string text;
+    text.swap(pending_);
+    char buffer[4096];
+    ssize_t n;
+    while (output_ >= 0 && ((n = ::read(output_, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))) {
+        if (n > 0)
             text.append(buffer, static_cast<size_t>(n));
     }
-    ::close(pipeFds[0]);
-    if (spawned != 0)
+    return text;
+}
+
+void RunningProgram::signal(int number)
+{
+    if (pid_ > 0)
+        ::kill(pid_, number);
+}
+
+int RunningProgram::wait()
+{
+    if (pid_ <= 0)
         return -1;
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    pid_t reaped;
+    while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return reaped < 0 ? -1 : status;
+}
+
+bool RunningProgram::waitAtMost(double seconds, int* status)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (pid_ > 0) {
+        const pid_t reaped = ::waitpid(pid_, status, WNOHANG);
+        if (reaped > 0 || (reaped < 0 && errno != EINTR)) {
+            pid_ = -1;
+            return reaped > 0;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+int runProgram(const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment, std::string* output)
+{
+    RunningProgram program(arguments, environment);
+    if (!program.started())
+        return -1;
+    const std::string text = program.readRest();
+    const int status = program.wait();
+    if (status < 0 || !WIFEXITED(status))
         return -1;
     if (output)
         *output = text;

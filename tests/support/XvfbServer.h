@@ -9,12 +9,15 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace tesvara::test {
 
 class XvfbServer {
 public:
-    XvfbServer(int width, int height);
+    // Further arguments go to Xvfb (`{"-extension", "GLX"}` leaves out
+    // OpenGL, as a remote display may).
+    XvfbServer(int width, int height, const std::vector<std::string>& arguments = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

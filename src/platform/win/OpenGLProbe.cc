@@ -138,8 +138,10 @@ std::string openGLExtensionList()
     return probeOpenGL();
 }
 
-std::string probeOpenGL(bool* answer)
+std::string probeOpenGL(bool* answer, bool* contextMade)
 {
+    if (contextMade)
+        *contextMade = false;
     HWND window = createProbeWindow();
     if (!window)
         return std::string();
@@ -157,6 +159,8 @@ std::string probeOpenGL(bool* answer)
         DestroyWindow(window);
         return std::string();
     }
+    if (contextMade)
+        *contextMade = true;
     loadGLEntryPoints();
     addProgramProfiles(glStringOf(GL_EXTENSIONS));
 

@@ -24,8 +24,9 @@ std::set<std::string>& fragmentProgramProfiles();
 // answers the extension list (the window-system list when there is one,
 // else the GL list); empty when no window or context could be made, the
 // answer then untouched. With an answer: whether the card runs every
-// effect (see openGLProbeAnswer).
-std::string probeOpenGL(bool* answer = nullptr);
+// effect (see openGLProbeAnswer). `contextMade` tells whether a context
+// could be made and made current at all.
+std::string probeOpenGL(bool* answer = nullptr, bool* contextMade = nullptr);
 // The probe's answer for a driver: an effects level above 1, version 2.0 at
 // least and the "vp40" vertex profile.
 bool openGLProbeAnswer(const std::string& vendor, const std::string& renderer, const char* version);

@@ -62,8 +62,11 @@ bool probeOpenGLMode()
     if (!shim::openGLAllowed())
         return false;
     bool answer = false;
-    probeOpenGL(&answer);
-    return answer || equalsIgnoreCase(getEffectsMode(), L"all");
+    bool contextMade = false;
+    probeOpenGL(&answer, &contextMade);
+    // "all" overrides the card check, never the absence of OpenGL: without a
+    // context the window would stay black.
+    return answer || (contextMade && equalsIgnoreCase(getEffectsMode(), L"all"));
 }
 
 void chooseRenderMode(bool effectsAllowed)

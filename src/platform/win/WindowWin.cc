@@ -1,6 +1,7 @@
 #include "platform/win/WindowWin.h"
 
 #include "core/utils/ThreadQueue.h"
+#include "platform/shim/msg/MainWindow.h"
 #include "platform/shim/msg/VirtualKeys.h"
 #include "render/LayerEvent.h"
 #include "stats/Stats.h"
@@ -146,6 +147,8 @@ void WindowWin::show()
 {
     if (!visible) {
         BaseWin::show();
+        // Whatever back end draws it, this is the program's main window.
+        setMainWindow(hwnd);
         renderTimerId = SetTimer(hwnd, renderTimer, 1, nullptr);
         Rect rect = frame();
         setViewport(static_cast<int>(rect.width), static_cast<int>(rect.height));

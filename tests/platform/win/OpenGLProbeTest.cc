@@ -1,7 +1,7 @@
-// test-labels: render-gl
+// test-labels: render-gl browser-road
 // The OpenGL probe's rules that need no driver: versions, the answer for
 // other cards, the choice of multisampling, and the probe on a display
-// without OpenGL (the null display).
+// without OpenGL (the null display), where even "all" draws in software.
 #include "core/utils/Storage.h"
 #include "platform/win/OpenGLProbe.h"
 #include "platform/win/RenderBufferGL.h"
@@ -121,17 +121,20 @@ TEST(OpenGLProbe, MultisamplingTakesTheBestCoverageModeOrTwoSamples)
     }
 }
 
-TEST(OpenGLProbe, WithoutOpenGLOnlyThePreferenceQualifies)
+TEST(OpenGLProbe, WithoutOpenGLNotEvenThePreferenceQualifies)
 {
-    // The null display has no OpenGL: the probe makes no context.
+    // The null display has no OpenGL: the probe makes no context, and "all"
+    // cannot give the window one.
     test::ScopedEnv allowed("TESVARA_SOFTWARE_RENDERING", "0");
     bool answer = true;
-    EXPECT_EQ(probeOpenGL(&answer), "");
+    bool contextMade = true;
+    EXPECT_EQ(probeOpenGL(&answer, &contextMade), "");
     EXPECT_TRUE(answer) << "left untouched";
-    setEffectsMode(L"all");
-    EXPECT_TRUE(probeOpenGLMode());
-    setEffectsMode(L"auto");
-    EXPECT_FALSE(probeOpenGLMode());
-    setEffectsMode(L"ALL");
-    EXPECT_TRUE(probeOpenGLMode());
+    EXPECT_FALSE(contextMade);
+    for (const wchar_t* mode : {L"all", L"ALL", L"auto"}) {
+        setEffectsMode(mode);
+        EXPECT_FALSE(probeOpenGLMode()) << mode;
+        chooseRenderMode(true);
+        EXPECT_EQ(renderMode(), renderModeSoftware) << mode;
+    }
 }

@@ -4,6 +4,7 @@
 #include "platform/win/RenderMode.h"
 #include "platform/win/WindowPixo.h"
 #include "render/SoftwareRendering.h"
+#include "support/GLTesting.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/ScopedRegistry.h"
@@ -18,6 +19,10 @@ namespace {
 
 const ::testing::Environment* const preferences =
     ::testing::AddGlobalTestEnvironment(new test::PreferencesEnvironment);
+// "all" chooses OpenGL only where a context can be made (OpenGLProbeTest
+// shows the display without one).
+const ::testing::Environment* const display =
+    ::testing::AddGlobalTestEnvironment(new test::GLDisplayEnvironment(64, 48));
 
 void setEffectsMode(const wchar_t* mode)
 {

@@ -1,7 +1,10 @@
-// test-labels: platform-window
+// test-labels: platform-window browser-road
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/msg/MainWindow.h"
 #include "platform/shim/msg/VirtualKeys.h"
 #include "platform/win/WindowPixo.h"
+#include "platform/win/WindowWinD3D.h"
+#include "platform/win/WindowWinGL.h"
 #include "render/ProbeLayer.h"
 #include "stats/Stats.h"
 #include "support/MessageRecorder.h"
@@ -86,6 +89,27 @@ TEST(WindowWin, ShowCoversTheMonitorAndDisablesTheOwner)
     EXPECT_EQ(viewer.window->frameBuffer->width(), 200);
     EXPECT_EQ(viewer.window->frameBuffer->height(), 100);
     EXPECT_EQ(viewer.window->renderTimerId, WindowWin::renderTimer);
+}
+
+// The host finds the viewer by the window the program names, so no back end
+// can be left out of its search.
+TEST(WindowWin, EveryBackEndNamesItsWindowAsTheProgramsMainOne)
+{
+    ManualThreadQueue queue;
+    setNullDisplayMonitors({{0, 0, 200, 100}});
+    const boost::shared_ptr<Screen> screen(new FixedScreen);
+    WindowWin* const windows[] = {new WindowPixo(screen), new WindowWinGL(screen), new WindowWinD3D(screen)};
+    for (WindowWin* window : windows) {
+        const std::wstring name = window->className();
+        window->show();
+        ASSERT_TRUE(window->hwnd) << name;
+        EXPECT_EQ(mainWindow(), window->hwnd) << name;
+        window->hide();
+        EXPECT_EQ(mainWindow(), nullptr) << name << ": its window is gone once hidden";
+        window->close();
+        queue.runUntilIdle();
+    }
+    setNullDisplayMonitors({});
 }
 
 TEST(WindowWin, MouseMessages)

@@ -4,10 +4,12 @@
 #include "platform/shim/time/SystemClock.h"
 
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -25,11 +27,28 @@ double clockSeconds()
     return static_cast<double>(ticks - kFileTimeUnixEpoch) / kTicksPerSecond;
 }
 
+// ALSA writes every step of a failed device search to standard error; the
+// one line of noSoundDevice says what matters.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 // The audio part of SDL, set up once for the process; false without it.
 bool sdlAudioReady()
 {
-    static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    static const bool ready = [] {
+        // SDL would otherwise take SIGINT and SIGTERM for events that nobody
+        // here reads, and the program could no longer be ended.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        snd_lib_error_set_handler(&ignoreAlsaError);
+        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }();
     return ready;
+}
+
+// Said once a process: sound goes to the null sink from now on.
+void noSoundDevice()
+{
+    static std::once_flag said;
+    std::call_once(said, [] { std::fputs("tesvara: no sound device opens; videos play without sound\n", stderr); });
 }
 
 // Whether the cursor, moving from `from` on by `count` bytes in a loop of
@@ -305,7 +324,10 @@ public:
             || description->dwBufferBytes < format.nBlockAlign)
             return DSERR_INVALIDPARAM;
         Buffer* buffer = new Buffer(format, description->dwBufferBytes);
-        if (output_ != SoundOutput::Automatic || !buffer->openDevice(format))
+        const bool onDevice = output_ == SoundOutput::Automatic && buffer->openDevice(format);
+        if (output_ == SoundOutput::Automatic && !onDevice)
+            noSoundDevice();
+        if (!onDevice)
             buffer->startNullSink();
         *out = buffer;
         return DS_OK;

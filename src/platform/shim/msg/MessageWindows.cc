@@ -26,6 +26,18 @@ NativeWindowDesc specOf(const WindowRecord& record)
                             record.exStyle};
 }
 
+// Raises the window on the display and, above it, its shown children and
+// theirs: the display's windows all stand on the screen, and a child stays
+// over its parent as it would inside it.
+void raiseWithChildren(HWND window)
+{
+    DisplayLayer::instance().raiseWindow(window);
+    for (HWND child : WindowTable::instance().shownChildrenOf(window)) {
+        if (child != window)
+            raiseWithChildren(child);
+    }
+}
+
 // WM_MOVE and WM_SIZE for what changed between the two rectangles.
 void sendPlacement(HWND window, WindowRecord& record, const RECT& before, const RECT& after)
 {
@@ -307,6 +319,8 @@ BOOL ShowWindow(HWND window, int command)
         record->queue->useDisplay();
         record->onDisplay = true;
         DisplayLayer::instance().showWindow(window, specOf(*record));
+        for (HWND child : WindowTable::instance().shownChildrenOf(window))
+            raiseWithChildren(child);
         record->queue->invalidate(window, true);
     }
     return wasVisible ? TRUE : FALSE;
@@ -344,7 +358,7 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
     else if (flags & SWP_HIDEWINDOW)
         ShowWindow(window, SW_HIDE);
     if (!(flags & SWP_NOZORDER) && record->onDisplay && record->visible)
-        DisplayLayer::instance().raiseWindow(window);
+        raiseWithChildren(window);
     return TRUE;
 }
 
@@ -397,7 +411,7 @@ BOOL SetForegroundWindow(HWND window)
         return FALSE;
     WindowTable::instance().setForeground(window);
     if (record->onDisplay && record->visible) {
-        DisplayLayer::instance().raiseWindow(window);
+        raiseWithChildren(window);
         DisplayLayer::instance().focusWindow(window);
     }
     return TRUE;
@@ -409,7 +423,7 @@ BOOL BringWindowToTop(HWND window)
     if (!record)
         return FALSE;
     if (record->onDisplay && record->visible)
-        DisplayLayer::instance().raiseWindow(window);
+        raiseWithChildren(window);
     return TRUE;
 }
 

@@ -78,8 +78,11 @@ void ScreenPresence::closeRequestedTabs(Browser& browser)
         }
     }
     const std::vector<boost::shared_ptr<BrowserTab>> left = browser.tabs();
-    if (closed && !browser.shownTab() && !left.empty())
+    if (closed && !browser.shownTab() && !left.empty()) {
         browser.showTab(left.back());
+        // Its window is on the screen before anyone looks.
+        browser.settle();
+    }
 }
 
 void ScreenPresence::waitWhileShown(Browser* browser)

@@ -19,11 +19,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -46,6 +48,66 @@ constexpr int kLaunchWidth = 92, kLaunchHeight = 26;
 
 // The viewer's minimise button, at the right of its top bar.
 constexpr int kMinimiseX = kScreenWidth - 59 + 17, kMinimiseY = 17;
+// On the wall of the four items, the first item's picture; once it is
+// clicked, the open-link button of its caption strip.
+constexpr int kFirstItemX = 445, kFirstItemY = 185;
+constexpr int kOpenLinkX = 594, kOpenLinkY = 539;
+
+// A feed like ThumbnailFeedServer's whose items link to pages of the same
+// server, with the paths of the pages asked for.
+class LinkedFeedServer {
+public:
+    LinkedFeedServer()
+    {
+        server_.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requested_.push_back(request.path);
+            const auto found = bodies_.find(request.path);
+            if (found == bodies_.end()) {
+                response.status = 404;
+                return;
+            }
+            const char* type = request.path == "/feed.xml"                  ? "application/rss+xml"
+                               : request.path.rfind("/thumbs/", 0) == 0 ? "image/jpeg"
+                                                                            : "text/html";
+            response.set_content(found->second, type);
+        });
+        server_.start();
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string items;
+        for (int i = 0; i < ThumbnailFeedServer::kItems; ++i) {
+            const std::string thumb = "/thumbs/" + std::to_string(i) + ".jpg";
+            const std::vector<uint8_t> jpeg = encodeSolidJpeg(160, 120, ThumbnailFeedServer::colour(i));
+            bodies_[thumb] = std::string(jpeg.begin(), jpeg.end());
+            bodies_[itemPath(i)] = "<!DOCTYPE html><html><body><h1>Item " + std::to_string(i) + "</h1></body></html>";
+            items += "<item><title>Item " + std::to_string(i) + "</title><link>" + server_.url(itemPath(i)) +
+                     "</link><guid>item-" + std::to_string(i) + "</guid><media:content url=\"" + server_.url(thumb) +
+                     "\" type=\"image/jpeg\" width=\"160\" height=\"120\"/><media:thumbnail url=\"" +
+                     server_.url(thumb) + "\"/></item>";
+        }
+        bodies_["/feed.xml"] = "<?xml version=\"1.0\"?><rss version=\"2.0\" "
+                               "xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>Four</title>" +
+                               items + "</channel></rss>";
+        bodies_["/page.html"] = "<!DOCTYPE html><html><head><title>Four pictures</title>"
+                                "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"Four\" "
+                                "href=\"/feed.xml\"></head><body><h1>Four pictures</h1></body></html>";
+    }
+
+    static std::string itemPath(int item) { return "/item-" + std::to_string(item) + ".html"; }
+    std::string pageUrl() { return server_.url("/page.html"); }
+    std::string itemUrl(int item) { return server_.url(itemPath(item)); }
+    bool wasAskedFor(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::find(requested_.begin(), requested_.end(), path) != requested_.end();
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::string> bodies_;
+    std::vector<std::string> requested_;
+    LoopbackServer server_;
+};
 
 // The host run on the display, in a scratch home, with a recorder in place of
 // the desktop's browser: an xdg-open early on the PATH that writes each URL
@@ -277,6 +339,14 @@ TEST(BrowserRoadOnX, MinimisedTheViewerLeavesTheReturnButtonWhichBringsItBackAnd
     const std::string returnButton = host.waitForWindow(kReturnButtonClass);
     ASSERT_FALSE(returnButton.empty()) << "no return button: " << host.errors();
     EXPECT_FALSE(host.ended()) << host.errors();
+    // The tab shows its own page again: its toolbar where the viewer's top
+    // bar was.
+    EXPECT_TRUE(settledCapture(host.desktop(), 0, 0, kScreenWidth, host::TabToolbar::kHeight,
+                               [](const shim::FrameBuffer& frame) {
+                                   return (frame.row(host::TabToolbar::kHeight / 2)[kScreenWidth / 2] & 0xFFFFFFu)
+                                       == 0xE8E8E8u;
+                               }))
+        << "the tab did not paint its page again";
 
     // The button in the bottom-right corner of the screen; a click on it
     // brings the viewer back.
@@ -295,4 +365,80 @@ TEST(BrowserRoadOnX, MinimisedTheViewerLeavesTheReturnButtonWhichBringsItBackAnd
     EXPECT_FALSE(host.ended()) << "the host ended while its tab was shown: " << host.errors();
     ASSERT_TRUE(host.desktop().requestClose(tab));
     EXPECT_EQ(host.status(), 0) << host.errors();
+}
+
+TEST(BrowserRoadOnX, ALinkOutOpensATabAndTheDesktopsBrowserAndTheReturnButtonBringsTheViewerBack)
+{
+    LinkedFeedServer feed;
+    HostOnX host;
+    ASSERT_TRUE(host.ready()) << host.error();
+    host.start("open " + feed.pageUrl() + "\nbutton\n");
+    const std::string firstTab = host.waitForWindow(kTabClass);
+    ASSERT_FALSE(firstTab.empty()) << host.errors();
+    ASSERT_FALSE(host.waitForWindow(kViewerClass).empty()) << "no viewer: " << host.errors();
+
+    // The wall shows the first item's picture; a click on it shows its
+    // caption strip, whose open-link button follows the item's link.
+    const Rgba first = ThumbnailFeedServer::colour(0);
+    // Near the colour: the picture is a JPEG.
+    const auto isFirst = [&](uint32_t pixel) {
+        return std::abs(static_cast<int>((pixel >> 16) & 0xFF) - first.r) <= 12
+            && std::abs(static_cast<int>((pixel >> 8) & 0xFF) - first.g) <= 12
+            && std::abs(static_cast<int>(pixel & 0xFF) - first.b) <= 12;
+    };
+    ASSERT_TRUE(settledCapture(host.desktop(), 0, 0, kScreenWidth, kScreenHeight, [&](const shim::FrameBuffer& f) {
+        return isFirst(f.row(kFirstItemY)[kFirstItemX]);
+    })) << "the wall did not show the first item: " << [&] {
+        const auto seen = host.desktop().capture(0, 0, kScreenWidth, kScreenHeight);
+        if (seen)
+            shim::FramePng::write("browser-road-wall.actual.png", *seen);
+        return "see browser-road-wall.actual.png";
+    }();
+    ASSERT_TRUE(host.desktop().click(kFirstItemX, kFirstItemY));
+    ASSERT_TRUE(settledCapture(host.desktop(), 0, 0, kScreenWidth, kScreenHeight,
+                               [](const shim::FrameBuffer&) { return true; }))
+        << "the viewer did not settle on the item";
+    ASSERT_TRUE(host.desktop().click(kOpenLinkX, kOpenLinkY));
+
+    // The viewer hides and leaves the return button; the link opens in a new
+    // tab, which fetches it, and in the desktop's browser.
+    EXPECT_TRUE(host.waitForWindow(kViewerClass, false).empty()) << "the viewer stayed";
+    const std::string returnButton = host.waitForWindow(kReturnButtonClass);
+    ASSERT_FALSE(returnButton.empty()) << "no return button: " << host.errors();
+    for (int i = 0; i < 100 && !feed.wasAskedFor(LinkedFeedServer::itemPath(0)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(feed.wasAskedFor(LinkedFeedServer::itemPath(0))) << "no tab fetched the link";
+    for (int i = 0; i < 100 && host.desktopOpened().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(host.desktopOpened(), feed.itemUrl(0) + "\n");
+    EXPECT_FALSE(host.ended()) << host.errors();
+
+    // The return button brings the viewer back, and goes.
+    XDesktop::Geometry geometry;
+    ASSERT_TRUE(host.desktop().geometryOf(returnButton, geometry));
+    host.desktop().movePointer(geometry.x + 80, geometry.y + 36);
+    ASSERT_TRUE(host.desktop().click(geometry.x + 90, geometry.y + 36));
+    const std::string viewer = host.waitForWindow(kViewerClass);
+    ASSERT_FALSE(viewer.empty()) << "the return button did not bring the viewer back: " << host.errors();
+    EXPECT_TRUE(host.waitForWindow(kReturnButtonClass, false).empty()) << "the return button stayed";
+
+    // The host runs until the user has closed the viewer and both tabs: the
+    // link's tab in front, then the page's.
+    ASSERT_TRUE(host.desktop().requestClose(viewer));
+    EXPECT_TRUE(host.waitForWindow(kViewerClass, false).empty()) << "the viewer did not close";
+    const std::string linkTab = host.desktop().visibleWindow(kTabClass);
+    ASSERT_FALSE(linkTab.empty());
+    EXPECT_NE(linkTab, firstTab);
+    EXPECT_FALSE(host.ended()) << host.errors();
+    ASSERT_TRUE(host.desktop().requestClose(linkTab));
+    std::string shownTab = linkTab;
+    for (int i = 0; i < 600 && shownTab != firstTab && !host.ended(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        shownTab = host.desktop().visibleWindow(kTabClass);
+    }
+    ASSERT_EQ(shownTab, firstTab) << "the page's tab was not shown again";
+    EXPECT_FALSE(host.ended()) << host.errors();
+    ASSERT_TRUE(host.desktop().requestClose(firstTab));
+    EXPECT_EQ(host.status(), 0) << host.errors();
+    EXPECT_NE(host.output().find("opened " + feed.itemUrl(0) + "\n"), std::string::npos) << host.output();
 }

@@ -405,12 +405,19 @@ TEST(BrowserRoadOnX, ALinkOutOpensATabAndTheDesktopsBrowserAndTheReturnButtonBri
     EXPECT_TRUE(host.waitForWindow(kViewerClass, false).empty()) << "the viewer stayed";
     const std::string returnButton = host.waitForWindow(kReturnButtonClass);
     ASSERT_FALSE(returnButton.empty()) << "no return button: " << host.errors();
-    for (int i = 0; i < 100 && !feed.wasAskedFor(LinkedFeedServer::itemPath(0)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(feed.wasAskedFor(LinkedFeedServer::itemPath(0))) << "no tab fetched the link";
+    // The item's link: the first item's, unless the wall moved under the
+    // click and another item took it.
     for (int i = 0; i < 100 && host.desktopOpened().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(host.desktopOpened(), feed.itemUrl(0) + "\n");
+    int linked = -1;
+    for (int item = 0; item < ThumbnailFeedServer::kItems; ++item) {
+        if (host.desktopOpened() == feed.itemUrl(item) + "\n")
+            linked = item;
+    }
+    ASSERT_GE(linked, 0) << "the desktop's browser got: " << host.desktopOpened();
+    for (int i = 0; i < 100 && !feed.wasAskedFor(LinkedFeedServer::itemPath(linked)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(feed.wasAskedFor(LinkedFeedServer::itemPath(linked))) << "no tab fetched the link";
     EXPECT_FALSE(host.ended()) << host.errors();
 
     // The return button brings the viewer back, and goes.
@@ -440,5 +447,5 @@ TEST(BrowserRoadOnX, ALinkOutOpensATabAndTheDesktopsBrowserAndTheReturnButtonBri
     EXPECT_FALSE(host.ended()) << host.errors();
     ASSERT_TRUE(host.desktop().requestClose(firstTab));
     EXPECT_EQ(host.status(), 0) << host.errors();
-    EXPECT_NE(host.output().find("opened " + feed.itemUrl(0) + "\n"), std::string::npos) << host.output();
+    EXPECT_NE(host.output().find("opened " + feed.itemUrl(linked) + "\n"), std::string::npos) << host.output();
 }

@@ -26,16 +26,35 @@ NativeWindowDesc specOf(const WindowRecord& record)
                             record.exStyle};
 }
 
-// Raises the window on the display and, above it, its shown children and
-// theirs: the display's windows all stand on the screen, and a child stays
-// over its parent as it would inside it.
+// The display's windows all stand side by side on the screen, so the
+// stacking a window would have inside another is kept by raising: a child
+// stays over its parent, and the layered popups left on the desktop (the
+// notification, the return button), owned by the browser, stay over every
+// window of it, as popups over a browser's frame and all its tabs.
+void raiseChildrenOf(HWND window)
+{
+    for (HWND child : WindowTable::instance().shownChildrenOf(window)) {
+        if (child != window) {
+            DisplayLayer::instance().raiseWindow(child);
+            raiseChildrenOf(child);
+        }
+    }
+}
+
+void raiseLayeredPopupsOver(HWND window)
+{
+    for (HWND popup : WindowTable::instance().shownLayeredPopups()) {
+        if (popup != window)
+            DisplayLayer::instance().raiseWindow(popup);
+    }
+}
+
+// Raises the window on the display, and over it what stays over it.
 void raiseWithChildren(HWND window)
 {
     DisplayLayer::instance().raiseWindow(window);
-    for (HWND child : WindowTable::instance().shownChildrenOf(window)) {
-        if (child != window)
-            raiseWithChildren(child);
-    }
+    raiseChildrenOf(window);
+    raiseLayeredPopupsOver(window);
 }
 
 // WM_MOVE and WM_SIZE for what changed between the two rectangles.
@@ -319,8 +338,8 @@ BOOL ShowWindow(HWND window, int command)
         record->queue->useDisplay();
         record->onDisplay = true;
         DisplayLayer::instance().showWindow(window, specOf(*record));
-        for (HWND child : WindowTable::instance().shownChildrenOf(window))
-            raiseWithChildren(child);
+        raiseChildrenOf(window);
+        raiseLayeredPopupsOver(window);
         record->queue->invalidate(window, true);
     }
     return wasVisible ? TRUE : FALSE;

@@ -79,6 +79,18 @@ std::vector<HWND> WindowTable::shownChildrenOf(HWND parent)
     return children;
 }
 
+std::vector<HWND> WindowTable::shownLayeredPopups()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<HWND> popups;
+    for (auto& entry : windows_) {
+        const WindowRecord& record = *entry.second;
+        if ((record.style & WS_POPUP) && (record.exStyle & WS_EX_LAYERED) && record.visible)
+            popups.push_back(reinterpret_cast<HWND>(entry.first));
+    }
+    return popups;
+}
+
 void WindowTable::setParent(WindowRecord& record, HWND parent)
 {
     std::lock_guard<std::mutex> lock(mutex_);

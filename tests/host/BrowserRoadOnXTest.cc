@@ -52,62 +52,8 @@ constexpr int kMinimiseX = kScreenWidth - 59 + 17, kMinimiseY = 17;
 // clicked, the open-link button of its caption strip.
 constexpr int kFirstItemX = 445, kFirstItemY = 185;
 constexpr int kOpenLinkX = 594, kOpenLinkY = 539;
-
-// A feed like ThumbnailFeedServer's whose items link to pages of the same
-// server, with the paths of the pages asked for.
-class LinkedFeedServer {
-public:
-    LinkedFeedServer()
-    {
-        server_.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            requested_.push_back(request.path);
-            const auto found = bodies_.find(request.path);
-            if (found == bodies_.end()) {
-                response.status = 404;
-                return;
-            }
-            const char* type = request.path == "/feed.xml"                  ? "application/rss+xml"
-                               : request.path.rfind("/thumbs/", 0) == 0 ? "image/jpeg"
-                                                                            : "text/html";
-            response.set_content(found->second, type);
-        });
-        server_.start();
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::string items;
-        for (int i = 0; i < ThumbnailFeedServer::kItems; ++i) {
-            const std::string thumb = "/thumbs/" + std::to_string(i) + ".jpg";
-            const std::vector<uint8_t> jpeg = encodeSolidJpeg(160, 120, ThumbnailFeedServer::colour(i));
-            bodies_[thumb] = std::string(jpeg.begin(), jpeg.end());
-            bodies_[itemPath(i)] = "<!DOCTYPE html><html><body><h1>Item " + std::to_string(i) + "</h1></body></html>";
-            items += "<item><title>Item " + std::to_string(i) + "</title><link>" + server_.url(itemPath(i)) +
-                     "</link><guid>item-" + std::to_string(i) + "</guid><media:content url=\"" + server_.url(thumb) +
-                     "\" type=\"image/jpeg\" width=\"160\" height=\"120\"/><media:thumbnail url=\"" +
-                     server_.url(thumb) + "\"/></item>";
-        }
-        bodies_["/feed.xml"] = "<?xml version=\"1.0\"?><rss version=\"2.0\" "
-                               "xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>Four</title>" +
-                               items + "</channel></rss>";
-        bodies_["/page.html"] = "<!DOCTYPE html><html><head><title>Four pictures</title>"
-                                "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"Four\" "
-                                "href=\"/feed.xml\"></head><body><h1>Four pictures</h1></body></html>";
-    }
-
-    static std::string itemPath(int item) { return "/item-" + std::to_string(item) + ".html"; }
-    std::string pageUrl() { return server_.url("/page.html"); }
-    std::string itemUrl(int item) { return server_.url(itemPath(item)); }
-    bool wasAskedFor(const std::string& path)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return std::find(requested_.begin(), requested_.end(), path) != requested_.end();
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<std::string, std::string> bodies_;
-    std::vector<std::string> requested_;
-    LoopbackServer server_;
-};
+// A point inside the clicked item's picture once it is shown alone.
+constexpr int kItemShownX = 400, kItemShownY = 215;
 
 // The host run on the display, in a scratch home, with a recorder in place of
 // the desktop's browser: an xdg-open early on the PATH that writes each URL
@@ -137,29 +83,29 @@ public:
     const XDesktop& desktop() const { return desktop_; }
     const ScratchHome& home() const { return home_; }
 
-    // Starts the host on the script; it runs in the background.
-    void start(const std::string& script)
+    // Starts the host on a script that opens the page in a tab, then runs
+    // the commands; it runs in the background. The tab's window once it is
+    // shown, or empty.
+    std::string startOnPage(const std::string& pageUrl, const std::string& commands)
     {
         const std::string path = home_.file("commands.script");
-        std::ofstream(path) << script;
+        std::ofstream(path) << "open " << pageUrl << "\n" << commands;
         std::map<std::string, std::string> environment = home_.environment();
         environment["DISPLAY"] = server_.display();
         environment["TESVARA_NULL_DISPLAY"] = "0";
         environment["TESVARA_SOFTWARE_RENDERING"] = "1";
         environment["PATH"] = home_.file("bin") + ":" + std::getenv("PATH");
+        environment["ERRORS"] = home_.file("errors");
         // Bounded, so that a host that never ends fails the test instead of
         // hanging it.
         run_ = std::async(std::launch::async, [this, environment, path] {
             return runProgram({"/bin/bash", "-c", "\"$0\" \"$@\" 2>>\"$ERRORS\"", "/usr/bin/timeout", "150", kHost,
                                "--script", path},
-                              [&] {
-                                  auto withErrors = environment;
-                                  withErrors["ERRORS"] = home_.file("errors");
-                                  return withErrors;
-                              }(),
-                              &output_);
+                              environment, &output_);
         });
+        return waitForWindow(kTabClass);
     }
+
     bool ended() const { return run_.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }
     // Waits for the host to end; its status, or -1 when it did not.
     int status()
@@ -262,8 +208,8 @@ TEST(BrowserRoadOnX, TheLaunchButtonStandsOverTheTabAtItsImagesSizeAndAClickOpen
     HostOnX host;
     ASSERT_TRUE(host.ready()) << host.error();
     const std::string snapshot = host.home().file("viewer.png");
-    host.start("open " + feed.pageUrl() + "\nwait-viewer\nsnapshot " + snapshot + "\nquit\n");
-    ASSERT_FALSE(host.waitForWindow(kTabClass).empty()) << "no tab window appeared: " << host.errors();
+    ASSERT_FALSE(host.startOnPage(feed.pageUrl(), "wait-viewer\nsnapshot " + snapshot + "\nquit\n").empty())
+        << "no tab window appeared: " << host.errors();
 
     const std::string button = hoverTheImage(host);
     ASSERT_FALSE(button.empty()) << "no launch button over the image: " << host.errors();
@@ -297,8 +243,8 @@ TEST(BrowserRoadOnX, AClickOnTheToolbarButtonOpensTheViewerOnThePage)
     HostOnX host;
     ASSERT_TRUE(host.ready()) << host.error();
     const std::string snapshot = host.home().file("viewer.png");
-    host.start("open " + feed.pageUrl() + "\nwait-viewer\nsnapshot " + snapshot + "\nquit\n");
-    ASSERT_FALSE(host.waitForWindow(kTabClass).empty()) << "no tab window appeared: " << host.errors();
+    ASSERT_FALSE(host.startOnPage(feed.pageUrl(), "wait-viewer\nsnapshot " + snapshot + "\nquit\n").empty())
+        << "no tab window appeared: " << host.errors();
 
     // The button's icon is drawn in the strip: colours that are not the
     // strip's grey.
@@ -328,8 +274,7 @@ TEST(BrowserRoadOnX, MinimisedTheViewerLeavesTheReturnButtonWhichBringsItBackAnd
     HostOnX host;
     ASSERT_TRUE(host.ready()) << host.error();
     // No quit: the host stays while something of it is on the screen.
-    host.start("open " + feed.pageUrl() + "\nbutton\n");
-    const std::string tab = host.waitForWindow(kTabClass);
+    const std::string tab = host.startOnPage(feed.pageUrl(), "button\n");
     ASSERT_FALSE(tab.empty()) << host.errors();
     std::string viewer = host.waitForWindow(kViewerClass);
     ASSERT_FALSE(viewer.empty()) << "no viewer: " << host.errors();
@@ -369,11 +314,10 @@ TEST(BrowserRoadOnX, MinimisedTheViewerLeavesTheReturnButtonWhichBringsItBackAnd
 
 TEST(BrowserRoadOnX, ALinkOutOpensATabAndTheDesktopsBrowserAndTheReturnButtonBringsTheViewerBack)
 {
-    LinkedFeedServer feed;
+    ThumbnailFeedServer feed(true);
     HostOnX host;
     ASSERT_TRUE(host.ready()) << host.error();
-    host.start("open " + feed.pageUrl() + "\nbutton\n");
-    const std::string firstTab = host.waitForWindow(kTabClass);
+    const std::string firstTab = host.startOnPage(feed.pageUrl(), "button\n");
     ASSERT_FALSE(firstTab.empty()) << host.errors();
     ASSERT_FALSE(host.waitForWindow(kViewerClass).empty()) << "no viewer: " << host.errors();
 
@@ -394,10 +338,11 @@ TEST(BrowserRoadOnX, ALinkOutOpensATabAndTheDesktopsBrowserAndTheReturnButtonBri
             shim::FramePng::write("browser-road-wall.actual.png", *seen);
         return "see browser-road-wall.actual.png";
     }();
+    // The item then fills the middle of the screen, where the wall has none.
     ASSERT_TRUE(host.desktop().click(kFirstItemX, kFirstItemY));
-    ASSERT_TRUE(settledCapture(host.desktop(), 0, 0, kScreenWidth, kScreenHeight,
-                               [](const shim::FrameBuffer&) { return true; }))
-        << "the viewer did not settle on the item";
+    ASSERT_TRUE(settledCapture(host.desktop(), 0, 0, kScreenWidth, kScreenHeight, [&](const shim::FrameBuffer& f) {
+        return isFirst(f.row(kItemShownY)[kItemShownX]);
+    })) << "the viewer did not settle on the item";
     ASSERT_TRUE(host.desktop().click(kOpenLinkX, kOpenLinkY));
 
     // The viewer hides and leaves the return button; the link opens in a new
@@ -415,9 +360,9 @@ TEST(BrowserRoadOnX, ALinkOutOpensATabAndTheDesktopsBrowserAndTheReturnButtonBri
             linked = item;
     }
     ASSERT_GE(linked, 0) << "the desktop's browser got: " << host.desktopOpened();
-    for (int i = 0; i < 100 && !feed.wasAskedFor(LinkedFeedServer::itemPath(linked)); ++i)
+    for (int i = 0; i < 100 && !feed.wasAskedFor(ThumbnailFeedServer::itemPath(linked)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(feed.wasAskedFor(LinkedFeedServer::itemPath(linked))) << "no tab fetched the link";
+    EXPECT_TRUE(feed.wasAskedFor(ThumbnailFeedServer::itemPath(linked))) << "no tab fetched the link";
     EXPECT_FALSE(host.ended()) << host.errors();
 
     // The return button brings the viewer back, and goes.

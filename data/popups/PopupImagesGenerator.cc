@@ -9,6 +9,8 @@
 // launch.png, launch.down.png            92 x 26
 // ab.halvoran.png                        315 x 308, the advertisement panel's
 //                                        picture of the service
+// icon-2000.png                          24 x 24, the module's icon 2000: the
+//                                        toolbar button's face
 
 #include "../atlas/AtlasCanvas.h"
 #include "../atlas/AtlasStyle.h"
@@ -77,6 +79,14 @@ void launch(AtlasCanvas& c, AtlasText& text, bool down)
     text.drawLeft(c, "Tesvara", 13, true, 25, 12.5f, kIcon);
 }
 
+void toolbarIcon(AtlasCanvas& c)
+{
+    const Shape body = box(1, 1, c.width() - 1.0f, c.height() - 1.0f, 4);
+    c.fill(body, vertical(kAccentLight, kAccentDark, 1, c.height() - 1.0f));
+    c.fill(innerBand(body, 1), white(0.2f));
+    drawMark(c, 4, 4, 16, kIcon);
+}
+
 void makerPicture(AtlasCanvas& c, AtlasText& text)
 {
     const Shape body = box(6, 6, c.width() - 6.0f, c.height() - 8.0f, 14);
@@ -113,6 +123,7 @@ int main(int argc, char** argv)
         {"launch.png", 92, 26, [&](AtlasCanvas& c) { launch(c, text, false); }},
         {"launch.down.png", 92, 26, [&](AtlasCanvas& c) { launch(c, text, true); }},
         {"ab.halvoran.png", 315, 308, [&](AtlasCanvas& c) { makerPicture(c, text); }},
+        {"icon-2000.png", 24, 24, [&](AtlasCanvas& c) { toolbarIcon(c); }},
     };
     for (const auto& image : images) {
         AtlasCanvas canvas(image.width, image.height);

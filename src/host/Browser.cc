@@ -14,10 +14,33 @@ void Browser::addHelper(const BrowserTab::HelperMaker& make)
     helpers_.push_back(make);
 }
 
+void Browser::setButtonMaker(const BrowserTab::ButtonMaker& make)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    buttons_ = make;
+}
+
+void Browser::setLinkHandler(const LinkHandler& handler)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    linkHandler_ = handler;
+}
+
+void Browser::linkOpened(const std::wstring& url)
+{
+    LinkHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        handler = linkHandler_;
+    }
+    if (handler)
+        handler(url);
+}
+
 boost::shared_ptr<BrowserTab> Browser::openTab(const std::wstring& url, bool background)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    const boost::shared_ptr<BrowserTab> tab = BrowserTab::open(weak_from_this(), helpers_, url, !background);
+    const boost::shared_ptr<BrowserTab> tab = BrowserTab::open(weak_from_this(), helpers_, buttons_, url, !background);
     tabs_.push_back(tab);
     if (!background) {
         if (shown_)

@@ -19,6 +19,13 @@ public:
 
     // Every tab opened from now on gets one helper object from make.
     void addHelper(const BrowserTab::HelperMaker& make);
+    // Every tab opened from now on shows these toolbar buttons.
+    void setButtonMaker(const BrowserTab::ButtonMaker& make);
+
+    // Told of every URL an extension opens (Navigate2); any thread.
+    typedef boost::function<void(const std::wstring& url)> LinkHandler;
+    void setLinkHandler(const LinkHandler& handler);
+    void linkOpened(const std::wstring& url);
 
     // Opens a tab at url (empty for a blank tab); it is shown unless
     // background. May be called from a tab's thread.
@@ -42,6 +49,8 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<BrowserTab::HelperMaker> helpers_;
+    BrowserTab::ButtonMaker buttons_;
+    LinkHandler linkHandler_;
     std::vector<boost::shared_ptr<BrowserTab>> tabs_;
     boost::shared_ptr<BrowserTab> shown_;
 };

@@ -101,4 +101,9 @@ std::vector<std::unique_ptr<ToolbarButton>> BrowserExtensions::createButtons()
     return made;
 }
 
+BrowserTab::ButtonMaker BrowserExtensions::buttonMaker()
+{
+    return [this] { return createButtons(); };
+}
+
 } // namespace tesvara::host

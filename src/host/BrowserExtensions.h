@@ -50,6 +50,9 @@ public:
     // button whose target cannot be made is left out, with a line on
     // standard error.
     std::vector<std::unique_ptr<ToolbarButton>> createButtons();
+    // A maker of the toolbar buttons, for the browser's tabs. The maker uses
+    // this object, which must outlive the tabs.
+    BrowserTab::ButtonMaker buttonMaker();
 
 private:
     ModuleLibrary* moduleFor(const std::string& path, std::string& error);

@@ -222,6 +222,7 @@ HRESULT BrowserObject::Navigate2(VARIANT* url, VARIANT* flags, VARIANT*, VARIANT
         const boost::shared_ptr<BrowserTab> tab = self->tab_.lock();
         if (!tab)
             return RPC_E_DISCONNECTED;
+        tab->linkOpened(target);
         if (options & navOpenInNewTab)
             return tab->openTab(target, (options & navOpenInBackgroundTab) != 0) ? S_OK : E_FAIL;
         tab->navigateLater(self, target);

@@ -63,7 +63,8 @@ public:
     shim::HRESULT PutProperty(shim::BSTR name, shim::VARIANT value) override;
     // Loads url later on the tab's thread: in this browser, or in a new tab
     // (navOpenInNewTab), shown unless navOpenInBackgroundTab is also given.
-    // E_INVALIDARG for a URL that is not text.
+    // The browser is told of the URL (Browser::linkOpened). E_INVALIDARG for
+    // a URL that is not text.
     shim::HRESULT Navigate2(shim::VARIANT* url, shim::VARIANT* flags, shim::VARIANT* target,
                             shim::VARIANT* postData, shim::VARIANT* headers) override;
 

@@ -150,6 +150,7 @@ std::vector<RegisteredButton> BrowserRegistry::toolbarButtons()
         if (key.text(L"Default Visible", visible) && !sameTextIgnoringCase(visible, L"Yes"))
             continue;
         key.text(L"ButtonText", entry.text);
+        key.text(L"Icon", entry.icon);
         entry.handler.serverPath = serverPath(entry.handler.clsid);
         if (!entry.handler.serverPath.empty())
             found.push_back(entry);

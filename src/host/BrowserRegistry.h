@@ -24,6 +24,8 @@ struct RegisteredButton {
     // The button's own identifier (its key's name).
     shim::GUID button = shim::GUID_NULL;
     std::wstring text;
+    // The icon as the registry names it: "MODULE-PATH,NUMBER".
+    std::wstring icon;
     // The command target's class.
     RegisteredClass handler;
 };

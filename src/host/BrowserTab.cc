@@ -2,6 +2,7 @@
 
 #include "host/Browser.h"
 #include "host/PageLoader.h"
+#include "host/TabToolbar.h"
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/com/EnumVariant.h"
 #include "platform/shim/com/ObjectWithSite.h"
@@ -24,6 +25,8 @@ namespace {
 const wchar_t kWindowClass[] = L"Stand-in Browser Tab";
 const wchar_t kWindowTitle[] = L"tesvara-host";
 constexpr int kWindowHeight = 600;
+// Where a top page lies in the tab's window: below the toolbar.
+constexpr POINT kPagePlace{0, TabToolbar::kHeight};
 
 // How a tab draws its page: a white page, each image a grey box.
 constexpr uint32_t kPageColour = 0xFFFFFFFFu;
@@ -168,11 +171,11 @@ void raisePageEvent(DispatchConnectionPoint& events, DISPID event, IHTMLElement*
 } // namespace
 
 boost::shared_ptr<BrowserTab> BrowserTab::open(const boost::weak_ptr<Browser>& browser,
-                                               const std::vector<HelperMaker>& helpers, const std::wstring& url,
-                                               bool shown)
+                                               const std::vector<HelperMaker>& helpers, const ButtonMaker& buttons,
+                                               const std::wstring& url, bool shown)
 {
     boost::shared_ptr<BrowserTab> tab(new BrowserTab(browser, TabThread::start(), shown));
-    tab->thread_->post([tab, helpers, url] { tab->startOnTab(helpers, url); });
+    tab->thread_->post([tab, helpers, buttons, url] { tab->startOnTab(helpers, buttons, url); });
     return tab;
 }
 
@@ -203,11 +206,12 @@ boost::intrusive_ptr<BrowserObject> BrowserTab::topBrowser() const
     return top_;
 }
 
-void BrowserTab::startOnTab(const std::vector<HelperMaker>& helpers, const std::wstring& url)
+void BrowserTab::startOnTab(const std::vector<HelperMaker>& helpers, const ButtonMaker& buttons,
+                            const std::wstring& url)
 {
     registerWindowClass(&BrowserTab::windowProc);
-    window_ = CreateWindowExW(0, kWindowClass, kWindowTitle, 0, 0, 0, LiveDocument::kFlowWidth, kWindowHeight, nullptr,
-                              nullptr, nullptr, nullptr);
+    window_ = CreateWindowExW(0, kWindowClass, kWindowTitle, 0, 0, 0, LiveDocument::kFlowWidth,
+                              kPagePlace.y + kWindowHeight, nullptr, nullptr, nullptr, nullptr);
     // The window goes before the tab does (closeOnTab).
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     const boost::intrusive_ptr<BrowserObject> top =
@@ -226,11 +230,14 @@ void BrowserTab::startOnTab(const std::vector<HelperMaker>& helpers, const std::
         object->SetSite(site_.get());
         helpers_.push_back(helper);
     }
+    toolbar_.reset(new TabToolbar(buttons ? buttons() : std::vector<std::unique_ptr<ToolbarButton>>()));
+    toolbar_->setSite(static_cast<IWebBrowser2*>(top.get()));
     raiseWindowState(shown_);
     showWindow(shown_);
     // A new tab shows a blank page first, as a browser does.
     const boost::intrusive_ptr<LiveDocument> blank = LiveDocument::fromHtml("", L"about:blank");
     blank->setApartment(thread_);
+    blank->setPlaceInWindow(kPagePlace);
     top->show(blank, L"about:blank");
     raiseDocumentComplete(*top, L"about:blank");
     if (!url.empty() && url != L"about:blank")
@@ -253,6 +260,12 @@ void BrowserTab::navigateLater(const boost::intrusive_ptr<BrowserObject>& target
         if (!self->closed_)
             self->load(target, url, 0);
     });
+}
+
+void BrowserTab::linkOpened(const std::wstring& url)
+{
+    if (const boost::shared_ptr<Browser> browser = browser_.lock())
+        browser->linkOpened(url);
 }
 
 bool BrowserTab::openTab(const std::wstring& url, bool background)
@@ -280,6 +293,8 @@ void BrowserTab::load(const boost::intrusive_ptr<BrowserObject>& target, const s
     }
     const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url);
     document->setApartment(thread_);
+    if (target->isTop())
+        document->setPlaceInWindow(kPagePlace);
     target->show(document, url);
     if (depth < kMaxFrameDepth)
         loadFrames(target, depth + 1);
@@ -448,14 +463,15 @@ void BrowserTab::moveOnto(const boost::intrusive_ptr<IHTMLElement>& element)
 void BrowserTab::pointerAt(const POINT& point)
 {
     const boost::intrusive_ptr<BrowserObject> top = topBrowser();
+    // Over the toolbar the pointer is off the page.
     if (top && !closed_)
-        moveOnto(imageAt(*top, point));
+        moveOnto(point.y >= kPagePlace.y ? imageAt(*top, point) : nullptr);
 }
 
 void BrowserTab::showWindow(bool shown)
 {
     if (window_)
-        ShowWindow(window_, shown ? SW_SHOWNA : SW_HIDE);
+        ShowWindow(window_, shown && !closeRequested_ ? SW_SHOWNA : SW_HIDE);
 }
 
 void BrowserTab::paint()
@@ -467,14 +483,23 @@ void BrowserTab::paint()
     const int width = client.right, height = client.bottom;
     if (width > 0 && height > 0) {
         std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, kPageColour);
+        if (toolbar_)
+            toolbar_->draw(pixels, width, height);
         std::vector<RECT> boxes;
         if (const boost::intrusive_ptr<BrowserObject> top = topBrowser())
             collectImageBoxes(*top, boxes);
-        for (const RECT& box : boxes) {
-            fillRect(pixels, width, height, box, kImageEdgeColour);
-            fillRect(pixels, width, height, RECT{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1},
+        // The page shows below the toolbar only.
+        const int pageTop = std::min(height, static_cast<int>(kPagePlace.y));
+        std::vector<uint32_t> page(pixels.begin() + static_cast<size_t>(width) * pageTop, pixels.end());
+        const int pageHeight = height - pageTop;
+        for (RECT box : boxes) {
+            box.top -= kPagePlace.y;
+            box.bottom -= kPagePlace.y;
+            fillRect(page, width, pageHeight, box, kImageEdgeColour);
+            fillRect(page, width, pageHeight, RECT{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1},
                      kImageColour);
         }
+        std::copy(page.begin(), page.end(), pixels.begin() + static_cast<size_t>(width) * pageTop);
         blitPixels(dc, 0, 0, width, height, pixels.data(), width * 4);
     }
     EndPaint(window_, &paintStruct);
@@ -493,6 +518,19 @@ LRESULT BrowserTab::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 1;
     case WM_MOUSEMOVE:
         tab->pointerAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_LBUTTONDOWN:
+        if (tab->toolbar_)
+            tab->toolbar_->buttonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        if (tab->toolbar_)
+            tab->toolbar_->buttonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_CLOSE:
+        // The browser closes the tab; until then it is off the screen.
+        tab->closeRequested_ = true;
+        tab->showWindow(false);
         return 0;
     case WM_NCDESTROY:
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -542,6 +580,17 @@ void BrowserTab::focus()
     });
 }
 
+HRESULT BrowserTab::pressToolbarButton(size_t index)
+{
+    const boost::shared_ptr<BrowserTab> self = shared_from_this();
+    const auto result = boost::make_shared<HRESULT>(RPC_E_DISCONNECTED);
+    thread_->call([self, index, result] {
+        if (!self->closed_ && self->toolbar_)
+            *result = self->toolbar_->press(index);
+    });
+    return *result;
+}
+
 bool BrowserTab::settle()
 {
     return !closed_ && thread_->call([] {});
@@ -572,6 +621,7 @@ void BrowserTab::closeOnTab()
         }
     }
     helpers_.clear();
+    toolbar_.reset();
     boost::intrusive_ptr<BrowserSite> site;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -4,6 +4,7 @@
 #include "host/BrowserSite.h"
 #include "host/PageScript.h"
 #include "host/TabThread.h"
+#include "host/ToolbarButton.h"
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/function.hpp>
@@ -13,6 +14,7 @@
 namespace tesvara::host {
 
 class Browser;
+class TabToolbar;
 
 // One tab of the stand-in browser, on its own thread with its own message
 // queue. On that thread it creates its browser window and its helper
@@ -25,21 +27,26 @@ class Browser;
 // order IDispatch passes them (the last first, Cancel by reference).
 //
 // While the tab is shown its window is on the display, the width pages are
-// laid out for, at the screen's top-left corner, with the pages' images drawn
-// as boxes where their layout puts them (LiveDocument.h). The pointer moving
-// over the window moves the mouse onto the image under it, or off the one it
-// was over.
+// laid out for, at the screen's top-left corner: the window's toolbar
+// buttons in a strip across its top (TabToolbar.h), and below it the page,
+// with the pages' images drawn as boxes where their layout puts them
+// (LiveDocument.h). The pointer moving over the page moves the mouse onto the
+// image under it, or off the one it was over. Asked to close (by a window
+// manager), the window hides and the tab waits to be closed by the browser
+// (closeRequested).
 //
 // The driving calls may come from any thread but the tab's own.
 class BrowserTab : public boost::enable_shared_from_this<BrowserTab> {
 public:
     // Makes one helper object for a tab (it must answer IObjectWithSite).
     typedef boost::function<boost::intrusive_ptr<shim::IUnknown>()> HelperMaker;
+    // Makes the toolbar buttons of a tab's window, on the tab's thread.
+    typedef boost::function<std::vector<std::unique_ptr<ToolbarButton>>()> ButtonMaker;
 
     // Starts the tab; url may be empty or "about:blank" for a blank tab.
     static boost::shared_ptr<BrowserTab> open(const boost::weak_ptr<Browser>& browser,
-                                              const std::vector<HelperMaker>& helpers, const std::wstring& url,
-                                              bool shown);
+                                              const std::vector<HelperMaker>& helpers, const ButtonMaker& buttons,
+                                              const std::wstring& url, bool shown);
     ~BrowserTab();
 
     // Loads url in the tab's top browser.
@@ -62,6 +69,12 @@ public:
     ScriptRun runScript(int frame, const ScriptObjectMaker& make, const std::vector<ScriptCall>& calls);
     // The top page's window receives the focus.
     void focus();
+    // Presses the index-th toolbar button, as a click on it does: the
+    // button's answer; E_INVALIDARG when there is no such button,
+    // RPC_E_DISCONNECTED once the tab is closed.
+    shim::HRESULT pressToolbarButton(size_t index = 0);
+    // Whether the user asked to close the tab's window.
+    bool closeRequested() const { return closeRequested_; }
     // Waits until every job handed to the tab so far has run; false once
     // the tab is closed or when it does not answer in time.
     bool settle();
@@ -82,6 +95,8 @@ public:
     bool openTab(const std::wstring& url, bool background);
     // Loads url in one of the tab's browser objects, after the jobs before.
     void navigateLater(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url);
+    // An extension opened url (Navigate2): the browser is told.
+    void linkOpened(const std::wstring& url);
 
 private:
     BrowserTab(const boost::weak_ptr<Browser>& browser, const boost::shared_ptr<TabThread>& thread, bool shown);
@@ -90,7 +105,7 @@ private:
 
     static shim::LRESULT windowProc(shim::HWND window, shim::UINT message, shim::WPARAM wParam,
                                     shim::LPARAM lParam);
-    void startOnTab(const std::vector<HelperMaker>& helpers, const std::wstring& url);
+    void startOnTab(const std::vector<HelperMaker>& helpers, const ButtonMaker& buttons, const std::wstring& url);
     // The mouse leaves the element it was over, if another, and enters
     // element, if any. On the tab's thread.
     void moveOnto(const boost::intrusive_ptr<shim::IHTMLElement>& element);
@@ -117,6 +132,7 @@ private:
     const boost::shared_ptr<TabThread> thread_;
     std::atomic<bool> shown_;
     std::atomic<bool> closed_{false};
+    std::atomic<bool> closeRequested_{false};
     std::atomic<shim::HWND> window_{nullptr};
 
     // Touched on the tab's thread only (topBrowser reads under the lock).
@@ -124,6 +140,7 @@ private:
     boost::intrusive_ptr<BrowserObject> top_;
     boost::intrusive_ptr<BrowserSite> site_;
     std::vector<boost::intrusive_ptr<shim::IUnknown>> helpers_;
+    std::unique_ptr<TabToolbar> toolbar_;
     boost::intrusive_ptr<shim::IHTMLElement> hovered_;
     std::string loadError_;
 };

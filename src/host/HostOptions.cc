@@ -30,6 +30,8 @@ bool HostOptions::parse(int argc, char** argv, std::string& error)
                 return false;
         } else if (std::strcmp(argument, "--headless") == 0) {
             headless = true;
+        } else if (std::strcmp(argument, "--no-desktop-browser") == 0) {
+            desktopBrowser = false;
         } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
             help = true;
         } else {
@@ -51,7 +53,7 @@ bool HostOptions::parse(int argc, char** argv, std::string& error)
 const char* HostOptions::usage()
 {
     return "usage: tesvara-host [--launch-feed URL] [--open URL | --script FILE] [--snapshot FILE.png]\n"
-           "                    [--headless]\n"
+           "                    [--headless] [--no-desktop-browser]\n"
            "  --launch-feed URL  open the viewer on a feed (a URL or a path)\n"
            "  --open URL         open a page or folder (a URL or a path) in a tab and press\n"
            "                     the toolbar button, as a user does\n"
@@ -59,7 +61,10 @@ const char* HostOptions::usage()
            "                     navigate, hover, button, key, wait-idle, wait-viewer,\n"
            "                     snapshot, show, hide, close, quit; see the README\n"
            "  --snapshot FILE    write the viewer's frame, once it has settled, as PNG\n"
-           "  --headless         no display: software drawing, end once settled\n";
+           "  --headless         no display: software drawing, end once settled\n"
+           "  --no-desktop-browser\n"
+           "                     links the viewer opens go to a tab only, never also to\n"
+           "                     the desktop's browser\n";
 }
 
 } // namespace tesvara::host

@@ -19,6 +19,9 @@ struct HostOptions {
     // No display: the null display and the software back end; the host ends
     // once the viewer has settled, or the script has run.
     bool headless = false;
+    // On a display, http and https links the viewer opens also go to the
+    // desktop's browser (xdg-open).
+    bool desktopBrowser = true;
     bool help = false;
 
     // Reads the arguments after the program name. False, with the reason in

@@ -1,8 +1,8 @@
 #include "host/ScriptRunner.h"
 
-#include "host/Browser.h"
 #include "host/BrowserExtensions.h"
 #include "host/FolderListingPage.h"
+#include "host/ScreenPresence.h"
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/image/Image.h"
 #include "platform/shim/msg/IdleWait.h"
@@ -33,7 +33,17 @@ ScriptRunner::ScriptRunner(BrowserExtensions& extensions) : extensions_(extensio
 {
     for (const BrowserTab::HelperMaker& make : extensions_.helperMakers())
         browser_->addHelper(make);
-    buttons_ = extensions_.createButtons();
+    browser_->setButtonMaker(extensions_.buttonMaker());
+}
+
+void ScriptRunner::setLinkHandler(const Browser::LinkHandler& handler)
+{
+    browser_->setLinkHandler(handler);
+}
+
+void ScriptRunner::stayWhileShown()
+{
+    ScreenPresence::waitWhileShown(browser_.get());
 }
 
 ScriptRunner::~ScriptRunner()
@@ -158,19 +168,13 @@ std::string ScriptRunner::runScript(BrowserTab& tab, const HostCommand& command)
 
 std::string ScriptRunner::pressButton()
 {
-    if (buttons_.empty())
+    // The shown tab's toolbar, as a user's click reaches it.
+    const boost::shared_ptr<BrowserTab> tab = browser_->shownTab();
+    if (!tab)
+        return "no tab is shown";
+    const shim::HRESULT hr = tab->pressToolbarButton();
+    if (hr == shim::E_INVALIDARG)
         return "no toolbar button is registered";
-    // The window's browser is its first tab's; the buttons get it as their
-    // site once there is one.
-    if (!buttonsSited_ && browser_->shownTab()) {
-        const boost::intrusive_ptr<BrowserObject> site = browser_->shownTab()->topBrowser();
-        if (site) {
-            for (const std::unique_ptr<ToolbarButton>& button : buttons_)
-                button->setSite(static_cast<shim::IWebBrowser2*>(site.get()));
-            buttonsSited_ = true;
-        }
-    }
-    const shim::HRESULT hr = buttons_.front()->press();
     if (shim::FAILED(hr))
         return "the button refused the press (" + hresultText(hr) + ")";
     return std::string();
@@ -267,8 +271,6 @@ void ScriptRunner::quit()
     tabs_.clear();
     if (browser_)
         browser_->quit();
-    for (const std::unique_ptr<ToolbarButton>& button : buttons_)
-        button->setSite(nullptr);
 }
 
 } // namespace tesvara::host

@@ -4,6 +4,7 @@
 // the window's toolbar buttons, the keyboard, idle waits and snapshots of
 // the viewer. The calling thread is the browser window's thread.
 
+#include "host/Browser.h"
 #include "host/HostScript.h"
 #include "host/ViewerWatch.h"
 
@@ -18,10 +19,8 @@
 
 namespace tesvara::host {
 
-class Browser;
 class BrowserExtensions;
 class BrowserTab;
-class ToolbarButton;
 
 class ScriptRunner {
 public:
@@ -32,7 +31,7 @@ public:
     static constexpr double kSettleSeconds = 120;
 
     // The browser window opens: every tab gets the extensions' helper
-    // objects, the window their toolbar buttons.
+    // objects and their toolbar buttons.
     explicit ScriptRunner(BrowserExtensions& extensions);
     // Closes the tabs still open, as quit does.
     ~ScriptRunner();
@@ -62,6 +61,13 @@ public:
     bool viewerExpected() const { return viewerExpected_; }
     const ViewerWatch& viewer() const { return viewer_; }
 
+    // Told of every URL the module opens in the browser.
+    void setLinkHandler(const Browser::LinkHandler& handler);
+    // Runs while a tab's window, the viewer or the button that returns to it
+    // is on the screen, closing the tabs their user closes; returns once
+    // none is left (ScreenPresence.h).
+    void stayWhileShown();
+
 private:
     // Empty when the command ran, else why it failed.
     std::string runCommand(const HostCommand& command);
@@ -82,8 +88,6 @@ private:
 
     BrowserExtensions& extensions_;
     boost::shared_ptr<Browser> browser_;
-    std::vector<std::unique_ptr<ToolbarButton>> buttons_;
-    bool buttonsSited_ = false;
     // By the numbers the script gave them.
     std::map<int, boost::shared_ptr<BrowserTab>> tabs_;
     ViewerWatch viewer_;

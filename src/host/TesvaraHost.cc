@@ -4,8 +4,11 @@
 #include "host/BrowserRegistry.h"
 #include "host/FolderListingPage.h"
 #include "host/HostScript.h"
+#include "host/LinkOpener.h"
+#include "host/ModuleImages.h"
 #include "host/ModuleLibrary.h"
 #include "host/PageLoader.h"
+#include "host/ScreenPresence.h"
 #include "host/ScriptRunner.h"
 #include "host/ViewerWatch.h"
 #include "platform/shim/base/Utf8.h"
@@ -71,8 +74,23 @@ int TesvaraHost::run(const HostOptions& given)
         }
     }
 
+    // Links the viewer opens: printed, and on a display also handed to the
+    // desktop's browser. In place before the module could open any.
+    const bool onDisplay = !options.headless && !shim::DisplayLayer::instance().isNull();
+    LinkOpener links(onDisplay && options.desktopBrowser);
+    links.install();
+
     ModuleLibrary module;
     const std::string path = ModuleLibrary::besideProgram();
+    const std::vector<std::string> missing = ModuleImages::missing(path);
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string& name : missing)
+            names += (names.empty() ? "" : ", ") + name;
+        std::fprintf(stderr, "tesvara-host: images the viewer draws are missing beside %s: %s "
+                     "(scripts/build makes them)\n", path.c_str(), names.c_str());
+        return Failed;
+    }
     if (!module.load(path)) {
         std::fprintf(stderr, "tesvara-host: %s\n", module.error().c_str());
         return Failed;
@@ -92,7 +110,7 @@ int TesvaraHost::run(const HostOptions& given)
         module.launchFromFeed(feedUrl);
     if (options.scriptPath.empty() && options.openPage.empty())
         return watchLaunch(options);
-    return runInBrowser(script, options);
+    return runInBrowser(script, options, links);
 }
 
 std::string TesvaraHost::urlOf(const std::string& argument)
@@ -210,11 +228,11 @@ int TesvaraHost::watchLaunch(const HostOptions& options)
         status = Failed;
     }
     if (!headless)
-        viewer.waitUntilClosed();
+        ScreenPresence::waitWhileShown(nullptr);
     return status;
 }
 
-int TesvaraHost::runInBrowser(const HostScript& script, const HostOptions& options)
+int TesvaraHost::runInBrowser(const HostScript& script, const HostOptions& options, LinkOpener& links)
 {
     BrowserExtensions extensions;
     std::string error;
@@ -223,6 +241,7 @@ int TesvaraHost::runInBrowser(const HostScript& script, const HostOptions& optio
         return Failed;
     }
     ScriptRunner runner(extensions);
+    runner.setLinkHandler([&links](const std::wstring& url) { links.opened(shim::utf8FromWide(url)); });
     if (!options.launchFeed.empty())
         runner.expectViewer();
     if (!options.openPage.empty()) {
@@ -245,13 +264,14 @@ int TesvaraHost::runInBrowser(const HostScript& script, const HostOptions& optio
         std::printf("%s\n", options.snapshotPath.c_str());
         std::fflush(stdout);
     }
-    // A viewer open or on its way on a display stays until its user closes
-    // it, whatever the script's last command.
+    // On a display the browser stays, whatever the script's last command,
+    // until its user has closed its tabs, the viewer (open or on its way)
+    // and the button that returns to it.
     const bool headless = options.headless || shim::DisplayLayer::instance().isNull();
     if (!headless && !runner.quitted()) {
-        ViewerWatch viewer;
-        if (viewer.waitUntilShown(runner.viewerExpected() ? kShowSeconds : 0))
-            viewer.waitUntilClosed();
+        if (runner.viewerExpected())
+            ScreenPresence::waitForViewer(kShowSeconds);
+        runner.stayWhileShown();
     }
     return runner.wroteUnsettledSnapshot() ? NotSettled : Ok;
 }

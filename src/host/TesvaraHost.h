@@ -7,6 +7,7 @@
 namespace tesvara::host {
 
 class HostScript;
+class LinkOpener;
 
 // The stand-in browser: loads and registers the module, records its own
 // version, then drives the module as a browser would (the launch of a feed,
@@ -49,12 +50,14 @@ public:
 
 private:
     // After a launch without a script: waits for the viewer, writes the
-    // snapshot asked for, and waits for the viewer to close on a display.
+    // snapshot asked for, and on a display stays while the viewer or the
+    // button that returns to it is on the screen.
     int watchLaunch(const HostOptions& options);
     // Opens the page asked for and presses the button, or runs the script,
     // in the browser window; then writes the snapshot asked for and, on a
-    // display, waits for the viewer to close.
-    int runInBrowser(const HostScript& script, const HostOptions& options);
+    // display, stays while a tab, the viewer or the button that returns to
+    // it is on the screen.
+    int runInBrowser(const HostScript& script, const HostOptions& options, LinkOpener& links);
 };
 
 } // namespace tesvara::host

@@ -1,6 +1,7 @@
 // test-labels: platform-browser threads
 #include "host/Browser.h"
 #include "host/PageLoader.h"
+#include "host/TabToolbar.h"
 #include "platform/shim/com/EnumVariant.h"
 #include "platform/shim/com/InterfaceStream.h"
 #include "platform/shim/com/ObjectWithSite.h"
@@ -322,7 +323,7 @@ TEST_F(BrowserTabTest, CancelledNavigationKeepsThePageShown)
     SysFreeString(location);
 }
 
-TEST_F(BrowserTabTest, FramesHaveTheirOwnBrowsersDocumentsAndTopPageOffsets)
+TEST_F(BrowserTabTest, FramesHaveTheirOwnBrowsersDocumentsAndOffsetsInTheWindow)
 {
     browser_->openTab(fileUrl("live-pages/top.html"));
     ASSERT_TRUE(browser_->settle());
@@ -338,11 +339,12 @@ TEST_F(BrowserTabTest, FramesHaveTheirOwnBrowsersDocumentsAndTopPageOffsets)
     struct Case {
         size_t event;
         const wchar_t* element;
-        POINT inTop; // the frame's (10, 20) in the top page
+        POINT inWindow; // the frame's (10, 20) in the tab's window
     };
+    // The top page lies below the toolbar.
     const Case cases[] = {
-        {2, L"reply", {110, 420}},
-        {1, nullptr, {160, 520}},
+        {2, L"reply", {110, 420 + host::TabToolbar::kHeight}},
+        {1, nullptr, {160, 520 + host::TabToolbar::kHeight}},
     };
     // Held, so that no two of them can share an address.
     std::vector<boost::intrusive_ptr<IHTMLDocument2>> held{documentOf(tabObserver->top().get())};
@@ -361,8 +363,8 @@ TEST_F(BrowserTabTest, FramesHaveTheirOwnBrowsersDocumentsAndTopPageOffsets)
         const auto services = query<IDisplayServices>(document.get(), IID_IDisplayServices);
         POINT point{10, 20};
         ASSERT_EQ(S_OK, services->TransformPoint(&point, COORD_SYSTEM_FRAME, COORD_SYSTEM_GLOBAL, nullptr));
-        EXPECT_EQ(c.inTop.x, point.x);
-        EXPECT_EQ(c.inTop.y, point.y);
+        EXPECT_EQ(c.inWindow.x, point.x);
+        EXPECT_EQ(c.inWindow.y, point.y);
     }
     std::sort(documents.begin(), documents.end());
     EXPECT_EQ(documents.end(), std::unique(documents.begin(), documents.end()));
@@ -402,10 +404,11 @@ TEST_F(BrowserTabTest, PointerOverTheWindowMovesTheMouseOntoTheImageUnderIt)
     RECT shown{0, 0, 0, 0};
     GetWindowRect(tab->window(), &shown);
 
-    // cover is at 30,110 - 170,210; the avatar at 112,422 - 144,454 through
-    // its frame.
-    const POINT path[] = {{5, 5}, {40, 120}, {60, 150}, {120, 430}, {700, 50}};
-    for (const POINT& point : path) {
+    // In the page, cover is at 30,110 - 170,210 and the avatar at 112,422 -
+    // 144,454 through its frame; the page lies below the toolbar.
+    const POINT inPage[] = {{5, 5}, {40, 120}, {60, 150}, {120, 430}, {700, 50}};
+    for (POINT point : inPage) {
+        point.y += host::TabToolbar::kHeight;
         InputEvent event;
         event.type = InputEvent::motion;
         event.window = tab->window();

@@ -7,6 +7,7 @@
 #include "support/ColourCount.h"
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
+#include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -295,9 +296,9 @@ TEST(FirstHour, CommandScriptsWaitForTheirPagesAndFailWhereTheUserWouldNotice)
     }
 }
 
-// On a display the viewer opened by a script's last command stays until the
-// user closes it.
-TEST(FirstHour, OnADisplayTheViewerStaysUntilItIsClosed)
+// On a display the viewer opened by a run stays until the user closes it,
+// and the run ends once the user has closed the folder's tab too.
+TEST(FirstHour, OnADisplayTheViewerAndItsTabStayUntilTheyAreClosed)
 {
     XvfbServer display(1024, 768);
     ASSERT_TRUE(display.running()) << display.error();
@@ -328,10 +329,17 @@ TEST(FirstHour, OnADisplayTheViewerStaysUntilItIsClosed)
     ASSERT_FALSE(windows.empty()) << "no window appeared";
     // The viewer stays after the run's last step.
     EXPECT_EQ(run.wait_for(std::chrono::seconds(3)), std::future_status::timeout) << "the run ended with the viewer open";
-    // Escape leaves the viewer; the run then ends.
+    // Escape leaves the viewer; the folder's tab stays until the user closes
+    // it, and the run then ends.
     const std::string window = windows.substr(0, windows.find('\n'));
     runProgram({"/usr/bin/xdotool", "windowfocus", "--sync", window, "key", "Escape"}, onDisplay);
+    const XDesktop desktop(display.display());
+    EXPECT_TRUE(desktop.waitForWindow("^Tesvara", false, 90).empty()) << "the viewer did not close";
+    EXPECT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "the run ended with its tab shown";
+    const std::string tab = desktop.visibleWindow("^Stand-in Browser Tab$");
+    ASSERT_FALSE(tab.empty()) << "no tab shown";
+    ASSERT_TRUE(desktop.requestClose(tab));
     ASSERT_EQ(run.wait_for(std::chrono::seconds(90)), std::future_status::ready)
-        << "the run did not end when the viewer closed";
+        << "the run did not end when the tab closed";
     EXPECT_EQ(run.get(), 0);
 }

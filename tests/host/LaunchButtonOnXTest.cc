@@ -7,6 +7,7 @@
 #include "support/ColourCount.h"
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
+#include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <chrono>
 #include <fstream>
 #include <future>
-#include <sstream>
-#include <thread>
 
 using namespace tesvara;
 using namespace tesvara::test;
@@ -25,64 +24,9 @@ namespace {
 const std::string kHost = outputPath("tesvara-host");
 
 // The page's one image flows to the page's top-left corner at its width and
-// height attributes; the button stands on the image's bottom-left corner.
-constexpr int kImageLeft = 8, kImageTop = 8, kImageWidth = 160, kImageHeight = 120;
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The X windows of that class that are shown on the display.
-std::string visibleWindows(const std::map<std::string, std::string>& display, const std::string& windowClass)
-{
-    std::string found;
-    runProgram({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", windowClass}, display, &found);
-    return found.substr(0, found.find('\n'));
-}
-
-bool geometryOf(const std::map<std::string, std::string>& display, const std::string& window, Geometry& geometry)
-{
-    std::string shell;
-    if (runProgram({"/usr/bin/xdotool", "getwindowgeometry", "--shell", window}, display, &shell) != 0)
-        return false;
-    std::istringstream lines(shell);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = line.substr(0, equals);
-        const int value = std::atoi(line.c_str() + equals + 1);
-        if (key == "X")
-            geometry.x = value;
-        else if (key == "Y")
-            geometry.y = value;
-        else if (key == "WIDTH")
-            geometry.width = value;
-        else if (key == "HEIGHT")
-            geometry.height = value;
-    }
-    return true;
-}
-
-// Waits up to the time for a window of that class to be shown (or, with
-// shown false, for none to be); the window, or empty.
-std::string waitForWindow(const std::map<std::string, std::string>& display, const std::string& windowClass,
-                          bool shown, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        const std::string found = visibleWindows(display, windowClass);
-        if (found.empty() != shown || std::chrono::steady_clock::now() >= deadline)
-            return found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
-void movePointer(const std::map<std::string, std::string>& display, int x, int y)
-{
-    runProgram({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y)}, display);
-}
+// height attributes, below the tab's toolbar; the button stands on the
+// image's bottom-left corner.
+constexpr int kImageLeft = 8, kImageTop = 8 + 32, kImageWidth = 160, kImageHeight = 120;
 
 } // namespace
 
@@ -104,7 +48,7 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     environment["DISPLAY"] = server.display();
     environment["TESVARA_NULL_DISPLAY"] = "0";
     environment["TESVARA_SOFTWARE_RENDERING"] = "1";
-    const std::map<std::string, std::string> display = {{"DISPLAY", server.display()}};
+    const XDesktop desktop(server.display());
     // Bounded, so that a viewer that never opens fails the test instead of
     // hanging it.
     std::string errors;
@@ -118,7 +62,7 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     // The tab's window shows the page.
     std::string tab;
     for (int i = 0; i < 60 && tab.empty() && !hostEnded(); ++i)
-        tab = waitForWindow(display, "^Stand-in Browser Tab$", true, 1);
+        tab = desktop.waitForWindow("^Stand-in Browser Tab$", true, 1);
     ASSERT_FALSE(tab.empty()) << "no tab window appeared: " << (hostEnded() ? errors : "");
 
     // The program takes the page once it has loaded: until then the pointer
@@ -127,31 +71,27 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     const char* const buttonClass = "^TesvaraLaunchButtonWindowClass$";
     std::string button;
     for (int i = 0; i < 30 && button.empty() && !hostEnded(); ++i) {
-        movePointer(display, 500, 400);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        movePointer(display, kImageLeft + 80, kImageTop + 30);
-        button = waitForWindow(display, buttonClass, true, 2);
+        desktop.movePointer(500, 400);
+        desktop.movePointer(kImageLeft + 80, kImageTop + 30);
+        button = desktop.waitForWindow(buttonClass, true, 2);
     }
     ASSERT_FALSE(button.empty()) << "no launch button over the image: " << (hostEnded() ? errors : "");
-    Geometry geometry;
-    ASSERT_TRUE(geometryOf(display, button, geometry));
+    XDesktop::Geometry geometry;
+    ASSERT_TRUE(desktop.geometryOf(button, geometry));
     EXPECT_EQ(geometry.x, kImageLeft);
     EXPECT_EQ(geometry.y + geometry.height, kImageTop + kImageHeight);
     EXPECT_GT(geometry.width, 0);
     EXPECT_LT(geometry.width, kImageWidth);
 
     // Off the image the button goes; back on, it comes again.
-    movePointer(display, 500, 400);
-    EXPECT_TRUE(waitForWindow(display, buttonClass, false, 30).empty()) << "the button stayed off the image";
-    movePointer(display, kImageLeft + 80, kImageTop + 30);
-    ASSERT_FALSE(waitForWindow(display, buttonClass, true, 30).empty()) << "no button back on the image";
+    desktop.movePointer(500, 400);
+    EXPECT_TRUE(desktop.waitForWindow(buttonClass, false, 30).empty()) << "the button stayed off the image";
+    desktop.movePointer(kImageLeft + 80, kImageTop + 30);
+    ASSERT_FALSE(desktop.waitForWindow(buttonClass, true, 30).empty()) << "no button back on the image";
 
     // A click on the button opens the viewer on the image's feed: its items'
     // pictures are what the viewer shows.
-    ASSERT_EQ(runProgram({"/usr/bin/xdotool", "mousemove", std::to_string(geometry.x + geometry.width / 2),
-                          std::to_string(geometry.y + geometry.height / 2), "click", "1"},
-                         display),
-              0);
+    ASSERT_TRUE(desktop.click(geometry.x + geometry.width / 2, geometry.y + geometry.height / 2));
     ASSERT_EQ(run.wait_for(std::chrono::seconds(150)), std::future_status::ready) << "the host did not end";
     ASSERT_EQ(run.get(), 0) << errors;
     const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <string>
 #include <vector>
 
@@ -56,7 +58,13 @@ TEST(TesvaraHost, AHeadlessLaunchEndsInASnapshotOfTheWallWithTheFeedsThumbnails)
                          home.environment(), &output),
               0)
         << output;
-    EXPECT_EQ(output, snapshot + "\n");
+    // The snapshot's path, after any page the run opened (a first start
+    // opens the welcome page), each on a line of its own.
+    ASSERT_GE(output.size(), snapshot.size() + 1);
+    EXPECT_EQ(output.substr(output.size() - snapshot.size() - 1), snapshot + "\n");
+    std::istringstream lines(output.substr(0, output.size() - snapshot.size() - 1));
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("opened http", 0), 0u) << line;
     const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
     ASSERT_TRUE(frame);
     // The viewer covers the null display's monitor.

@@ -11,6 +11,7 @@
 #include "support/PlatformTesting.h"
 #include "support/TestImages.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -58,21 +59,24 @@ private:
 
 // A Media RSS feed of four items with small solid thumbnails at
 // "/feed.xml", and at "/page.html" a page that announces it. The items name
-// the server's own port, so the bodies are made once it listens.
+// the server's own port, so the bodies are made once it listens. With
+// `linked`, each item links to a page of its own on the server
+// (itemPath), and the server keeps the paths it was asked for.
 class ThumbnailFeedServer {
 public:
-    ThumbnailFeedServer()
+    explicit ThumbnailFeedServer(bool linked = false)
     {
         server_.server().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard<std::mutex> lock(mutex_);
+            requested_.push_back(request.path);
             const auto found = bodies_.find(request.path);
             if (found == bodies_.end()) {
                 response.status = 404;
                 return;
             }
-            const char* type = request.path == "/feed.xml"    ? "application/rss+xml"
-                               : request.path == "/page.html" ? "text/html"
-                                                              : "image/jpeg";
+            const char* type = request.path == "/feed.xml"                  ? "application/rss+xml"
+                               : request.path.rfind("/thumbs/", 0) == 0 ? "image/jpeg"
+                                                                            : "text/html";
             response.set_content(found->second, type);
         });
         server_.start();
@@ -82,7 +86,12 @@ public:
             const std::string name = "/thumbs/" + std::to_string(i) + ".jpg";
             const std::vector<uint8_t> jpeg = encodeSolidJpeg(160, 120, colour(i));
             bodies_[name] = std::string(jpeg.begin(), jpeg.end());
-            items += "<item><title>Item " + std::to_string(i) + "</title><guid>item-" + std::to_string(i) +
+            std::string link;
+            if (linked) {
+                bodies_[itemPath(i)] = "<!DOCTYPE html><html><body><h1>Item " + std::to_string(i) + "</h1></body></html>";
+                link = "<link>" + server_.url(itemPath(i)) + "</link>";
+            }
+            items += "<item><title>Item " + std::to_string(i) + "</title>" + link + "<guid>item-" + std::to_string(i) +
                      "</guid><media:content url=\"" + server_.url(name) +
                      "\" type=\"image/jpeg\" width=\"160\" height=\"120\"/><media:thumbnail url=\"" +
                      server_.url(name) + "\"/></item>";
@@ -107,11 +116,20 @@ public:
 
     std::string feedUrl() { return server_.url("/feed.xml"); }
     std::string pageUrl() { return server_.url("/page.html"); }
+    // The page an item of a linked feed links to.
+    static std::string itemPath(int item) { return "/item-" + std::to_string(item) + ".html"; }
+    std::string itemUrl(int item) { return server_.url(itemPath(item)); }
+    bool wasAskedFor(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::find(requested_.begin(), requested_.end(), path) != requested_.end();
+    }
 
 private:
     // Before the server, which stops first.
     std::mutex mutex_;
     std::map<std::string, std::string> bodies_;
+    std::vector<std::string> requested_;
     LoopbackServer server_;
 };
 

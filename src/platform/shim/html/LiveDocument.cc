@@ -408,9 +408,11 @@ POINT LiveDocument::offsetInTopPage()
 {
     POINT offset{0, 0};
     boost::intrusive_ptr<LiveElement> frame;
+    POINT place{0, 0};
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         frame = frame_;
+        place = place_;
     }
     while (frame) {
         RECT box;
@@ -419,9 +421,18 @@ POINT LiveDocument::offsetInTopPage()
             offset.y += box.top;
         }
         std::lock_guard<std::recursive_mutex> lock(frame->document_->mutex_);
+        place = frame->document_->place_;
         frame = frame->document_->frame_;
     }
+    offset.x += place.x;
+    offset.y += place.y;
     return offset;
+}
+
+void LiveDocument::setPlaceInWindow(const POINT& place)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    place_ = place;
 }
 
 std::vector<std::pair<HtmlNode, RECT>> LiveDocument::laidOutImages()

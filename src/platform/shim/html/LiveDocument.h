@@ -94,11 +94,16 @@ public:
     static constexpr int kFlowMargin = 8;
     static constexpr int kFlowGap = 8;
 
+    // Where the top page's origin lies in the window that shows it (below a
+    // toolbar, say); (0, 0) until set. The global coordinates of every page
+    // shown within it (TransformPoint) are that window's.
+    void setPlaceInWindow(const POINT& place);
+
     // The boxes of the page's images that have one, in document order, in
-    // the top page's coordinates.
+    // the window's coordinates.
     std::vector<RECT> imageBoxes();
-    // The image whose box holds the point (in the top page's coordinates);
-    // of images that overlap, the last in document order. Null when none.
+    // The image whose box holds the point (in the window's coordinates); of
+    // images that overlap, the last in document order. Null when none.
     boost::intrusive_ptr<IHTMLElement> imageAt(const POINT& point);
 
     // The points of the document's and of its window's events.
@@ -156,7 +161,8 @@ private:
     boost::intrusive_ptr<LiveElement> elementFor(const HtmlNode& node);
     // Elements of the list, as a collection.
     HRESULT collect(const std::vector<HtmlNode>& nodes, IHTMLElementCollection** elements);
-    // The offset of this page's origin in the top page's coordinates.
+    // The offset of this page's origin in the window's coordinates: through
+    // every frame above it, then the top page's place in the window.
     POINT offsetInTopPage();
     // The images that have a box, with the box in this page's coordinates.
     std::vector<std::pair<HtmlNode, RECT>> laidOutImages();
@@ -173,6 +179,7 @@ private:
     std::map<const void*, LiveElement*> elements_;
     // The window object while anyone holds it; it leaves on its last release.
     LiveWindow* window_ = nullptr;
+    POINT place_{0, 0};
     boost::intrusive_ptr<LiveElement> frame_;
     boost::intrusive_ptr<IServiceProvider> container_;
 };

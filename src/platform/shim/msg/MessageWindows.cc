@@ -26,6 +26,37 @@ NativeWindowDesc specOf(const WindowRecord& record)
                             record.exStyle};
 }
 
+// The display's windows all stand side by side on the screen, so the
+// stacking a window would have inside another is kept by raising: a child
+// stays over its parent, and the layered popups left on the desktop (the
+// notification, the return button), owned by the browser, stay over every
+// window of it, as popups over a browser's frame and all its tabs.
+void raiseChildrenOf(HWND window)
+{
+    for (HWND child : WindowTable::instance().shownChildrenOf(window)) {
+        if (child != window) {
+            DisplayLayer::instance().raiseWindow(child);
+            raiseChildrenOf(child);
+        }
+    }
+}
+
+void raiseLayeredPopupsOver(HWND window)
+{
+    for (HWND popup : WindowTable::instance().shownLayeredPopups()) {
+        if (popup != window)
+            DisplayLayer::instance().raiseWindow(popup);
+    }
+}
+
+// Raises the window on the display, and over it what stays over it.
+void raiseWithChildren(HWND window)
+{
+    DisplayLayer::instance().raiseWindow(window);
+    raiseChildrenOf(window);
+    raiseLayeredPopupsOver(window);
+}
+
 // WM_MOVE and WM_SIZE for what changed between the two rectangles.
 void sendPlacement(HWND window, WindowRecord& record, const RECT& before, const RECT& after)
 {
@@ -307,6 +338,8 @@ BOOL ShowWindow(HWND window, int command)
         record->queue->useDisplay();
         record->onDisplay = true;
         DisplayLayer::instance().showWindow(window, specOf(*record));
+        raiseChildrenOf(window);
+        raiseLayeredPopupsOver(window);
         record->queue->invalidate(window, true);
     }
     return wasVisible ? TRUE : FALSE;
@@ -344,7 +377,7 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
     else if (flags & SWP_HIDEWINDOW)
         ShowWindow(window, SW_HIDE);
     if (!(flags & SWP_NOZORDER) && record->onDisplay && record->visible)
-        DisplayLayer::instance().raiseWindow(window);
+        raiseWithChildren(window);
     return TRUE;
 }
 
@@ -397,7 +430,7 @@ BOOL SetForegroundWindow(HWND window)
         return FALSE;
     WindowTable::instance().setForeground(window);
     if (record->onDisplay && record->visible) {
-        DisplayLayer::instance().raiseWindow(window);
+        raiseWithChildren(window);
         DisplayLayer::instance().focusWindow(window);
     }
     return TRUE;
@@ -409,7 +442,7 @@ BOOL BringWindowToTop(HWND window)
     if (!record)
         return FALSE;
     if (record->onDisplay && record->visible)
-        DisplayLayer::instance().raiseWindow(window);
+        raiseWithChildren(window);
     return TRUE;
 }
 

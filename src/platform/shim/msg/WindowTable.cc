@@ -67,6 +67,30 @@ std::vector<HWND> WindowTable::childrenOf(HWND parent, DWORD threadId)
     return children;
 }
 
+std::vector<HWND> WindowTable::shownChildrenOf(HWND parent)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<HWND> children;
+    for (auto& entry : windows_) {
+        const WindowRecord& record = *entry.second;
+        if (record.parent == parent && (record.style & WS_CHILD) && record.visible)
+            children.push_back(reinterpret_cast<HWND>(entry.first));
+    }
+    return children;
+}
+
+std::vector<HWND> WindowTable::shownLayeredPopups()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<HWND> popups;
+    for (auto& entry : windows_) {
+        const WindowRecord& record = *entry.second;
+        if ((record.style & WS_POPUP) && (record.exStyle & WS_EX_LAYERED) && record.visible)
+            popups.push_back(reinterpret_cast<HWND>(entry.first));
+    }
+    return popups;
+}
+
 void WindowTable::setParent(WindowRecord& record, HWND parent)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -75,6 +75,10 @@ public:
     void setParent(WindowRecord& record, HWND parent);
     // Child and owned windows of `parent` that belong to the thread.
     std::vector<HWND> childrenOf(HWND parent, DWORD threadId);
+    // Shown child windows (WS_CHILD) of `parent`, of any thread.
+    std::vector<HWND> shownChildrenOf(HWND parent);
+    // Shown layered popups (WS_POPUP with WS_EX_LAYERED), of any thread.
+    std::vector<HWND> shownLayeredPopups();
     // The shown window at that screen point (itself and its parents shown),
     // the deepest child first, then the newest; null when none.
     HWND windowAt(const POINT& point);

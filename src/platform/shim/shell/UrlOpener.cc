@@ -16,7 +16,9 @@ namespace {
 std::mutex starterMutex;
 ProgramStarter replacedStarter;
 
-bool startDetached(const std::vector<std::string>& arguments)
+} // namespace
+
+bool startProgram(const std::vector<std::string>& arguments)
 {
     if (arguments.empty())
         return false;
@@ -35,6 +37,8 @@ bool startDetached(const std::vector<std::string>& arguments)
     }).detach();
     return true;
 }
+
+namespace {
 
 bool startsWithIgnoringCase(const std::string& text, const char* prefix)
 {
@@ -66,7 +70,7 @@ bool openUrlWithDesktop(const std::string& url)
         std::lock_guard<std::mutex> lock(starterMutex);
         starter = replacedStarter;
     }
-    return starter ? starter(arguments) : startDetached(arguments);
+    return starter ? starter(arguments) : startProgram(arguments);
 }
 
 void setProgramStarter(const ProgramStarter& starter)

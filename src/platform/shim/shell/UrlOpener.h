@@ -25,5 +25,7 @@ bool openUrlWithDesktop(const std::string& url);
 typedef std::function<bool(const std::vector<std::string>& arguments)> ProgramStarter;
 // Replaces the starter; an empty function restores the real one.
 void setProgramStarter(const ProgramStarter& starter);
+// The real starter: runs the program detached, reaped in the background.
+bool startProgram(const std::vector<std::string>& arguments);
 
 } // namespace tesvara::shim

@@ -1,0 +1,74 @@
+#include "host/LinkOpener.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace tesvara::host {
+
+LinkOpener::LinkOpener(bool toDesktop, const shim::ProgramStarter& start) : toDesktop_(toDesktop), start_(start) {}
+
+LinkOpener::~LinkOpener()
+{
+    if (installed_)
+        shim::setProgramStarter(shim::ProgramStarter());
+}
+
+void LinkOpener::install()
+{
+    installed_ = true;
+    shim::setProgramStarter([this](const std::vector<std::string>& arguments) { return fromModule(arguments); });
+}
+
+bool LinkOpener::fromModule(const std::vector<std::string>& arguments)
+{
+    // The stand-in layer starts nothing but the desktop's URL opener.
+    const std::vector<std::string> opener = shim::desktopUrlOpenerCommand();
+    if (arguments.size() != opener.size() + 1)
+        return false;
+    return opened(arguments.back());
+}
+
+bool LinkOpener::isWebUrl(const std::string& url)
+{
+    for (const char* scheme : {"http://", "https://"}) {
+        size_t i = 0;
+        while (scheme[i] && i < url.size()
+               && std::tolower(static_cast<unsigned char>(url[i])) == static_cast<unsigned char>(scheme[i]))
+            ++i;
+        if (!scheme[i])
+            return true;
+    }
+    return false;
+}
+
+bool LinkOpener::opened(const std::string& url)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        opened_.push_back(url);
+    }
+    // One line whatever the link holds.
+    std::string shown = url;
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    std::printf("opened %s\n", shown.c_str());
+    std::fflush(stdout);
+    if (!toDesktop_ || !isWebUrl(url))
+        return true;
+    std::vector<std::string> arguments = shim::desktopUrlOpenerCommand();
+    arguments.push_back(url);
+    if (start_(arguments))
+        return true;
+    std::fprintf(stderr, "tesvara-host: the desktop's browser could not be started for %s\n", url.c_str());
+    return false;
+}
+
+std::vector<std::string> LinkOpener::openedUrls() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return opened_;
+}
+
+} // namespace tesvara::host

@@ -1,0 +1,55 @@
+#pragma once
+
+// Where the links the viewer follows out of itself go, besides the tab the
+// stand-in browser opens for them: each is printed on standard output as
+// "opened URL", and when the host runs on a display an http or https link is
+// also handed to the desktop's own browser (xdg-open). No other scheme
+// (javascript:, file:, data:, ...) ever reaches the desktop.
+//
+// Installed as the stand-in layer's program starter, it also receives the
+// links the module hands to the desktop itself when no tab can take them.
+
+#include "platform/shim/shell/UrlOpener.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tesvara::host {
+
+class LinkOpener {
+public:
+    // toDesktop: whether http and https links go to the desktop's browser,
+    // started by `start` (tests record instead).
+    explicit LinkOpener(bool toDesktop, const shim::ProgramStarter& start = shim::startProgram);
+    // Restores the stand-in layer's own starter when installed.
+    ~LinkOpener();
+    LinkOpener(const LinkOpener&) = delete;
+    LinkOpener& operator=(const LinkOpener&) = delete;
+
+    // Takes the place of the stand-in layer's program starter, so that the
+    // module's own desktop opens come here.
+    void install();
+
+    // A link opened (UTF-8): printed, and handed to the desktop when it may
+    // be. False only when the desktop's browser could not be started. Any
+    // thread.
+    bool opened(const std::string& url);
+
+    // Whether the URL is http or https (the scheme in any case).
+    static bool isWebUrl(const std::string& url);
+
+    // The links opened so far, in order.
+    std::vector<std::string> openedUrls() const;
+
+private:
+    bool fromModule(const std::vector<std::string>& arguments);
+
+    const bool toDesktop_;
+    const shim::ProgramStarter start_;
+    bool installed_ = false;
+    mutable std::mutex mutex_;
+    std::vector<std::string> opened_;
+};
+
+} // namespace tesvara::host

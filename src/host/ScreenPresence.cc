@@ -1,0 +1,102 @@
+#include "host/ScreenPresence.h"
+
+#include "host/Browser.h"
+#include "host/ViewerWatch.h"
+#include "platform/shim/msg/IdleWait.h"
+#include "platform/shim/time/SystemClock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace tesvara::host {
+
+const wchar_t ScreenPresence::kReturnButtonClass[] = L"ReturnToTesvaraWindowClass";
+
+namespace {
+
+// How long the program may take to show what follows a window that went.
+constexpr shim::DWORD kIdleWaitMilliseconds = 2000;
+
+} // namespace
+
+bool ScreenPresence::classShown(const wchar_t* windowClass)
+{
+    const shim::HWND found = shim::FindWindowW(windowClass, nullptr);
+    return found && shim::IsWindowVisible(found);
+}
+
+bool ScreenPresence::viewerOrReturnShown()
+{
+    for (const wchar_t* windowClass : ViewerWatch::kWindowClasses) {
+        if (classShown(windowClass))
+            return true;
+    }
+    return classShown(kReturnButtonClass);
+}
+
+bool ScreenPresence::waitForViewer(double realSeconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (!viewerOrReturnShown()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        // The launch may wait for a timer of its own: time moves once the
+        // program has done what it can.
+        if (shim::waitForProcessIdle(50))
+            letTimePass();
+    }
+    return true;
+}
+
+void ScreenPresence::letTimePass()
+{
+    if (shim::isTestClockActive())
+        shim::stepTestClock(ViewerWatch::kClockStepSeconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+bool ScreenPresence::anyShown(Browser* browser)
+{
+    if (viewerOrReturnShown())
+        return true;
+    if (browser) {
+        for (const boost::shared_ptr<BrowserTab>& tab : browser->tabs()) {
+            if (tab->window() && shim::IsWindowVisible(tab->window()))
+                return true;
+        }
+    }
+    return false;
+}
+
+void ScreenPresence::closeRequestedTabs(Browser& browser)
+{
+    bool closed = false;
+    for (const boost::shared_ptr<BrowserTab>& tab : browser.tabs()) {
+        if (tab->closeRequested()) {
+            browser.closeTab(tab);
+            closed = true;
+        }
+    }
+    const std::vector<boost::shared_ptr<BrowserTab>> left = browser.tabs();
+    if (closed && !browser.shownTab() && !left.empty()) {
+        browser.showTab(left.back());
+        // Its window is on the screen before anyone looks.
+        browser.settle();
+    }
+}
+
+void ScreenPresence::waitWhileShown(Browser* browser)
+{
+    for (;;) {
+        if (browser)
+            closeRequestedTabs(*browser);
+        // Between one window and the next (the viewer going as the return
+        // button comes) the program is busy: only an idle program that shows
+        // nothing ends the wait.
+        if (!anyShown(browser) && shim::waitForProcessIdle(kIdleWaitMilliseconds) && !anyShown(browser))
+            return;
+        letTimePass();
+    }
+}
+
+} // namespace tesvara::host

@@ -1,0 +1,43 @@
+#pragma once
+
+// What keeps the stand-in browser running on a display: a tab's window, the
+// viewer's window, or the button that returns to the viewer (left on the
+// desktop when the user follows a link out of the viewer or minimises it)
+// on the screen. The user ends the run by closing the last of them.
+
+#include "platform/shim/msg/Messages.h"
+
+namespace tesvara::host {
+
+class Browser;
+
+class ScreenPresence {
+public:
+    // The window class of the button that returns to the viewer.
+    static const wchar_t kReturnButtonClass[];
+
+    // Whether a shown tab of the browser (null: none), the viewer or the
+    // return button is on the screen now.
+    static bool anyShown(Browser* browser);
+
+    // Waits, in real time, until the viewer or the return button (the viewer
+    // opened and left already) is on the screen; false when neither is in
+    // time.
+    static bool waitForViewer(double realSeconds);
+
+    // Returns once nothing of anyShown is on the screen, and the program,
+    // idle, shows nothing new. Meanwhile time passes (the test clock steps
+    // when one is set), and tabs whose window the user closed are closed,
+    // the last tab left being shown when the shown one goes.
+    static void waitWhileShown(Browser* browser);
+
+private:
+    static bool classShown(const wchar_t* windowClass);
+    static bool viewerOrReturnShown();
+    // Time passes for the program as for the user: the test clock, when one
+    // is set, moves on with the real one.
+    static void letTimePass();
+    static void closeRequestedTabs(Browser& browser);
+};
+
+} // namespace tesvara::host

@@ -1,0 +1,101 @@
+// test-labels: browser-road
+// Where the links the viewer follows out of itself go besides a tab: every
+// one is printed, and only http and https ones ever reach the desktop's
+// browser, whether the browser opened them or the module fell back to the
+// desktop itself.
+#include "host/LinkOpener.h"
+
+#include "platform/shim/shell/UrlOpener.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tesvara;
+using namespace tesvara::host;
+
+namespace {
+
+// The desktop's browser as a recorder of the URLs it was given.
+struct DesktopRecorder {
+    std::vector<std::string> urls;
+    shim::ProgramStarter starter()
+    {
+        return [this](const std::vector<std::string>& arguments) {
+            EXPECT_EQ(arguments.front(), shim::desktopUrlOpenerCommand().front());
+            urls.push_back(arguments.back());
+            return true;
+        };
+    }
+};
+
+} // namespace
+
+TEST(LinkOpener, OnlyWebLinksReachTheDesktop)
+{
+    const struct {
+        const char* url;
+        bool toDesktop;
+    } cases[] = {
+        {"http://example.com/photo", true},
+        {"HTTPS://example.com/", true},
+        {"javascript:alert(document.cookie)", false},
+        {"JavaScript:void(0)", false},
+        {"file:///etc/passwd", false},
+        {"file://localhost/home/", false},
+        {"data:text/html,<script>x</script>", false},
+        {"ftp://example.com/", false},
+        {" http://example.com/", false},
+        {"http:example.com", false},
+        {"-http://example.com/", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        DesktopRecorder desktop;
+        LinkOpener links(true, desktop.starter());
+        EXPECT_TRUE(links.opened(c.url)) << c.url;
+        EXPECT_EQ(desktop.urls.size(), c.toDesktop ? 1u : 0u) << c.url;
+        EXPECT_EQ(links.openedUrls(), std::vector<std::string>{c.url});
+    }
+}
+
+TEST(LinkOpener, WithoutTheDesktopNothingIsHandedOnButEveryLinkIsPrintedOnOneLine)
+{
+    DesktopRecorder desktop;
+    LinkOpener links(false, desktop.starter());
+    testing::internal::CaptureStdout();
+    links.opened("https://example.com/a");
+    links.opened("http://example.com/b\nopened https://elsewhere/");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(desktop.urls.empty());
+    EXPECT_EQ(printed, "opened https://example.com/a\nopened http://example.com/b?opened https://elsewhere/\n");
+}
+
+TEST(LinkOpener, TheModulesOwnDesktopOpensComeThroughItOnceInstalled)
+{
+    DesktopRecorder desktop;
+    {
+        LinkOpener links(true, desktop.starter());
+        links.install();
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(shim::openUrlWithDesktop("http://example.com/page"));
+        // Opened for the module, which asked for it, but not by the desktop.
+        EXPECT_TRUE(shim::openUrlWithDesktop("file:///home/user/notes.txt"));
+        EXPECT_FALSE(shim::openUrlWithDesktop("javascript:alert(1)"));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(links.openedUrls(),
+                  (std::vector<std::string>{"http://example.com/page", "file:///home/user/notes.txt"}));
+    }
+    EXPECT_EQ(desktop.urls, std::vector<std::string>{"http://example.com/page"});
+}
+
+TEST(LinkOpener, ADesktopBrowserThatCannotStartIsAFailure)
+{
+    LinkOpener links(true, [](const std::vector<std::string>&) { return false; });
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(links.opened("https://example.com/"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be started"), std::string::npos);
+}

@@ -1,0 +1,121 @@
+#include "support/XDesktop.h"
+
+#include "support/ChildProcess.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+namespace tesvara::test {
+
+namespace {
+
+// An Xlib connection of the test's own to the display.
+struct Connection {
+    explicit Connection(const std::string& name) : display(XOpenDisplay(name.c_str())) {}
+    ~Connection()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    Display* display;
+};
+
+} // namespace
+
+std::string XDesktop::visibleWindow(const std::string& classPattern) const
+{
+    std::string found;
+    runProgram({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", classPattern}, environment_, &found);
+    return found.substr(0, found.find('\n'));
+}
+
+std::string XDesktop::waitForWindow(const std::string& classPattern, bool shown, double seconds) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const std::string found = visibleWindow(classPattern);
+        if (found.empty() != shown || std::chrono::steady_clock::now() >= deadline)
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+bool XDesktop::geometryOf(const std::string& window, Geometry& geometry) const
+{
+    std::string shell;
+    if (runProgram({"/usr/bin/xdotool", "getwindowgeometry", "--shell", window}, environment_, &shell) != 0)
+        return false;
+    std::istringstream lines(shell);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (key == "X")
+            geometry.x = value;
+        else if (key == "Y")
+            geometry.y = value;
+        else if (key == "WIDTH")
+            geometry.width = value;
+        else if (key == "HEIGHT")
+            geometry.height = value;
+    }
+    return true;
+}
+
+void XDesktop::movePointer(int x, int y) const
+{
+    runProgram({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y)}, environment_);
+}
+
+bool XDesktop::click(int x, int y) const
+{
+    return runProgram({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"},
+                      environment_) == 0;
+}
+
+bool XDesktop::requestClose(const std::string& window) const
+{
+    Connection connection(environment_.at("DISPLAY"));
+    if (!connection.display)
+        return false;
+    const Window id = static_cast<Window>(std::strtoul(window.c_str(), nullptr, 10));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(connection.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection.display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(connection.display, id, False, NoEventMask, &event) != 0;
+    XSync(connection.display, False);
+    return sent;
+}
+
+boost::shared_ptr<shim::FrameBuffer> XDesktop::capture(int x, int y, int width, int height) const
+{
+    Connection connection(environment_.at("DISPLAY"));
+    if (!connection.display)
+        return nullptr;
+    XImage* image = XGetImage(connection.display, DefaultRootWindow(connection.display), x, y,
+                              static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image)
+        return nullptr;
+    boost::shared_ptr<shim::FrameBuffer> frame = shim::FrameBuffer::open(width, height);
+    for (int row = 0; frame && row < height; ++row) {
+        for (int column = 0; column < width; ++column)
+            frame->row(row)[column] = 0xFF000000u | (XGetPixel(image, column, row) & 0xFFFFFFu);
+    }
+    XDestroyImage(image);
+    return frame;
+}
+
+} // namespace tesvara::test

@@ -1,0 +1,48 @@
+#pragma once
+
+// A user's hands and eyes on an X display a test started (XvfbServer.h):
+// xdotool finds windows, moves the pointer and clicks; Xlib asks windows to
+// close as a window manager does and reads what the screen shows.
+//
+//   XDesktop desktop(server.display());
+//   const std::string tab = desktop.waitForWindow("^Stand-in Browser Tab$", true, 60);
+//   desktop.click(18, 16);
+
+#include "platform/shim/raster/FrameBuffer.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <map>
+#include <string>
+
+namespace tesvara::test {
+
+class XDesktop {
+public:
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
+    explicit XDesktop(const std::string& display) : environment_{{"DISPLAY", display}} {}
+
+    // The first shown window whose class matches the pattern, or empty.
+    std::string visibleWindow(const std::string& classPattern) const;
+    // Waits up to the time for such a window to be shown (or, with shown
+    // false, for none to be); the window, or empty.
+    std::string waitForWindow(const std::string& classPattern, bool shown, double seconds) const;
+    bool geometryOf(const std::string& window, Geometry& geometry) const;
+
+    void movePointer(int x, int y) const;
+    // Moves the pointer there and clicks the left button; false when
+    // xdotool failed.
+    bool click(int x, int y) const;
+    // Asks the window to close, as a window manager does (WM_DELETE_WINDOW).
+    bool requestClose(const std::string& window) const;
+    // What the screen shows in the rectangle; null when it cannot be read.
+    boost::shared_ptr<shim::FrameBuffer> capture(int x, int y, int width, int height) const;
+
+private:
+    const std::map<std::string, std::string> environment_;
+};
+
+} // namespace tesvara::test

@@ -111,12 +111,6 @@ bool ViewerWatch::settle(double realSeconds)
     }
 }
 
-void ViewerWatch::waitUntilClosed()
-{
-    while (shim::IsWindow(window_) && shim::IsWindowVisible(window_))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
-
 bool ViewerWatch::writeFrame(const std::string& path) const
 {
     return frame_ && shim::FramePng::write(path, *frame_);

@@ -27,8 +27,6 @@ public:
     // a row (and, under the test clock, for a few seconds of its time). False when it still changes after `realSeconds`; the last
     // picture is kept either way.
     bool settle(double realSeconds);
-    // Waits until the window is closed or hidden.
-    void waitUntilClosed();
 
     shim::HWND window() const { return window_; }
     // The last picture looked at; null before the first.

@@ -3,6 +3,7 @@
 #include "host/Browser.h"
 #include "host/ViewerWatch.h"
 #include "platform/shim/msg/IdleWait.h"
+#include "platform/shim/msg/MainWindow.h"
 #include "platform/shim/time/SystemClock.h"
 
 #include <chrono>
@@ -27,10 +28,10 @@ bool ScreenPresence::classShown(const wchar_t* windowClass)
 
 bool ScreenPresence::viewerOrReturnShown()
 {
-    for (const wchar_t* windowClass : ViewerWatch::kWindowClasses) {
-        if (classShown(windowClass))
-            return true;
-    }
+    // The module names the viewer's window, whatever back end draws it.
+    const shim::HWND viewer = shim::mainWindow();
+    if (viewer && shim::IsWindowVisible(viewer))
+        return true;
     return classShown(kReturnButtonClass);
 }
 

@@ -39,6 +39,7 @@ bool DomLoader::start()
     request_ = HttpRequest::create(L"GET", url_, allowLocalFile_);
     if (request_) {
         request_->setListener(this);
+        request_->setDeadline(deadlineSeconds_);
         if (request_->start())
             return true;
         stop();

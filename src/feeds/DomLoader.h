@@ -99,6 +99,10 @@ public:
     // Lets the loader read a "file:" URL: only for the documents of a feed
     // that is itself a local document. Before start.
     void allowLocalFile() { allowLocalFile_ = true; }
+    // The request's deadline in seconds (HttpRequest::setDeadline); the
+    // document deadline unless set. Before start.
+    void setDeadline(double seconds) { deadlineSeconds_ = seconds; }
+    double deadlineSeconds() const { return deadlineSeconds_; }
 
 protected:
     DomLoader(const std::wstring& url, bool parseAsHtml, const Callback& callback, void* payload,
@@ -124,6 +128,7 @@ protected:
     const std::wstring url_;
     const bool parseAsHtml_;
     bool allowLocalFile_ = false;
+    double deadlineSeconds_ = HttpRequest::kDocumentDeadlineSeconds;
     HttpRequest* request_ = nullptr;
     Callback callback_;
     // Written by a stage-1 delivery on the parse thread, read by the stage-2

@@ -1,9 +1,9 @@
 #include "feeds/OpenSearchLoader.h"
 
 #include "core/utils/DomDocument.h"
-#include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tesvara {
@@ -18,10 +18,17 @@ bool isIconType(const std::wstring& type)
     return type == L"image/png" || type == L"image/jpeg" || type == L"image/jpg" || type == L"image/gif";
 }
 
-// The leading decimal digits; 0 when there are none.
+// No screen is this wide; an icon said to be larger is not an icon.
+const int kLargestIconSide = 65536;
+
+// The leading decimal digits, held at kLargestIconSide + 1 once past it; 0
+// when there are none.
 int leadingNumber(const std::wstring& text)
 {
-    return parseDecimalWide(text.c_str());
+    int value = 0;
+    for (const wchar_t* p = text.c_str(); *p >= L'0' && *p <= L'9'; ++p)
+        value = std::min(value * 10 + static_cast<int>(*p - L'0'), kLargestIconSide + 1);
+    return value;
 }
 
 } // namespace
@@ -95,6 +102,8 @@ void OpenSearchLoader::readDescription(const boost::shared_ptr<DomNode>& root)
             const int width = leadingNumber(child->getAttribute(L"width"));
             const int height = leadingNumber(child->getAttribute(L"height"));
             const int size = height > width ? height : width;
+            if (size > kLargestIconSide)
+                continue;
             if (std::abs(kWantedIconSize - size) < std::abs(kWantedIconSize - bestSize)) {
                 bestSize = size;
                 iconUrl = child->text();

@@ -1,6 +1,7 @@
 #include "feeds/RelativePagingContentFeed.h"
 
 #include "core/utils/AsyncTimer.h"
+#include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 #include "feeds/ContentItem.h"
@@ -144,8 +145,15 @@ void RelativePagingContentFeed::loadNextPage()
         loader_ = createLoader(url, parsesAsHtml(),
                                boost::bind(&RelativePagingContentFeed::onDomLoaderResult, this,
                                            boost::placeholders::_1));
-        if (loader_)
+        if (loader_) {
+            // A retry has what is left of the whole load's time.
+            const double now = currentTimeSeconds();
+            if (consecutiveFailures_ == 0)
+                loadStartedAt_ = now;
+            const double left = kGiveUpSeconds - (now - loadStartedAt_);
+            loader_->setDeadline(std::max(1.0, std::min(HttpRequest::kDocumentDeadlineSeconds, left)));
             loader_->start();
+        }
     }
     firstRequest_ = false;
 }
@@ -220,7 +228,8 @@ void RelativePagingContentFeed::loadFailed(DomLoaderResults* results)
 {
     // A page that arrived but did not parse, or arrived empty, will not parse
     // next time either.
-    if (consecutiveFailures_ < maxFailures_ && !results->arrived()) {
+    const bool timeLeft = currentTimeSeconds() + delay_ - loadStartedAt_ < kGiveUpSeconds - 1;
+    if (consecutiveFailures_ < maxFailures_ && !results->arrived() && timeLeft) {
         ++consecutiveFailures_;
         scheduleLoad(delay_);
         return;

@@ -101,6 +101,11 @@ protected:
     float delay_ = 0.5f;
     int consecutiveFailures_ = 0;
     int maxFailures_ = 3;
+    // A page's load, its retries included, gives up this long after its
+    // first request (each request also has the document deadline).
+    static constexpr double kGiveUpSeconds = 90;
+    // When the first request for the page now loading was made.
+    double loadStartedAt_ = 0;
     Direction direction_ = FirstPage;
     bool firstRequest_ = true;
     std::wstring nextPageUrl_;

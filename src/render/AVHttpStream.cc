@@ -52,6 +52,8 @@ AVHttpStream::AVHttpStream(const std::wstring& url)
         request_ = HttpRequest::create(L"GET", url, true);
     if (request_) {
         request_->addHeader(L"Connection", L"close");
+        // A stream the user watches: cut only when it stops moving.
+        request_->setDeadline(0);
         request_->setListener(this);
         if (!request_->start()) {
             request_->release();

@@ -89,18 +89,12 @@ void EmConfig::parse(const boost::shared_ptr<DomNode>& root)
     }
     for (const boost::shared_ptr<DomNode>& element : root->getElementsByTagName(L"uriFilter")) {
         const std::wstring regex = element->getAttribute(L"regex");
-        std::unique_ptr<UriFilter> filter;
-        try {
-            // Compiled alone first, so that a pattern that only compiles
-            // inside the wrapping is refused too.
-            Regex check(regex);
-            (void)check;
-            // The expression may match anywhere in the address.
-            filter.reset(new UriFilter(regex, Regex(L".*(?:" + regex + L").*")));
-        } catch (const boost::xpressive::regex_error& error) {
-            TLOG_ERROR << "EmConfig: uriFilter regex \"" << regex << "\" dropped: " << error.what();
+        UntrustedRegex expression;
+        if (!expression.compile(regex)) {
+            TLOG_ERROR << "EmConfig: uriFilter regex \"" << regex << "\" dropped: it does not compile or is too long";
             continue;
         }
+        std::unique_ptr<UriFilter> filter(new UriFilter(regex, expression));
         for (const boost::shared_ptr<DomNode>& item : element->getElementsByTagName(L"logSampling")) {
             std::unique_ptr<LogSampling> sampling(new LogSampling);
             readNumber(item, L"percent", sampling->percent);
@@ -128,13 +122,22 @@ void EmConfig::clearSampling()
 void EmConfig::decideSampling(const std::wstring& feedUrl)
 {
     clearSampling();
-    for (const std::unique_ptr<UriFilter>& filter : filters_) {
-        if (!filter->matches(feedUrl))
+    for (auto it = filters_.begin(); it != filters_.end();) {
+        const UriFilter& filter = **it;
+        const UntrustedRegex::Outcome outcome = filter.match(feedUrl);
+        if (outcome == UntrustedRegex::TooComplex) {
+            // It would cost as much at every feed; no entry of it was chosen.
+            TLOG_ERROR << "EmConfig: uriFilter regex \"" << filter.regex() << "\" dropped: too complex to match";
+            it = filters_.erase(it);
+            continue;
+        }
+        ++it;
+        if (outcome != UntrustedRegex::Matched)
             continue;
         // A later filter replaces an earlier choice only where it finds one.
-        if (const LogSampling* sampling = choose(filter->logSamplings, draw()))
+        if (const LogSampling* sampling = choose(filter.logSamplings, draw()))
             currentSampling_ = sampling;
-        if (const EveryNColumns* everyN = choose(filter->everyNColumns, draw()))
+        if (const EveryNColumns* everyN = choose(filter.everyNColumns, draw()))
             currentEveryN_ = everyN;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/Regex.h"
+#include "core/utils/UntrustedRegex.h"
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
@@ -32,16 +32,18 @@ public:
     };
     class UriFilter {
     public:
-        UriFilter(const std::wstring& regex, const Regex& expression) : regex_(regex), expression_(expression) {}
+        UriFilter(const std::wstring& regex, const UntrustedRegex& expression) : regex_(regex), expression_(expression)
+        {
+        }
         const std::wstring& regex() const { return regex_; }
-        // The expression matches somewhere in the address.
-        bool matches(const std::wstring& url) const { return expression_.test(url); }
+        // Matched when the expression matches somewhere in the address.
+        UntrustedRegex::Outcome match(const std::wstring& url) const { return expression_.search(url); }
         std::vector<std::unique_ptr<LogSampling>> logSamplings;
         std::vector<std::unique_ptr<EveryNColumns>> everyNColumns;
 
     private:
         std::wstring regex_;
-        Regex expression_;
+        UntrustedRegex expression_;
     };
 
     // Made on first use, kept until the process ends.
@@ -54,11 +56,13 @@ public:
 
     // Replaces the whole configuration with the document's (an empty root
     // clears it). A filter whose expression does not compile is logged and
-    // left out.
+    // left out. The expressions come from a server: they run in the bounded
+    // engine of UntrustedRegex.
     void parse(const boost::shared_ptr<DomNode>& root);
     void clearFilters();
 
-    // A new feed is shown: chooses its sampling and every-n entries.
+    // A new feed is shown: chooses its sampling and every-n entries. A
+    // filter whose expression proves too complex is logged and dropped.
     void decideSampling(const std::wstring& feedUrl);
     // No feed is shown: nothing is sampled.
     void clearSampling();

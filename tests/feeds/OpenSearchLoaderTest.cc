@@ -1,4 +1,4 @@
-// test-labels: widgets-search
+// test-labels: widgets-search hostile-input-2
 // OpenSearch descriptions read from a loopback server, and the download
 // partner whose description gives the search list its default provider.
 #include "feeds/OpenSearchLoader.h"
@@ -120,6 +120,9 @@ TEST_F(OpenSearchLoaderTest, ChoosesAmongIconsByTheirLargerSideAndExactType)
         {"tie.xml", "/icons/tie-16.png"},
         // "image/PNG" is not an image type; the 12 by 18 jpg counts as 18.
         {"capitals.xml", "/icons/caps-18.png"},
+        // Sides past any screen are no icons, also where their digits
+        // overflow 32 bits (4294967316 once wrapped to a perfect 20).
+        {"huge-sizes.xml", "/icons/harbour-16.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);

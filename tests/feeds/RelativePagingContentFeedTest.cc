@@ -1,4 +1,4 @@
-// test-labels: feeds-core
+// test-labels: feeds-core hostile-input-2
 #include "feeds/RelativePagingContentFeed.h"
 
 #include "feeds/PagingTestFeed.h"
@@ -228,6 +228,26 @@ TEST_F(PagingTest, FourFailuresInARowGiveUpWithOneUpdate)
     feed->ensureRange(IndexRange(-20, 40));
     wait(2.0);
     EXPECT_EQ(4u, loaders.made.size());
+}
+
+TEST_F(PagingTest, APageLoadWithItsRetriesGivesUpNinetySecondsAfterItsFirstRequest)
+{
+    feed->loadFromDocument(makePage(L"p1", 10, kPrevious, kNext), kFirst);
+    feed->ensureRange(IndexRange(0, 30));
+    EXPECT_EQ(loaders.last()->deadlineSeconds(), HttpRequest::kDocumentDeadlineSeconds);
+    // The first request runs to its deadline.
+    wait(60.0);
+    loaders.last()->fail();
+    wait(0.5);
+    ASSERT_EQ(2u, loaders.made.size());
+    // The retry has what is left of the 90 s.
+    EXPECT_DOUBLE_EQ(loaders.last()->deadlineSeconds(), 29.5);
+    wait(29.5);
+    loaders.last()->fail();
+    wait(0.5);
+    EXPECT_EQ(2u, loaders.made.size()) << "no request past 90 s";
+    EXPECT_EQ(1, updates.count);
+    EXPECT_EQ(10, feed->knownEnd());
 }
 
 TEST_F(PagingTest, ASuccessResetsTheFailureCount)

@@ -1,4 +1,4 @@
-// test-labels: stats-net
+// test-labels: stats-net hostile-input-2
 #include "stats/EmConfig.h"
 
 #include "core/utils/DomDocument.h"
@@ -9,6 +9,7 @@
 #include <boost/ref.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,43 @@ TEST(EmConfig, AnExpressionThatDoesNotCompileIsDroppedAtParse)
     EXPECT_EQ(config.filters()[0]->regex(), L"feed");
     config.decideSampling(L"http://x/feed");
     EXPECT_TRUE(config.currentSampling());
+}
+
+TEST(EmConfig, APatternThatExplodesIsDroppedAndTheOthersStillSample)
+{
+    // Patterns of the server's reply that backtrack for minutes against an
+    // ordinary address, and one with an inline flag.
+    const char* const hostile[] = {"(.*)*z", "(a*)*b", "(x+x+)+y", "(?-i)a"};
+    for (const char* pattern : hostile) {
+        SCOPED_TRACE(pattern);
+        EmConfig config;
+        Draws draws;
+        config.setDrawsForTesting(boost::ref(draws));
+        config.parse(rootOf(std::string("<c><uriFilter regex='") + pattern +
+                            "'><logSampling percent='100' adEvents='true'/></uriFilter>"
+                            "<uriFilter regex='feed'><logSampling percent='100' wallEvents='true'/></uriFilter></c>"));
+        const auto start = std::chrono::steady_clock::now();
+        for (const wchar_t* url : {L"http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/feed",
+                                   L"http://xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx/feed",
+                                   L"http://abcdefghijklmnopqrstuvwxy/feed"}) {
+            config.decideSampling(url);
+            ASSERT_TRUE(config.currentSampling()) << "the ordinary filter still samples";
+            EXPECT_TRUE(config.currentSampling()->wallEvents);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // A generous bound, under sanitizers: these took minutes before.
+        EXPECT_LT(seconds, 10.0);
+        // Each filter either never matched or was dropped once it gave up;
+        // the ordinary one stays either way.
+        ASSERT_FALSE(config.filters().empty());
+        EXPECT_EQ(config.filters().back()->regex(), L"feed");
+    }
+
+    EmConfig config;
+    config.parse(rootOf("<c><uriFilter regex='(a*)*b'><logSampling percent='100'/></uriFilter></c>"));
+    config.decideSampling(L"http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/");
+    EXPECT_TRUE(config.filters().empty()) << "a filter refused as too complex is dropped";
+    EXPECT_FALSE(config.currentSampling());
 }
 
 TEST(EmConfig, TheGeneratorIsSeededOnceNotAtEachFeed)

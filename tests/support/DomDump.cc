@@ -113,9 +113,9 @@ std::string dumpDocument(DomDocument& document)
     return out;
 }
 
-boost::shared_ptr<DomDocument> parseDocument(const std::vector<char>& bytes, bool xml)
+boost::shared_ptr<DomDocument> parseDocument(const std::vector<char>& bytes, bool xml, std::wstring* refusal)
 {
-    return xml ? CXmlDomDocument::parse(bytes) : DomDocumentWin::parse(bytes);
+    return xml ? CXmlDomDocument::parse(bytes, std::wstring(), refusal) : DomDocumentWin::parse(bytes, refusal);
 }
 
 } // namespace tesvara::test

@@ -18,7 +18,8 @@ namespace tesvara::test {
 std::string dumpDocument(DomDocument& document);
 
 // Parses the bytes as HTML (DomDocumentWin) or XML (CXmlDomDocument); empty
-// when they do not parse.
-boost::shared_ptr<DomDocument> parseDocument(const std::vector<char>& bytes, bool xml);
+// when they do not parse, with why in `refusal` when it is given.
+boost::shared_ptr<DomDocument> parseDocument(const std::vector<char>& bytes, bool xml,
+                                             std::wstring* refusal = nullptr);
 
 } // namespace tesvara::test

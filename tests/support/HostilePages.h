@@ -13,6 +13,16 @@ struct HostilePage {
     std::string html;
 };
 
+// Formatting elements that a closed block leaves behind: the parser opens
+// them all again in each paragraph after it.
+inline std::string reopened(int count)
+{
+    std::string html = "<div>";
+    for (int i = 0; i < count; ++i)
+        html += "<b id=" + std::to_string(i) + ">";
+    return html + "</div>";
+}
+
 inline std::vector<HostilePage> hostilePages(size_t bytes)
 {
     const auto repeat = [bytes](const std::string& head, const std::string& piece) {
@@ -30,6 +40,11 @@ inline std::vector<HostilePage> hostilePages(size_t bytes)
         {"after a short comment", repeat("<!--->", "<span>")},
         {"formatting elements under paragraphs", repeat("", "<b><p>")},
         {"nested tables", repeat("", "<table><tr><td>")},
+        {"self-closed tags in SVG", repeat("<body><svg>", "<div/>")},
+        {"self-closed tags in MathML", repeat("<body><math>", "<div/>")},
+        {"self-closed tags in a foreign object", repeat("<body><svg><foreignObject>", "<div/>")},
+        {"end tags across a scope boundary", repeat("", "<div><object></div>")},
+        {"formatting elements reopened in every paragraph", repeat(reopened(3000), "<p>x</p>")},
     };
 }
 

@@ -2,6 +2,7 @@
 // (or, with --xml, XML documents) and prints the tree it sees, one node a
 // line.
 
+#include "core/utils/TextUtils.h"
 #include "support/DomDump.h"
 
 #include <cstring>
@@ -32,9 +33,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const boost::shared_ptr<tesvara::DomDocument> document = tesvara::test::parseDocument(bytes, xml);
+    std::wstring refusal;
+    const boost::shared_ptr<tesvara::DomDocument> document = tesvara::test::parseDocument(bytes, xml, &refusal);
     if (!document) {
-        std::cerr << "dom-dump: " << path << " does not parse as " << (xml ? "XML" : "HTML") << std::endl;
+        std::cerr << "dom-dump: " << path << " does not parse as " << (xml ? "XML" : "HTML") << ": "
+                  << tesvara::toUtf8(refusal) << std::endl;
         return 1;
     }
     std::cout << tesvara::test::dumpDocument(*document);

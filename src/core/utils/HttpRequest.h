@@ -77,6 +77,21 @@ public:
     // the body does not parse; the next call then parses again.
     virtual boost::shared_ptr<DomDocument> responseDocument(bool html) = 0;
 
+    // Every request is a document's unless said otherwise: the whole of it,
+    // redirects included, fails as "timed out" past this many seconds, so a
+    // server that trickles cannot hold it for ever.
+    static constexpr double kDocumentDeadlineSeconds = 60;
+    // Another deadline, set before the request starts; 0 for none, for
+    // streams the user watches and downloads the user waits for (they keep
+    // only the rule that cuts a transfer moving under a byte a second).
+    virtual void setDeadline(double seconds) = 0;
+    // Before the request starts: a redirect to another scheme or host ends
+    // it as failed, unfollowed (for requests that carry credentials).
+    virtual void refuseRedirectsElsewhere() = 0;
+    // Why the request failed, in words ("timed out", "redirected from https
+    // to plain http", ...); empty when it did not fail or no reason is known.
+    virtual std::wstring failureReason() = 0;
+
 protected:
     virtual ~HttpRequest() {}
 };

@@ -49,17 +49,23 @@ unsigned UntrustedRegex::groupCount() const
     return compiled_ ? static_cast<unsigned>(compiled_->expression.mark_count()) : 0;
 }
 
-UntrustedRegex::Outcome UntrustedRegex::match(const std::wstring& subject,
-                                              std::vector<std::wstring>& groups) const
+UntrustedRegex::Outcome UntrustedRegex::narrowSubject(const std::wstring& subject, std::string& narrow) const
 {
-    groups.clear();
     if (!compiled_)
         return NotMatched;
     if (subject.size() > maxSubjectLength)
         return SubjectTooLong;
+    return wideToUtf8(subject, narrow) ? Matched : NotMatched;
+}
+
+UntrustedRegex::Outcome UntrustedRegex::match(const std::wstring& subject,
+                                              std::vector<std::wstring>& groups) const
+{
+    groups.clear();
     std::string narrow;
-    if (!wideToUtf8(subject, narrow))
-        return NotMatched;
+    const Outcome ready = narrowSubject(subject, narrow);
+    if (ready != Matched)
+        return ready;
 
     boost::smatch results;
     try {
@@ -76,6 +82,19 @@ UntrustedRegex::Outcome UntrustedRegex::match(const std::wstring& subject,
             groups[i] = fromUtf8(results[i].str());
     }
     return Matched;
+}
+
+UntrustedRegex::Outcome UntrustedRegex::search(const std::wstring& subject) const
+{
+    std::string narrow;
+    const Outcome ready = narrowSubject(subject, narrow);
+    if (ready != Matched)
+        return ready;
+    try {
+        return boost::regex_search(narrow, compiled_->expression, boost::match_default) ? Matched : NotMatched;
+    } catch (const std::exception&) {
+        return TooComplex;
+    }
 }
 
 } // namespace tesvara

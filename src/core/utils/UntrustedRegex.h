@@ -50,9 +50,14 @@ public:
     // texts: the whole match, then group 1, 2 ...; a group that took no part
     // is empty. Otherwise `groups` is empty.
     Outcome match(const std::wstring& subject, std::vector<std::wstring>& groups) const;
+    // Whether the expression matches somewhere in the subject.
+    Outcome search(const std::wstring& subject) const;
 
 private:
     struct Compiled;
+    // Matched when the subject may be tried, as UTF-8 in `narrow`; otherwise
+    // the outcome to give without trying.
+    Outcome narrowSubject(const std::wstring& subject, std::string& narrow) const;
     boost::shared_ptr<const Compiled> compiled_;
 };
 

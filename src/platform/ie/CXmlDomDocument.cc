@@ -1,23 +1,33 @@
 #include "platform/ie/CXmlDomDocument.h"
 
 #include "core/utils/TextUtils.h"
+#include "core/utils/logging/LogStatement.h"
 #include "platform/ie/CXmlDomNode.h"
 #include "platform/shim/xml/XmlEncoding.h"
 
 namespace tesvara {
 
-boost::shared_ptr<DomDocument> CXmlDomDocument::parse(const std::vector<char>& body, const std::wstring& contentType)
+boost::shared_ptr<DomDocument> CXmlDomDocument::parse(const std::vector<char>& body, const std::wstring& contentType,
+                                                      std::wstring* refusal)
 {
+    const auto refuse = [refusal](const std::string& why) {
+        if (refusal)
+            *refusal = fromUtf8(why);
+        return boost::shared_ptr<DomDocument>();
+    };
     if (body.empty())
-        return boost::shared_ptr<DomDocument>();
+        return refuse("empty");
     const std::string charset = shim::XmlEncoding::charsetOfContentType(toUtf8(contentType));
+    std::string why;
     const boost::shared_ptr<shim::XmlDocument> doc
-        = shim::XmlDocument::load(std::string_view(body.data(), body.size()), charset);
-    if (!doc)
-        return boost::shared_ptr<DomDocument>();
+        = shim::XmlDocument::load(std::string_view(body.data(), body.size()), charset, &why);
+    if (!doc) {
+        TLOG_INFO << "CXmlDomDocument::parse - document refused: " << why;
+        return refuse(why);
+    }
     const shim::XmlNode root = doc->documentElement();
     if (root.isNull())
-        return boost::shared_ptr<DomDocument>();
+        return refuse("not well-formed XML");
     return boost::shared_ptr<DomDocument>(new CXmlDomDocument(root));
 }
 

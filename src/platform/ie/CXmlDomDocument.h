@@ -15,9 +15,13 @@ class CXmlDomDocument : public DomDocument {
 public:
     // Empty when the body is empty or not well-formed. The bytes read in the
     // document's own encoding: its byte-order mark, else its declaration,
-    // else the charset of the response's Content-Type, else UTF-8.
+    // else the charset of the response's Content-Type, else UTF-8. When the
+    // document is refused, `refusal` (if given) says why in words ("not
+    // well-formed XML", "too many attributes on one element", ...), and so
+    // does the log.
     static boost::shared_ptr<DomDocument> parse(const std::vector<char>& body,
-                                                const std::wstring& contentType = std::wstring());
+                                                const std::wstring& contentType = std::wstring(),
+                                                std::wstring* refusal = nullptr);
 
     explicit CXmlDomDocument(const shim::XmlNode& root);
 

@@ -3,6 +3,8 @@
 #include "core/utils/DomDocument.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/ThreadQueue.h"
+#include "core/utils/Url.h"
+#include "core/utils/logging/LogStatement.h"
 #include "platform/ie/CXmlDomDocument.h"
 #include "platform/shim/net/Binding.h"
 #include "platform/shim/net/UrlMoniker.h"
@@ -26,6 +28,12 @@ const std::wstring& unavailablePhoto()
     static const std::wstring address =
         std::wstring(FlickrSiteData::mainHost) + FlickrSiteData::unavailablePhotoPath;
     return address;
+}
+
+// Whether both addresses name the same scheme and authority (ignoring case).
+bool sameSchemeAndHost(const std::wstring& from, const std::wstring& to)
+{
+    return lowerCaseCopy(Url(from).getSchemeAndAuthority()) == lowerCaseCopy(Url(to).getSchemeAndAuthority());
 }
 
 void postToProgramThread(const boost::function<void()>& job)
@@ -247,6 +255,21 @@ const std::vector<char>& HttpRequestIE::responseBody() const
     return body_;
 }
 
+void HttpRequestIE::setDeadline(double seconds)
+{
+    deadlineSeconds_ = seconds > 0 ? seconds : 0;
+}
+
+void HttpRequestIE::refuseRedirectsElsewhere()
+{
+    refuseRedirectsElsewhere_ = true;
+}
+
+std::wstring HttpRequestIE::failureReason()
+{
+    return failureReason_;
+}
+
 bool HttpRequestIE::wasRedirected()
 {
     return redirected_;
@@ -290,6 +313,7 @@ bool CBindStatusCallback::getBindInfo(shim::BindInfo& info)
     info = shim::BindInfo();
     if (!request_)
         return false;
+    info.deadlineSeconds = request_->deadlineSeconds_;
     const std::wstring& method = request_->method_;
     if (method == L"GET") {
         info.verb = shim::BINDVERB_GET;
@@ -344,6 +368,11 @@ shim::BindReply CBindStatusCallback::onProgress(uint64_t progress, uint64_t, shi
     HttpRequestIE* request = request_;
     switch (status) {
     case shim::BINDSTATUS_REDIRECTING:
+        if (request->refuseRedirectsElsewhere_
+            && !sameSchemeAndHost(request->redirected_ ? request->redirectUrl_ : request->url_, fromUtf8(text))) {
+            request->failureReason_ = L"redirected to another address";
+            return shim::BindAbort;
+        }
         request->redirected_ = true;
         request->redirectUrl_ = fromUtf8(text);
         if (contains(request->redirectUrl_, unavailablePhoto())) {
@@ -400,7 +429,7 @@ shim::BindReply CBindStatusCallback::onDataAvailable(unsigned flags, shim::DataS
     return shim::BindContinue;
 }
 
-void CBindStatusCallback::onStopBinding(bool failed)
+void CBindStatusCallback::onStopBinding(bool failed, const std::string& reason)
 {
     if (!request_)
         return;
@@ -411,6 +440,11 @@ void CBindStatusCallback::onStopBinding(bool failed)
     if (failed) {
         request->status_ = 404;
         request->failed_ = true;
+        if (request->failureReason_.empty())
+            request->failureReason_ = fromUtf8(reason);
+        if (!request->failureReason_.empty()) {
+            TLOG_INFO << "HttpRequestIE - " << request->url_ << " failed: " << request->failureReason_;
+        }
     }
     if (request->listener_)
         request->setState(HttpRequest::Complete);

@@ -65,6 +65,9 @@ public:
     bool url(std::wstring& url) override;
     bool finalUrl(std::wstring& url) override;
     boost::shared_ptr<DomDocument> responseDocument(bool html) override;
+    void setDeadline(double seconds) override;
+    void refuseRedirectsElsewhere() override;
+    std::wstring failureReason() override;
 
     ~HttpRequestIE() override;
 
@@ -93,6 +96,9 @@ private:
     bool started_ = false;
     bool redirected_ = false;
     bool failed_ = false;
+    std::wstring failureReason_;
+    double deadlineSeconds_ = kDocumentDeadlineSeconds;
+    bool refuseRedirectsElsewhere_ = false;
     boost::shared_ptr<DomDocument> document_;
     const bool isFile_;
     std::wstring extraHeaders_;
@@ -113,7 +119,7 @@ public:
     shim::BindReply onProgress(uint64_t progress, uint64_t maximum, shim::BindStatus status,
                                const std::string& text) override;
     shim::BindReply onDataAvailable(unsigned flags, shim::DataStream& stream) override;
-    void onStopBinding(bool failed) override;
+    void onStopBinding(bool failed, const std::string& reason) override;
 
 private:
     HttpRequestIE* request_;

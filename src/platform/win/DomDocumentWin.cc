@@ -1,19 +1,26 @@
 #include "platform/win/DomDocumentWin.h"
 
 #include "core/utils/TextUtils.h"
+#include "core/utils/logging/LogStatement.h"
 #include "platform/win/DomNodeWin.h"
 #include "platform/win/MarshalledDomDocumentWin.h"
 
 namespace tesvara {
 
-boost::shared_ptr<DomDocument> DomDocumentWin::parse(const std::vector<char>& body)
+boost::shared_ptr<DomDocument> DomDocumentWin::parse(const std::vector<char>& body, std::wstring* refusal)
 {
-    if (body.empty())
-        return boost::shared_ptr<DomDocument>();
+    std::string why = "empty";
     const boost::shared_ptr<shim::HtmlDocument> document
-        = shim::HtmlDocument::parse(std::string_view(body.data(), body.size()));
-    if (!document)
+        = body.empty() ? boost::shared_ptr<shim::HtmlDocument>()
+                       : shim::HtmlDocument::parse(std::string_view(body.data(), body.size()), &why);
+    if (!document) {
+        if (!body.empty()) {
+            TLOG_INFO << "DomDocumentWin::parse - page refused: " << why;
+        }
+        if (refusal)
+            *refusal = fromUtf8(why);
         return boost::shared_ptr<DomDocument>();
+    }
     return boost::shared_ptr<DomDocument>(new MarshalledDomDocumentWin(document));
 }
 

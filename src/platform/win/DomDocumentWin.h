@@ -5,6 +5,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <string>
 #include <vector>
 
 namespace tesvara {
@@ -14,9 +15,10 @@ namespace tesvara {
 class DomDocumentWin : public DomDocument {
 public:
     // The page as a MarshalledDomDocumentWin, so that it can be handed to
-    // another thread; empty for an empty or refused body. The bytes are read
+    // another thread; empty for an empty or refused body, when `refusal` (if
+    // given) says why in words and the log says it too. The bytes are read
     // as UTF-8.
-    static boost::shared_ptr<DomDocument> parse(const std::vector<char>& body);
+    static boost::shared_ptr<DomDocument> parse(const std::vector<char>& body, std::wstring* refusal = nullptr);
 
     explicit DomDocumentWin(const boost::shared_ptr<shim::HtmlDocument>& document);
 

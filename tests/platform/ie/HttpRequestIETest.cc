@@ -1,4 +1,4 @@
-// test-labels: platform-net threads
+// test-labels: platform-net threads hostile-input-2
 #include "platform/ie/HttpRequestIE.h"
 
 #include "core/utils/DomDocument.h"
@@ -7,9 +7,12 @@
 #include "support/Fixtures.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
+#include "platform/shim/net/NetSession.h"
 #include "support/SelfSignedCertificate.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
 
 #include <atomic>
 #include <chrono>
@@ -448,6 +451,122 @@ TEST_F(HttpRequestIETest, UnverifiedCertificateFails)
     EXPECT_EQ(trace.calls, std::vector<std::string>{"s3:404"});
     EXPECT_TRUE(request->responseBody().empty());
     EXPECT_EQ(hits, 0);
+    request->release();
+}
+
+// A TLS service on loopback whose certificate the network layer trusts while
+// it lives, redirecting to a plain server and to another TLS server, which
+// count everything that reaches them.
+class RedirectingService {
+public:
+    RedirectingService() : tls(std::unique_ptr<httplib::Server>(new httplib::SSLServer(identity.cert, identity.key)))
+    {
+        const std::string pem = dir.file("service.pem");
+        FILE* file = std::fopen(pem.c_str(), "w");
+        PEM_write_X509(file, identity.cert);
+        std::fclose(file);
+        shim::NetSession::setCaFileForTesting(pem);
+        const auto record = [this](const httplib::Request& req, httplib::Response& res) {
+            ++elsewhereHits;
+            res.set_content("<Reply>not the service</Reply>", "text/xml");
+            (void)req;
+        };
+        plain.server().Get(".*", record);
+        plain.server().Post(".*", record);
+        plain.start();
+        other.server().Get(".*", record);
+        other.server().Post(".*", record);
+        other.start();
+        const auto redirect = [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string target = req.path == "/to-plain"   ? plain.url("/login")
+                                       : req.path == "/to-other" ? other.url("/login", "https")
+                                                                 : tls.url("/answer", "https");
+            res.status = req.method == "POST" ? 307 : 302;
+            res.set_header("Location", target);
+        };
+        tls.server().Get("/to-.*", redirect);
+        tls.server().Post("/to-.*", redirect);
+        tls.server().Get("/answer", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<Reply>the service</Reply>", "text/xml");
+        });
+        tls.start();
+    }
+    ~RedirectingService() { shim::NetSession::setCaFileForTesting(std::string()); }
+
+    test::TempDir dir;
+    // Requests that reached the plain server or the other TLS server.
+    std::atomic<int> elsewhereHits{0};
+    test::SelfSignedCertificate identity;
+    test::LoopbackServer tls;
+    test::LoopbackServer plain;
+    test::LoopbackServer other{std::unique_ptr<httplib::Server>(new httplib::SSLServer(identity.cert, identity.key))};
+};
+
+TEST_F(HttpRequestIETest, CredentialsNeverFollowARedirectToPlainHttp)
+{
+    RedirectingService service;
+    const struct {
+        const char* method;
+        const char* path;
+    } cases[] = {{"GET", "/to-plain"}, {"POST", "/to-plain"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        HttpRequest* request = HttpRequest::create(fromUtf8(c.method), fromUtf8(service.tls.url(c.path, "https")));
+        ASSERT_TRUE(request);
+        Trace trace;
+        request->setListener(&trace);
+        request->addHeader(L"Session", L"session-key");
+        request->addHeader(L"Signature", L"signature");
+        if (std::string(c.method) == "POST")
+            ASSERT_TRUE(request->postText(L"Response=login-answer"));
+        else
+            ASSERT_TRUE(request->start());
+        ASSERT_TRUE(runUntil([&] { return trace.complete; }));
+        int32_t status = 0;
+        request->statusCode(status);
+        EXPECT_EQ(status, 404);
+        EXPECT_TRUE(request->responseBody().empty());
+        EXPECT_EQ(request->failureReason(), L"redirected from https to plain http");
+        request->release();
+    }
+    EXPECT_EQ(service.elsewhereHits, 0) << "the plain server saw a request";
+
+    // Without the caller's headers or a body, the redirect is followed.
+    Trace trace;
+    HttpRequest* request = run(service.tls.url("/to-plain", "https"), trace);
+    EXPECT_EQ(bodyOf(request), "<Reply>not the service</Reply>");
+    request->release();
+}
+
+TEST_F(HttpRequestIETest, ARequestKeptToItsOriginRefusesRedirectsElsewhere)
+{
+    RedirectingService service;
+    for (const char* path : {"/to-plain", "/to-other"}) {
+        SCOPED_TRACE(path);
+        HttpRequest* request = HttpRequest::create(L"GET", fromUtf8(service.tls.url(path, "https")));
+        ASSERT_TRUE(request);
+        Trace trace;
+        request->setListener(&trace);
+        request->refuseRedirectsElsewhere();
+        ASSERT_TRUE(request->start());
+        ASSERT_TRUE(runUntil([&] { return trace.complete; }));
+        int32_t status = 0;
+        request->statusCode(status);
+        EXPECT_EQ(status, 404);
+        EXPECT_FALSE(request->wasRedirected());
+        EXPECT_EQ(request->failureReason(), L"redirected to another address");
+        request->release();
+    }
+    EXPECT_EQ(service.elsewhereHits, 0);
+
+    // A redirect within the service is followed.
+    HttpRequest* request = HttpRequest::create(L"GET", fromUtf8(service.tls.url("/to-same", "https")));
+    Trace trace;
+    request->setListener(&trace);
+    request->refuseRedirectsElsewhere();
+    ASSERT_TRUE(request->start());
+    ASSERT_TRUE(runUntil([&] { return trace.complete; }));
+    EXPECT_EQ(bodyOf(request), "<Reply>the service</Reply>");
     request->release();
 }
 

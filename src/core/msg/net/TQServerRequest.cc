@@ -187,6 +187,9 @@ TQServerRequest::SendResult TQServerRequest::send(const std::wstring& data)
         return Failed;
     }
     httpRequest_->setListener(listener_);
+    // The request carries the session and its signature, and the reply must
+    // be the service's own: no redirect leads elsewhere.
+    httpRequest_->refuseRedirectsElsewhere();
     std::string body = toUtf8(queryXml(data));
     if (!sign(httpRequest_, body))
         return NotSent;

@@ -1,5 +1,6 @@
 #include "platform/shim/html/HtmlDocument.h"
 
+#include "platform/shim/html/GumboArena.h"
 #include "platform/shim/html/HtmlNestingScan.h"
 #include "platform/shim/html/HtmlNumericReferences.h"
 
@@ -56,28 +57,43 @@ void forEachDescendant(HtmlNodeData* root, Visit visit)
     }
 }
 
+// What the parser may hold for a page of that many bytes: far more than an
+// ordinary page's tree needs (tens of bytes for each byte of dense markup).
+size_t parserMemoryLimit(size_t textBytes)
+{
+    const size_t kBase = size_t(64) << 20;
+    const size_t kMost = size_t(1) << 30;
+    return textBytes >= (kMost - kBase) / 48 ? kMost : kBase + 48 * textBytes;
+}
+
 } // namespace
 
-boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8)
+boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8, std::string* refusal)
 {
+    const auto refuse = [refusal](const char* why) {
+        if (refusal)
+            *refusal = why;
+        return boost::shared_ptr<HtmlDocument>();
+    };
     std::string_view text = utf8;
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     if (text.empty())
-        return boost::shared_ptr<HtmlDocument>();
+        return refuse("empty");
     std::string rewritten;
     if (HtmlNumericReferences::rewriteOutOfRange(text, rewritten))
         text = rewritten;
     if (!HtmlNestingScan::run(text, kMaxNestingDepth, kMaxNestingWork).withinLimits)
-        return boost::shared_ptr<HtmlDocument>();
+        return refuse("nested too deeply");
 
     GumboOptions options = kGumboDefaultOptions;
     // Errors are not read; recording them would copy the open elements at
     // each one.
     options.max_errors = 0;
-    GumboOutput* output = gumbo_parse_with_options(&options, text.data(), text.size());
+    GumboArena arena(parserMemoryLimit(text.size()));
+    GumboOutput* output = arena.parse(options, text);
     if (!output)
-        return boost::shared_ptr<HtmlDocument>();
+        return refuse(arena.exceeded() ? "builds too many elements" : "does not parse as HTML");
 
     boost::shared_ptr<HtmlDocument> document(new HtmlDocument);
     document->root_ = document->newNode();

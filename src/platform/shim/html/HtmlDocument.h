@@ -100,10 +100,11 @@ public:
     // would keep it busy for seconds.
     static const size_t kMaxNestingWork = 100000000;
 
-    // The parsed page; empty for an empty text or a refused one. A leading
-    // UTF-8 byte-order mark is skipped; broken UTF-8 and numeric references
-    // past U+10FFFF read as U+FFFD.
-    static boost::shared_ptr<HtmlDocument> parse(std::string_view utf8);
+    // The parsed page; empty for an empty text or a refused one, when
+    // `refusal` (if given) says why in words ("nested too deeply", ...). A
+    // leading UTF-8 byte-order mark is skipped; broken UTF-8 and numeric
+    // references past U+10FFFF read as U+FFFD.
+    static boost::shared_ptr<HtmlDocument> parse(std::string_view utf8, std::string* refusal = nullptr);
 
     HtmlDocument(const HtmlDocument&) = delete;
     HtmlDocument& operator=(const HtmlDocument&) = delete;

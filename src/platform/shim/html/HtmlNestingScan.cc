@@ -60,9 +60,78 @@ size_t skipComment(std::string_view text, size_t from)
     return text.size();
 }
 
-bool isForeignRoot(const std::string& name)
+enum Space { Html, Svg, MathMl };
+
+struct OpenElement {
+    std::string name;
+    Space space;
+};
+
+// Start tags that end SVG and MathML content: the open foreign elements
+// close and the tag is read as HTML. ("font" does so only with some
+// attributes; taken as foreign, it can only make the estimate deeper.)
+const char* const kBreakout[] = {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl",
+                                 "dt", "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i",
+                                 "img", "li", "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby", "s",
+                                 "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul",
+                                 "var", nullptr};
+
+// Foreign elements whose children are HTML again. (MathML annotation-xml is
+// one only with an HTML encoding; taken as one always, it can only make the
+// estimate deeper.)
+bool isIntegrationPoint(const OpenElement& element)
 {
-    return name == "svg" || name == "math";
+    if (element.space == Svg)
+        return element.name == "foreignobject" || element.name == "desc" || element.name == "title";
+    if (element.space == MathMl)
+        return element.name == "mi" || element.name == "mo" || element.name == "mn" || element.name == "ms"
+               || element.name == "mtext" || element.name == "annotation-xml";
+    return false;
+}
+
+// Whether a start tag of that name, with these elements open, is read by the
+// rules of foreign content rather than HTML's.
+bool readAsForeign(const std::vector<OpenElement>& open, const std::string& name)
+{
+    if (open.empty() || open.back().space == Html)
+        return false;
+    if (!isIntegrationPoint(open.back()))
+        return true;
+    // In the MathML text elements "mglyph" and "malignmark" stay MathML.
+    return open.back().space == MathMl && (name == "mglyph" || name == "malignmark");
+}
+
+// The parser's scope boundaries: no end tag closes an element across them.
+const char* const kScopeBoundaries[] = {"applet", "caption", "html", "table", "td", "th", "marquee", "object",
+                                        "template", nullptr};
+
+// The elements the parser treats as special: an end tag of another kind
+// (a formatting, phrasing or unknown element) does not close across them.
+const char* const kSpecial[] = {
+    "address", "applet", "article", "aside", "blockquote", "button", "caption", "center", "dd", "details",
+    "dialog", "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "frameset",
+    "h1", "h2", "h3", "h4", "h5", "h6", "header", "hgroup", "html", "li", "listing", "main", "marquee",
+    "menu", "nav", "object", "ol", "pre", "section", "select", "summary", "table", "tbody", "td", "template",
+    "tfoot", "th", "thead", "tr", "ul", nullptr};
+
+// End tags that close their element when it is in scope, whatever lies
+// above it within the scope.
+const char* const kClosedInScope[] = {
+    "address", "applet", "article", "aside", "blockquote", "button", "center", "details", "dialog", "dir",
+    "div", "dl", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6",
+    "header", "hgroup", "listing", "main", "marquee", "menu", "nav", "object", "ol", "pre", "section",
+    "summary", "table", "ul", nullptr};
+
+// Whether an end tag of that name stops at the element on its way down the
+// open elements. Where the scan cannot tell, it stops: the estimate is then
+// deeper than the parser's tree.
+bool stopsEndTag(const OpenElement& element, const std::string& endTag)
+{
+    if (element.space != Html)
+        return isIntegrationPoint(element);
+    if (htmlNameIn(endTag, kClosedInScope))
+        return htmlNameIn(element.name, kScopeBoundaries);
+    return htmlNameIn(element.name, kSpecial);
 }
 
 // The position of "</name" (ignoring case) at or after from; the end of the
@@ -90,13 +159,14 @@ size_t findEndTag(std::string_view text, size_t from, const std::string& name)
 HtmlNestingScan HtmlNestingScan::run(std::string_view text, size_t depthLimit, size_t workLimit)
 {
     HtmlNestingScan scan;
-    // The elements held open, as the parser would hold them: a start tag
-    // opens one (a "/" before its ">" closes nothing but in SVG and MathML),
-    // an end tag closes back to the nearest open one of its name and closes
-    // nothing when there is none.
-    std::vector<std::string> open;
-    // How many of the open elements are SVG or MathML roots.
-    size_t foreign = 0;
+    // The elements held open, as the parser would hold them (or more): a
+    // start tag opens one ("/" before its ">" closes nothing but a foreign
+    // element); an end tag closes back to the nearest open one of its name,
+    // and closes nothing when there is none or a scope boundary lies
+    // between. While SVG or MathML is open, their elements are read by the
+    // rules of foreign content: a breakout tag closes them, and the children
+    // of integration points are HTML.
+    std::vector<OpenElement> open;
     const size_t n = text.size();
     size_t i = 0;
     while (i < n) {
@@ -155,27 +225,40 @@ HtmlNestingScan HtmlNestingScan::run(std::string_view text, size_t depthLimit, s
             if (!nests(name))
                 continue;
             for (size_t k = open.size(); k-- > 0;) {
-                if (open[k] == name) {
-                    for (size_t j = k; j < open.size(); ++j)
-                        foreign -= isForeignRoot(open[j]) ? 1 : 0;
+                if (open[k].name == name) {
                     open.resize(k);
                     break;
                 }
+                if (stopsEndTag(open[k], name))
+                    break;
             }
             continue;
         }
         scan.work += open.size();
-        if (name == "plaintext")
-            break;
-        if (foreign == 0 && htmlNameIn(name, kRawText)) {
-            i = findEndTag(text, i, name);
-            continue;
+        bool foreign = readAsForeign(open, name);
+        if (foreign && htmlNameIn(name, kBreakout)) {
+            while (!open.empty() && open.back().space != Html && !isIntegrationPoint(open.back()))
+                open.pop_back();
+            foreign = false;
         }
-        const bool closesItself = selfClosed && (foreign > 0 || isForeignRoot(name));
-        if (!closesItself && nests(name)) {
-            open.push_back(name);
-            if (isForeignRoot(name))
-                ++foreign;
+        Space space = Html;
+        if (foreign)
+            space = open.back().space;
+        else if (name == "svg")
+            space = Svg;
+        else if (name == "math")
+            space = MathMl;
+        if (space == Html) {
+            if (name == "plaintext")
+                break;
+            if (htmlNameIn(name, kRawText)) {
+                i = findEndTag(text, i, name);
+                continue;
+            }
+        }
+        const bool opens = space == Html ? nests(name) : !selfClosed;
+        if (opens) {
+            open.push_back(OpenElement{name, space});
             if (open.size() > scan.maxDepth)
                 scan.maxDepth = open.size();
         }

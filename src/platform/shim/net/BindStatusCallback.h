@@ -53,6 +53,9 @@ struct BindInfo {
     BindVerb verb = BINDVERB_GET;
     // The request body for POST and PUT.
     std::vector<char> body;
+    // The whole transfer, redirects included, fails as "timed out" once it
+    // has run this long; 0 sets no deadline (the low-speed rule still holds).
+    double deadlineSeconds = 0;
 };
 
 // The bytes announced so far and not yet read.
@@ -85,7 +88,9 @@ public:
     virtual BindReply onProgress(uint64_t progress, uint64_t maximum, BindStatus status,
                                  const std::string& text) = 0;
     virtual BindReply onDataAvailable(unsigned flags, DataStream& stream) = 0;
-    virtual void onStopBinding(bool failed) = 0;
+    // A failure comes with its reason in words when one is known ("timed
+    // out", ...); empty otherwise.
+    virtual void onStopBinding(bool failed, const std::string& reason) = 0;
 };
 
 } // namespace tesvara::shim

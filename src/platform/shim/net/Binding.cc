@@ -48,7 +48,7 @@ void Binding::abort()
         return;
     finished_ = true;
     NetSession::instance().cancel(shared_from_this());
-    post(boost::bind(&Binding::finish, shared_from_this(), true));
+    post(boost::bind(&Binding::finish, shared_from_this(), true, std::string()));
 }
 
 void Binding::countAsOutsideWork()
@@ -84,9 +84,9 @@ void Binding::postData(std::vector<char>&& bytes, uint64_t total, unsigned flags
     post(boost::bind(&Binding::deliverData, shared_from_this(), shared, total, flags));
 }
 
-void Binding::postStop(bool failed)
+void Binding::postStop(bool failed, const std::string& reason)
 {
-    post(boost::bind(&Binding::deliverStop, shared_from_this(), failed));
+    post(boost::bind(&Binding::deliverStop, shared_from_this(), failed, reason));
 }
 
 void Binding::deliverRedirect(const std::string& target)
@@ -137,22 +137,22 @@ void Binding::deliverData(const boost::shared_ptr<std::vector<char>>& bytes, uin
         abort();
 }
 
-void Binding::deliverStop(bool failed)
+void Binding::deliverStop(bool failed, const std::string& reason)
 {
     if (finished_)
         return;
     finished_ = true;
-    finish(failed);
+    finish(failed, reason);
 }
 
-void Binding::finish(bool failed)
+void Binding::finish(bool failed, const std::string& reason)
 {
     // The callback goes first: it may hold this binding, and the binding must
     // not keep it alive once it has ended.
     const boost::shared_ptr<BindStatusCallback> callback = callback_;
     callback_.reset();
     if (callback)
-        callback->onStopBinding(failed);
+        callback->onStopBinding(failed, reason);
     {
         std::lock_guard<std::mutex> lock(postMutex_);
         closed_ = true;

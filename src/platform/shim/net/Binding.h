@@ -39,7 +39,7 @@ public:
     void postRedirect(const std::string& target);
     void postResponse(int statusCode, const std::string& headers);
     void postData(std::vector<char>&& bytes, uint64_t total, unsigned flags);
-    void postStop(bool failed);
+    void postStop(bool failed, const std::string& reason = std::string());
     // Bytes posted and not yet handed to the callback.
     size_t bytesInFlight() const { return inFlight_.load(); }
     // The network thread paused the transfer until the callback catches up.
@@ -51,8 +51,8 @@ private:
     void deliverRedirect(const std::string& target);
     void deliverResponse(int statusCode, const std::string& headers);
     void deliverData(const boost::shared_ptr<std::vector<char>>& bytes, uint64_t total, unsigned flags);
-    void deliverStop(bool failed);
-    void finish(bool failed);
+    void deliverStop(bool failed, const std::string& reason);
+    void finish(bool failed, const std::string& reason);
     void post(const boost::function<void()>& job);
 
     // Fixed at construction.

@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -27,6 +28,9 @@ struct NetSession::Transfer {
     std::string url;
     int redirects = 0;
     bool awaitingRedirect = false;
+    // When the whole transfer must have ended; none when it has no deadline.
+    bool hasDeadline = false;
+    std::chrono::steady_clock::time_point deadline;
 
     // The response being received.
     std::string headerText;
@@ -163,6 +167,69 @@ std::string testCaFile()
     return state.path;
 }
 
+// The deadline of a transfer that has one: the caller's, or the one the
+// environment's TESVARA_DEADLINE_SECONDS gives (tests).
+double deadlineSeconds(double requested)
+{
+    static const double forTesting = [] {
+        const char* text = std::getenv("TESVARA_DEADLINE_SECONDS");
+        const double value = text ? std::strtod(text, nullptr) : 0;
+        return value > 0 ? value : 0.0;
+    }();
+    return requested > 0 && forTesting > 0 ? forTesting : requested;
+}
+
+// Sets the time the transfer has left before its deadline; false when none
+// is left.
+bool setTimeLeft(NetSession::Transfer* t)
+{
+    if (!t->hasDeadline)
+        return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t->deadline
+                                                                            - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return false;
+    curl_easy_setopt(t->easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    return true;
+}
+
+// Whether the request sends a body, or header lines of the caller's other
+// than "Connection" (which says nothing of the caller).
+bool carriesCallerData(const Binding::Request& request)
+{
+    if (request.info.verb != BINDVERB_GET)
+        return true;
+    const std::string& block = request.extraHeaders;
+    for (size_t start = 0; start < block.size();) {
+        size_t end = block.find('\n', start);
+        if (end == std::string::npos)
+            end = block.size();
+        const std::string line = block.substr(start, end - start);
+        if (line.find_first_not_of("\r") != std::string::npos && strncasecmp(line.c_str(), "Connection:", 11) != 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The caller's header lines and bodies go over TLS only: a redirect from
+// https to http would hand them to anyone on the way.
+bool leavesTls(const NetSession::Transfer* t, const std::string& target)
+{
+    return strncasecmp(t->url.c_str(), "https://", 8) == 0 && strncasecmp(target.c_str(), "https://", 8) != 0
+           && carriesCallerData(t->binding->request());
+}
+
+// The failure of a finished transfer in words.
+std::string failureReason(int curlResult)
+{
+    if (curlResult == CURLE_OPERATION_TIMEDOUT)
+        return "timed out";
+    if (curlResult == CURLE_WRITE_ERROR)
+        return "the response is too large";
+    return curl_easy_strerror(static_cast<CURLcode>(curlResult));
+}
+
 long lowSpeedSeconds()
 {
     static const long seconds = [] {
@@ -291,6 +358,11 @@ void NetSession::runCommand(const Command& c)
             t->headersDone = false;
             t->redirecting = false;
             curl_easy_setopt(t->easy, CURLOPT_URL, t->url.c_str());
+            if (!setTimeLeft(t)) {
+                c.binding->postStop(true, "timed out");
+                removeTransfer(t);
+                break;
+            }
             if (!routeHost(t)) {
                 c.binding->postStop(true);
                 removeTransfer(t);
@@ -358,6 +430,14 @@ void NetSession::begin(const boost::shared_ptr<Binding>& binding)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBodyBytes);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
+    const double deadline = deadlineSeconds(request.info.deadlineSeconds);
+    if (deadline > 0) {
+        t->hasDeadline = true;
+        t->deadline = std::chrono::steady_clock::now()
+                      + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(deadline));
+        setTimeLeft(t);
+    }
 
     // The caller's header lines, in order, then no "Expect: 100-continue".
     const std::string& block = request.extraHeaders;
@@ -425,7 +505,7 @@ void NetSession::finishTransfer(Transfer* t, int curlResult)
 
     if (curlResult != CURLE_OK || !t->headersDone) {
         flushPending(t, false);
-        t->binding->postStop(true);
+        t->binding->postStop(true, curlResult != CURLE_OK ? failureReason(curlResult) : std::string());
         removeTransfer(t);
         return;
     }
@@ -438,11 +518,19 @@ void NetSession::finishTransfer(Transfer* t, int curlResult)
 
     // A redirect: its target is reported first and fetched only when the
     // callback lets it go on. Any scheme but http and https ends the
-    // transfer as failed, unreported.
+    // transfer as failed, unreported, and so does one from https to http
+    // for a request that carries the caller's headers or a body.
     char* target = nullptr;
     curl_easy_getinfo(t->easy, CURLINFO_REDIRECT_URL, &target);
     if (!target || !isHttpUrl(target) || t->redirects >= kMaxRedirects) {
-        t->binding->postStop(true);
+        t->binding->postStop(true, !target                ? "redirected without an address"
+                                   : !isHttpUrl(target) ? "redirected to an address that is not http or https"
+                                                        : "redirected too many times");
+        removeTransfer(t);
+        return;
+    }
+    if (leavesTls(t, target)) {
+        t->binding->postStop(true, "redirected from https to plain http");
         removeTransfer(t);
         return;
     }

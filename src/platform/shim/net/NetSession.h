@@ -16,9 +16,13 @@ class Binding;
 
 // The one network thread: every transfer runs on libcurl's multi interface
 // there, and reports through its Binding. Redirects are followed one at a
-// time (http and https only, at most kMaxRedirects): each target is reported
-// and waits for the callback's consent before it is fetched. TLS peers and
-// host names are verified. Local files are read on the same thread.
+// time (http and https only, at most kMaxRedirects, never from https to http
+// for a request with the caller's headers or a body): each target is
+// reported and waits for the callback's consent before it is fetched. TLS
+// peers and host names are verified. A transfer with a deadline
+// (BindInfo::deadlineSeconds) fails as "timed out" once past it;
+// TESVARA_DEADLINE_SECONDS sets every such deadline to its value (tests).
+// Local files are read on the same thread.
 class NetSession {
 public:
     static constexpr int kMaxRedirects = 10;

@@ -59,7 +59,7 @@ public:
         }
     }
 
-    void onStopBinding(bool failed) override
+    void onStopBinding(bool failed, const std::string&) override
     {
         failed_ = failed;
         stopped_ = true;

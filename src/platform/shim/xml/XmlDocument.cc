@@ -101,6 +101,13 @@ bool hasQualifiedName(const xmlNode* node, std::string_view wanted)
     return qualifiedNameIs(node->ns ? node->ns->prefix : nullptr, node->name, wanted);
 }
 
+// Whether white space between two elements on one line separates words, as
+// in "<b>Foo</b> <i>Bar</i>"; indentation spans lines and separates nothing.
+bool isSpaceBetweenWords(const xmlChar* text)
+{
+    return text && *text && !std::strpbrk(chars(text), "\r\n");
+}
+
 // Text and CDATA below the node in document order. Entities are expanded
 // into text by the parser; a reference to one that is not declared (in a DTD
 // that was not read) is skipped.
@@ -111,6 +118,8 @@ void appendText(const xmlNode* top, std::string& out)
         if (node->type == XML_TEXT_NODE) {
             if (!isBlank(node->content))
                 out += chars(node->content);
+            else if (isSpaceBetweenWords(node->content) && !out.empty() && !isXmlSpace(out.back()))
+                out += ' ';
         } else if (node->type == XML_CDATA_SECTION_NODE) {
             if (node->content)
                 out += chars(node->content);
@@ -164,26 +173,51 @@ xmlDocPtr parseUtf8(xmlParserCtxtPtr parser, std::string_view text, int options)
     return doc;
 }
 
+// Feeds in the field often start with a blank line (or white space and then
+// a byte-order mark) before their declaration, which must come first: the
+// white space is dropped. Not where a zero byte follows, as the space would
+// then be the first half of a UTF-16 character.
+std::string_view skipLeadingSpace(std::string_view bytes)
+{
+    size_t at = 0;
+    while (at < bytes.size() && isXmlSpace(bytes[at]))
+        ++at;
+    if (at == 0 || (at < bytes.size() && bytes[at] == '\0'))
+        return bytes;
+    return bytes.substr(at);
+}
+
 } // namespace
 
-boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::string_view httpCharset)
+boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::string_view httpCharset,
+                                                 std::string* refusal)
 {
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX))
+    const auto refuse = [refusal](const char* why) {
+        if (refusal)
+            *refusal = why;
         return boost::shared_ptr<XmlDocument>();
+    };
+    bytes = skipLeadingSpace(bytes);
+    if (bytes.empty())
+        return refuse("empty");
+    if (bytes.size() > static_cast<size_t>(INT32_MAX))
+        return refuse("too large");
     // Valid UTF-8 is parsed where it lies; other text is converted first.
     std::string converted;
     const std::string_view text = XmlEncoding::toUtf8(bytes, converted, httpCharset);
-    if (text.empty() || text.size() > static_cast<size_t>(INT32_MAX))
-        return boost::shared_ptr<XmlDocument>();
+    if (text.empty())
+        return refuse("in an encoding that cannot be read");
+    if (text.size() > static_cast<size_t>(INT32_MAX))
+        return refuse("too large");
     // A start tag of tens of thousands of attributes would keep the library
     // busy for minutes: no feed carries so many.
     if (!XmlTagScan::attributesWithin(text))
-        return boost::shared_ptr<XmlDocument>();
+        return refuse("too many attributes on one element");
     initialiseLibrary();
 
     xmlParserCtxtPtr parser = xmlNewParserCtxt();
     if (!parser)
-        return boost::shared_ptr<XmlDocument>();
+        return refuse("not parsed: out of memory");
     XmlEntityRules rules(text.size());
     rules.install(parser);
 
@@ -193,6 +227,9 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
                         | XML_PARSE_NOENT;
     xmlDocPtr doc = parseUtf8(parser, text, options);
     const bool wellFormed = parser->wellFormed != 0;
+    // The library's own bound on the depth of elements.
+    const bool tooDeep = parser->lastError.code == XML_ERR_INTERNAL_ERROR && parser->lastError.message
+                         && std::strstr(parser->lastError.message, "Excessive depth") != nullptr;
     xmlFreeParserCtxt(parser);
 
     if (doc && (rules.refused() || !wellFormed)) {
@@ -200,7 +237,7 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
         doc = nullptr;
     }
     if (!doc)
-        return boost::shared_ptr<XmlDocument>();
+        return refuse(rules.refused() ? rules.refusal() : tooDeep ? "nested too deeply" : "not well-formed XML");
     return boost::shared_ptr<XmlDocument>(new XmlDocument(doc));
 }
 

@@ -29,8 +29,12 @@ public:
     // The parsed document, or empty when the bytes are empty or not
     // well-formed, or break the entity rules. The charset of the HTTP
     // response, when there was one, counts when the document declares none.
+    // When the document is refused, `refusal` (if given) says why in words:
+    // "not well-formed XML", or the limit that refused it ("too many
+    // attributes on one element", "nested too deeply", ...).
     static boost::shared_ptr<XmlDocument> load(std::string_view bytes,
-                                               std::string_view httpCharset = std::string_view());
+                                               std::string_view httpCharset = std::string_view(),
+                                               std::string* refusal = nullptr);
 
     ~XmlDocument();
     XmlDocument(const XmlDocument&) = delete;
@@ -66,7 +70,9 @@ public:
     std::string_view localName() const;
     std::string_view namespaceUriView() const;
     // The text of the node and its descendants joined, without white-space
-    // only text nodes, comments or entity references, trimmed at both ends.
+    // only text nodes (but for one space where such a node without a line
+    // break stands between words, as in "<b>Foo</b> <i>Bar</i>"), comments or
+    // entity references, trimmed at both ends.
     std::string text() const;
     // The same text as a view: into the document when one run of text holds
     // it all, else into the buffer. Valid while both live and are unchanged.

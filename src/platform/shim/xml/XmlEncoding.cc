@@ -61,8 +61,10 @@ private:
 
 // Labels that documents give for an encoding whose common superset they
 // really use: windows-1252 for Latin-1 and ASCII, and the Windows code pages
-// for Shift_JIS, EUC-KR and GB2312. Text valid in the label's own encoding
-// reads the same.
+// for Shift_JIS, EUC-KR and GB2312, and Big5 with the Hong Kong extension
+// (whose rows the web's Big5 decodes to Cyrillic, symbols and more, where
+// plain Big5 leaves private-use characters). Text valid in the label's own
+// encoding reads the same.
 std::string supersetOf(const std::string& upper)
 {
     static const struct {
@@ -76,7 +78,8 @@ std::string supersetOf(const std::string& upper)
         {"X-SJIS", "CP932"},            {"WINDOWS-31J", "CP932"},      {"EUC-KR", "CP949"},
         {"KS_C_5601-1987", "CP949"},    {"WINDOWS-949", "CP949"},      {"GB2312", "GB18030"},
         {"GBK", "GB18030"},             {"X-GBK", "GB18030"},          {"EUC-CN", "GB18030"},
-        {"CP936", "GB18030"},
+        {"CP936", "GB18030"},           {"BIG5", "BIG5-HKSCS"},        {"BIG5-HKSCS", "BIG5-HKSCS"},
+        {"CN-BIG5", "BIG5-HKSCS"},      {"CSBIG5", "BIG5-HKSCS"},      {"X-X-BIG5", "BIG5-HKSCS"},
     };
     for (const auto& entry : supersets)
         if (upper == entry.label)

@@ -1,6 +1,7 @@
 #include "platform/shim/xml/XmlEntityRules.h"
 
 #include "platform/shim/base/Utf8.h"
+#include "platform/shim/xml/XmlTagScan.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace tesvara::shim {
 
@@ -100,8 +102,10 @@ XmlEntityRules* XmlEntityRules::active()
     return activeRules;
 }
 
-void XmlEntityRules::refuse(xmlParserCtxtPtr parser)
+void XmlEntityRules::refuse(xmlParserCtxtPtr parser, const char* why)
 {
+    if (!refused_)
+        refusal_ = why;
     refused_ = true;
     // Only the parser that called: an entity's own parser may be running
     // inside the document's, which must not be torn down under it. The
@@ -121,16 +125,28 @@ void XmlEntityRules::onEntityDeclaration(void* context, const xmlChar* name, int
                                          const xmlChar* systemId, xmlChar* content)
 {
     XmlEntityRules* rules = active();
-    if (type == XML_INTERNAL_GENERAL_ENTITY && rules && !rules->refused_) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    if (!rules) {
+        xmlStopParser(parser);
+        return;
+    }
+    if (type == XML_INTERNAL_GENERAL_ENTITY && !rules->refused_) {
+        // Its text becomes content wherever it is referenced: a start tag in
+        // it costs the library what one in the document would.
+        const std::string_view text = content ? std::string_view(reinterpret_cast<const char*>(content))
+                                              : std::string_view();
+        if (!XmlTagScan::attributesWithin(text)) {
+            rules->refuse(parser, "too many attributes on one element");
+            return;
+        }
         xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
         return;
     }
     // External and parameter entities: reading or expanding them is never
     // needed for a feed, and could reach files or the network.
-    if (rules)
-        rules->refuse(static_cast<xmlParserCtxtPtr>(context));
-    else
-        xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+    rules->refuse(parser, type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY
+                              ? "declares a parameter entity"
+                              : "declares an external entity");
 }
 
 void XmlEntityRules::onUnparsedEntityDeclaration(void* context, const xmlChar* name, const xmlChar* publicId,
@@ -175,7 +191,7 @@ bool XmlEntityRules::charge(xmlParserCtxtPtr parser, xmlEntityPtr entity)
     expandedBytes_ = addBounded(expandedBytes_, expandedSize(parser, entity, 0), limit_);
     if (expandedBytes_ <= limit_)
         return true;
-    refuse(parser);
+    refuse(parser, "entities expand past the bound");
     return false;
 }
 

@@ -7,7 +7,8 @@
 // larger of kMinExpansionBytes and kExpansionRatio times the document. Every
 // other declaration (external entities, unparsed entities, parameter
 // entities) refuses the document, so nothing is ever read from a file or the
-// network. Documents whose DOCTYPE names the RSS 0.91 or an XHTML 1.x DTD get
+// network. The text an entity expands to is scanned for start tags as it is
+// declared, as the document's own text is (XmlTagScan). Documents whose DOCTYPE names the RSS 0.91 or an XHTML 1.x DTD get
 // the HTML 4 character entities those DTDs declare (&eacute;, &pound;, ...),
 // built in: no DTD is ever fetched.
 //
@@ -36,8 +37,10 @@ public:
     // thread until the rules are destroyed.
     void install(_xmlParserCtxt* parser);
 
-    // Whether the document broke a rule and must be refused.
+    // Whether the document broke a rule and must be refused, and which, in
+    // words ("entities expand past the bound", ...).
     bool refused() const { return refused_; }
+    const char* refusal() const { return refusal_; }
     // The text entity expansions have added so far, in bytes.
     size_t expandedBytes() const { return expandedBytes_; }
 
@@ -53,7 +56,7 @@ private:
                                             const unsigned char* notation);
     static _xmlEntity* onGetEntity(void* context, const unsigned char* name);
 
-    void refuse(_xmlParserCtxt* parser);
+    void refuse(_xmlParserCtxt* parser, const char* why);
     _xmlEntity* builtInEntity(_xmlParserCtxt* parser, const unsigned char* name);
     // The bytes the entity's text becomes once every reference in it is
     // expanded; more than the bound when it would pass it, or loops.
@@ -64,6 +67,7 @@ private:
     size_t expandedBytes_ = 0;
     bool htmlEntities_ = false;
     bool refused_ = false;
+    const char* refusal_ = "";
     // Expanded sizes by entity; a size still being worked out is marked by
     // the value kWorking.
     std::map<const _xmlEntity*, size_t> sizes_;

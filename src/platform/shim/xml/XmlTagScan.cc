@@ -14,26 +14,55 @@ size_t skipPast(std::string_view text, size_t from, const char* needle)
     return found == std::string_view::npos ? text.size() : found + std::strlen(needle);
 }
 
-// The position after a document type declaration starting at from, whose
-// internal subset (in brackets) may hold '>' of its own declarations.
+// The position after the quoted literal whose opening quote is at from.
+size_t skipLiteral(std::string_view text, size_t from)
+{
+    const size_t close = text.find(text[from], from + 1);
+    return close == std::string_view::npos ? text.size() : close + 1;
+}
+
+// The position after the internal subset whose text starts at from (after
+// its '['). Comments, processing instructions and the literals of the
+// declarations are read by their own syntax, so no bracket, quote or '>'
+// inside them ends anything. (What the entities declared here expand to is
+// scanned as the parser declares them: XmlEntityRules.)
+size_t skipInternalSubset(std::string_view text, size_t from)
+{
+    size_t i = from;
+    while (i < text.size()) {
+        if (text[i] == ']')
+            return i + 1;
+        if (text.compare(i, 4, "<!--") == 0) {
+            i = skipPast(text, i + 4, "-->");
+        } else if (text.compare(i, 2, "<?") == 0) {
+            i = skipPast(text, i + 2, "?>");
+        } else if (text.compare(i, 2, "<!") == 0) {
+            for (i += 2; i < text.size() && text[i] != '>';)
+                i = text[i] == '"' || text[i] == '\'' ? skipLiteral(text, i) : i + 1;
+            if (i < text.size())
+                ++i;
+        } else {
+            ++i; // white space and parameter entity references
+        }
+    }
+    return text.size();
+}
+
+// The position after a document type declaration whose text starts at from:
+// its public and system literals, then its internal subset, may hold '>'.
 size_t skipDoctype(std::string_view text, size_t from)
 {
-    int brackets = 0;
-    char quote = 0;
-    for (size_t i = from; i < text.size(); ++i) {
+    size_t i = from;
+    while (i < text.size()) {
         const char c = text[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '[') {
-            ++brackets;
-        } else if (c == ']') {
-            --brackets;
-        } else if (c == '>' && brackets <= 0) {
+        if (c == '"' || c == '\'')
+            i = skipLiteral(text, i);
+        else if (c == '[')
+            i = skipInternalSubset(text, i + 1);
+        else if (c == '>')
             return i + 1;
-        }
+        else
+            ++i;
     }
     return text.size();
 }

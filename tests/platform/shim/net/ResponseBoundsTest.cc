@@ -1,4 +1,4 @@
-// test-labels: hostile-input threads
+// test-labels: hostile-input hostile-input-2 threads
 // Responses without end: a compressed body that decodes to gigabytes, a
 // plain body of 100 MB and a server that sends a byte every few seconds all
 // end as failed, in bounded memory and time.
@@ -37,16 +37,13 @@ struct Listener : HttpRequest::Listener {
     void progress(HttpRequest*) override {}
 };
 
-// Fetches RESPONSE_BOUNDS_URL and prints "<status> <body bytes> <peak kB
-// before> <peak kB after>".
-TESVARA_CHILD_MAIN(fetchAndMeasure)
+// Fetches RESPONSE_BOUNDS_URL until the request completes: 0, or the exit
+// code of a child that could not.
+int fetch(ManualThreadQueue& queue, Listener& listener, HttpRequest*& request)
 {
-    ManualThreadQueue queue;
-    const long before = peakResidentKb();
-    HttpRequest* request = HttpRequest::create(L"GET", fromUtf8(std::getenv("RESPONSE_BOUNDS_URL")));
+    request = HttpRequest::create(L"GET", fromUtf8(std::getenv("RESPONSE_BOUNDS_URL")));
     if (!request)
         return 2;
-    Listener listener;
     request->setListener(&listener);
     if (!request->start())
         return 3;
@@ -57,11 +54,41 @@ TESVARA_CHILD_MAIN(fetchAndMeasure)
         queue.waitForJobs(0.05);
         queue.runUntilIdle();
     }
+    return 0;
+}
+
+// Fetches RESPONSE_BOUNDS_URL and prints "<status> <body bytes> <peak kB
+// before> <peak kB after>".
+TESVARA_CHILD_MAIN(fetchAndMeasure)
+{
+    ManualThreadQueue queue;
+    const long before = peakResidentKb();
+    Listener listener;
+    HttpRequest* request = nullptr;
+    if (const int failed = fetch(queue, listener, request))
+        return failed;
     int32_t status = 0;
     request->statusCode(status);
     std::printf("%d %zu %ld %ld", static_cast<int>(status), request->responseBody().size(), before,
                 peakResidentKb());
     request->release();
+    return 0;
+}
+
+// Fetches RESPONSE_BOUNDS_URL and prints "<status> <why it failed>".
+TESVARA_CHILD_MAIN(fetchAndSayWhy)
+{
+    ManualThreadQueue queue;
+    Listener listener;
+    HttpRequest* request = nullptr;
+    if (const int failed = fetch(queue, listener, request))
+        return failed;
+    int32_t status = 0;
+    request->statusCode(status);
+    std::printf("%d %s", static_cast<int>(status), toUtf8(request->failureReason()).c_str());
+    request->release();
+    // The request is deleted in a later pass of the queue.
+    queue.runUntilIdle();
     return 0;
 }
 
@@ -169,4 +196,32 @@ TEST(ResponseBounds, AServerThatTricklesFailsWithinTheLowSpeedWindow)
     EXPECT_EQ(measured.status, 404);
     // Twelve bytes five seconds apart would take a minute.
     EXPECT_LT(seconds, 30.0);
+}
+
+TEST(ResponseBounds, AServerThatTricklesFastEnoughStillMeetsTheDeadline)
+{
+    // Two bytes a second pass the low-speed rule, and a body of 100 MB at
+    // that pace would hold the request for over a year.
+    test::LoopbackServer server;
+    server.server().Get("/feed.xml", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(size_t(100000000), "text/xml",
+                                      [](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset > 0)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                          return sink.write("<r", 2);
+                                      });
+    });
+    server.start();
+    std::string output;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(test::runChild("fetchAndSayWhy",
+                             {{"RESPONSE_BOUNDS_URL", server.url("/feed.xml")},
+                              {"TESVARA_DEADLINE_SECONDS", "2"},
+                              {"TESVARA_LOW_SPEED_SECONDS", "30"}},
+                             &output),
+              0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(output, "404 timed out");
+    // Cut at the deadline, not by the low-speed rule's half minute.
+    EXPECT_LT(seconds, 25.0);
 }

@@ -86,7 +86,7 @@ public:
         EXPECT_EQ(transferred, body.size());
         return BindContinue;
     }
-    void onStopBinding(bool f) override
+    void onStopBinding(bool f, const std::string&) override
     {
         events.push_back(f ? "stop failed" : "stop ok");
         stopped = true;

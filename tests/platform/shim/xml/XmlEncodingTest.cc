@@ -1,4 +1,4 @@
-// test-labels: documents-real-world
+// test-labels: documents-real-world hostile-input-2
 // Which encoding an XML document's bytes are read in, and how bytes that are
 // invalid in it read.
 #include "platform/shim/xml/XmlEncoding.h"
@@ -38,7 +38,7 @@ TEST(XmlEncoding, MarkThenPatternThenDeclarationThenHttpCharset)
         {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r/>", "", "CP932", 0},
         {"<?xml version=\"1.0\" encoding=\"euc-kr\"?><r/>", "", "CP949", 0},
         {"<?xml version=\"1.0\" encoding=\"gb2312\"?><r/>", "", "GB18030", 0},
-        {"<?xml version=\"1.0\" encoding=\"Big5\"?><r/>", "", "BIG5", 0},
+        {"<?xml version=\"1.0\" encoding=\"Big5\"?><r/>", "", "BIG5-HKSCS", 0},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>", "windows-1252", "UTF-8", 0},
         // The response's charset counts when the document declares none, or
         // declares what cannot be right or is unknown.
@@ -92,6 +92,54 @@ TEST(XmlEncoding, InvalidBytesNeverLoseTheDocument)
     ASSERT_TRUE(document);
     EXPECT_EQ(document->documentElement().text(), "\u81FA\uFFFD");
     EXPECT_EQ(document->documentElement().attributes()[0].second, "\uFFFD");
+}
+
+TEST(XmlEncoding, Big5ReadsAsTheWebReadsIt)
+{
+    // "Жизнь £" in the rows outside the common set: Cyrillic and the pound
+    // sign, not private-use or full-width characters.
+    const boost::shared_ptr<XmlDocument> document = XmlDocument::load(
+        "<?xml version=\"1.0\" encoding=\"big5\"?><r>\xC7\xFA\xC8\x5E\xC8\x5D\xC8\x63\xC8\x72 \xA2\x47</r>");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->documentElement().text(), "\u0416\u0438\u0437\u043D\u044C \u00A3");
+}
+
+TEST(XmlEncoding, WhiteSpaceBeforeTheDeclarationIsSkipped)
+{
+    const struct {
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"\n<?xml version=\"1.0\"?><r>x</r>", "x"},
+        {"\r\n\r\n  \t<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>\xE9</r>", "\u00E9"},
+        // A mark after the white space still names the encoding.
+        {" \xEF\xBB\xBF<?xml version=\"1.0\"?><r>\xC3\xA9</r>", "\u00E9"},
+        // UTF-16 whose first character is white space keeps its bytes.
+        {"\n\0<\0r\0>\0y\0<\0/\0r\0>\0"s, "y"},
+    };
+    for (const auto& c : cases) {
+        const boost::shared_ptr<XmlDocument> document = XmlDocument::load(c.bytes);
+        ASSERT_TRUE(document) << c.bytes;
+        EXPECT_EQ(document->documentElement().text(), c.text) << c.bytes;
+    }
+}
+
+TEST(XmlText, SpaceBetweenInlineElementsIsKept)
+{
+    const struct {
+        const char* xml;
+        const char* text;
+    } cases[] = {
+        {"<d><b>Foo</b> <i>Bar</i></d>", "Foo Bar"},
+        {"<d>A <b>b</b>  <i>c</i> </d>", "A b c"},
+        // Indentation between elements separates nothing, as before.
+        {"<d>\n  <t>a</t>\n  <t>b</t>\n</d>", "ab"},
+    };
+    for (const auto& c : cases) {
+        const boost::shared_ptr<XmlDocument> document = XmlDocument::load(c.xml);
+        ASSERT_TRUE(document) << c.xml;
+        EXPECT_EQ(document->documentElement().text(), c.text) << c.xml;
+    }
 }
 
 TEST(XmlEncoding, CharsetOfContentType)

@@ -1,4 +1,4 @@
-// test-labels: hostile-input
+// test-labels: hostile-input hostile-input-2
 // A start tag with tens of thousands of attributes, which would keep the XML
 // library busy for minutes, is refused at once; ordinary documents with
 // many attributes still read.
@@ -13,12 +13,25 @@ using namespace tesvara::shim;
 
 namespace {
 
-std::string elementWithAttributes(size_t count)
+std::string attributes(size_t count, char quote = '"')
 {
-    std::string xml = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><item";
+    std::string text;
     for (size_t i = 0; i < count; ++i)
-        xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
-    return xml + "/></channel></rss>";
+        text += " a" + std::to_string(i) + "=" + quote + std::to_string(i) + quote;
+    return text;
+}
+
+std::string elementWithAttributes(size_t count, const std::string& doctype = std::string())
+{
+    return "<?xml version=\"1.0\"?>" + doctype + "<rss version=\"2.0\"><channel><item" + attributes(count)
+           + "/></channel></rss>";
+}
+
+double secondsToLoad(const std::string& xml, std::string& refusal)
+{
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(XmlDocument::load(xml, std::string_view(), &refusal));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
@@ -59,4 +72,66 @@ TEST(XmlHostileTags, TheScanCountsOnlyStartTagAttributes)
     };
     for (const auto& c : cases)
         EXPECT_EQ(XmlTagScan::attributesWithin(c.xml, 2), c.within) << c.xml;
+}
+
+TEST(XmlHostileTags, TheInternalSubsetCannotHideATagFromTheScan)
+{
+    // Each took the library 13 to 22 s with 40,000 attributes, and minutes
+    // with 100,000: brackets and quotes in a comment of the subset made the
+    // scan skip to the end, and an entity's text is parsed as content.
+    const struct {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"bracket in a comment", elementWithAttributes(40000, "<!DOCTYPE rss [<!-- [ -->]>")},
+        {"quote in a comment", elementWithAttributes(40000, "<!DOCTYPE rss [<!-- ' -->]>")},
+        {"quote in an instruction", elementWithAttributes(40000, "<!DOCTYPE rss [<?pi \" ?>]>")},
+        {"a hundred thousand", elementWithAttributes(100000, "<!DOCTYPE rss [<!-- [ -->]>")},
+        {"tag in an entity", "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY e \"<item" + attributes(40000, '\'')
+                                 + "/>\">]><rss>&e;</rss>"},
+    };
+    for (const auto& c : cases) {
+        std::string refusal;
+        // A generous bound, under sanitizers.
+        EXPECT_LT(secondsToLoad(c.xml, refusal), 2.0) << c.name;
+        EXPECT_EQ(refusal, "too many attributes on one element") << c.name;
+    }
+    // The subset is still read by its own syntax: a '>' in a literal or a
+    // comment does not end it.
+    const boost::shared_ptr<XmlDocument> document = XmlDocument::load(
+        "<!DOCTYPE r [<!-- > ] --><!ENTITY e 'a>b]'><?pi ]>?>]><r x='1' y='2'>&e;</r>");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->documentElement().text(), "a>b]");
+}
+
+TEST(XmlHostileTags, ARefusalNamesTheLimit)
+{
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i) {
+        std::string references;
+        for (int k = 0; k < 10; ++k)
+            references += "&l" + std::to_string(i - 1) + ";";
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"" + references + "\">";
+    }
+    laughs += "]><l>&l9;</l>";
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    const struct {
+        std::string xml;
+        const char* refusal;
+    } cases[] = {
+        {elementWithAttributes(1000), "too many attributes on one element"},
+        {laughs, "entities expand past the bound"},
+        {"<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>", "declares an external entity"},
+        {"<!DOCTYPE r [<!ENTITY % p \"x\">]><r/>", "declares a parameter entity"},
+        {deep, "nested too deeply"},
+        {"<r><a></r>", "not well-formed XML"},
+        {"   ", "empty"},
+    };
+    for (const auto& c : cases) {
+        std::string refusal;
+        EXPECT_FALSE(XmlDocument::load(c.xml, std::string_view(), &refusal)) << c.refusal;
+        EXPECT_EQ(refusal, c.refusal);
+    }
 }

@@ -51,6 +51,7 @@ bool DomLoader::start()
 
 void DomLoader::requestNotStarted()
 {
+    setFailure(L"the request could not be started");
     deliver(DomLoaderStateFailed, std::wstring(), std::wstring(), boost::shared_ptr<DomDocument>());
 }
 
@@ -62,6 +63,12 @@ void DomLoader::stop()
     request_ = nullptr;
     request->cancel();
     request->release();
+}
+
+void DomLoader::setFailure(const std::wstring& failure, int httpStatus)
+{
+    failure_ = failure;
+    httpStatus_ = httpStatus;
 }
 
 void DomLoader::fillResults(DomLoaderResults& results, DomLoaderState state, const std::wstring& text,
@@ -82,6 +89,10 @@ void DomLoader::fillResults(DomLoaderResults& results, DomLoaderState state, con
     results.url = url;
     results.document = document;
     results.payload = payload_;
+    if (state == DomLoaderStateFailed) {
+        results.httpStatus = httpStatus_;
+        results.failure = failure_.empty() ? std::wstring(L"the load failed") : failure_;
+    }
 }
 
 } // namespace tesvara

@@ -56,10 +56,10 @@ namespace {
 PreferencesEnvironment* const preferences = static_cast<PreferencesEnvironment*>(
     ::testing::AddGlobalTestEnvironment(new PreferencesEnvironment));
 
-// A transfer that receives nothing for a second gives up, so that a server
-// that never answers times out within the test. Read by the network layer
-// at its first transfer, which comes later than this.
-const int lowSpeedSet = setenv("TESVARA_LOW_SPEED_SECONDS", "1", 1);
+// A transfer that receives nothing for two seconds gives up, so that a
+// server that never answers times out within the test. Read by the network
+// layer at its first transfer, which comes later than this.
+const int lowSpeedSet = setenv("TESVARA_LOW_SPEED_SECONDS", "2", 1);
 
 typedef UIController::FeedPtr FeedPtr;
 typedef UIController::ItemPtr ItemPtr;

@@ -125,6 +125,10 @@ public:
     const std::deque<PendingItemRequest>& pendingRequests() const { return pendingRequests_; }
     // The feed's small site icon; empty unless the feed kind sets one.
     const BitmapSlice& icon() const { return icon_; }
+    // Why the feed's first page could not be loaded, in words; empty while
+    // it loads, once it has loaded (even empty) and for feeds that load
+    // nothing. The viewer tells a failure apart from an empty answer by it.
+    const std::wstring& loadFailure() const { return loadFailure_; }
 
 protected:
     std::deque<PendingItemRequest> pendingRequests_;
@@ -137,6 +141,7 @@ protected:
     int wantedFirst_ = 0;
     int wantedEnd_ = 0;
     BitmapSlice icon_;
+    std::wstring loadFailure_;
 
 private:
     const ContentSource source_;

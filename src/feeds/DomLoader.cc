@@ -52,6 +52,7 @@ bool DomLoader::start()
 
 void DomLoader::requestNotStarted()
 {
+    setFailure(L"the request could not be started");
     deliver(DomLoaderStateFailed, std::wstring(), std::wstring(), boost::shared_ptr<DomDocument>());
 }
 
@@ -63,6 +64,12 @@ void DomLoader::stop()
     request_ = nullptr;
     request->cancel();
     request->release();
+}
+
+void DomLoader::setFailure(const std::wstring& failure, int httpStatus)
+{
+    failure_ = failure;
+    httpStatus_ = httpStatus;
 }
 
 void DomLoader::fillResults(DomLoaderResults& results, DomLoaderState state, const std::wstring& text,
@@ -83,6 +90,10 @@ void DomLoader::fillResults(DomLoaderResults& results, DomLoaderState state, con
     results.url = url;
     results.document = document;
     results.payload = payload_;
+    if (state == DomLoaderStateFailed) {
+        results.httpStatus = httpStatus_;
+        results.failure = failure_.empty() ? std::wstring(L"the load failed") : failure_;
+    }
 }
 
 } // namespace tesvara

@@ -37,9 +37,9 @@ struct DomLoaderResults {
         HasPayload = 32,
     };
 
-    // Whether a failed load got an answer (a body that did not parse, or an
-    // empty one) rather than failing to get one.
-    bool arrived() const { return (flags & (HasText | HasUrl)) != 0; }
+    // Whether a failed load got an answer (a body that did not parse, an
+    // empty one, or an HTTP error status) rather than failing to get one.
+    bool arrived() const { return (flags & (HasText | HasUrl)) != 0 || httpStatus != 0; }
 
     int flags = 0;
     DomLoaderState state = DomLoaderStateFailed;
@@ -52,6 +52,11 @@ struct DomLoaderResults {
     // Empty in stage 0.
     boost::shared_ptr<DomDocument> document;
     void* payload = nullptr;
+    // Stage 0 only: the error status the server answered with (0 when no
+    // server answered, or its answer was a success that did not parse), and
+    // why the load failed, in words for the log and the user.
+    int httpStatus = 0;
+    std::wstring failure;
 };
 
 // Fetches one page or feed document by URL and parses it on a thread of its
@@ -125,6 +130,10 @@ protected:
         boost::shared_ptr<DomDocument> document;
     };
 
+    // Why the next stage-0 delivery fails; set on the program's thread before
+    // it is made.
+    void setFailure(const std::wstring& failure, int httpStatus = 0);
+
     const std::wstring url_;
     const bool parseAsHtml_;
     bool allowLocalFile_ = false;
@@ -137,6 +146,10 @@ protected:
     // Set by release, read by deliveries on either thread.
     std::atomic<bool> cancelled_{false};
     boost::shared_ptr<DomLoaderOwner> owner_;
+
+private:
+    std::wstring failure_;
+    int httpStatus_ = 0;
 };
 
 } // namespace tesvara

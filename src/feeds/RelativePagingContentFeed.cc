@@ -4,6 +4,7 @@
 #include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
+#include "core/utils/logging/LogStatement.h"
 #include "feeds/ContentItem.h"
 
 #include <boost/bind/bind.hpp>
@@ -142,6 +143,7 @@ void RelativePagingContentFeed::loadNextPage()
     delayTimer_ = nullptr;
     const std::wstring url = nextPageUrl();
     if (!loader_ && !url.empty()) {
+        requestedUrl_ = url;
         loader_ = createLoader(url, parsesAsHtml(),
                                boost::bind(&RelativePagingContentFeed::onDomLoaderResult, this,
                                            boost::placeholders::_1));
@@ -209,6 +211,12 @@ void RelativePagingContentFeed::onDomLoaderResult(DomLoaderResults* results)
         if (results->loader == loader_)
             releasePageLoader();
         consecutiveFailures_ = 0;
+        // A first page that the feed's parser could not read is a failure,
+        // not an empty answer.
+        if (direction_ == FirstPage && !page->ok && page->items.empty()) {
+            loadFailure_ = L"the document is not one this feed can read";
+            TLOG_ERROR << "feed page not read, " << loadFailure_ << ": " << Url(results->url).withoutQuery();
+        }
         applyParsedPage(*page);
         storePage(results->url, page->items, page->nextUrl, page->previousUrl, page->ok);
         const boost::shared_ptr<ContentFeed> keep = shared_from_this();
@@ -226,14 +234,24 @@ void RelativePagingContentFeed::onDomLoaderResult(DomLoaderResults* results)
 
 void RelativePagingContentFeed::loadFailed(DomLoaderResults* results)
 {
-    // A page that arrived but did not parse, or arrived empty, will not parse
-    // next time either.
+    // A page that answered (an HTTP error, a body that did not parse, an
+    // empty one) answers the same next time. One that found no server is
+    // tried again, but only so often over the feed's life (a new range
+    // starts the consecutive count again, and the wall asks for new ranges
+    // at every scroll), and only while the load has time left.
+    const int failures = ++pageFailures_[pageKey(requestedUrl_)];
     const bool timeLeft = currentTimeSeconds() + delay_ - loadStartedAt_ < kGiveUpSeconds - 1;
-    if (consecutiveFailures_ < maxFailures_ && !results->arrived() && timeLeft) {
+    if (consecutiveFailures_ < maxFailures_ && failures <= maxFailures_ && !results->arrived() && timeLeft) {
         ++consecutiveFailures_;
         scheduleLoad(delay_);
         return;
     }
+    TLOG_ERROR << "feed page not loaded, " << results->failure << ": " << Url(requestedUrl_).withoutQuery();
+    // An empty answer (no body, no error status) holds no items: no failure.
+    const bool emptyAnswer =
+        results->text.empty() && (results->flags & DomLoaderResults::HasUrl) && results->httpStatus == 0;
+    if (direction_ == FirstPage && !emptyAnswer)
+        loadFailure_ = results->failure;
     releasePageLoader();
     storePage(results->url, std::vector<ItemPtr>(), std::wstring(), std::wstring(), false);
     knownFirst_ = windowFirst_;

@@ -115,6 +115,10 @@ private:
     // Every page stored so far, by URL without fragment and in lower case;
     // a link to one of them ends the list that way.
     std::set<std::wstring> loadedPages_;
+    // The page the current or last load asked for, and the failed loads of
+    // every page (keyed as loadedPages_) over the feed's life.
+    std::wstring requestedUrl_;
+    std::map<std::wstring, int> pageFailures_;
     std::unique_ptr<ParsedPage> takeParsedPage(DomLoader* loader);
 
     // Pages parsed by loaders that have not delivered them yet. Kept here

@@ -86,8 +86,9 @@ TEST(FeedsOverHttp, AnEmptyResponseSaysSoWithoutRetries)
     FeedServer server(std::map<std::string, std::string>{{"/empty.xml", "feeds/empty.xml"}});
     EXPECT_EQ(dumpLines(server.url("/empty.xml")), std::vector<std::string>{"{\"error\":\"the document is empty\"}"});
     EXPECT_EQ(server.requests("/empty.xml"), 1);
-    // A missing one is still retried, and then could not be loaded.
+    // A missing one could not be loaded; the server said so, so it is not
+    // asked for again.
     EXPECT_EQ(dumpLines(server.url("/missing.xml")),
               std::vector<std::string>{"{\"error\":\"the document could not be loaded\"}"});
-    EXPECT_EQ(server.requests("/missing.xml"), 4);
+    EXPECT_EQ(server.requests("/missing.xml"), 1);
 }

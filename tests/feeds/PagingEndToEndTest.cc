@@ -1,4 +1,4 @@
-// test-labels: feeds-core threads
+// test-labels: feeds-core failures-shown threads
 // A paging feed with a real page parser pages through linked HTML pages
 // served on loopback, through the platform's DOM loader.
 #include "feeds/RelativePagingContentFeed.h"
@@ -227,13 +227,24 @@ TEST_F(PagingEndToEndTest, PagesBothWaysFromAPageInTheMiddle)
     EXPECT_EQ(3, updates.count);
 }
 
-TEST_F(PagingEndToEndTest, AMissingPageIsTriedFourTimesThenTheListEnds)
+TEST_F(PagingEndToEndTest, AMissingPageIsAskedForOnceWhileTheWallScrollsToTheEndAndBack)
 {
     open("/broken/1.html");
-    feed->ensureRange(IndexRange(0, 100));
+    feed->ensureRange(IndexRange(0, 12));
+    ASSERT_TRUE(runUntilComplete());
+    // The wall asks for a new range at every step of a scroll, past the end
+    // and back, and lets the wait between loads pass each time.
+    for (int step = 0; step < 40; ++step) {
+        const int first = step < 20 ? step : 40 - step;
+        feed->ensureRange(IndexRange(first - 8, first + 12));
+        clock.step(0.5);
+        test::runQueueUntil(queue, [this] { return !feed->isLoading(); });
+    }
     ASSERT_TRUE(runUntilComplete());
 
-    EXPECT_EQ(4, hits.at("/broken/missing.html").load());
+    EXPECT_EQ(1, hits.at("/broken/missing.html").load()) << "the server said the page is not there";
+    EXPECT_EQ(1, hits.at("/broken/1.html").load());
+    EXPECT_TRUE(feed->loadFailure().empty()) << "the first page loaded";
     EXPECT_EQ(0, feed->knownFirst());
     EXPECT_EQ(4, feed->knownEnd());
     EXPECT_EQ(4, feed->windowEnd());

@@ -143,6 +143,7 @@ protected:
         const DomLoader::Callback watched = [this, callback](DomLoaderResults* results) {
             if (results->state == DomLoaderStateFailed && items().empty())
                 failure = (results->flags & DomLoaderResults::HasText) ? NotXml
+                          : results->httpStatus != 0                   ? NotLoaded
                           : results->arrived()                         ? Empty
                                                                        : NotLoaded;
             callback(results);

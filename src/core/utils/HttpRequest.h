@@ -37,6 +37,16 @@ public:
     static HttpRequest* create(const std::wstring& method, const std::wstring& url,
                                bool allowLocalFile = false);
 
+    // Why a request that did not succeed failed, in words: a failed request
+    // ends as "not found" whatever the server said, so the caller passes the
+    // status it saw with the headers (0 when none came).
+    static std::wstring failureCause(int32_t answeredStatus)
+    {
+        if (answeredStatus != 0 && answeredStatus != 200)
+            return L"the server answered HTTP " + std::to_wstring(answeredStatus);
+        return L"no answer from the server (refused, unreachable, timed out or cut off)";
+    }
+
     // Detaches the listener, cancels, and deletes the request later on the
     // program's thread; the caller must not use it afterwards.
     virtual void release() = 0;

@@ -50,7 +50,16 @@ void DomLoaderWin::requestNotStarted()
 
 void DomLoaderWin::stateChanged(HttpRequest* request)
 {
-    if (request != request_ || request->state() != HttpRequest::Complete)
+    if (request != request_)
+        return;
+    if (request->state() == HttpRequest::HeadersReceived) {
+        // A failed request ends as "not found" whatever the server said; its
+        // own answer is the cause worth naming.
+        answeredStatus_ = 0;
+        request->statusCode(answeredStatus_);
+        return;
+    }
+    if (request->state() != HttpRequest::Complete)
         return;
     int32_t status = 0;
     request->statusCode(status);
@@ -76,10 +85,13 @@ void DomLoaderWin::stateChanged(HttpRequest* request)
             record.reset();
             phase_ = Ended;
             stop();
+            setFailure(L"no thread could be started to read the document");
             deliver(DomLoaderStateFailed, std::wstring(), std::wstring(), boost::shared_ptr<DomDocument>());
         }
     } else {
         phase_ = Ended;
+        const bool answered = answeredStatus_ != 0 && answeredStatus_ != 200;
+        setFailure(HttpRequest::failureCause(answeredStatus_), answered ? answeredStatus_ : 0);
         deliver(DomLoaderStateFailed, std::wstring(), std::wstring(), boost::shared_ptr<DomDocument>());
         stop();
     }
@@ -112,8 +124,7 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
         if (html)
             loader->pumpUntilDocumentReleased();
     } else {
-        queue->post(boost::bind(&DomLoader::deliver, loader, DomLoaderStateFailed, record->text, record->url,
-                                boost::shared_ptr<DomDocument>()));
+        queue->post(boost::bind(&DomLoaderWin::parseFailed, loader, record->text, record->url));
         shim::endOutsideWork();
         record.reset();
     }
@@ -152,6 +163,13 @@ void DomLoaderWin::parseFinished(const boost::shared_ptr<DomLoaderData_>& record
     // parse thread's wait.
     record->document.reset();
     record->text.clear();
+}
+
+void DomLoaderWin::parseFailed(const std::wstring& text, const std::wstring& url)
+{
+    setFailure(text.empty() ? L"the document is empty" : L"the document could not be read as " +
+                                                            std::wstring(parseAsHtml_ ? L"HTML" : L"XML"));
+    deliver(DomLoaderStateFailed, text, url, boost::shared_ptr<DomDocument>());
 }
 
 void DomLoaderWin::parseThreadEnded()

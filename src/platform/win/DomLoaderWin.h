@@ -42,6 +42,8 @@ private:
     static void parseThread(DomLoaderData_* record);
     void pumpUntilDocumentReleased();
     void parseFinished(const boost::shared_ptr<DomLoaderData_>& record);
+    // A body that did not parse (or was empty), on the program's thread.
+    void parseFailed(const std::wstring& text, const std::wstring& url);
     void parseThreadEnded();
     void deleteWhenDone();
     static void deleteLoader(DomLoaderWin* loader);
@@ -50,6 +52,8 @@ private:
     // thread's pumping.
     boost::shared_ptr<ReleaseSignal> releaseSignal_;
     Phase phase_ = NotStarted;
+    // The status the server answered with, before the request ended.
+    int32_t answeredStatus_ = 0;
     bool deletionPosted_ = false;
 };
 

@@ -194,9 +194,14 @@ void AccountMenu::drawInboxBadge(Window* window_, float x, float y)
 
 void AccountMenu::drawInHud(Window* window_)
 {
+    // The strip belongs to the menu: it fades with it, and a signed-out
+    // user (no menu) sees none of it over the photos.
+    const float shown = alpha * fade_.value();
+    if (shown <= 0.0f)
+        return;
     const Rect own = frame();
     const float yb = own.y + own.height - backgroundBottom_.height + kStripBelowMenu;
-    window_->setAlpha(alpha);
+    window_->setAlpha(shown);
     drawSliceIn(window_, backgroundMiddle_, 0.0f, 0.0f, backgroundMiddle_.width, yb);
     window_->drawSliceAt(0.0f, yb, backgroundBottom_);
     window_->setAlpha(1.0f);

@@ -589,7 +589,15 @@ bool DetailLayer::beginTransition(bool incoming, BitmapRef& image, Quad& quad, M
 
 void DetailLayer::endTransition(bool incoming, BitmapRef&, Quad&, MediaCellPtr& cell, Vec2&)
 {
-    if (!incoming || !cell || cell->loadState() != MediaCell::ready)
+    if (!incoming || !cell)
+        return;
+    if (viewedState(cell.get()) == MediaCell::failed) {
+        // The wall could not load it: said at once, as for a failure while
+        // the view is open.
+        UIController::instance()->hudLayer()->status.showLoadFailed(asVideo(cell.get()) ? L"video" : L"image");
+        return;
+    }
+    if (cell->loadState() != MediaCell::ready)
         return;
     // The media that flew in from the wall is shown without loading again.
     dropCell(currentCell_);

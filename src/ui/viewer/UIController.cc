@@ -116,6 +116,11 @@ void UIController::buildViews()
     slideshow_.reset(new SlideshowController);
     mainLayer_ = new MainLayer;
     categoryMenuController_.reset(new CategoryMenuController(hudLayer()->categoryMenu));
+    categoryMenuController_->setFailureHandler(
+        [this](const std::wstring&) {
+            if (isVisible())
+                hudLayer()->status.showLoadFailed(L"menu");
+        });
     dragListener_.reset(new UIControllerDragEventListener(this, *dragPane()));
     // A notice gives way to the search field as it opens.
     notificationPanel()->setSearchOpenSignal(&hudLayer()->upperBar.search.expandedChanged);
@@ -348,8 +353,11 @@ void UIController::onFeedUpdated(const FeedPtr& feed)
     } else {
         // Finished empty: its history entry goes at the next push.
         history_.bad = true;
-        if (searching_) {
+        if (searching_ && feed->loadFailure().empty()) {
             hud->status.showNoResults();
+        } else if (searching_) {
+            // A search that found no server is no empty answer.
+            hud->status.showLoadFailed(L"feed");
         } else {
             // Said before the fallback: offline no discovery feed arrives
             // to take "Loading..." down.

@@ -276,9 +276,17 @@ void WallCell::adoptMedia(int level, const boost::shared_ptr<MediaCell>& media)
     setNeedsLayout();
 }
 
+void WallCell::setThumbnailFailed()
+{
+    thumbnailFailed_ = true;
+    requestRedraw();
+}
+
 void WallCell::setThumbnail(const BitmapRef& bitmap)
 {
     thumbnailBitmap_ = bitmap;
+    if (bitmap)
+        thumbnailFailed_ = false;
     if (requestedLevel_ == 0) {
         shownLevel_ = 0;
         setIncomingMedia(
@@ -474,13 +482,16 @@ void WallCell::drawSelectionGlow(Window* window_)
 void WallCell::drawAfterChildren(Window* window_)
 {
     const bool focused = isFocused();
-    if (hasFailedMedia()) {
-        window_->setAlpha(failIconAlpha_.value());
-        const BitmapSlice& icon = wall_->notFoundIcon();
-        window_->drawSliceQuad(Quad::fromRect(Rect(-icon.width / 4.0f, bounds.height - icon.height / 4.0f,
-                                                   icon.width / 2.0f, icon.height / 2.0f),
-                                              0.0f),
-                               icon);
+    // A failed thumbnail shows its mark for good; a failed full-size image
+    // fades it in and out with the level. An item without thumbnails has
+    // nothing that failed: its placeholder stays bare.
+    const bool thumbnailMark =
+        thumbnailFailed_ && !thumbnailBitmap_ && !item()->getStringList(L"thumbnailUrls").empty();
+    const float failedAlpha =
+        std::max(hasFailedMedia() ? failIconAlpha_.value() : 0.0f, thumbnailMark ? 1.0f : 0.0f);
+    if (failedAlpha > 0.0f) {
+        window_->setAlpha(failedAlpha);
+        window_->drawSliceQuad(Quad::fromRect(failedMarkRect(), 0.0f), wall_->notFoundIcon());
     }
     if (inLastRow_) {
         window_->setAlpha(1.0f);
@@ -499,6 +510,18 @@ void WallCell::drawAfterChildren(Window* window_)
             Quad::fromRect(Rect(0.0f, bounds.y + bounds.height - bh, bw, bh), 0.0f), badge);
         window_->setAlpha(1.0f);
     }
+}
+
+Rect WallCell::failedMarkRect()
+{
+    // Half the icon's atlas size, smaller still in a cell too small for it.
+    const BitmapSlice& icon = wall_->notFoundIcon();
+    if (icon.width <= 0.0f || icon.height <= 0.0f)
+        return Rect(bounds.x, bounds.y + bounds.height, 0.0f, 0.0f);
+    const float scale = std::min({0.5f, bounds.width / icon.width, bounds.height / icon.height});
+    const float width = icon.width * scale;
+    const float height = icon.height * scale;
+    return Rect(bounds.x, bounds.y + bounds.height - height, width, height);
 }
 
 void WallCell::drawReflection(Window* window_)

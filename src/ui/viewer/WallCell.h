@@ -54,6 +54,13 @@ public:
     Rect frameRect();
     const BitmapRef& thumbnail() const { return thumbnailBitmap_; }
     void setThumbnail(const BitmapRef& bitmap);
+    // None of the thumbnail's candidates could be loaded: the cell shows its
+    // failed mark and the wall asks for the thumbnail no more.
+    void setThumbnailFailed();
+    bool thumbnailFailed() const { return thumbnailFailed_; }
+    // Where the failed mark is drawn: in the bottom-left corner, inside the
+    // cell's frame.
+    Rect failedMarkRect();
     const boost::shared_ptr<MediaCell>& mediaCell() const { return currentMedia_; }
     bool hasUsableMedia();
     bool hasFailedMedia();
@@ -100,6 +107,7 @@ private:
     // Eased towards 1 while the cell is the wall's focused cell.
     float focusAmount_ = 0.0f;
     BitmapRef thumbnailBitmap_;
+    bool thumbnailFailed_ = false;
     BitmapRef captionBitmap_;
     Vec2 captionSize_;
     Rect captionRect_;

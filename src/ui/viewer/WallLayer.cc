@@ -374,7 +374,9 @@ void WallLayer::activateFocusedCell(bool startSlideshow)
     if (!focusedCell_)
         return;
     const bool settled = focusSettleTime_ == 0.0;
-    if (settled && focusedCell_->shownLevel() == 2 && !focusedCell_->incomingMedia()) {
+    // A failed image opens too: the detail view says that it failed.
+    if (settled && focusedCell_->shownLevel() == 2 &&
+        (!focusedCell_->incomingMedia() || focusedCell_->hasFailedMedia())) {
         activationPending_ = false;
         if (contentLayer_)
             contentLayer_->setDisplay(&contentLayer_->detail, true);
@@ -382,8 +384,6 @@ void WallLayer::activateFocusedCell(bool startSlideshow)
             UIController::instance()->slideshow()->setPlaying(true);
         return;
     }
-    if (settled && focusedCell_->shownLevel() == 2 && focusedCell_->hasFailedMedia())
-        return;
     activationPending_ = true;
     activationSlideshow_ = startSlideshow;
 }
@@ -522,7 +522,9 @@ bool WallLayer::beginTransition(bool incoming, BitmapRef& image, Quad& quad,
     const boost::shared_ptr<MediaCell>& media = focusedCell_->mediaCell();
     image = media ? media->bitmap() : BitmapRef();
     quad = focusedCell_->windowTransform(Matrix4()).transformQuad(Quad::fromRect(focusedCell_->bounds, 0.0f));
-    cell = media;
+    // A failed image goes over as itself, for the detail view to say so; the
+    // picture the cell shows is what flies.
+    cell = focusedCell_->hasFailedMedia() ? focusedCell_->incomingMedia() : media;
     size = media ? media->contentSize() : Vec2(100.0f, 100.0f);
     return true;
 }
@@ -781,7 +783,7 @@ void WallLayer::drawAfterChildren(Window* window_)
 
 bool WallLayer::requestThumbnail(WallCell* cell)
 {
-    if (cell->thumbnail())
+    if (cell->thumbnail() || cell->thumbnailFailed())
         return true;
     LoaderSlot* freeSlot = nullptr;
     for (LoaderSlot& slot : loaderSlots_) {
@@ -820,6 +822,8 @@ void WallLayer::onImageLoaded(ImageLoader* loader)
             window->requestUpdate();
         if (cell && loader->state == ImageLoader::Loaded)
             cell->setThumbnail(loader->bitmap);
+        else if (cell)
+            cell->setThumbnailFailed();
         loader->reset();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/utils/DomDocument.h"
 #include "core/utils/Url.h"
+#include "core/utils/logging/LogStatement.h"
 #include "ui/widgets/ViewerServices.h"
 
 namespace tesvara {
@@ -44,13 +45,25 @@ void CategoryMenuController::loadMenu(const std::wstring& url, const Completion&
 void CategoryMenuController::requestMenu(const std::wstring& url)
 {
     releaseRequest();
+    answeredStatus_ = 0;
     HttpRequest* request = HttpRequest::create(L"GET", url);
-    if (!request)
+    if (!request) {
+        loadFailed(L"the request could not be made");
         return;
+    }
     request_ = request;
     request_->setListener(this);
-    if (!request_->start())
+    if (!request_->start()) {
         releaseRequest();
+        loadFailed(L"the request could not be started");
+    }
+}
+
+void CategoryMenuController::loadFailed(const std::wstring& cause)
+{
+    TLOG_ERROR << "category menu not loaded, " << cause << ": " << Url(url_).withoutQuery();
+    if (failureHandler_)
+        failureHandler_(cause);
 }
 
 void CategoryMenuController::stateChanged(HttpRequest* request)
@@ -79,14 +92,29 @@ bool CategoryMenuController::readItems(HttpRequest* request, Menu& menu)
 
 void CategoryMenuController::onStateChange(HttpRequest* request)
 {
-    if (request != request_ || request->state() != HttpRequest::Complete)
+    if (request != request_)
         return;
+    if (request->state() == HttpRequest::HeadersReceived)
+        request->statusCode(answeredStatus_);
+    if (request->state() != HttpRequest::Complete)
+        return;
+    int32_t status = 0;
+    request->statusCode(status);
+    const bool answered = status == 200 || status == 0;
+    const bool empty = request->responseBody().empty();
     Menu menu;
-    const bool filled = readItems(request, menu);
+    const bool filled = answered && readItems(request, menu);
     releaseRequest();
     // A menu that came to nothing is not kept, so the next load asks again.
-    if (!filled)
+    if (!filled) {
+        if (!answered)
+            loadFailed(HttpRequest::failureCause(answeredStatus_));
+        else if (empty)
+            loadFailed(L"the menu is empty");
+        else
+            loadFailed(L"the menu holds no categories or could not be read as XML");
         return;
+    }
     Menu& entry = cache_[url_] = menu;
     setItems(entry);
 }

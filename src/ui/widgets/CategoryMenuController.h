@@ -19,6 +19,8 @@ namespace tesvara {
 class CategoryMenuController : public CategoryMenu::Listener, public HttpRequest::Listener {
 public:
     typedef boost::function<void(const std::wstring&)> Completion;
+    // Told why a menu could not be loaded, in words.
+    typedef boost::function<void(const std::wstring&)> FailureHandler;
 
     struct MenuItem {
         std::wstring title;
@@ -51,6 +53,8 @@ public:
     // The same, under its own name.
     void onStateChange(HttpRequest* request);
 
+    void setFailureHandler(const FailureHandler& handler) { failureHandler_ = handler; }
+
     const std::wstring& currentUrl() const { return url_; }
     const Completion& completion() const { return completion_; }
     bool isRequesting() const { return request_ != nullptr; }
@@ -60,12 +64,18 @@ public:
 private:
     void releaseRequest();
     static bool readItems(HttpRequest* request, Menu& menu);
+    // Logs the cause and tells the handler.
+    void loadFailed(const std::wstring& cause);
 
     CategoryMenu& menu_;
     std::wstring url_;
     std::map<std::wstring, Menu> cache_;
     HttpRequest* request_ = nullptr;
     Completion completion_;
+    FailureHandler failureHandler_;
+    // The status the server answered the running request with; a failed
+    // request ends as "not found" whatever it was.
+    int32_t answeredStatus_ = 0;
 };
 
 } // namespace tesvara

@@ -1,4 +1,4 @@
-// test-labels: viewer-core viewer-hud
+// test-labels: viewer-core viewer-hud failures-shown
 #include "ui/viewer/UIController.h"
 
 #include "core/msg/MessageManager.h"
@@ -37,7 +37,12 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -50,6 +55,11 @@ namespace {
 
 PreferencesEnvironment* const preferences = static_cast<PreferencesEnvironment*>(
     ::testing::AddGlobalTestEnvironment(new PreferencesEnvironment));
+
+// A transfer that receives nothing for two seconds gives up, so that a
+// server that never answers times out within the test. Read by the network
+// layer at its first transfer, which comes later than this.
+const int lowSpeedSet = setenv("TESVARA_LOW_SPEED_SECONDS", "2", 1);
 
 typedef UIController::FeedPtr FeedPtr;
 typedef UIController::ItemPtr ItemPtr;
@@ -103,7 +113,7 @@ struct Notices {
     enum Notice { None, PageFeed, PreviousFeed, DiscoverFallback, Message };
 };
 struct Status {
-    enum Message { None, Loading, NoResults, FeedFailed, Other };
+    enum Message { None, Loading, NoResults, FeedFailed, MenuFailed, Other };
 };
 
 // The controller lives for the process: every test starts from a closed
@@ -178,9 +188,19 @@ protected:
             return Status::NoResults;
         if (text == L"The feed could not be loaded.")
             return Status::FeedFailed;
+        if (text == L"The menu could not be loaded.")
+            return Status::MenuFailed;
         return Status::Other;
     }
     std::wstring feedUrl() { return c->currentFeed() ? c->currentFeed()->url() : L""; }
+    // Runs the program's jobs, those of the network included, until done.
+    template <typename Condition> void settle(Condition done)
+    {
+        for (int i = 0; i < 600 && !done(); ++i) {
+            queue.waitForJobs(0.05);
+            queue.runUntilIdle();
+        }
+    }
     bool directoryLoaded()
     {
         return c->categoryMenuController()->currentUrl() == UIController::channelDirectoryUrl;
@@ -205,10 +225,11 @@ TEST_F(ControllerTest, LaunchesAndFallbacks)
         std::function<FeedPtr()> feed;
         Expected expected;
     } cases[] = {
+        // The directory's host answers on a closed port: the menu fails.
         {"fresh, no feed", false, [] { return FeedPtr(); },
-         {Notices::DiscoverFallback, Status::None, true, nullptr}},
+         {Notices::DiscoverFallback, Status::MenuFailed, true, nullptr}},
         {"fresh, a feed known to be empty", false, [] { return loadedFeed(L"empty", 0); },
-         {Notices::DiscoverFallback, Status::None, true, nullptr}},
+         {Notices::DiscoverFallback, Status::MenuFailed, true, nullptr}},
         {"fresh, a loaded feed", false, [] { return loadedFeed(L"loaded"); },
          {Notices::None, Status::None, false, L"loaded"}},
         {"fresh, a feed still loading", false, [] { return loadingFeed(L"loading"); },
@@ -232,6 +253,8 @@ TEST_F(ControllerTest, LaunchesAndFallbacks)
         EXPECT_FALSE(c->returnedToBrowser());
         EXPECT_FALSE(ReturnToTesvaraWin::instance()->isShown());
         queue.runUntilIdle();
+        if (k.expected.directory)
+            settle([this] { return !c->categoryMenuController()->isRequesting(); });
         EXPECT_EQ(rec.visibility, 1);
         EXPECT_EQ(notice(), k.expected.notice);
         EXPECT_EQ(status(), k.expected.status);
@@ -659,20 +682,15 @@ protected:
     SearchTest()
         : server({{"/results.xml", "feeds/rss2-enclosures.xml"},
                   {"/empty.xml", "feeds/empty.xml"},
+                  {"/no-items.xml", "feeds/no-items.xml"},
+                  {"/not-a-feed.xml", "feeds/not-a-feed.xml"},
+                  {"/malformed.xml", "feeds/malformed.xml"},
                   {"/menu.xml", "categories/search-templates.xml"}})
     {
         StatsStream::instance()->setModes(L"", L"");
     }
     ~SearchTest() override { StatsStream::instance()->setModes(L"", L""); }
 
-    // Runs the program's jobs, those of the network included, until done.
-    template <typename Condition> void settle(Condition done)
-    {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            queue.waitForJobs(0.05);
-            queue.runUntilIdle();
-        }
-    }
     void expectSearchMode()
     {
         EXPECT_EQ(StatsStream::instance()->startWallMode(), L"SEARCH");
@@ -736,6 +754,91 @@ TEST_F(SearchTest, AnEmptyResultSaysSoInsteadOfTheFallback)
     EXPECT_EQ(notice(), Notices::None) << "no discovery fallback";
     EXPECT_FALSE(directoryLoaded());
     EXPECT_EQ(feedUrl(), server.wurl("/empty.xml"));
+}
+
+namespace {
+
+// A loopback port that takes connections and never answers them.
+class SilentPort {
+public:
+    SilentPort()
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(socket_, 16) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no silent loopback port";
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentPort() { ::close(socket_); }
+    std::wstring url(const std::wstring& path) const
+    {
+        return L"http://127.0.0.1:" + std::to_wstring(port_) + path;
+    }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+} // namespace
+
+TEST_F(SearchTest, AFailedSearchOrCategoryFeedSaysItCouldNotBeLoaded)
+{
+    ASSERT_EQ(lowSpeedSet, 0);
+    SilentPort silent;
+    server.setStatus("/broken.xml", 500);
+    struct Case {
+        const char* name;
+        std::wstring url;
+        Status::Message expected;
+    };
+    const Case cases[] = {
+        {"refused", url(L"refused.rss"), Status::FeedFailed},
+        {"timed out", silent.url(L"/silent.rss"), Status::FeedFailed},
+        {"HTTP 500", server.wurl("/broken.xml"), Status::FeedFailed},
+        {"not a feed", server.wurl("/not-a-feed.xml"), Status::FeedFailed},
+        {"malformed", server.wurl("/malformed.xml"), Status::FeedFailed},
+        {"empty body", server.wurl("/empty.xml"), Status::NoResults},
+        {"a feed without items", server.wurl("/no-items.xml"), Status::NoResults},
+    };
+    for (const Case& each : cases) {
+        for (const bool category : {false, true}) {
+            SCOPED_TRACE(std::string(each.name) + (category ? ", category feed" : ", search"));
+            c->showFeed(loadedFeed(L"before"), true);
+            TestProvider plain(L"", [&](const std::wstring&) { return boost::make_shared<RssContentFeed>(each.url); });
+            TestProvider shop(L"hv.categorymenu:" + server.wurl("/menu.xml"), nullptr);
+            if (category) {
+                c->search(&shop, L"lens");
+                settle([this] { return !c->categoryMenuController()->isRequesting(); });
+                // The category's template is the failing feed's address.
+                c->categoryMenuController()->completion()(each.url);
+            } else {
+                c->search(&plain, L"lens");
+            }
+            ASSERT_EQ(feedUrl(), each.url);
+            ASSERT_TRUE(c->isSearching());
+            c->currentFeed()->ensureRange(IndexRange(0, 20));
+            settle([this] { return status() != Status::Other; });
+            EXPECT_EQ(status(), each.expected);
+            EXPECT_EQ(c->currentFeed()->loadFailure().empty(), each.expected == Status::NoResults)
+                << toUtf8(c->currentFeed()->loadFailure());
+        }
+    }
+    EXPECT_EQ(server.requests("/broken.xml"), 2) << "an HTTP error is asked once per feed";
+}
+
+TEST_F(SearchTest, ADiscoverMenuThatCannotBeLoadedSaysSo)
+{
+    c->showFeed(loadedFeed(L"before"), true);
+    // The directory's host answers on a closed port.
+    ASSERT_TRUE(c->showDiscoveryMenu());
+    settle([this] { return !c->categoryMenuController()->isRequesting(); });
+    EXPECT_EQ(hud().status.message(), L"The menu could not be loaded.");
+    EXPECT_EQ(hud().status.fadeTarget(), 1.0f);
 }
 
 TEST_F(SearchTest, NoProviderOrNoFeedLeavesTheCurrentFeed)

@@ -1,10 +1,13 @@
-// test-labels: viewer-wall threads
+// test-labels: viewer-wall failures-shown threads
 #include "ui/viewer/WallLayer.h"
 
 #include "support/BitmapLoaderFixture.h"
 #include "support/TestImages.h"
 #include "support/WallTesting.h"
+#include "ui/viewer/HudLayer.h"
 #include "ui/viewer/ImageLoaderMediaCell.h"
+#include "ui/viewer/UIController.h"
+#include "ui/widgets/StatusPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -176,11 +179,37 @@ TEST_F(WallLoadingTest, AFailedImageCancelsThePendingActivation)
     EXPECT_TRUE(cell->failIconAlpha().isAnimating());
     h->frames(20);
     EXPECT_EQ(&h->content.wall, h->content.display());
-    // Nothing opens for a failed item, and nothing is remembered.
-    h->key(keyEnter);
-    h->frames(2);
-    EXPECT_FALSE(h->wall.activationPending());
-    EXPECT_EQ(&h->content.wall, h->content.display());
-    // The thumbnail stays.
+    // The thumbnail stays, with the failed mark inside the cell's frame.
     EXPECT_EQ(cell->thumbnail(), cell->mediaCell()->bitmap());
+    const Rect mark = cell->failedMarkRect();
+    EXPECT_GE(mark.x, cell->bounds.x);
+    EXPECT_LE(mark.y + mark.height, cell->bounds.y + cell->bounds.height);
+    // Enter now opens the detail view, which says that the image failed.
+    StatusPanel& status = UIController::instance()->hudLayer()->status;
+    status.hide();
+    h->key(keyEnter);
+    ASSERT_TRUE(framesUntil([&] {
+        return h->content.display() == &h->content.detail && !h->content.isTransitioning();
+    }));
+    EXPECT_FALSE(h->wall.activationPending());
+    EXPECT_EQ(status.message(), L"The image could not be loaded.");
+    EXPECT_EQ(status.fadeTarget(), 1.0f);
+    // Back on the wall the message goes.
+    h->key(keyEnter);
+    ASSERT_TRUE(framesUntil([&] { return h->content.display() == &h->content.wall; }));
+    EXPECT_EQ(status.fadeTarget(), 0.0f);
+}
+
+TEST_F(WallLoadingTest, AThumbnailThatFailsShowsTheFailedMarkAndIsNotAskedForAgain)
+{
+    setServedItems(8);
+    server.serve("/t3.png", std::vector<uint8_t>{'x'}, "image/png");
+    WallCell* cell = h->wall.cells()[3];
+    ASSERT_TRUE(framesUntil([&] { return cell->thumbnailFailed() && h->busySlots() == 0; }));
+    EXPECT_FALSE(cell->thumbnail());
+    h->frames(30);
+    EXPECT_EQ(1, server.hits("/t3.png"));
+    EXPECT_EQ(0, h->busySlots());
+    for (WallCell* other : h->wall.cells())
+        EXPECT_EQ(other == cell, other->thumbnailFailed());
 }

@@ -1,6 +1,7 @@
 #include "core/utils/SqliteDatabase.h"
 
 #include "core/utils/AppData.h"
+#include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 
 #include <sqlite3.h>
@@ -67,6 +68,13 @@ bool SqliteDatabase::openAtPath(const std::wstring& path)
 {
     close();
     if (path.empty()) {
+        setResult(SQLITE_CANTOPEN);
+        return false;
+    }
+    // The store holds the user's settings and statistics: the file is the
+    // user's alone before the engine writes to it (its journals take the
+    // same mode).
+    if (!createPrivateFile(path)) {
         setResult(SQLITE_CANTOPEN);
         return false;
     }

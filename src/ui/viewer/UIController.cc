@@ -103,7 +103,7 @@ UIController::UIController()
     MessageManager::unreadMessagesAdded.connect(this, &UIController::onNewMessages);
     // The messaging client's errors, in the notification panel.
     TQServerApi::setNoticeHook([](const std::wstring& text, const std::string& icon) {
-        UIController::instance()->notificationPanel()->showMessage(text, getUiPart(icon.c_str()));
+        UIController::instance()->showNotice(text, icon.c_str());
     });
 }
 
@@ -182,6 +182,11 @@ SendPanel* UIController::openSendPanel(const Vec2& point)
 AdPanel* UIController::adPanel()
 {
     return &panelContainer()->adPanel;
+}
+
+void UIController::showNotice(const std::wstring& text, const char* icon)
+{
+    notificationPanel()->showMessage(text, getUiPart(icon));
 }
 
 void UIController::countAdClick(AdClick click)

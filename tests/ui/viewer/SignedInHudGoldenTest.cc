@@ -19,7 +19,6 @@
 #include "ui/viewer/PanelContainer.h"
 #include "ui/viewer/UIController.h"
 
-#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 using namespace tesvara;
@@ -37,17 +36,7 @@ protected:
         BitmapLoaderFixture::SetUp();
         BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR));
         usePinnedFonts();
-        feed = boost::make_shared<WallTestFeed>();
-        std::vector<ContentFeed::ItemPtr> items;
-        for (int i = 0; i < 12; ++i) {
-            auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(feed));
-            item->setString(L"id", L"h" + std::to_wstring(i));
-            item->setInt(L"contentType", 1);
-            item->setStringList(L"thumbnailUrls", {});
-            items.push_back(item);
-        }
-        feed->addItems(items, feed->url(), true);
-        feed->markAllLoaded();
+        feed = makeWallTestFeed(12);
     }
     void TearDown() override
     {

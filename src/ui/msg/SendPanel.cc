@@ -82,12 +82,15 @@ void SendPanel::submit(MessageComposeField*)
     // The panel stays open with everything in it until the service has
     // taken the message; a message that did not go out leaves it so.
     const boost::weak_ptr<bool> life = lifeToken();
-    sending_ = message.send([this, life](bool answered, const std::wstring& failure) {
+    sending_ = true;
+    const bool posted = message.send([this, life](bool answered, const std::wstring& failure) {
         if (!life.expired())
             sendEnded(answered, failure);
     });
-    if (!sending_)
+    if (!posted) {
+        sending_ = false;
         host_->showMessageNotSent(kNotSent);
+    }
 }
 
 void SendPanel::sendEnded(bool answered, const std::wstring& failure)

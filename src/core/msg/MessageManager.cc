@@ -204,7 +204,7 @@ void MessageManager::onNotifications(const Notifications& notifications)
         unreadMessagesAdded.emit(added);
 }
 
-bool MessageManager::sendMessages(std::vector<SendMessageW>& messages)
+bool MessageManager::sendMessages(std::vector<SendMessageW>& messages, const TQServerRequest::Completion& done)
 {
     std::vector<SendMessageW> resolved;
     for (const SendMessageW& message : messages) {
@@ -212,7 +212,7 @@ bool MessageManager::sendMessages(std::vector<SendMessageW>& messages)
         if (copy.resolveRecipients())
             resolved.push_back(copy);
     }
-    return !resolved.empty() && TQServerApi::getInstance()->sendMessages(resolved);
+    return !resolved.empty() && TQServerApi::getInstance()->sendMessages(resolved, done);
 }
 
 void MessageManager::setStatus(const std::vector<TQInt64>& localIds, const std::wstring& status)

@@ -2,6 +2,7 @@
 
 #include "core/msg/dsobject/DsObjectManagerT.h"
 #include "core/msg/message/Message.h"
+#include "core/msg/net/TQServerRequest.h"
 #include "core/utils/sigslot.h"
 
 #include <boost/shared_ptr.hpp>
@@ -93,8 +94,9 @@ public:
 
     // Sends copies of the messages that have someone to send to, as one
     // request; the caller's objects stay as they are. True when that
-    // request was posted.
-    bool sendMessages(std::vector<SendMessageW>& messages);
+    // request was posted; `done` then hears how it ended.
+    bool sendMessages(std::vector<SendMessageW>& messages,
+                      const TQServerRequest::Completion& done = TQServerRequest::Completion());
     // Asks the service to set the status of the held messages whose status
     // differs; they change when the service sends them back.
     void setStatus(const std::vector<TQInt64>& localIds, const std::wstring& status);

@@ -1,6 +1,7 @@
 #include "core/utils/SqliteDatabase.h"
 
 #include "core/utils/AppData.h"
+#include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 
 #include <sqlite3.h>
@@ -70,8 +71,13 @@ bool SqliteDatabase::openAtPath(const std::wstring& path)
         setResult(SQLITE_CANTOPEN);
         return false;
     }
+    // The store holds the user's settings and statistics: the file is the
+    // user's alone before the engine writes to it (its journals take the
+    // same mode). Where it cannot be made so (a folder or a link of that
+    // name), the engine opens what is there but creates nothing.
+    const bool privateFile = createPrivateFile(path);
     int result = sqlite3_open_v2(toUtf8(path).c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                 SQLITE_OPEN_READWRITE | (privateFile ? SQLITE_OPEN_CREATE : 0), nullptr);
     setResult(result);
     if (result != SQLITE_OK)
         return false;

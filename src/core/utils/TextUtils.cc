@@ -1,5 +1,6 @@
 #include "core/utils/TextUtils.h"
 
+#include "core/utils/PlatformServices.h"
 #include "core/utils/Utf8Text.h"
 
 #include <boost/lexical_cast.hpp>
@@ -457,6 +458,8 @@ std::ostream& operator<<(std::ostream& stream, const std::wstring& text)
 
 bool writeTextFile(const std::wstring& path, const std::wstring& text)
 {
+    if (!createPrivateFile(path))
+        return false;
     std::ofstream file(toUtf8(path), std::ios::binary | std::ios::trunc);
     if (!file.is_open())
         return false;

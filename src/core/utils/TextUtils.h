@@ -73,8 +73,9 @@ std::vector<std::string> splitNarrow(const std::string& text, char separator);
 int parseDecimalWide(const wchar_t* text, const wchar_t** end = nullptr);
 bool floatToWide(float value, std::wstring& out);
 std::ostream& streamWideAsUtf8(std::ostream& stream, const std::wstring& text);
-// Replaces the file's content with the UTF-8 form of the text; false when the
-// file cannot be opened or written.
+// Replaces the file's content with the UTF-8 form of the text, in a file only
+// the user may read (0600, made so when it exists); false when the file
+// cannot be made private, opened or written.
 bool writeTextFile(const std::wstring& path, const std::wstring& text);
 std::wstring boolToArchiveText(bool value); // "true" or ""
 std::wstring boolToFalseText(bool value);   // "false" or ""

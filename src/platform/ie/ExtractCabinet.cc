@@ -117,7 +117,7 @@ INT_PTR notify(FDINOTIFICATIONTYPE type, FDINOTIFICATION* notification)
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             return -1;
         const INT_PTR file
-            = openFile(&path[0], O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+            = openFile(&path[0], O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, S_IRUSR | S_IWUSR);
         if (file <= 0)
             return -1;
         context.unfinished = path;
@@ -135,7 +135,7 @@ INT_PTR notify(FDINOTIFICATIONTYPE type, FDINOTIFICATION* notification)
         }
         // Of the kept attributes only read-only has a meaning here.
         if ((notification->attribs & kKeptAttributes) & _A_RDONLY)
-            ::chmod(path.c_str(), S_IRUSR | S_IRGRP | S_IROTH);
+            ::chmod(path.c_str(), S_IRUSR);
         return closed ? TRUE : FALSE;
     }
     default:

@@ -123,7 +123,9 @@ void ContactListField::textChanged(TextLayer* field)
 
 void ContactListField::focusChanged(TextLayer*, bool hasFocus)
 {
-    if (!hasFocus)
+    // Text that is no address stays to be seen and mended: committed, it
+    // would vanish, and a message sent later would silently leave it out.
+    if (!hasFocus && EmailRoute(textField_.getText()).isValid())
         commitText(false);
 }
 

@@ -45,6 +45,7 @@ public:
     // Deferred: the chip goes after the click on its cross has returned.
     void removeRequested(ContactListFieldCell* cell) override;
     void textChanged(TextLayer* field) override;
+    // Losing the focus commits the pending text when it is an address.
     void focusChanged(TextLayer* field, bool hasFocus) override;
 
     void layout() override;

@@ -16,6 +16,9 @@ namespace tesvara {
 namespace {
 
 const float kLabelColour[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+// Glyphs are tinted with the colour twice: the typed text shows near black,
+// darker than the placeholders.
+const float kFieldTextColour[4] = {0.2f, 0.2f, 0.2f, 1.0f};
 const wchar_t kDefaultRegistrationHost[] = L"register.halvoran.com";
 
 BitmapRef label(const wchar_t* text)
@@ -52,6 +55,11 @@ LoginPanel::LoginPanel()
 
     emailField_.setFont(13, true);
     passwordField_.setFont(13, true);
+    // The fields lie on a light ground: the default grey, meant for dark
+    // panels, would hardly show there, and the caret (drawn in the text's
+    // colour) not at all.
+    for (TextLayer* field : {static_cast<TextLayer*>(&emailField_), static_cast<TextLayer*>(&passwordField_)})
+        field->setTextColor(kFieldTextColour[0], kFieldTextColour[1], kFieldTextColour[2], kFieldTextColour[3]);
     forgotLink_.setText(L"Forgot?");
     forgotLink_.setClickCallback(boost::bind(&LoginPanel::openForgotPassword, this));
     signUpLink_.setText(L"Sign Up");

@@ -186,7 +186,8 @@ bool MailView::performDrop(const DragInfo& info)
     const boost::shared_ptr<ContentItem>* item = info.find<boost::shared_ptr<ContentItem>>(DragInfo::contentItemType);
     if (!item || !*item)
         return false;
-    composeField_.addContent(*item);
+    if (!composeField_.addContent(*item))
+        return false;
     composeField_.textField().setFocused(true);
     return true;
 }

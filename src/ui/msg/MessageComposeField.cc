@@ -1,9 +1,11 @@
 #include "ui/msg/MessageComposeField.h"
 
+#include "core/msg/message/Attachment.h"
 #include "feeds/ContentItem.h"
 #include "render/FtFont.h"
 #include "render/Window.h"
 #include "ui/msg/FocusBorder.h"
+#include "ui/widgets/ViewerServices.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -20,6 +22,9 @@ const float kVisibleLines = 5.0f;
 const float kVisibleRows = 3.0f;
 
 } // namespace
+
+const wchar_t* const MessageComposeField::kLocalFileRefused =
+    L"Pictures and videos from a folder on this computer cannot be sent in a message.";
 
 MessageComposeField::MessageComposeField()
     : textField_(13), grid_(true), innerShadow_(getUiPart("field.innershadow"))
@@ -43,10 +48,17 @@ MessageComposeField::~MessageComposeField()
     grid_.setListener(nullptr);
 }
 
-void MessageComposeField::addContent(const boost::shared_ptr<ContentItem>& item)
+bool MessageComposeField::addContent(const boost::shared_ptr<ContentItem>& item)
 {
+    // An item of a folder on this computer would travel as its local path:
+    // nothing would reach the recipient, and the path would reach the service.
+    if (item && Attachment::carriesLocalFile(*item)) {
+        ViewerServices::instance()->showNotice(kLocalFileRefused, "icon.servererr");
+        return false;
+    }
     scrollToNewContent_ = true;
     grid_.addItem(item);
+    return true;
 }
 
 void MessageComposeField::clear()

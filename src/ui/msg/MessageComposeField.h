@@ -34,9 +34,13 @@ public:
     void setDelegate(Delegate* delegate) { delegate_ = delegate; }
     Delegate* delegate() const { return delegate_; }
 
+    // Said when an item of a local folder is refused.
+    static const wchar_t* const kLocalFileRefused;
+
     // Attaches the item (unless its thumbnail is known to fail) and scrolls
-    // the attachments to it at the next layout.
-    void addContent(const boost::shared_ptr<ContentItem>& item);
+    // the attachments to it at the next layout. An item whose media are
+    // local files is refused, the user told why, and the answer is false.
+    bool addContent(const boost::shared_ptr<ContentItem>& item);
     void clear();
     std::vector<boost::shared_ptr<ContentItem>> contentItems() const;
     // Gives the two parts the heights of their contents within their limits.

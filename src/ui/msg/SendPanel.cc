@@ -23,6 +23,8 @@ Rect grown(const Rect& rect, float by)
 
 } // namespace
 
+const wchar_t* const SendPanel::kNotSent = L"Your message was not sent.";
+
 SendPanel::SendPanel(SendPanelHost* host) : host_(host)
 {
     setStyle(StylePopup);
@@ -47,8 +49,16 @@ SendPanel::~SendPanel()
 
 void SendPanel::submit(MessageComposeField*)
 {
-    if (sent_)
+    if (sent_ || sending_)
         return;
+    // A mistyped address would make no chip and vanish, and the message go
+    // to the others or nowhere: nothing goes out, and the text stays in the
+    // field to be mended.
+    const std::wstring pending = recipientsField_.textField().getText();
+    if (!pending.empty() && !EmailRoute(pending).isValid()) {
+        host_->showMessageNotSent(std::wstring(kNotSent) + L" \"" + pending + L"\" is not an e-mail address.");
+        return;
+    }
     recipientsField_.commitText(false);
     if (recipientsField_.cellCount() == 0)
         return;
@@ -69,10 +79,28 @@ void SendPanel::submit(MessageComposeField*)
         attachments.push_back(Attachment(item));
     message.addAttachments(attachments.begin(), attachments.end());
 
-    // Only a message that went out closes the panel; one with nobody the
-    // service can reach leaves it open with everything in it.
-    if (!message.send())
+    // The panel stays open with everything in it until the service has
+    // taken the message; a message that did not go out leaves it so.
+    const boost::weak_ptr<bool> life = lifeToken();
+    sending_ = true;
+    const bool posted = message.send([this, life](bool answered, const std::wstring& failure) {
+        if (!life.expired())
+            sendEnded(answered, failure);
+    });
+    if (!posted) {
+        sending_ = false;
+        host_->showMessageNotSent(kNotSent);
+    }
+}
+
+void SendPanel::sendEnded(bool answered, const std::wstring& failure)
+{
+    sending_ = false;
+    if (!answered) {
+        host_->showMessageNotSent(failure.empty() ? std::wstring(kNotSent)
+                                                  : std::wstring(kNotSent) + L" " + failure);
         return;
+    }
     sent_ = true;
     hide();
     host_->showMessageSent(Vec2(position.x, position.y));
@@ -102,10 +130,8 @@ bool SendPanel::performDrop(const DragInfo& info)
     composeField_.setDropHighlight(false);
     recipientsField_.setDropHighlight(false);
     if (const boost::shared_ptr<ContentItem>* item =
-            info.find<boost::shared_ptr<ContentItem>>(DragInfo::contentItemType)) {
-        composeField_.addContent(*item);
-        return true;
-    }
+            info.find<boost::shared_ptr<ContentItem>>(DragInfo::contentItemType))
+        return composeField_.addContent(*item);
     if (const TQInt64* contactId = info.find<TQInt64>(DragInfo::contactType))
         return recipientsField_.addContact(*contactId);
     return false;

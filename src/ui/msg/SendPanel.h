@@ -13,9 +13,9 @@ class SendPanelHost;
 
 // The floating "Send message" window: recipients, a text and attached
 // items, sent as a new conversation by its button. Contacts and items can
-// be dropped on it. Once the message has gone out it fades away and its
-// host closes it; a message that could not go out leaves it open as it
-// was. Program's thread only.
+// be dropped on it. Once the service has taken the message it fades away
+// and its host closes it; a message that could not go out leaves it open as
+// it was. Program's thread only.
 class SendPanel : public PanelLayer, public DragDestination, public MessageComposeField::Delegate {
 public:
     explicit SendPanel(SendPanelHost* host);
@@ -24,10 +24,17 @@ public:
     ContactListField& recipientsField() { return recipientsField_; }
     MessageComposeField& composeField() { return composeField_; }
     Button& sendButton() { return sendButton_; }
-    // Set once the message has gone out; later submits send nothing.
-    bool isSent() const { return sent_; }
+    // The start of every notice of a message that did not go out.
+    static const wchar_t* const kNotSent;
 
-    // Sends the composed message to the recipients, once.
+    // Set once the service has taken the message; later submits send nothing.
+    bool isSent() const { return sent_; }
+    // Set while the message is on its way; submits meanwhile send nothing.
+    bool isSending() const { return sending_; }
+
+    // Sends the composed message to the recipients, once. The panel hides
+    // with the sent notice only when the service has taken it; otherwise it
+    // stays open with everything in it and the user is told why.
     void submit(MessageComposeField* field) override;
 
     int dragUpdated(const DragInfo& info) override;
@@ -47,6 +54,10 @@ private:
     MessageComposeField composeField_;
     Button sendButton_;
     bool sent_ = false;
+    bool sending_ = false;
+
+    // The reply to the send has been handled.
+    void sendEnded(bool answered, const std::wstring& failure);
 };
 
 } // namespace tesvara

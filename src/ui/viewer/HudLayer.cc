@@ -168,6 +168,14 @@ void HudLayer::placeMetadata()
 void HudLayer::placeMenu()
 {
     const float s = static_cast<float>(showValue_);
+    // While the user is signed in the account menu holds the corner below
+    // the top bar: the tab and the category menu it opens go below it, so
+    // that neither covers the other's text.
+    float tabTop = UpperNavLayer::preferredHeight + 10.0f;
+    if (accountMenu.isShownForLogin())
+        tabTop = std::max(tabTop, kAccountMenuTop + accountMenu.bounds.height + 10.0f);
+    discoverButton.position.y = tabTop;
+    shopButton.position.y = frameBottom(discoverButton);
     for (Button* button : {&discoverButton, &shopButton}) {
         button->position.x = (s - 1.0f) * button->bounds.width + kButtonInset;
         button->alpha = s;
@@ -191,8 +199,6 @@ void HudLayer::layout()
     status.position = Vec3(roundToInt(width_ * 0.5f), roundToInt(height_ * 0.4f), 0.0f);
     panels.setFrame(0.0f, 0.0f, width_, height_);
     panels.adPanel.setFrame(0.0f, 0.0f, width_, height_);
-    discoverButton.position.y = UpperNavLayer::preferredHeight + 10.0f;
-    shopButton.position.y = frameBottom(discoverButton);
     placeMenu();
 }
 

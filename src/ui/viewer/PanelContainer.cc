@@ -113,6 +113,11 @@ void PanelContainer::showMessageSent(const Vec2& point)
     notificationPanel.showMessageSent(point);
 }
 
+void PanelContainer::showMessageNotSent(const std::wstring& text)
+{
+    notificationPanel.showMessage(text, getUiPart("icon.servererr"));
+}
+
 void PanelContainer::onLoginState(const std::wstring& state)
 {
     if (state == LoginManager::kLoggedIn)

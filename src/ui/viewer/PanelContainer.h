@@ -54,6 +54,7 @@ public:
     void closeSendPanel(SendPanel* panel) override;
     void closeAllSendPanels();
     void showMessageSent(const Vec2& point) override;
+    void showMessageNotSent(const std::wstring& text) override;
     size_t sendPanelCount() const { return sendPanels_.size(); }
     // In the order opened.
     SendPanel* sendPanelAt(size_t index) const { return sendPanels_[index].get(); }

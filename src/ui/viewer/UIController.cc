@@ -105,7 +105,7 @@ UIController::UIController()
     MessageManager::unreadMessagesAdded.connect(this, &UIController::onNewMessages);
     // The messaging client's errors, in the notification panel.
     TQServerApi::setNoticeHook([](const std::wstring& text, const std::string& icon) {
-        UIController::instance()->notificationPanel()->showMessage(text, getUiPart(icon.c_str()));
+        UIController::instance()->showNotice(text, icon.c_str());
     });
 }
 
@@ -189,6 +189,11 @@ SendPanel* UIController::openSendPanel(const Vec2& point)
 AdPanel* UIController::adPanel()
 {
     return &panelContainer()->adPanel;
+}
+
+void UIController::showNotice(const std::wstring& text, const char* icon)
+{
+    notificationPanel()->showMessage(text, getUiPart(icon));
 }
 
 void UIController::countAdClick(AdClick click)

@@ -167,6 +167,7 @@ public:
     AdPanel* adPanel() override;
     // Into the usage statistics.
     void countAdClick(AdClick click) override;
+    void showNotice(const std::wstring& text, const char* icon) override;
     void recordExit(int method) override;
     SlideshowController* slideshow() const { return slideshow_.get(); }
     CategoryMenuController* categoryMenuController() const { return categoryMenuController_.get(); }

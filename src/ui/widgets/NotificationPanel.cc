@@ -7,6 +7,8 @@
 
 #include <boost/bind/bind.hpp>
 
+#include <algorithm>
+
 namespace tesvara {
 
 namespace {
@@ -121,6 +123,7 @@ void NotificationPanel::showMessageSent(const Vec2& point)
     listenToSearch();
     positionAtTop();
     position = Vec3(point.x, point.y, position.z);
+    keepInsideWindow();
     show();
     setNeedsLayoutAndRedraw();
 }
@@ -162,6 +165,29 @@ void NotificationPanel::positionAtTop()
     const float width = window->worldRect().width * window->pixelsPerUnit();
     const Vec2 top = roundPoint(Vec2(width * 0.5f, 30.0f));
     position = Vec3(top.x, top.y, position.z);
+}
+
+void NotificationPanel::keepInsideWindow()
+{
+    if (!window)
+        return;
+    layoutIfNeeded();
+    const Rect world = window->worldRect();
+    const float width = world.width * window->pixelsPerUnit();
+    const float height = world.height * window->pixelsPerUnit();
+    // The position is the top centre of the box; the plate, centred in it,
+    // is what shows.
+    const float half = plate_.width * 0.5f;
+    float x = position.x;
+    if (width < 2.0f * half)
+        x = width * 0.5f;
+    else
+        x = std::min(std::max(x, half), width - half);
+    const float top = -kMargin;
+    const float bottom = height - kHeight + kMargin;
+    float y = std::max(std::min(position.y, bottom), top);
+    const Vec2 at = roundPoint(Vec2(x, y));
+    position = Vec3(at.x, at.y, position.z);
 }
 
 void NotificationPanel::goBackClicked()

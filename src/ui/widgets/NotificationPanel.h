@@ -31,7 +31,8 @@ public:
     void showPageFeedNotice();
     void showDiscoverFallbackNotice();
     void showPreviousFeedNotice();
-    // "Your message has been sent!" at the point, for 3 seconds.
+    // "Your message has been sent!" at the point, for 3 seconds; moved as
+    // little as needed for its plate to lie inside the window.
     void showMessageSent(const Vec2& point);
     // A message in words with its icon (server errors, lost connections).
     void showMessage(const std::wstring& text, const BitmapSlice& icon);
@@ -41,6 +42,9 @@ public:
     void setText(const std::wstring& first, const std::wstring& second);
     // Centred 30 pixels from the top of the window; nothing outside one.
     void positionAtTop();
+    // Moves the panel as little as needed for its plate to lie inside the
+    // window; nothing outside one.
+    void keepInsideWindow();
     void goBackClicked();
     void timerFired();
 

@@ -59,6 +59,16 @@ void TextLayer::setFont(float pixelSize, bool editable)
     }
 }
 
+void TextLayer::setTextColor(float red, float green, float blue, float opacity)
+{
+    textColor_[0] = red;
+    textColor_[1] = green;
+    textColor_[2] = blue;
+    textColor_[3] = opacity;
+    reRender_ = true;
+    requestRedraw();
+}
+
 void TextLayer::setOption(int option, bool on)
 {
     const int old = options_;

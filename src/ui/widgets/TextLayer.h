@@ -43,6 +43,10 @@ public:
     // Selectable.
     void setFont(float pixelSize, bool editable);
     void setOption(int option, bool on);
+    // The colour of the text and the caret, for fields on a light ground;
+    // setFont sets the default grey meant for dark panels again.
+    void setTextColor(float red, float green, float blue, float opacity);
+    const float* textColor() const { return textColor_; }
     int options() const { return options_; }
     void setMultiline(bool multiline);
     bool isMultiline() const { return multiline_; }

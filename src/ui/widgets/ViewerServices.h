@@ -48,6 +48,9 @@ public:
     virtual void countAdClick(AdClick click) = 0;
     // The viewer is being left by that method (5: the advertisement's links).
     virtual void recordExit(int method) = 0;
+    // A sentence for the user in the notification panel, with the atlas
+    // name of its icon.
+    virtual void showNotice(const std::wstring& text, const char* icon) = 0;
 
 protected:
     virtual ~ViewerServices() {}

@@ -1,4 +1,4 @@
-// test-labels: msg-store
+// test-labels: msg-store failures-shown
 #include "core/msg/MessageManager.h"
 #include "core/msg/contact/ContactManager.h"
 #include "core/msg/message/AttachmentManager.h"
@@ -267,7 +267,10 @@ TEST_F(MessageManagerTest, OutgoingRecipientsResolve)
         {"local ids: held, not held, without a service id", {}, {ivy, TQInt64(999999), unnamedId}, {TQInt64(1200)},
          {}, true},
         {"a service id in place of a local id", {}, {TQInt64(1200)}, {}, {}, false},
-        {"a mistyped address is not the own contact", {L"not an address"}, {}, {}, {L"Email:"}, true},
+        // An address that is none would go as a bare "Email:" route to
+        // nobody: the message is refused, beside good recipients too.
+        {"a mistyped address", {L"not an address"}, {}, {}, {}, false},
+        {"a mistyped address beside a known one", {L"ivy@example.com", L"ivy@examplecom"}, {}, {}, {}, false},
     };
     for (const Case& c : cases) {
         SendMessageW outgoing;
@@ -280,7 +283,7 @@ TEST_F(MessageManagerTest, OutgoingRecipientsResolve)
         for (const GenericRoute& route : outgoing.Route)
             generic.push_back(route.address());
         EXPECT_EQ(generic, c.genericRoutes) << c.name;
-        EXPECT_TRUE(outgoing.emailRoutes().empty()) << c.name;
+        EXPECT_EQ(outgoing.emailRoutes().size(), c.result ? 0u : c.routes.size()) << c.name;
     }
 
     // A late contact: the address that went as a route goes by id now.

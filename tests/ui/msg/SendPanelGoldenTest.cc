@@ -32,6 +32,7 @@ public:
     void raiseSendPanel(SendPanel*) override {}
     void closeSendPanel(SendPanel*) override {}
     void showMessageSent(const Vec2&) override {}
+    void showMessageNotSent(const std::wstring&) override {}
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-// test-labels: msg-mail-ui threads
+// test-labels: msg-mail-ui threads failures-shown
 // Send panels in the panel container of a headless window, sending to the
 // fake messaging service on loopback: what goes out, when the panel closes,
 // drops, the stacking of several panels and logging out.
@@ -10,6 +10,7 @@
 #include "ui/viewer/PanelContainer.h"
 #include "ui/viewer/UIController.h"
 #include "ui/widgets/DragInfo.h"
+#include "ui/widgets/NotificationPanel.h"
 
 #include "support/MailUiTesting.h"
 #include "support/MessagingServerTesting.h"
@@ -114,8 +115,9 @@ TEST_F(SendPanelTest, TheServiceGetsTheRecipientsRoutesAndNestedAttachments)
     ASSERT_EQ(2u, panel->composeField().contentItems().size());
 
     clickOn(panel->sendButton());
-    EXPECT_TRUE(panel->isSent());
+    EXPECT_TRUE(panel->isSending());
     ASSERT_TRUE(bed->settle());
+    EXPECT_TRUE(panel->isSent());
     const std::vector<test::FakeMessagingService::Request> sent = sends();
     ASSERT_EQ(1u, sent.size());
     const std::string& envelope = sent[0].envelope;
@@ -147,11 +149,12 @@ TEST_F(SendPanelTest, TheServiceGetsTheRecipientsRoutesAndNestedAttachments)
     EXPECT_EQ(std::vector<std::string>(), bed->service.problems());
 }
 
-TEST_F(SendPanelTest, OnlyAMessageThatWentOutClosesThePanelWithItsNotice)
+TEST_F(SendPanelTest, OnlyAMessageTheServiceTookClosesThePanelWithItsNotice)
 {
     SendPanel* panel = open();
     clickOn(panel->sendButton());
-    EXPECT_FALSE(panel->isSent()) << "no recipient";
+    EXPECT_FALSE(panel->isSending()) << "no recipient";
+    EXPECT_EQ(0.0f, panels->notificationPanel.fadeTarget());
 
     // A contact the address book no longer holds: nobody to send to.
     panel->recipientsField().addContact(TQInt64(987654));
@@ -162,12 +165,19 @@ TEST_F(SendPanelTest, OnlyAMessageThatWentOutClosesThePanelWithItsNotice)
     EXPECT_EQ(1u, panels->sendPanelCount());
     EXPECT_EQ(1.0f, panel->fadeTarget());
     EXPECT_EQ(0, bed->sent("Messages/Send"));
-    EXPECT_EQ(0.0f, panels->notificationPanel.fadeTarget());
+    EXPECT_EQ(1.0f, panels->notificationPanel.fadeTarget());
+    EXPECT_EQ(L"Your message was not sent.", panels->notificationPanel.firstText());
 
-    // A valid address still in the text field is committed and sent to.
+    // A valid address still in the text field is committed and sent to; the
+    // panel waits for the service's answer.
     panel->recipientsField().textField().setFocused(true);
     type(L"amy@example.com");
     clickOn(panel->sendButton());
+    EXPECT_TRUE(panel->isSending());
+    EXPECT_FALSE(panel->isSent());
+    EXPECT_EQ(1.0f, panel->fadeTarget());
+    clickOn(panel->sendButton()); // on its way: nothing more
+    ASSERT_TRUE(bed->settle());
     EXPECT_TRUE(panel->isSent());
     EXPECT_EQ(0.0f, panel->fadeTarget());
     EXPECT_EQ(1.0f, panels->notificationPanel.fadeTarget());
@@ -312,7 +322,112 @@ TEST_F(SendPanelTest, ASendThatCannotBeMadeLeavesThePanelOpen)
     EXPECT_FALSE(panel->isSent());
     EXPECT_EQ(1u, panels->sendPanelCount());
     EXPECT_EQ(1.0f, panel->fadeTarget());
-    EXPECT_EQ(0.0f, panels->notificationPanel.fadeTarget()) << "no sent notice";
+    EXPECT_EQ(L"Your message was not sent.", panels->notificationPanel.firstText()) << "no sent notice";
     EXPECT_EQ(std::vector<std::string>{"Lost Connection to Server [icon.servererr]"}, bed->notices);
     EXPECT_EQ(1u, panel->recipientsField().cellCount()) << "the recipients stay";
+}
+
+TEST_F(SendPanelTest, ASendTheServiceFailsKeepsThePanelWithEverythingAndSaysSo)
+{
+    const TQInt64 ann = contact(7001, L"Ann");
+    SendPanel* panel = open();
+    panel->recipientsField().addContact(ann);
+    panel->recipientsField().addAddress(L"zed@example.com");
+    panel->composeField().textField().setFocused(true);
+    type(L"Lunch on Friday?");
+    panel->composeField().addContent(item(L"Menu"));
+    runFrames(2);
+
+    bed->service.setFault(test::FakeMessagingService::Fault::Errors, 1, "3", "Service says no");
+    clickOn(panel->sendButton());
+    ASSERT_TRUE(bed->settle());
+    runFrames();
+    EXPECT_EQ(1, bed->sent("Messages/Send"));
+    EXPECT_FALSE(panel->isSent());
+    EXPECT_FALSE(panel->isSending());
+    ASSERT_EQ(1u, panels->sendPanelCount());
+    EXPECT_EQ(1.0f, panel->fadeTarget());
+    EXPECT_EQ(L"Your message was not sent. Service says no", panels->notificationPanel.firstText());
+    ASSERT_EQ(2u, panel->recipientsField().cellCount());
+    EXPECT_EQ(L"Ann", panel->recipientsField().cellAt(0)->text());
+    EXPECT_EQ(L"zed@example.com", panel->recipientsField().cellAt(1)->text());
+    EXPECT_EQ(L"Lunch on Friday?", panel->composeField().textField().getText());
+    ASSERT_EQ(1u, panel->composeField().contentItems().size());
+    EXPECT_EQ(L"Menu", panel->composeField().contentItems()[0]->getString(L"title"));
+
+    // Sent again as it stands once the service answers.
+    clickOn(panel->sendButton());
+    ASSERT_TRUE(bed->settle());
+    EXPECT_TRUE(panel->isSent());
+    EXPECT_EQ(2, bed->sent("Messages/Send"));
+    EXPECT_EQ(L"Your message has been sent!", panels->notificationPanel.firstText());
+    EXPECT_NE(std::string::npos, sends()[1].envelope.find("<Body>Lunch on Friday?</Body>"));
+}
+
+TEST_F(SendPanelTest, AMistypedRecipientSendsNothingAndKeepsThePanel)
+{
+    const TQInt64 ann = contact(7001, L"Ann");
+    SendPanel* panel = open();
+    panel->recipientsField().addContact(ann);
+    panel->recipientsField().textField().setFocused(true);
+    type(L"amy@examplecom");
+    panel->composeField().textField().setFocused(true);
+    type(L"Hello");
+    clickOn(panel->sendButton());
+    ASSERT_TRUE(bed->settle());
+    runFrames();
+    EXPECT_EQ(0, bed->sent("Messages/Send"));
+    EXPECT_FALSE(panel->isSending());
+    EXPECT_FALSE(panel->isSent());
+    EXPECT_EQ(1u, panels->sendPanelCount());
+    EXPECT_EQ(1.0f, panel->fadeTarget());
+    ASSERT_EQ(1u, panel->recipientsField().cellCount());
+    EXPECT_EQ(L"Ann", panel->recipientsField().cellAt(0)->text());
+    EXPECT_EQ(L"amy@examplecom", panel->recipientsField().textField().getText()) << "kept to be mended";
+    EXPECT_EQ(L"Hello", panel->composeField().textField().getText());
+    EXPECT_EQ(L"Your message was not sent. \"amy@examplecom\" is not an e-mail address.",
+              panels->notificationPanel.firstText());
+}
+
+TEST_F(SendPanelTest, AnItemOfALocalFolderIsRefusedAtAttachTimeAndNoPathIsSent)
+{
+    const std::wstring path = L"file:///home/ann.lee/Pictures/holiday/beach.jpg";
+    ItemPtr local = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>());
+    local->setString(L"id", path);
+    local->setString(L"weblink", path);
+    local->setString(L"title", L"beach.jpg");
+    local->setStringList(L"thumbnailUrls", {path});
+    local->setStringList(L"hiResContentUrls", {path});
+    NotificationPanel* notices = UIController::instance()->notificationPanel();
+
+    SendPanel* panel = open();
+    EXPECT_FALSE(panel->composeField().addContent(local));
+    DragInfo dropped;
+    dropped.put(DragInfo::contentItemType, local);
+    EXPECT_FALSE(panel->performDrop(dropped));
+    EXPECT_TRUE(panel->composeField().contentItems().empty());
+    EXPECT_EQ(MessageComposeField::kLocalFileRefused, notices->firstText());
+
+    // New Message with the local item selected opens a panel without it.
+    PanelContainer* viewerPanels = UIController::instance()->panelContainer();
+    UIController::instance()->selectItem(local, false);
+    AccountMenu menu;
+    menu.showView(AccountMenu::NewMessageView);
+    UIController::instance()->selectItem(ItemPtr(), false);
+    ASSERT_EQ(1u, viewerPanels->sendPanelCount());
+    EXPECT_TRUE(viewerPanels->sendPanelAt(0)->composeField().contentItems().empty());
+    viewerPanels->closeAllSendPanels();
+    bed->queue.runUntilIdle();
+
+    // What is sent beside it names no local file.
+    panel->recipientsField().addAddress(L"zed@example.com");
+    panel->composeField().addContent(item(L"Web"));
+    clickOn(panel->sendButton());
+    ASSERT_TRUE(bed->settle());
+    EXPECT_TRUE(panel->isSent());
+    ASSERT_EQ(1u, sends().size());
+    for (const test::FakeMessagingService::Request& request : bed->service.requests()) {
+        EXPECT_EQ(std::string::npos, request.envelope.find("file:")) << request.type << "/" << request.method;
+        EXPECT_EQ(std::string::npos, request.envelope.find("ann.lee")) << request.type << "/" << request.method;
+    }
 }

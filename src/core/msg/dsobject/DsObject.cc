@@ -47,9 +47,14 @@ void DsObject::adoptLocalId(const boost::shared_ptr<DsObject>& other)
         LocalId = other->LocalId;
 }
 
-bool DsObject::isValid() const
+std::vector<const char*> DsObject::invalidFields() const
 {
-    return LocalId != 0 && Revision != 0;
+    std::vector<const char*> fields;
+    if (LocalId == 0)
+        fields.push_back("LocalId");
+    if (Revision == 0)
+        fields.push_back("Revision");
+    return fields;
 }
 
 std::ostream& operator<<(std::ostream& out, const DsObject& object)

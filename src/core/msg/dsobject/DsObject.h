@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tesvara {
 
@@ -29,8 +30,11 @@ public:
     virtual void afterLoad();
     // Takes only the other object's local id.
     virtual void adoptLocalId(const boost::shared_ptr<DsObject>& other);
-    // A local id and a revision.
-    virtual bool isValid() const;
+    // The names of the fields that break the type's rule, in field order;
+    // empty for a valid object. The rule of every object: a local id and a
+    // revision.
+    virtual std::vector<const char*> invalidFields() const;
+    bool isValid() const { return invalidFields().empty(); }
     // "Contact", "Message" or "Attachment".
     virtual std::wstring typeName() const = 0;
     virtual DsObjectManager* manager() = 0;

@@ -10,6 +10,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace tesvara {
@@ -33,9 +34,18 @@ public:
     // local id it had. Revisions are not compared.
     Notification handleDsObject(T& obj)
     {
-        if (!obj.Deleted && !obj.isValid()) {
-            TLOG_ERROR << "Invalid object \n" << obj.toXmlString(0);
-            return Notification{TQInt64(), kError};
+        if (!obj.Deleted) {
+            // Kind, ids and the broken fields only: the object's text (a
+            // message's body, an attachment's addresses) stays out of the log.
+            const std::vector<const char*> invalid = obj.invalidFields();
+            if (!invalid.empty()) {
+                std::string fields;
+                for (const char* field : invalid)
+                    fields += std::string(" ") + field;
+                TLOG_ERROR << "Invalid object " << obj.typeName() << " Id " << obj.Id.value() << " LocalId "
+                           << obj.LocalId.value() << ", missing:" << fields;
+                return Notification{TQInt64(), kError};
+            }
         }
         typename ObjectMap::iterator found = objects_.find(obj.LocalId);
         if (found == objects_.end())

@@ -3,6 +3,7 @@
 #include "core/msg/dsobject/Archive.h"
 #include "core/msg/message/AttachmentManager.h"
 #include "feeds/ContentItem.h"
+#include "feeds/LocalFileRule.h"
 
 namespace tesvara {
 
@@ -38,6 +39,18 @@ Attachment::Attachment(const boost::shared_ptr<ContentItem>& item)
         HiResContentUrls = item->getStringList(L"hiResContentUrls");
 }
 
+bool Attachment::carriesLocalFile(const ContentItem& item)
+{
+    for (const wchar_t* key : {L"id", L"weblink"})
+        if (isLocalFileUrl(item.getString(key)))
+            return true;
+    for (const wchar_t* key : {L"thumbnailUrls", L"midResContentUrls", L"hiResContentUrls"})
+        for (const std::wstring& url : item.getStringList(key))
+            if (isLocalFileUrl(url))
+                return true;
+    return false;
+}
+
 void Attachment::marshall(Archive& archive)
 {
     archive.setTypeName(kTypeName);
@@ -71,10 +84,22 @@ void Attachment::marshall(Archive& archive)
     }
 }
 
-bool Attachment::isValid() const
+std::vector<const char*> Attachment::invalidFields() const
 {
-    return !ThumbnailUrls.empty() && RoleType != kUnsetRoleType && ContentType != kUnsetContentType &&
-           ContentSource != kUnsetContentSource && Id != 0 && DsObject::isValid();
+    std::vector<const char*> fields;
+    if (ThumbnailUrls.empty())
+        fields.push_back("ThumbnailUrls");
+    if (RoleType == kUnsetRoleType)
+        fields.push_back("RoleType");
+    if (ContentType == kUnsetContentType)
+        fields.push_back("ContentType");
+    if (ContentSource == kUnsetContentSource)
+        fields.push_back("ContentSource");
+    if (Id == 0)
+        fields.push_back("Id");
+    const std::vector<const char*> base = DsObject::invalidFields();
+    fields.insert(fields.end(), base.begin(), base.end());
+    return fields;
 }
 
 boost::shared_ptr<ContentItem> Attachment::toContentItem(const boost::shared_ptr<ContentFeed>& feed) const

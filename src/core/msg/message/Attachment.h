@@ -35,7 +35,11 @@ public:
     // "ThumbnailUrls", "MidResContentUrls" and "HiResContentUrls".
     void marshall(Archive& archive) override;
     // A service id, a thumbnail, a set kind and the rule of every object.
-    bool isValid() const override;
+    std::vector<const char*> invalidFields() const override;
+    // Whether an attachment made of the item would carry a local file's
+    // address ("file:"), which reaches no recipient and tells the service
+    // the user's folders.
+    static bool carriesLocalFile(const ContentItem& item);
     std::wstring typeName() const override { return kTypeName; }
 
     // A new item of the feed with this attachment's properties, its local id

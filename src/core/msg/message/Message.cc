@@ -49,9 +49,16 @@ void Message::marshall(Archive& archive)
     }
 }
 
-bool Message::isValid() const
+std::vector<const char*> Message::invalidFields() const
 {
-    return Timestamp != 0 && SenderId != 0 && MessageBaseT<Message>::isValid();
+    std::vector<const char*> fields;
+    if (Timestamp == 0)
+        fields.push_back("Timestamp");
+    if (SenderId == 0)
+        fields.push_back("SenderId");
+    const std::vector<const char*> base = MessageBaseT<Message>::invalidFields();
+    fields.insert(fields.end(), base.begin(), base.end());
+    return fields;
 }
 
 void Message::afterLoad()

@@ -27,7 +27,7 @@ public:
     // The keys of every message, then "Status", "Timestamp" and "SenderId".
     void marshall(Archive& archive) override;
     // A time stamp, a sender and the rule of every message.
-    bool isValid() const override;
+    std::vector<const char*> invalidFields() const override;
     // resolveReferences.
     void afterLoad() override;
 

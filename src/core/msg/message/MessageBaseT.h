@@ -21,7 +21,7 @@ public:
     // "AttachmentId".
     void marshall(Archive& archive) override;
     // A service id, a thread and at least one recipient.
-    bool isValid() const override;
+    std::vector<const char*> invalidFields() const override;
     std::wstring typeName() const override { return kTypeName; }
 
     std::wstring Body;
@@ -61,9 +61,16 @@ void MessageBaseT<T>::marshall(Archive& archive)
 }
 
 template <class T>
-bool MessageBaseT<T>::isValid() const
+std::vector<const char*> MessageBaseT<T>::invalidFields() const
 {
-    return this->Id != 0 && ThreadId != 0 && !RecipientId.empty();
+    std::vector<const char*> fields;
+    if (this->Id == 0)
+        fields.push_back("Id");
+    if (ThreadId == 0)
+        fields.push_back("ThreadId");
+    if (RecipientId.empty())
+        fields.push_back("RecipientId");
+    return fields;
 }
 
 } // namespace tesvara

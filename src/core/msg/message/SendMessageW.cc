@@ -57,6 +57,11 @@ void SendMessageW::addRoute(const EmailRoute& route)
 bool SendMessageW::resolveRecipients()
 {
     const ContactManager* contacts = ContactManager::getInstance();
+    // An address that is no e-mail address would go out as a bare "Email:"
+    // route that reaches nobody: the whole message stays unsent.
+    for (const EmailRoute& route : emailRoutes_)
+        if (!route.isValid())
+            return false;
     for (const EmailRoute& route : emailRoutes_) {
         const GenericRoute generic(GenericRoute::kEmailKind, route.address());
         if (const boost::shared_ptr<Contact> contact = contacts->findByRoute(generic))
@@ -83,10 +88,10 @@ bool SendMessageW::resolveRecipients()
     return !RecipientId.empty() || !Route.empty();
 }
 
-bool SendMessageW::send()
+bool SendMessageW::send(const TQServerRequest::Completion& done)
 {
     std::vector<SendMessageW> messages(1, *this);
-    return MessageManager::getInstance()->sendMessages(messages);
+    return MessageManager::getInstance()->sendMessages(messages, done);
 }
 
 } // namespace tesvara

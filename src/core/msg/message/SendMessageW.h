@@ -3,6 +3,7 @@
 #include "core/msg/contact/ContactRoute.h"
 #include "core/msg/message/Attachment.h"
 #include "core/msg/message/MessageBaseT.h"
+#include "core/msg/net/TQServerRequest.h"
 
 #include <string>
 #include <vector>
@@ -34,11 +35,13 @@ public:
     // Turns the e-mail routes into known contacts or "Email:" routes, and
     // local ids into the service's ids, dropping what has none; held
     // attachments go by id, the others stay to be sent in full. True when
-    // there is someone to send to.
+    // there is someone to send to; false, changing nothing, when any e-mail
+    // route holds no address.
     bool resolveRecipients();
     // Hands a copy of this message to the message manager to send; true
-    // when the request went out.
-    bool send();
+    // when the request went out, and then `done` hears, on the program's
+    // thread, whether the service took it.
+    bool send(const TQServerRequest::Completion& done = TQServerRequest::Completion());
 
     const std::vector<EmailRoute>& emailRoutes() const { return emailRoutes_; }
 

@@ -167,17 +167,21 @@ TQServerApi::RequestPtr TQServerApi::createRequest(const std::wstring& type, con
     return request;
 }
 
-bool TQServerApi::send(const std::wstring& type, const std::wstring& method, const std::wstring& data)
+bool TQServerApi::send(const std::wstring& type, const std::wstring& method, const std::wstring& data,
+                       const TQServerRequest::Completion& done)
 {
     RequestPtr request = createRequest(type, method);
     request->setLoginAttempt(LoginManager::getInstance()->currentAttempt());
+    request->setCompletion(done);
     HttpRequest::Listener* listener = request->listener();
     const TQServerRequest::SendResult result = request->send(data);
     if (result == TQServerRequest::Posted) {
         ++posted;
         return true;
     }
-    // Nothing will ever complete: the listener and with it the request go.
+    // Nothing will ever complete: the listener and with it the request go,
+    // and the caller, told by the answer, hears nothing more.
+    request->setCompletion(TQServerRequest::Completion());
     if (request->httpRequest())
         request->httpRequest()->setListener(nullptr);
     request->setListener(nullptr);
@@ -246,10 +250,10 @@ void TQServerApi::editContacts(const std::vector<Contact>& contacts)
         send(L"Contacts", L"Edit", editContactXml(kept));
 }
 
-bool TQServerApi::sendMessages(const std::vector<SendMessageW>& messages)
+bool TQServerApi::sendMessages(const std::vector<SendMessageW>& messages, const TQServerRequest::Completion& done)
 {
     const std::vector<SendMessageW> kept = filterMessages(messages, false);
-    return !kept.empty() && send(L"Messages", L"Send", sendMessageXml(kept));
+    return !kept.empty() && send(L"Messages", L"Send", sendMessageXml(kept), done);
 }
 
 void TQServerApi::poll(const PollManager::Revisions& revisions)
@@ -412,14 +416,23 @@ void TQServerApi::handleOnProgramThread(TQServerRequest& request)
         return;
     }
     const boost::shared_ptr<DomNode> data = request.dataNode();
-    if (handleServerError(request))
-        return;
-    if (request.type() == L"Auth") {
-        handleAuthResponse(data, request.method());
+    TQServerError error;
+    if (serverError(request, error)) {
+        reportServerError(error, request.method());
+        request.complete(false, error.errorString);
         return;
     }
-    if (!LoginManager::getInstance()->isLoggedIn())
+    if (request.type() == L"Auth") {
+        handleAuthResponse(data, request.method());
+        request.complete(true, std::wstring());
         return;
+    }
+    if (!LoginManager::getInstance()->isLoggedIn()) {
+        request.complete(false, kLostConnection);
+        return;
+    }
+    // The service took the request: what its reply lists is stored below.
+    request.complete(true, std::wstring());
     if (request.type() == L"Contacts" || request.type() == L"Messages") {
         DsObjectManager::Objects objects;
         const bool committed = handleDsObjects(data, objects);
@@ -501,15 +514,6 @@ void TQServerApi::reportServerError(const TQServerError& error, const std::wstri
     TLOG_ERROR << error;
     if (noticeHook())
         noticeHook()(error.errorString, "icon.servererr");
-}
-
-bool TQServerApi::handleServerError(TQServerRequest& request)
-{
-    TQServerError error;
-    if (!serverError(request, error))
-        return false;
-    reportServerError(error, request.method());
-    return true;
 }
 
 void TQServerApi::handleAuthResponse(const boost::shared_ptr<DomNode>& data, const std::wstring& method)

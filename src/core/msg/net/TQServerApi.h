@@ -3,6 +3,7 @@
 #include "core/msg/dsobject/DsObjectManager.h"
 #include "core/msg/dsobject/TQInt.h"
 #include "core/msg/net/TQServerError.h"
+#include "core/msg/net/TQServerRequest.h"
 #include "core/msg/poll/PollManager.h"
 #include "core/utils/HttpRequest.h"
 
@@ -17,7 +18,6 @@ namespace tesvara {
 class Contact;
 class DomNode;
 class SendMessageW;
-class TQServerRequest;
 
 // The client of the messaging service: one sending operation per request
 // kind, and the handling of every reply. Sending runs on the program's
@@ -65,8 +65,11 @@ public:
     void flagMessages(const std::vector<TQInt64>& ids, const std::wstring& status);
     void addContacts(const std::vector<Contact>& contacts);
     void editContacts(const std::vector<Contact>& contacts);
-    // True when the Messages/Send request was posted.
-    bool sendMessages(const std::vector<SendMessageW>& messages);
+    // True when the Messages/Send request was posted; then `done` learns,
+    // once its reply has been handled, whether the service took the
+    // messages.
+    bool sendMessages(const std::vector<SendMessageW>& messages,
+                      const TQServerRequest::Completion& done = TQServerRequest::Completion());
     void poll(const PollManager::Revisions& revisions);
     void readContacts(const std::vector<TQInt64>& ids);
     void readMessages(const std::vector<TQInt64>& ids);
@@ -100,8 +103,6 @@ public:
     // Reports a failure: the login fails for Auth requests and code 5, the
     // error log, the notice. Program's thread.
     void reportServerError(const TQServerError& error, const std::wstring& method);
-    // serverError, then reportServerError; true when the reply failed.
-    bool handleServerError(TQServerRequest& request);
 
     void handleAuthResponse(const boost::shared_ptr<DomNode>& data, const std::wstring& method);
     void handleChallengeReply(const boost::shared_ptr<DomNode>& data);
@@ -120,7 +121,8 @@ private:
     TQServerApi() {}
 
     // True when the request was posted.
-    bool send(const std::wstring& type, const std::wstring& method, const std::wstring& data);
+    bool send(const std::wstring& type, const std::wstring& method, const std::wstring& data,
+              const TQServerRequest::Completion& done = TQServerRequest::Completion());
     void handleOnProgramThread(TQServerRequest& request);
     void handleOnWorker(TQServerRequest& request);
 };

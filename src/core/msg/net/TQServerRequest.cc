@@ -58,6 +58,14 @@ TQServerRequest::TQServerRequest(const std::wstring& type, const std::wstring& m
 {
 }
 
+void TQServerRequest::complete(bool answered, const std::wstring& failure)
+{
+    Completion completion;
+    completion.swap(completion_);
+    if (completion)
+        completion(answered, failure);
+}
+
 TQServerRequest::~TQServerRequest()
 {
     dataNode_.reset();

@@ -2,6 +2,7 @@
 
 #include "core/utils/HttpRequest.h"
 
+#include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
@@ -30,6 +31,9 @@ public:
     // or failed to create or post it, which the caller reports as a lost
     // connection.
     enum SendResult { Posted, NotSent, Failed };
+    // Told, on the program's thread, how a posted request ended: answered
+    // (true), or failed with the words of the failure.
+    typedef boost::function<void(bool answered, const std::wstring& failure)> Completion;
 
     TQServerRequest(const std::wstring& type, const std::wstring& method);
     ~TQServerRequest();
@@ -45,6 +49,10 @@ public:
     // Not owned; attached before send.
     void setListener(HttpRequest::Listener* listener) { listener_ = listener; }
     HttpRequest::Listener* listener() const { return listener_; }
+    // Called once when the reply has been handled; none by default.
+    void setCompletion(const Completion& completion) { completion_ = completion; }
+    // Calls the completion, at most once.
+    void complete(bool answered, const std::wstring& failure);
     HttpRequest* httpRequest() const { return httpRequest_; }
 
     // Builds the envelope around the Data content and posts it. Once only,
@@ -90,6 +98,7 @@ private:
     uint64_t loginAttempt_ = 0;
     HttpRequest* httpRequest_ = nullptr;
     HttpRequest::Listener* listener_ = nullptr;
+    Completion completion_;
     boost::shared_ptr<DomNode> dataNode_;
     boost::shared_ptr<DomNode> errorsNode_;
     bool parsed_ = false;

@@ -319,7 +319,7 @@ void Window::renderFrame()
     const double now = currentTimeSeconds();
     if (resting_) {
         // A paint while resting: the ticks would have gone on until now.
-        lastFrameTime_ = now - restStep_;
+        lastFrameTime_ = std::max(lastFrameTime_, now - restStep_);
         resting_ = false;
         restEnded();
     }
@@ -381,8 +381,9 @@ void Window::endRestForPass()
     if (!resting_)
         return;
     resting_ = false;
-    // The tick before this one came a step ago.
-    lastFrameTime_ = currentTimeSeconds() - restStep_;
+    // The tick before this one came a step ago (unless nothing has since
+    // the rest began).
+    lastFrameTime_ = std::max(lastFrameTime_, currentTimeSeconds() - restStep_);
     restEnded();
 }
 

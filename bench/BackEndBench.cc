@@ -5,12 +5,20 @@
 // Mesa on an Xvfb server started here and presents each frame (its swap
 // copies the frame to the server). BM_SideBySide first checks that the two
 // drew the same scene, then alternates them frame by frame in one run, so
-// both see the same load on the machine, and prints their ratio; there
-// neither side's time includes presenting the frame.
+// both see the same load on the machine, and prints their ratio; there both
+// sides time the same work: the draws of the frame and waiting for them,
+// with the same edge wrapping, and neither side's time includes making its
+// context current or presenting the frame.
+//
+// Mesa fixes its thread count when the display is opened: BM_SideBySide runs
+// ours on as many threads as Mesa has, all of the machine's unless
+// LP_NUM_THREADS says otherwise. One against one:
+//   LP_NUM_THREADS=1 BackEndBench --benchmark_filter=SideBySide
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/raster/Rasterizer.h"
 #include "platform/win/OpenGLProbe.h"
 #include "platform/win/WindowPixo.h"
+#include "platform/win/BitmapTextureWinGL.h"
 #include "platform/win/WindowWinGL.h"
 #include "render/Bitmap.h"
 #include "support/SoftwareFrame.h"
@@ -23,6 +31,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <time.h>
 #include <unordered_map>
 #include <vector>
 
@@ -201,10 +210,24 @@ void BM_OpenGLBackEnd(benchmark::State& state)
 // Mesa draws on threads of its own: only the wall-clock time counts.
 BENCHMARK(BM_OpenGLBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Ours beside Mesa's, a frame of each in turn. The argument is the software
-// rasteriser's thread count, 0 for as many as the machine gives it; Mesa
-// keeps its own (all cores unless LP_NUM_THREADS says otherwise). Counters:
-// ours_fps, gl_fps and ratio = ours_fps / gl_fps; ours_covered and
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// Mesa's thread count: LP_NUM_THREADS, else 0 (all the machine's).
+int mesaThreads()
+{
+    const char* text = std::getenv("LP_NUM_THREADS");
+    return text ? std::max(0, std::atoi(text)) : 0;
+}
+
+// Ours beside Mesa's, a frame of each in turn, each side on as many threads
+// as the other. Counters:
+// ours_fps, gl_fps and ratio = ours_fps / gl_fps; cpu_ratio, the same
+// ratio of frames per CPU-second of the process; ours_covered and
 // gl_covered, the pixels the quads cover in a frame of each, and differ, the
 // pixels where the two frames differ by more than a few steps. The label
 // names the OpenGL renderer and our threads and instructions.
@@ -222,8 +245,8 @@ void BM_SideBySide(benchmark::State& state)
     const std::vector<BitmapRef> softwareBitmaps = thumbnails();
     shim::Rasterizer& raster = WindowPixo::rasterizer();
     const int machineThreads = raster.threadCount();
-    if (state.range(0) > 0)
-        raster.setThreadCount(static_cast<int>(state.range(0)));
+    if (mesaThreads() > 0)
+        raster.setThreadCount(mesaThreads());
 
     // Both must draw the same picture, or the race means nothing.
     drawScene(software, softwareBitmaps);
@@ -240,19 +263,44 @@ void BM_SideBySide(benchmark::State& state)
         return;
     }
 
+    // The back end's textures clamp with GL_CLAMP, which blends a border
+    // colour in at the edges; ours clamps addresses to the edge texels, as
+    // GL_CLAMP_TO_EDGE does, and that is what both sides do here.
+    gl->beginFrame();
+    for (const BitmapRef& bitmap : glBitmaps) {
+        auto* texture = dynamic_cast<BitmapTextureWinGL*>(bitmap->texture());
+        if (!texture)
+            continue;
+        glBindTexture(GL_TEXTURE_2D, texture->name());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl->endFrame();
+
     using Clock = std::chrono::steady_clock;
     Clock::duration ours{}, theirs{};
+    // The process's CPU time in each side's part: only that side's threads
+    // work then, so frames per CPU-second compare even on a busy machine.
+    double oursCpu = 0.0, theirsCpu = 0.0;
     for (auto _ : state) {
+        const double cpuStart = processCpuSeconds();
         const Clock::time_point start = Clock::now();
         drawScene(software, softwareBitmaps);
         benchmark::DoNotOptimize(software.frameBuffer->pixels());
-        const Clock::time_point middle = Clock::now();
-        // Drawn and waited for, but not presented, as ours is not.
+        const Clock::time_point end = Clock::now();
+        const double cpuEnd = processCpuSeconds();
+        // Drawn and waited for, but not presented, as ours is not; making
+        // the context current is outside the time too.
         gl->beginFrame();
+        const double glCpuStart = processCpuSeconds();
+        const Clock::time_point glStart = Clock::now();
         drawWall(*gl, glBitmaps);
         glFinish();
-        theirs += Clock::now() - middle;
-        ours += middle - start;
+        theirs += Clock::now() - glStart;
+        theirsCpu += processCpuSeconds() - glCpuStart;
+        ours += end - start;
+        oursCpu += cpuEnd - cpuStart;
         gl->endFrame();
     }
     const double frames = static_cast<double>(state.iterations());
@@ -261,16 +309,19 @@ void BM_SideBySide(benchmark::State& state)
     state.counters["ours_fps"] = oursFps;
     state.counters["gl_fps"] = theirsFps;
     state.counters["ratio"] = oursFps / theirsFps;
+    if (oursCpu > 0.0 && theirsCpu > 0.0)
+        state.counters["cpu_ratio"] = (frames / oursCpu) / (frames / theirsCpu);
     state.counters["ours_covered"] = static_cast<double>(oursCovered);
     state.counters["gl_covered"] = static_cast<double>(theirsCovered);
     state.counters["differ"] = static_cast<double>(differentPixels(oursFrame, theirsFrame));
-    state.SetLabel(renderer + " vs ours on " + std::to_string(raster.threadCount()) + " threads, " +
+    state.SetLabel(renderer + " on " + (mesaThreads() > 0 ? std::to_string(mesaThreads()) : std::string("all")) +
+                   " threads vs ours on " + std::to_string(raster.threadCount()) + " threads, " +
                    shim::simdLevelName(raster.simdLevel()));
 
     raster.setThreadCount(machineThreads);
     software.releaseTextures();
     closeOpenGLWindow(gl);
 }
-BENCHMARK(BM_SideBySide)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,6 +1,8 @@
 // Video pictures per second: a 640 x 360 clip of 50 pictures (made by the
 // ffmpeg tool) served from loopback, demultiplexed, decoded and converted to
-// 32-bit pictures by the player, taken as fast as they come; and the
+// 32-bit pictures by the player, taken as fast as they come. pictures/s
+// counts the pictures the player decoded and converted, whether or not the
+// clock showed them; taken/s those the clock showed, for comparison. Also the
 // allocations of a steady picture (picture buffers from the pool, and every
 // C++ allocation of the process while playing).
 #include "platform/ie/ManualThreadQueue.h"
@@ -68,6 +70,7 @@ void BM_PicturesDecodedAndConverted(benchmark::State& state)
     test::TestClock clock;
 
     long pictures = 0;
+    long takenPictures = 0;
     long steadyPictures = 0;
     long steadyAllocations = 0;
     long steadyBuffers = 0;
@@ -103,7 +106,8 @@ void BM_PicturesDecodedAndConverted(benchmark::State& state)
                 queue.waitForJobs(0.0005);
             }
         }
-        pictures += taken;
+        takenPictures += taken;
+        pictures += static_cast<MoviePlayerAVC*>(player)->picturesConvertedForTesting();
         player->close();
         while (MoviePlayerAVC::livePlayersForTesting() > 0) {
             queue.runPending();
@@ -111,6 +115,7 @@ void BM_PicturesDecodedAndConverted(benchmark::State& state)
         }
     }
     state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
+    state.counters["taken/s"] = benchmark::Counter(static_cast<double>(takenPictures), benchmark::Counter::kIsRate);
     if (steadyPictures > 0) {
         state.counters["allocs/picture"] = static_cast<double>(steadyAllocations) / steadyPictures;
         state.counters["buffers/picture"] = static_cast<double>(steadyBuffers) / steadyPictures;
@@ -119,6 +124,11 @@ void BM_PicturesDecodedAndConverted(benchmark::State& state)
 BENCHMARK(BM_PicturesDecodedAndConverted)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// The process's own allocation functions, to count: GCC sees free() given
+// what this operator new returned and takes the pair for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size)
 {
@@ -137,3 +147,5 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+
+#pragma GCC diagnostic pop

@@ -184,6 +184,9 @@ void Layer::setNeedsLayout()
         return;
     flags |= needsLayout;
     layoutInvalidated();
+    // The root's layout is what the window's quiet tick looks at.
+    if (window && window->root() == this)
+        window->wakeIfResting();
     for (Layer* ancestor = parent; ancestor && !(ancestor->flags & childNeedsLayout);
          ancestor = ancestor->parent) {
         ancestor->flags |= childNeedsLayout;

@@ -768,6 +768,7 @@ void MoviePlayerAVC::handOver(AVFrame* picture)
     uint8_t* target[4] = {reinterpret_cast<uint8_t*>(frame->pixels), nullptr, nullptr, nullptr};
     int lines[4] = {width * 4, 0, 0, 0};
     sws_scale(scaler_, picture->data, picture->linesize, 0, picture->height, target, lines);
+    ++picturesConverted_;
     frame->timeStamp = time;
     boost::lock_guard<boost::mutex> lock(mutex_);
     frames_.push_back(frame);

@@ -99,6 +99,8 @@ public:
     size_t pooledFramesForTesting();
     // Picture buffers the pool has allocated; 0 without a pool.
     size_t frameAllocationsForTesting();
+    // Pictures decoded and converted so far, whether shown or not.
+    long picturesConvertedForTesting() const { return picturesConverted_; }
     double soundClockForTesting() { return soundClock(); }
     // Scales interleaved 16-bit samples, each product truncated toward 0.
     static void scaleSamples(int16_t* samples, size_t count, float volume);
@@ -181,6 +183,7 @@ private:
     SwsContext* scaler_ = nullptr;
     // The input has been decoded to its last picture.
     std::atomic<bool> videoDrained_{false};
+    std::atomic<long> picturesConverted_{0};
     bool endedTold_ = false;
 
     // The picture clock: a picture time and the wall time it held at; the

@@ -48,6 +48,7 @@ Window::Window()
 
 Window::~Window()
 {
+    resting_ = false;
     detachRoot();
     requestRedraw();
     root_ = nullptr;
@@ -98,7 +99,7 @@ void Window::detachRoot()
 
 void Window::setRootLayer(Layer* layer)
 {
-    updateRequested_ = true;
+    requestUpdate();
     if (layer == root_)
         return;
     detachRoot();
@@ -127,7 +128,7 @@ void Window::forgetLayer(Layer* layer)
 
 void Window::setFocusLayer(Layer* layer)
 {
-    updateRequested_ = true;
+    requestUpdate();
     if (layer == focusLayer_)
         return;
     if (layer && !layer->acceptsFocus())
@@ -143,7 +144,7 @@ void Window::setFocusLayer(Layer* layer)
 
 void Window::setViewport(int width, int height)
 {
-    updateRequested_ = true;
+    requestUpdate();
     // A minimised window reports an empty client area; keep the last
     // projection rather than divide by zero.
     if (width <= 0 || height <= 0)
@@ -182,7 +183,7 @@ Vec2 Window::worldToPixels(float x, float y) const
 
 void Window::mouseButton(int button, bool pressed, int clickCount, int modifiers)
 {
-    updateRequested_ = true;
+    requestUpdate();
     if (button < 0 || button > 2)
         return;
     buttons_[button] = pressed;
@@ -221,7 +222,7 @@ void Window::mouseButton(int button, bool pressed, int clickCount, int modifiers
 
 void Window::mouseMove(float x, float y, int modifiers)
 {
-    updateRequested_ = true;
+    requestUpdate();
     mouseMotion_.x += x - mousePosition_.x;
     mouseMotion_.y += y - mousePosition_.y;
     mousePosition_ = Vec2(x, y);
@@ -237,7 +238,7 @@ void Window::mouseMove(float x, float y, int modifiers)
 
 void Window::mouseWheel(float dx, float dy, int modifiers)
 {
-    updateRequested_ = true;
+    requestUpdate();
     wheelMotion_.x += dx;
     wheelMotion_.y += dy;
     if (!root_)
@@ -254,7 +255,7 @@ void Window::mouseWheel(float dx, float dy, int modifiers)
 
 void Window::keyEvent(uint32_t keyCode, bool pressed, int modifiers)
 {
-    updateRequested_ = true;
+    requestUpdate();
     Layer* receiver = focusLayer_ ? focusLayer_ : keyTarget_;
     if (!receiver)
         return;
@@ -271,7 +272,7 @@ void Window::keyEvent(uint32_t keyCode, bool pressed, int modifiers)
 
 void Window::charEvent(uint32_t character)
 {
-    updateRequested_ = true;
+    requestUpdate();
     Layer* receiver = focusLayer_ ? focusLayer_ : keyTarget_;
     if (!receiver)
         return;
@@ -296,7 +297,7 @@ void Window::forgetInput()
 
 void Window::resetInput()
 {
-    updateRequested_ = true;
+    requestUpdate();
     forgetInput();
     lastFrameTime_ = currentTimeSeconds();
     requestRedraw();
@@ -304,6 +305,8 @@ void Window::resetInput()
 
 void Window::clearInput()
 {
+    // The back end has stopped its timer.
+    resting_ = false;
     forgetInput();
 }
 
@@ -314,6 +317,12 @@ void Window::renderFrame()
     if (!root_)
         return;
     const double now = currentTimeSeconds();
+    if (resting_) {
+        // A paint while resting: the ticks would have gone on until now.
+        lastFrameTime_ = std::max(lastFrameTime_, now - restStep_);
+        resting_ = false;
+        restEnded();
+    }
     timeStep_ = std::min(now - lastFrameTime_, maximumTimeStep);
     lastFrameTime_ = now;
 
@@ -339,10 +348,15 @@ void Window::renderFrame()
     std::copy(buttons_, buttons_ + 3, previousButtons_);
 }
 
+bool Window::isQuiet() const
+{
+    return lastPassQuiet_ && !updateRequested_ && !(flags_ & redrawRequested) && root_ &&
+        !(root_->flags & Layer::needsLayout);
+}
+
 bool Window::skipQuietTick()
 {
-    if (!lastPassQuiet_ || updateRequested_ || (flags_ & redrawRequested) || !root_ ||
-        (root_->flags & Layer::needsLayout))
+    if (!isQuiet())
         return false;
     const double now = currentTimeSeconds();
     // Now and then a full pass all the same, for state a layer polls without
@@ -353,6 +367,33 @@ bool Window::skipQuietTick()
     timeStep_ = std::min(now - lastFrameTime_, maximumTimeStep);
     lastFrameTime_ = now;
     return true;
+}
+
+double Window::beginRest(double tickStep)
+{
+    restStep_ = tickStep;
+    resting_ = true;
+    return lastFullPassTime_ + quietPassInterval - lastFrameTime_;
+}
+
+void Window::endRestForPass()
+{
+    if (!resting_)
+        return;
+    resting_ = false;
+    // The tick before this one came a step ago (unless nothing has since
+    // the rest began).
+    lastFrameTime_ = std::max(lastFrameTime_, currentTimeSeconds() - restStep_);
+    restEnded();
+}
+
+void Window::wake()
+{
+    resting_ = false;
+    // As after a tick now: the next tick's pass steps from here.
+    lastFrameTime_ = currentTimeSeconds();
+    timeStep_ = restStep_;
+    restEnded();
 }
 
 void Window::updateLayer(Layer* layer)

@@ -178,10 +178,18 @@ public:
     // Moves keyboard focus. Nothing changes when the current focus refuses to
     // resign; when the new layer refuses to become focus, no layer has it.
     void setFocusLayer(Layer* layer);
-    void requestRedraw() { flags_ |= redrawRequested; }
+    void requestRedraw()
+    {
+        flags_ |= redrawRequested;
+        wakeIfResting();
+    }
     // For a layer that waits on the clock or on another thread without
     // drawing: the next tick runs the update pass.
-    void requestUpdate() { updateRequested_ = true; }
+    void requestUpdate()
+    {
+        updateRequested_ = true;
+        wakeIfResting();
+    }
 
     // --- Coordinates ----------------------------------------------------------
     // The client size in pixels, at show and on every resize.
@@ -218,6 +226,28 @@ public:
     bool skipQuietTick();
     static constexpr double quietPassInterval = 0.25;
 
+    // --- Rest -----------------------------------------------------------------
+    // When the next tick would be skipped (after a pass that drew nothing, or
+    // a skipped tick) the back end may stop ticking until the window needs a
+    // pass again. beginRest returns the seconds until the next pass due
+    // anyway; the back end's timer comes back then (or earlier: the tick is
+    // then skipped and the rest begins again). Input, a redraw, update or
+    // root layout request and a paint end the rest through restEnded, with
+    // the frame clock as if the ticks had gone on.
+    bool isQuiet() const;
+    // tickStep: the time between two ticks, the step the frame clock goes on
+    // with while no tick comes.
+    double beginRest(double tickStep);
+    bool isResting() const { return resting_; }
+    // The timer that ended the rest runs a pass: its step is one tick.
+    void endRestForPass();
+    // Whatever makes the next tick run a pass calls it.
+    void wakeIfResting()
+    {
+        if (resting_)
+            wake();
+    }
+
     // --- Portable drawing -----------------------------------------------------
     void pushMatrix(const Matrix4& matrix);
     void popMatrix();
@@ -245,12 +275,15 @@ protected:
     // For the back ends.
     void setEffectsLevel(int level) { effectsLevel_ = level; }
     void clearFlag(Flag flag) { flags_ &= static_cast<uint8_t>(~flag); }
+    // The rest ended: the back end ticks again.
+    virtual void restEnded() {}
 
 private:
     void updateLayer(Layer* layer);
     void drawLayer(Layer* layer);
     void detachRoot();
     void forgetInput();
+    void wake();
 
     Layer* root_ = nullptr; // not owned
     Layer* keyTarget_ = nullptr;
@@ -286,6 +319,9 @@ private:
     // The last update pass asked for no frame.
     bool lastPassQuiet_ = false;
     double lastFullPassTime_ = 0.0;
+    bool resting_ = false;
+    // The tick's step when the rest began.
+    double restStep_ = 0.0;
 };
 
 } // namespace tesvara

@@ -1,5 +1,6 @@
 #include "platform/win/WindowWin.h"
 
+#include "core/utils/PlatformServices.h"
 #include "core/utils/ThreadQueue.h"
 #include "platform/shim/msg/MainWindow.h"
 #include "platform/shim/msg/VirtualKeys.h"
@@ -7,11 +8,17 @@
 #include "stats/Stats.h"
 #include "ui/viewer/UIController.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tesvara {
 
 using namespace shim;
 
 namespace {
+
+// The shortest period of a window timer: the 1 ms render timer ticks at it.
+const double kTimerMinimumSeconds = 0.010;
 
 bool isDown(int virtualKey)
 {
@@ -150,6 +157,8 @@ void WindowWin::show()
         // Whatever back end draws it, this is the program's main window.
         setMainWindow(hwnd);
         renderTimerId = SetTimer(hwnd, renderTimer, 1, nullptr);
+        lastTickTime_ = currentTimeSeconds();
+        tickStep_ = kTimerMinimumSeconds;
         Rect rect = frame();
         setViewport(static_cast<int>(rect.width), static_cast<int>(rect.height));
         resetInput();
@@ -158,6 +167,24 @@ void WindowWin::show()
     BringWindowToTop(hwnd);
     SetFocus(hwnd);
     EnableWindow(reinterpret_cast<HWND>(GetWindowLongPtrW(hwnd, GWLP_HWNDPARENT)), FALSE);
+}
+
+void WindowWin::restIfQuiet()
+{
+    if (!restAllowed_ || !hwnd || !visible || !isQuiet())
+        return;
+    // Whole milliseconds, rounded up but for rounding noise of the clock: a
+    // timer a little early only skips its tick and rests again.
+    const double milliseconds = std::ceil(beginRest(tickStep_) * 1000.0 - 1e-3);
+    renderTimerId = SetTimer(hwnd, renderTimer, static_cast<UINT>(std::max(1.0, milliseconds)), nullptr);
+}
+
+void WindowWin::restEnded()
+{
+    // The wake stands for a tick now; the next one comes a period later.
+    lastTickTime_ = currentTimeSeconds();
+    if (hwnd && visible)
+        renderTimerId = SetTimer(hwnd, renderTimer, 1, nullptr);
 }
 
 void WindowWin::hide()
@@ -195,15 +222,25 @@ LRESULT WindowWin::handleMessage(HWND window, UINT message, WPARAM wParam, LPARA
         renderFrame();
         paintDC = nullptr;
         EndPaint(window, &paint);
+        restIfQuiet();
         return 0;
     }
     case WM_ERASEBKGND:
         return 1;
     case WM_TIMER:
         if (wParam == renderTimerId) {
-            // At rest a tick costs a clock read, not an update pass.
-            if (!skipQuietTick())
+            // At rest the timer sleeps until the next pass due anyway;
+            // whatever needs a pass sooner wakes it (restEnded).
+            const double now = currentTimeSeconds();
+            if (!isResting())
+                tickStep_ = now - lastTickTime_;
+            lastTickTime_ = now;
+            if (skipQuietTick()) {
+                restIfQuiet();
+            } else {
+                endRestForPass();
                 InvalidateRect(window, nullptr, FALSE);
+            }
             return 0;
         }
         break;

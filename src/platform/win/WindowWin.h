@@ -45,6 +45,22 @@ public:
     const wchar_t* className() override;
     shim::LRESULT handleMessage(shim::HWND window, shim::UINT message, shim::WPARAM wParam,
                                 shim::LPARAM lParam) override;
+
+    // For tests: a window that ticks at every period, resting never.
+    void setRestForTesting(bool allowed) { restAllowed_ = allowed; }
+
+protected:
+    void restEnded() override;
+
+private:
+    // The timer sleeps until the window's next pass due anyway.
+    void restIfQuiet();
+
+    bool restAllowed_ = true;
+    // The time of the last tick (or of the wake that stood for one), and the
+    // time between the last two ticks that were not the end of a rest.
+    double lastTickTime_ = 0.0;
+    double tickStep_ = 0.0;
 };
 
 // The job the window's close command posts: the viewer was left through the

@@ -1,6 +1,7 @@
-// test-labels: perf-budgets threads
+// test-labels: perf-budgets speed-2 threads
 #include "platform/shim/raster/ArgbColor.h"
 #include "platform/shim/raster/BandPool.h"
+#include "platform/shim/raster/SpanKernels.h"
 #include "platform/shim/raster/Rasterizer.h"
 #include "platform/shim/raster/RasterTestSupport.h"
 
@@ -36,9 +37,10 @@ std::vector<uint32_t> picture(int size, int seed)
 // scissored block and quads reaching past every side of the frame. A
 // recorded frame is drawn whole at its end, else each draw at once; bands 0
 // leaves their number to the rasteriser.
-std::vector<uint32_t> drawScene(int threads, int bands, bool recorded)
+std::vector<uint32_t> drawScene(int threads, int bands, bool recorded, SimdLevel level = SimdLevel::Scalar)
 {
     TestCanvas canvas(320, 240);
+    EXPECT_TRUE(canvas.raster.setSimdLevel(level));
     canvas.raster.setThreadCount(threads);
     canvas.raster.setBandCountForTesting(bands);
     if (recorded)
@@ -92,21 +94,25 @@ std::vector<uint32_t> drawScene(int threads, int bands, bool recorded)
 
 } // namespace
 
-TEST(RasterBands, FrameIsTheSameBitForBitWhateverTheBandsAndThreads)
+TEST(RasterBands, FrameIsTheSameBitForBitWhateverTheKernelBandsAndThreads)
 {
     const std::vector<uint32_t> one = drawScene(1, 1, false);
     struct Case {
         int threads, bands;
     };
-    const Case cases[] = {{1, 8}, {3, 1}, {3, 2}, {3, 3}, {3, 8}, {2, 0}, {3, 0}, {8, 0}};
-    for (bool recorded : {false, true})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.bands << " bands, recorded "
-                                            << recorded);
-            const std::vector<uint32_t> banded = drawScene(c.threads, c.bands, recorded);
-            ASSERT_EQ(banded.size(), one.size());
-            EXPECT_EQ(std::memcmp(banded.data(), one.data(), one.size() * 4), 0);
-        }
+    const Case cases[] = {{1, 1}, {1, 8}, {3, 1}, {3, 2}, {3, 3}, {3, 8}, {2, 0}, {3, 0}, {8, 0}};
+    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse41, SimdLevel::Avx2}) {
+        if (!simdLevelSupported(level))
+            continue;
+        for (bool recorded : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << simdLevelName(level) << ", " << c.threads << " threads, "
+                                                << c.bands << " bands, recorded " << recorded);
+                const std::vector<uint32_t> banded = drawScene(c.threads, c.bands, recorded, level);
+                ASSERT_EQ(banded.size(), one.size());
+                EXPECT_EQ(std::memcmp(banded.data(), one.data(), one.size() * 4), 0);
+            }
+    }
 }
 
 TEST(RasterBands, RecordedDrawsWaitForTheFrameEndOrANewTarget)

@@ -33,7 +33,9 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
 
 } // namespace
 
-XvfbServer::XvfbServer(int width, int height)
+XvfbServer::XvfbServer(int width, int height) : XvfbServer(width, height, 24, {}) {}
+
+XvfbServer::XvfbServer(int width, int height, int depth, const std::vector<std::string>& arguments)
 {
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -44,10 +46,11 @@ XvfbServer::XvfbServer(int width, int height)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    pid_ = spawn("Xvfb", {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                          "-noreset"},
-                 &actions);
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    std::vector<std::string> all{"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                                 "-noreset"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    pid_ = spawn("Xvfb", all, &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (pid_ < 0) {

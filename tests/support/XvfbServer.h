@@ -9,12 +9,16 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace tesvara::test {
 
 class XvfbServer {
 public:
     XvfbServer(int width, int height);
+    // A screen of that depth, with more arguments for the server (such as
+    // "-extension", "MIT-SHM" to refuse an extension).
+    XvfbServer(int width, int height, int depth, const std::vector<std::string>& arguments);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

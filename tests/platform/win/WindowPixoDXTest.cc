@@ -246,6 +246,45 @@ TESVARA_CHILD_MAIN(ProbeDirectDraw)
     return 0;
 }
 
+// Without DirectDraw (the null display has none) the window draws as the
+// plain one but shows nothing; the plain window shows the frame.
+TESVARA_CHILD_MAIN(PresentWithoutDirectDraw)
+{
+    setNullDisplayMonitors({{0, 0, kWidth, kHeight}});
+    ManualThreadQueue queue;
+    for (int i = 0; i < 2; ++i) {
+        WindowPixoDX* withoutDirectDraw = i == 0 ? new WindowPixoDX(ScreenWin::forPrimaryMonitor()) : nullptr;
+        WindowPixo* window = withoutDirectDraw ? withoutDirectDraw : new WindowPixo(ScreenWin::forPrimaryMonitor());
+        window->show();
+        window->paintDC = GetDC(window->hwnd);
+        ColourRoot colours;
+        window->setRootLayer(&colours.root);
+        colours.frame(*window, 0xFF8000);
+        window->setRootLayer(nullptr);
+        ReleaseDC(window->hwnd, window->paintDC);
+        window->paintDC = nullptr;
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        const bool captured = captureWindowPixels(window->hwnd, pixels, &width, &height) && !pixels.empty();
+        std::printf("%s%s: drawn %06x, shown %06x\n", i == 0 ? "DirectDraw window" : "plain window",
+                    withoutDirectDraw && !withoutDirectDraw->directDraw() ? " without DirectDraw" : "",
+                    window->frameBuffer ? window->frameBuffer->pixels()[0] & 0xFFFFFFu : 0u,
+                    captured ? pixels[0] & 0xFFFFFFu : 0u);
+        window->hide();
+        window->close();
+        queue.runUntilIdle();
+    }
+    return 0;
+}
+
+TEST(WindowPixoDXWithoutDirectDraw, DrawsAsThePlainWindowButShowsNothing)
+{
+    std::string output;
+    EXPECT_EQ(test::runChild("PresentWithoutDirectDraw", {{"TESVARA_NULL_DISPLAY", "1"}}, &output), 0);
+    EXPECT_EQ(output, "DirectDraw window without DirectDraw: drawn ff8000, shown 000000\n"
+                      "plain window: drawn ff8000, shown ff8000\n");
+}
+
 namespace {
 
 struct ProbeCase {

@@ -15,12 +15,18 @@ namespace tesvara::shim {
 
 namespace {
 
+// The attach being checked, and the handler that takes every other error.
+std::atomic<unsigned long> attachSerial{0};
 std::atomic<bool> attachFailed{false};
+XErrorHandler otherErrors = nullptr;
 
-int noteAttachError(Display*, XErrorEvent*)
+int noteAttachError(Display* display, XErrorEvent* error)
 {
-    attachFailed = true;
-    return 0;
+    if (error->serial == attachSerial) {
+        attachFailed = true;
+        return 0;
+    }
+    return otherErrors ? otherErrors(display, error) : 0;
 }
 
 // Holds Xlib's own lock: the connection is shared with the display's threads.
@@ -113,10 +119,11 @@ std::unique_ptr<X11SharedImage> X11SharedImage::create(HWND window, int width, i
     // A server that cannot reach the segment (another machine, another
     // namespace) answers the attach with an error.
     attachFailed = false;
-    XErrorHandler previous = XSetErrorHandler(noteAttachError);
+    attachSerial = NextRequest(display);
+    otherErrors = XSetErrorHandler(noteAttachError);
     XShmAttach(display, &state->segment);
     syncAndWake(display);
-    XSetErrorHandler(previous);
+    XSetErrorHandler(otherErrors);
     // Both sides hold it now: it goes when the last of them lets go.
     shmctl(state->segment.shmid, IPC_RMID, nullptr);
     state->attached = !attachFailed;

@@ -16,7 +16,7 @@ pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(IMAGES REQUIRED IMPORTED_TARGET libjpeg libpng libtiff-4 libwebp)
 find_library(GIF_LIBRARY gif REQUIRED)
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrandr xext)
 pkg_check_modules(OPENGL REQUIRED IMPORTED_TARGET gl)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # Only to keep ALSA's own error lines off the terminal.

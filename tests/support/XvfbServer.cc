@@ -34,6 +34,11 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
 } // namespace
 
 XvfbServer::XvfbServer(int width, int height, const std::vector<std::string>& arguments)
+    : XvfbServer(width, height, 24, arguments)
+{
+}
+
+XvfbServer::XvfbServer(int width, int height, int depth, const std::vector<std::string>& arguments)
 {
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -44,7 +49,7 @@ XvfbServer::XvfbServer(int width, int height, const std::vector<std::string>& ar
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     std::vector<std::string> all{"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
                                  "-noreset"};
     all.insert(all.end(), arguments.begin(), arguments.end());

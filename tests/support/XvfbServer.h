@@ -18,6 +18,9 @@ public:
     // Further arguments go to Xvfb (`{"-extension", "GLX"}` leaves out
     // OpenGL, as a remote display may).
     XvfbServer(int width, int height, const std::vector<std::string>& arguments = {});
+    // A screen of that depth, with more arguments for the server (such as
+    // "-extension", "MIT-SHM" to refuse an extension).
+    XvfbServer(int width, int height, int depth, const std::vector<std::string>& arguments);
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

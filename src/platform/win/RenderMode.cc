@@ -2,14 +2,18 @@
 
 #include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
+#include "platform/shim/ddraw/DirectDraw.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/win/ScreenWin.h"
 #include "platform/win/OpenGLProbe.h"
 #include "platform/win/WinServices.h"
 #include "platform/win/WindowWinGL.h"
 #include "platform/win/WindowPixo.h"
+#include "platform/win/WindowPixoDX.h"
 #include "platform/win/WindowWinD3D.h"
 #include "render/SoftwareRendering.h"
+
+#include <boost/intrusive_ptr.hpp>
 
 namespace tesvara {
 
@@ -53,7 +57,21 @@ std::wstring getEffectsMode()
 
 bool probeDirectDraw()
 {
-    return false;
+    using namespace shim;
+    // Released on every way out.
+    boost::intrusive_ptr<IDirectDraw7> directDraw = WindowPixoDX::createDirectDraw();
+    if (!directDraw)
+        return false;
+    DDCAPS caps = {};
+    caps.dwSize = sizeof(caps);
+    if (FAILED(directDraw->GetCaps(&caps, nullptr)) || !(caps.dwCaps & DDCAPS_BLT))
+        return false;
+    DDSURFACEDESC2 mode = {};
+    mode.dwSize = sizeof(mode);
+    if (FAILED(directDraw->GetDisplayMode(&mode)) || !(mode.dwFlags & DDSD_PIXELFORMAT))
+        return false;
+    const DDPIXELFORMAT& format = mode.ddpfPixelFormat;
+    return (format.dwFlags & DDPF_RGB) && (format.dwRGBBitCount == 24 || format.dwRGBBitCount == 32);
 }
 
 bool probeOpenGLMode()
@@ -106,13 +124,14 @@ int renderModeForLaunch()
 
 Window* Window::create(const boost::shared_ptr<Screen>& screen)
 {
-    // DirectDraw never qualifies here: the software back end stands in for
-    // it. Direct3D qualifies only with the test form's stand-in device.
+    // Direct3D qualifies only with the test form's stand-in device.
     switch (renderModeForLaunch()) {
     case renderModeOpenGL:
         return new WindowWinGL(screen);
     case renderModeDirect3D:
         return new WindowWinD3D(screen);
+    case renderModeSoftwareDirectDraw:
+        return new WindowPixoDX(screen);
     default:
         return new WindowPixo(screen);
     }

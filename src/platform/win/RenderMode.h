@@ -28,8 +28,9 @@ void probeRenderModeAtStartup();
 // changed since the last launch. Answers the mode to build.
 int renderModeForLaunch();
 
-// Capability probes. This platform has neither DirectDraw nor Direct3D (a
-// test can install a stand-in Direct3D; its probe runs once per process).
+// Capability probes. This platform has no Direct3D (a test can install a
+// stand-in Direct3D; its probe runs once per process). DirectDraw qualifies
+// on an X display that takes shared pictures at 24 or 32 bits per pixel.
 // OpenGL qualifies on a card that runs every effect, or whenever the
 // preference asks for every effect; never when the run asks for software.
 bool probeDirectDraw();

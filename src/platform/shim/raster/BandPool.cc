@@ -123,9 +123,15 @@ void BandPool::work()
             wake_.wait(lock, [&] { return run_.load(std::memory_order_acquire) >> 32 != seen; });
             --sleepers_;
         }
+        // The generation first, the stop after: the destructor sets stopping_
+        // before it moves run_ on, so a worker that takes the stop generation
+        // as seen also sees the stop. Read the other way round, a stop landing
+        // between the reads would leave it asleep waiting for a later run.
+        seen = run_.load(std::memory_order_acquire) >> 32;
+        if (wakeHookForTesting_)
+            wakeHookForTesting_();
         if (stopping_.load(std::memory_order_acquire))
             return;
-        seen = run_.load(std::memory_order_acquire) >> 32;
         takeBands(true);
     }
 }

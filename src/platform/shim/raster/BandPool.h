@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tesvara::shim {
@@ -35,6 +36,11 @@ public:
     // least 1.
     static int machineThreads();
 
+    // Called on a worker between taking a new generation and checking for
+    // the stop; set before the first run.
+    void setWakeHookForTesting(std::function<void()> hook) { wakeHookForTesting_ = std::move(hook); }
+    bool stoppingForTesting() const { return stopping_.load(std::memory_order_acquire); }
+
 private:
     void work();
     // Claims and runs bands of the current run until none is left; a worker
@@ -58,6 +64,7 @@ private:
     // Set before run_ names the run that uses them.
     const std::function<void(int)>* job_ = nullptr;
     std::fenv_t environment_;
+    std::function<void()> wakeHookForTesting_;
 };
 
 } // namespace tesvara::shim

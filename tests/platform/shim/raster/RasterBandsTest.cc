@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace tesvara;
@@ -174,6 +178,37 @@ TEST(BandPool, EveryBandRunsOnceInEveryRun)
         total += counts[band].load();
     }
     EXPECT_GT(total, 0);
+}
+
+TEST(BandPool, AWorkerWakingAsThePoolStopsStillStops)
+{
+    // The worker is held between taking the run's generation and checking for
+    // the stop until the destructor has published the stop; it must still
+    // leave, or the destructor waits for it for ever.
+    auto pool = std::make_unique<BandPool>(2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    pool->setWakeHookForTesting([&, raw = pool.get()] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (held)
+                return;
+            held = true;
+        }
+        changed.notify_all();
+        while (!raw->stoppingForTesting())
+            std::this_thread::yield();
+    });
+    std::atomic<int> runs{0};
+    pool->run(2, [&](int) { runs.fetch_add(1, std::memory_order_relaxed); });
+    EXPECT_EQ(runs.load(), 2);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    pool.reset();
+    EXPECT_FALSE(pool);
 }
 
 TEST(BandPool, OneThreadRunsOnTheCaller)

@@ -10,8 +10,9 @@ namespace tesvara {
 
 Url::Url(const std::wstring& text)
 {
-    // The generic-syntax splitter; it matches every text.
-    static const Regex expression(
+    // The generic-syntax splitter; it matches every text. Never destroyed:
+    // the program's thread may read an address while the process ends.
+    static const Regex& expression = *new Regex(
         L"^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\\?([^#]*))?(#(.*))?");
 
     RegexMatch match;

@@ -53,11 +53,14 @@ TEST(RenderMode, StartUpAndLaunchesProbeOnlyWhenThePreferenceChanged)
     } launches[] = {
         {L"all", renderModeOpenGL, 2},     // the first launch probes again
         {L"all", renderModeOpenGL, 2},     // unchanged: no probe
-        {L"auto", renderModeSoftware, 3},  // nothing qualifies on this machine
-        {L"auto", renderModeSoftware, 3},
-        {L"none", renderModeSoftware, 4},
-        {L"SOFTWARE", renderModeSoftware, 5},
-        {L"software", renderModeSoftware, 6}, // compared exactly for the change
+        // Nothing qualifies for OpenGL on this machine; the test's X server
+        // offers shared memory at 24 bits, so software frames go through
+        // DirectDraw.
+        {L"auto", renderModeSoftwareDirectDraw, 3},
+        {L"auto", renderModeSoftwareDirectDraw, 3},
+        {L"none", renderModeSoftwareDirectDraw, 4},
+        {L"SOFTWARE", renderModeSoftwareDirectDraw, 5},
+        {L"software", renderModeSoftwareDirectDraw, 6}, // compared exactly for the change
         {L"all", renderModeOpenGL, 7},
     };
     boost::shared_ptr<Screen> screen;
@@ -68,7 +71,7 @@ TEST(RenderMode, StartUpAndLaunchesProbeOnlyWhenThePreferenceChanged)
     }
     // Once a software mode was chosen the flag stays on.
     EXPECT_TRUE(isSoftwareRendering());
-    EXPECT_FALSE(probeDirectDraw());
+    EXPECT_TRUE(probeDirectDraw());
     EXPECT_FALSE(probeDirect3D());
 }
 

@@ -22,6 +22,7 @@
 #include "ui/viewer/UIController.h"
 #include "ui/widgets/AdPanel.h"
 #include "ui/widgets/AdThumbLayer.h"
+#include "ui/widgets/CategoryMenuController.h"
 #include "ui/widgets/NotificationPanel.h"
 #include "ui/widgets/RegistrationPanel.h"
 #include "ui/widgets/StatusPanel.h"
@@ -138,7 +139,7 @@ TEST_F(PanelsInViewerTest, AFeedThatCannotBeLoadedSaysSoBeforeTheDiscoverFeed)
     EXPECT_EQ(status.message(), L"Loading...");
     EXPECT_EQ(status.fadeTarget(), 1.0f);
     feed->ensureRange(IndexRange(0, 20));
-    // The load and its retries 0.5 s apart.
+    // The load; a page the server says is missing is not asked for again.
     for (int i = 0; i < 400 && status.message() == L"Loading..."; ++i) {
         h.queue.waitForJobs(0.05);
         h.queue.runUntilIdle();
@@ -148,13 +149,18 @@ TEST_F(PanelsInViewerTest, AFeedThatCannotBeLoadedSaysSoBeforeTheDiscoverFeed)
     EXPECT_EQ(status.fadeTarget(), 1.0f);
     h.queue.runUntilIdle();
     EXPECT_NE(c->notificationPanel()->firstText().find(L"Enjoy the Discover feed below."), std::wstring::npos);
-    EXPECT_EQ(server.requests("/missing.xml"), 4);
+    EXPECT_EQ(server.requests("/missing.xml"), 1);
 
-    // A page that yields no feed: only the notice.
+    // A page that yields no feed: the notice, and the status says that the
+    // Discover menu (whose host answers on a closed port) was not loaded.
     reset();
     c->showFeed(FeedPtr(), true);
+    for (int i = 0; i < 1200 && c->categoryMenuController()->isRequesting(); ++i) {
+        h.queue.waitForJobs(0.05);
+        h.queue.runUntilIdle();
+    }
     h.queue.runUntilIdle();
-    EXPECT_EQ(status.fadeTarget(), 0.0f);
+    EXPECT_EQ(status.message(), L"The menu could not be loaded.");
     EXPECT_NE(c->notificationPanel()->firstText().find(L"Enjoy the Discover feed below."), std::wstring::npos);
     EXPECT_EQ(c->notificationPanel()->fadeTarget(), 1.0f);
 }

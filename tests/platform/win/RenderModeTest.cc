@@ -82,7 +82,9 @@ TEST(RenderMode, AHeadlessRunAllowsOnlySoftwareDrawing)
         test::ScopedEnv software("TESVARA_SOFTWARE_RENDERING", "1");
         EXPECT_FALSE(probeOpenGLMode());
         chooseRenderMode(true);
-        EXPECT_EQ(renderMode(), renderModeSoftware);
+        // Software frames, presented through DirectDraw where the display
+        // offers it, as the test's X server does.
+        EXPECT_EQ(renderMode(), renderModeSoftwareDirectDraw);
     }
     {
         test::ScopedEnv switchedOff("TESVARA_SOFTWARE_RENDERING", "0");

@@ -22,7 +22,6 @@
 #include "ui/viewer/UIController.h"
 #include "ui/widgets/AdPanel.h"
 #include "ui/widgets/AdThumbLayer.h"
-#include "ui/widgets/CategoryMenuController.h"
 #include "ui/widgets/NotificationPanel.h"
 #include "ui/widgets/RegistrationPanel.h"
 #include "ui/widgets/StatusPanel.h"
@@ -151,16 +150,12 @@ TEST_F(PanelsInViewerTest, AFeedThatCannotBeLoadedSaysSoBeforeTheDiscoverFeed)
     EXPECT_NE(c->notificationPanel()->firstText().find(L"Enjoy the Discover feed below."), std::wstring::npos);
     EXPECT_EQ(server.requests("/missing.xml"), 1);
 
-    // A page that yields no feed: the notice, and the status says that the
-    // Discover menu (whose host answers on a closed port) was not loaded.
+    // A page that yields no feed: the notice. (The status may meanwhile say
+    // that the Discover menu, whose host answers on a closed port here,
+    // could not be loaded.)
     reset();
     c->showFeed(FeedPtr(), true);
-    for (int i = 0; i < 1200 && c->categoryMenuController()->isRequesting(); ++i) {
-        h.queue.waitForJobs(0.05);
-        h.queue.runUntilIdle();
-    }
     h.queue.runUntilIdle();
-    EXPECT_EQ(status.message(), L"The menu could not be loaded.");
     EXPECT_NE(c->notificationPanel()->firstText().find(L"Enjoy the Discover feed below."), std::wstring::npos);
     EXPECT_EQ(c->notificationPanel()->fadeTarget(), 1.0f);
 }

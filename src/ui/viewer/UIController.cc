@@ -116,9 +116,12 @@ void UIController::buildViews()
     slideshow_.reset(new SlideshowController);
     mainLayer_ = new MainLayer;
     categoryMenuController_.reset(new CategoryMenuController(hudLayer()->categoryMenu));
+    // A menu that fails says so unless the status already tells of the
+    // feed: the directory loads at every launch, and its failure must not
+    // replace "Loading..." or a feed's own failure.
     categoryMenuController_->setFailureHandler(
         [this](const std::wstring&) {
-            if (isVisible())
+            if (isVisible() && hudLayer()->status.fadeTarget() == 0.0f)
                 hudLayer()->status.showLoadFailed(L"menu");
         });
     dragListener_.reset(new UIControllerDragEventListener(this, *dragPane()));

@@ -4,6 +4,7 @@
 #include "core/utils/ConfigManager.h"
 #include "core/utils/TextUtils.h"
 #include "platform/ie/CXmlDomDocument.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
 
@@ -73,12 +74,11 @@ protected:
     void TearDown() override
     {
         released = true;
-        // Released requests are deleted by the queue; the network thread's
-        // last posts arrive within a short while.
-        for (int i = 0; i < 5; ++i) {
-            queue.waitForJobs(0.02);
-            queue.runUntilIdle();
-        }
+        // Released requests are deleted by the queue once the network
+        // thread's last reports have been handled here: wait for those
+        // rather than for a while, or a late one reaches a queue that is gone.
+        EXPECT_TRUE(test::runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
+        queue.runUntilIdle();
         applyConfig("<Tesvara/>");
     }
 

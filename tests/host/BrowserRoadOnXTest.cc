@@ -378,7 +378,8 @@ TEST(BrowserRoadOnX, ALinkOutOpensATabAndTheDesktopsBrowserAndTheReturnButtonBri
     // link's tab in front, then the page's.
     ASSERT_TRUE(host.desktop().requestClose(viewer));
     EXPECT_TRUE(host.waitForWindow(kViewerClass, false).empty()) << "the viewer did not close";
-    const std::string linkTab = host.desktop().visibleWindow(kTabClass);
+    // The tab in front shows again once the viewer has gone.
+    const std::string linkTab = host.waitForWindow(kTabClass);
     ASSERT_FALSE(linkTab.empty());
     EXPECT_NE(linkTab, firstTab);
     EXPECT_FALSE(host.ended()) << host.errors();

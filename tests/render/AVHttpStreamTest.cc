@@ -85,7 +85,11 @@ protected:
     std::wstring url(const std::string& path) { return fromUtf8(server.url(path)); }
     bool runUntilComplete(AVHttpStream& stream)
     {
-        return test::runQueueUntil(queue, [&] { return stream.bufferProgress() == 1.0; });
+        // Every byte can be in before the transfer's end is reported; reads
+        // past the bytes wait for that report, which only this queue
+        // delivers, so wait until the network has nothing left to report.
+        return test::runQueueUntil(
+            queue, [&] { return stream.bufferProgress() == 1.0 && shim::outsideWorkCount() == 0; });
     }
 
     ManualThreadQueue queue;

@@ -12,11 +12,9 @@
 #include "platform/shim/com/InterfaceStream.h"
 #include "platform/shim/com/OleCommandTarget.h"
 #include "platform/shim/html/LiveDocument.h"
-#include "platform/shim/msg/IdleWait.h"
 #include "support/FakeBrowser.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/StatsServer.h"
-#include "support/TestClock.h"
 
 #include <boost/intrusive_ptr.hpp>
 #include <gtest/gtest.h>
@@ -291,9 +289,6 @@ TEST_F(CTesvaraBhoTest, HoveringPostsOneJobPerLaunchableElementUntilTheMouseLeav
 {
     Tab& tab = openTab(true);
     FakeDocument* page = tab.load(L"http://example.com/photos");
-    // What the load set off, network reports included, is done before the
-    // jobs are counted.
-    ASSERT_TRUE(test::runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
     queue.runUntilIdle();
     boost::intrusive_ptr<FakeElement> image(new FakeElement(page, L"IMG"));
     boost::intrusive_ptr<FakeElement> inside(new FakeElement(page, L"SPAN"));

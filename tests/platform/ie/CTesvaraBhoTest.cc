@@ -12,9 +12,11 @@
 #include "platform/shim/com/InterfaceStream.h"
 #include "platform/shim/com/OleCommandTarget.h"
 #include "platform/shim/html/LiveDocument.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "support/FakeBrowser.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/StatsServer.h"
+#include "support/TestClock.h"
 
 #include <boost/intrusive_ptr.hpp>
 #include <gtest/gtest.h>
@@ -142,12 +144,24 @@ protected:
         // The quits' jobs release the helper objects.
         tabs.clear();
         queue.runUntilIdle();
+        finishOutsideWork();
+    }
+
+    // The first tab of the process starts the services, which read the
+    // configuration through the network thread: its reports come back as
+    // jobs at a moment of the network thread's choosing. Tests that count
+    // jobs let it land first, and no report may outlive the test's queue.
+    void finishOutsideWork()
+    {
+        EXPECT_TRUE(test::runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
     }
 
     Tab& openTab(bool shown, bool withWindow = true)
     {
         tabs.emplace_back(new Tab(withWindow));
         tabs.back()->open(shown);
+        if (shim::outsideWorkCount() != 0)
+            finishOutsideWork();
         return *tabs.back();
     }
     PluginIE& plugin()

@@ -2,6 +2,7 @@
 
 #include "core/msg/dsobject/Archive.h"
 #include "core/utils/AppData.h"
+#include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/logging/LogStatement.h"
 
@@ -97,8 +98,8 @@ void MarshallTest::sqliteTest()
 {
     const std::wstring path = AppData::getInstance()->getFilePath(L"tesvara_sqlite3.db");
     TLOG_DEBUG << "Creating sql db at " << path;
-    // No data folder: nothing to open.
-    if (path.empty())
+    // No data folder, or no file of the user's own: nothing to open.
+    if (path.empty() || !createPrivateFile(path))
         return;
     sqlite3* db = nullptr;
     if (sqlite3_open(toUtf8(path).c_str(), &db) == SQLITE_OK) {

@@ -52,6 +52,9 @@ TEST(MarshallTest, SqliteTrialRunTwiceKeepsOneTableAndOneRow)
 
     const std::string path = findFile(run.dir.path() + "/data", "tesvara_sqlite3.db");
     ASSERT_NE("", path);
+    EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+              std::filesystem::status(path).permissions())
+        << "the user's own";
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
     auto scalar = [&](const char* sql) {

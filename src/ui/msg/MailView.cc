@@ -124,8 +124,29 @@ void MailView::submit(MessageComposeField* field)
         if (participants.size() == 1 || participant.contactId != me)
             message.RecipientId.push_back(participant.contactId);
     message.ThreadId = thread->threadId();
-    message.send();
     field->clear();
+    // The field empties at once; a reply the service did not take comes
+    // back into it, unless the user has started another meanwhile.
+    const boost::weak_ptr<bool> life = lifeToken();
+    const std::wstring keptText = text;
+    const bool posted = message.send([this, life, field, keptText, items](bool answered, const std::wstring& failure) {
+        if (!answered && !life.expired())
+            replyFailed(field, keptText, items, failure);
+    });
+    if (!posted)
+        replyFailed(field, keptText, items, std::wstring());
+}
+
+void MailView::replyFailed(MessageComposeField* field, const std::wstring& text,
+                           const std::vector<boost::shared_ptr<ContentItem>>& items, const std::wstring& failure)
+{
+    if (field->textField().getText().empty() && field->contentItems().empty()) {
+        field->textField().setText(text);
+        for (const boost::shared_ptr<ContentItem>& item : items)
+            field->addContent(item);
+    }
+    const std::wstring notSent(SendPanel::kNotSent);
+    ViewerServices::instance()->showNotice(failure.empty() ? notSent : notSent + L" " + failure, "icon.servererr");
 }
 
 float MailView::rowHeight(ListView*, uint64_t)

@@ -78,6 +78,9 @@ public:
     void didHide() override;
 
 private:
+    void replyFailed(MessageComposeField* field, const std::wstring& text,
+                     const std::vector<boost::shared_ptr<ContentItem>>& items, const std::wstring& failure);
+
     void messagesChanged(const DsObjectManager::Notifications& notifications);
     void releaseKeyboard();
     bool composeHasKeyboard() const;

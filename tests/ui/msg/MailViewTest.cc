@@ -9,6 +9,8 @@
 #include "core/msg/poll/PollManager.h"
 #include "feeds/ContentItem.h"
 #include "ui/msg/InboxThreadCache.h"
+#include "ui/viewer/PanelContainer.h"
+#include "ui/viewer/UIController.h"
 #include "ui/widgets/DragInfo.h"
 
 #include "support/InboxUiTesting.h"
@@ -83,6 +85,9 @@ protected:
         const Vec2 world = window.pixelsToWorld(px, py);
         window.mouseMove(world.x, world.y, 0);
     }
+
+    // What the viewer's notification panel says.
+    std::wstring notice() { return UIController::instance()->panelContainer()->notificationPanel.firstText(); }
 
     std::unique_ptr<MailView> view;
 };
@@ -208,6 +213,34 @@ TEST_F(MailViewTest, AReplyGoesToTheParticipantsButTheUserWithTheThreadsId)
                   "</RecipientId><ThreadId>22</ThreadId>",
               lastSend());
     EXPECT_EQ(std::vector<std::string>(), bed->service.problems());
+}
+
+TEST_F(MailViewTest, AReplyTheServiceFailsComesBackIntoTheFieldAndIsSaidNotSent)
+{
+    receive({message(1, 21, 100, kAnn, L"Read", L"hello")});
+    view->rowClicked(&view->threadList(), 21);
+    MessageComposeField& field = view->composeField();
+    field.textField().setText(L"See you at noon");
+    const boost::shared_ptr<ContentItem> photo = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>());
+    photo->setStringList(L"thumbnailUrls", {server.url("/thumb.png")});
+    ASSERT_TRUE(field.addContent(photo));
+
+    bed->service.setFault(test::FakeMessagingService::Fault::Errors, 1, "3", "Service says no");
+    view->submit(&field);
+    EXPECT_EQ(L"", field.textField().getText()) << "the field empties while the reply goes";
+    ASSERT_TRUE(bed->settle());
+    EXPECT_EQ(1, bed->sent("Messages/Send"));
+    EXPECT_EQ(L"See you at noon", field.textField().getText());
+    ASSERT_EQ(1u, field.contentItems().size());
+    EXPECT_EQ(photo, field.contentItems()[0]);
+    EXPECT_EQ(L"Your message was not sent. Service says no", notice());
+
+    // Taken by the service, the reply stays gone.
+    view->submit(&field);
+    ASSERT_TRUE(bed->settle());
+    EXPECT_EQ(2, bed->sent("Messages/Send"));
+    EXPECT_EQ(L"", field.textField().getText());
+    EXPECT_TRUE(field.contentItems().empty());
 }
 
 TEST_F(MailViewTest, ADroppedItemIsAttachedAndAContactRefused)

@@ -117,6 +117,16 @@ protected:
     {
         return runQueueUntil(queue, [this] { return detail().currentCell() && !detail().incomingCell(0); });
     }
+    // The preloads at these indices loaded; their downloads end in any order.
+    bool waitPreloaded(std::initializer_list<int> indices)
+    {
+        return runQueueUntil(queue, [this, indices] {
+            for (int i : indices)
+                if (!detail().incomingCell(i) || detail().incomingCell(i)->loadState() != MediaCell::ready)
+                    return false;
+            return true;
+        });
+    }
     // Frames with the loader's work between them until the condition holds.
     bool framesUntil(const std::function<bool()>& condition, double step = 1.0 / 30.0)
     {
@@ -188,9 +198,7 @@ TEST_F(DetailLayerTest, TheSelectedItemAndTheNextTwoImagesAreRequested)
     EXPECT_EQ(h->feed->items()[2], detail().requestedItem(2));
     EXPECT_EQ(0u, players.count());
     ASSERT_TRUE(waitPresented());
-    ASSERT_TRUE(runQueueUntil(queue, [this] {
-        return detail().incomingCell(2) && detail().incomingCell(2)->loadState() == MediaCell::ready;
-    }));
+    ASSERT_TRUE(waitPreloaded({2}));
     EXPECT_EQ(1, server.hits(path(2)));
     EXPECT_EQ(0, server.hits("/clip.mp4"));
     EXPECT_EQ(0, server.hits(path(3)));
@@ -199,9 +207,7 @@ TEST_F(DetailLayerTest, TheSelectedItemAndTheNextTwoImagesAreRequested)
     // two are asked for.
     h->frame(1.0);
     h->select(2);
-    ASSERT_TRUE(runQueueUntil(queue, [this] {
-        return detail().incomingCell(2) && detail().incomingCell(2)->loadState() == MediaCell::ready;
-    }));
+    ASSERT_TRUE(waitPreloaded({1, 2}));
     EXPECT_EQ(1, server.hits(path(2)));
     EXPECT_EQ(1, server.hits(path(3)));
     EXPECT_EQ(1, server.hits(path(4)));
@@ -441,9 +447,7 @@ TEST_F(DetailLayerTest, ACachedImageDuringTheSlideshowIsShownAtOnceAndRestartsTh
     showDetail(0);
     ASSERT_TRUE(waitPresented());
     // Items 1 and 2 are preloaded, so cached.
-    ASSERT_TRUE(runQueueUntil(queue, [this] {
-        return detail().incomingCell(2) && detail().incomingCell(2)->loadState() == MediaCell::ready;
-    }));
+    ASSERT_TRUE(waitPreloaded({1, 2}));
     h->frame(1.0);
     slideshow()->setPlaying(true);
     h->frame(2.6);

@@ -338,11 +338,15 @@ TEST(BrowserRoadOnX, ALinkOutOpensATabAndTheDesktopsBrowserAndTheReturnButtonBri
             shim::FramePng::write("browser-road-wall.actual.png", *seen);
         return "see browser-road-wall.actual.png";
     }();
-    // The item then fills the middle of the screen, where the wall has none.
     ASSERT_TRUE(host.desktop().click(kFirstItemX, kFirstItemY));
+    // The item then fills the middle of the screen, where the wall has none,
+    // and its caption strip has faded in: the open-link icon is drawn near
+    // white. A machine too busy to draw a while looks settled before then.
     ASSERT_TRUE(settledCapture(host.desktop(), 0, 0, kScreenWidth, kScreenHeight, [&](const shim::FrameBuffer& f) {
-        return isFirst(f.row(kItemShownY)[kItemShownX]);
-    })) << "the viewer did not settle on the item";
+        const uint32_t icon = f.row(kOpenLinkY)[kOpenLinkX];
+        return isFirst(f.row(kItemShownY)[kItemShownX]) && ((icon >> 16) & 0xFF) > 0xD0 && ((icon >> 8) & 0xFF) > 0xD0
+            && (icon & 0xFF) > 0xD0;
+    })) << "the viewer did not settle on the item with its caption strip";
     ASSERT_TRUE(host.desktop().click(kOpenLinkX, kOpenLinkY));
 
     // The viewer hides and leaves the return button; the link opens in a new

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -197,13 +196,13 @@ TEST(CXmlDomDocument, OnlyInternalEntitiesAreDeclared)
     EXPECT_EQ(external->documentElement()->text(), L"caf ok");
 }
 
-TEST(CXmlDomDocument, EntityBombGivesNoDocumentQuickly)
+TEST(CXmlDomDocument, EntityBombGivesNoDocumentAndSaysWhy)
 {
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(CXmlDomDocument::parse(fixture("xml/entity-bomb.xml")));
-    // A guard against expansion, not a speed measure: expanding would take
-    // minutes and gigabytes.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // Stopped by the bound, not expanded: that would take minutes and
+    // gigabytes.
+    std::wstring refusal;
+    EXPECT_FALSE(CXmlDomDocument::parse(fixture("xml/entity-bomb.xml"), std::wstring(), &refusal));
+    EXPECT_EQ(refusal, L"entities expand past the bound");
 }
 
 TEST(CXmlDomDocument, MarkupIsTheRootElement)

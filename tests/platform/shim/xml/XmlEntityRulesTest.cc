@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -102,11 +101,13 @@ TEST(XmlEntityRules, ExternalAndParameterEntitiesRefuseTheDocumentWithoutReading
 
 TEST(XmlEntityRules, ExpansionIsBounded)
 {
-    const auto started = std::chrono::steady_clock::now();
+    // The bound stops the expansion: the library would take minutes and
+    // gigabytes over it.
     std::ifstream bomb(fixturePath("xml/entity-bomb.xml"), std::ios::binary);
-    EXPECT_FALSE(XmlDocument::load(std::string(std::istreambuf_iterator<char>(bomb), std::istreambuf_iterator<char>())));
-    // A guard against expansion, not a speed measure.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    std::string refusal;
+    EXPECT_FALSE(XmlDocument::load(std::string(std::istreambuf_iterator<char>(bomb), std::istreambuf_iterator<char>()),
+                                   std::string_view(), &refusal));
+    EXPECT_EQ(refusal, "entities expand past the bound");
 
     // 100,000 bytes a reference: up to 1 MiB of expansion is allowed for a
     // small document, ten times the document for a large one.

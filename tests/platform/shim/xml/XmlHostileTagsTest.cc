@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 using namespace tesvara::shim;
 
@@ -27,23 +26,21 @@ std::string elementWithAttributes(size_t count, const std::string& doctype = std
            + "/></channel></rss>";
 }
 
-double secondsToLoad(const std::string& xml, std::string& refusal)
+// Why the document was refused; empty when it was read.
+std::string refusalOf(const std::string& xml)
 {
-    const auto start = std::chrono::steady_clock::now();
+    std::string refusal;
     EXPECT_FALSE(XmlDocument::load(xml, std::string_view(), &refusal));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return refusal;
 }
 
 } // namespace
 
 TEST(XmlHostileTags, FortyThousandAttributesAreRefusedAtOnce)
 {
-    const std::string xml = elementWithAttributes(40000);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(XmlDocument::load(xml));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // A generous bound, under sanitizers: the library alone took 12 s.
-    EXPECT_LT(seconds, 2.0);
+    // Refused by the scan before the library sees it: the library alone took
+    // 12 s over them.
+    EXPECT_EQ(refusalOf(elementWithAttributes(40000)), "too many attributes on one element");
 }
 
 TEST(XmlHostileTags, ThreeHundredAttributesStillRead)
@@ -90,12 +87,8 @@ TEST(XmlHostileTags, TheInternalSubsetCannotHideATagFromTheScan)
         {"tag in an entity", "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY e \"<item" + attributes(40000, '\'')
                                  + "/>\">]><rss>&e;</rss>"},
     };
-    for (const auto& c : cases) {
-        std::string refusal;
-        // A generous bound, under sanitizers.
-        EXPECT_LT(secondsToLoad(c.xml, refusal), 2.0) << c.name;
-        EXPECT_EQ(refusal, "too many attributes on one element") << c.name;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(refusalOf(c.xml), "too many attributes on one element") << c.name;
     // The subset is still read by its own syntax: a '>' in a literal or a
     // comment does not end it.
     const boost::shared_ptr<XmlDocument> document = XmlDocument::load(

@@ -142,6 +142,9 @@ std::string probeOpenGL(bool* answer, bool* contextMade)
 {
     if (contextMade)
         *contextMade = false;
+    // What the probe loads goes when it ends: the back end that draws in
+    // OpenGL makes its own context.
+    PrivateGLConnection connection;
     HWND window = createProbeWindow();
     if (!window)
         return std::string();
@@ -161,7 +164,6 @@ std::string probeOpenGL(bool* answer, bool* contextMade)
     }
     if (contextMade)
         *contextMade = true;
-    loadGLEntryPoints();
     addProgramProfiles(glStringOf(GL_EXTENSIONS));
 
     std::string extensions;

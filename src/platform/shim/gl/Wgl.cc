@@ -23,10 +23,12 @@ std::mutex formatsMutex;
 std::map<HWND, int> windowFormats;
 thread_local HDC currentDC = nullptr;
 thread_local HGLRC currentContext = nullptr;
+// The thread's PrivateGLConnection, if any.
+thread_local Display* privateConnection = nullptr;
 
 Display* connection()
 {
-    return x11Connection();
+    return privateConnection ? privateConnection : x11Connection();
 }
 
 int screenOf(Display* display)
@@ -177,10 +179,26 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
     XVisualInfo* info = glXGetVisualFromFBConfig(display, configs[static_cast<size_t>(format - 1)]);
     if (!info)
         return FALSE;
+    Display* windows = x11Connection();
+    if (display != windows && windows) {
+        // The window is made on the program's connection: its own Visual of that ID.
+        XVisualInfo wanted = {};
+        wanted.visualid = info->visualid;
+        int count = 0;
+        XVisualInfo* same = XGetVisualInfo(windows, VisualIDMask, &wanted, &count);
+        XFree(info);
+        info = same;
+        if (!info)
+            return FALSE;
+    }
     unsigned long id = x11WindowWithVisual(window, info->visual, info->depth);
     XFree(info);
     if (!id)
         return FALSE;
+    // Requests on two connections reach the server in no set order: the
+    // window must exist before the other connection draws into it.
+    if (display != windows && windows)
+        XSync(windows, False);
     std::lock_guard<std::mutex> lock(formatsMutex);
     windowFormats[window] = format;
     return TRUE;
@@ -263,6 +281,27 @@ PROC wglGetProcAddress(const char* name)
     if (std::strncmp(name, "wgl", 3) == 0)
         return nullptr;
     return reinterpret_cast<PROC>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+PrivateGLConnection::PrivateGLConnection()
+{
+    Display* windows = x11Connection();
+    if (!windows)
+        return;
+    Display* own = XOpenDisplay(DisplayString(windows));
+    if (!own)
+        return;
+    display_ = own;
+    previous_ = privateConnection;
+    privateConnection = own;
+}
+
+PrivateGLConnection::~PrivateGLConnection()
+{
+    if (!display_)
+        return;
+    privateConnection = static_cast<Display*>(previous_);
+    XCloseDisplay(static_cast<Display*>(display_));
 }
 
 BOOL SwapBuffers(HDC dc)

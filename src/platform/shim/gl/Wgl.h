@@ -59,6 +59,23 @@ HDC wglGetCurrentDC();
 PROC wglGetProcAddress(const char* name);
 BOOL SwapBuffers(HDC dc);
 
+// While it lives, the wgl calls of the thread that made it use an X
+// connection of its own (windows stay on the program's): closing that
+// connection frees what GLX loaded for it, the driver and its threads, which
+// a look at what OpenGL offers need not keep. Without a display it does
+// nothing.
+class PrivateGLConnection {
+public:
+    PrivateGLConnection();
+    ~PrivateGLConnection();
+    PrivateGLConnection(const PrivateGLConnection&) = delete;
+    PrivateGLConnection& operator=(const PrivateGLConnection&) = delete;
+
+private:
+    void* display_ = nullptr;
+    void* previous_ = nullptr;
+};
+
 typedef BOOL (*PFNWGLSWAPINTERVALEXTPROC)(int interval);
 typedef const char* (*PFNWGLGETEXTENSIONSSTRINGARBPROC)(HDC dc);
 typedef const char* (*PFNWGLGETEXTENSIONSSTRINGEXTPROC)();

@@ -135,16 +135,18 @@ bool openGLProbeAnswer(const std::string& vendor, const std::string& renderer, c
 
 std::string openGLExtensionList()
 {
-    return probeOpenGL();
+    const std::string extensions = probeOpenGL();
+    closeProbeGLConnection();
+    return extensions;
 }
 
 std::string probeOpenGL(bool* answer, bool* contextMade)
 {
     if (contextMade)
         *contextMade = false;
-    // What the probe loads goes when it ends: the back end that draws in
-    // OpenGL makes its own context.
-    PrivateGLConnection connection;
+    // On the probes' own connection, so that closing it frees what the
+    // probe loaded: the back end that draws in OpenGL makes its own context.
+    ProbeGLConnection connection;
     HWND window = createProbeWindow();
     if (!window)
         return std::string();

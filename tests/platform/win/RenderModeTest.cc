@@ -57,22 +57,28 @@ bool driverLoaded()
 
 } // namespace
 
-TEST(RenderMode, TheOpenGLProbeLeavesNoDriverOrThreadsBehind)
+TEST(RenderMode, TheOpenGLProbesDriverGoesWhenItsConnectionCloses)
 {
     test::ScopedEnv allowed("TESVARA_SOFTWARE_RENDERING", "0");
     const int threads = threadCount();
-    std::string lists[2];
+    std::string lists[3];
     bool answers[2] = {true, true};
     for (int probe = 0; probe < 2; ++probe) {
         bool contextMade = false;
         lists[probe] = probeOpenGL(&answers[probe], &contextMade);
         ASSERT_TRUE(contextMade) << "the test's X server offers OpenGL";
-        EXPECT_FALSE(driverLoaded()) << probe;
-        EXPECT_EQ(threadCount(), threads) << probe;
+        EXPECT_TRUE(driverLoaded()) << "kept for the probes that follow";
     }
-    // The driver loaded afresh answers the same.
+    shim::closeProbeGLConnection();
+    EXPECT_FALSE(driverLoaded());
+    EXPECT_EQ(threadCount(), threads);
+    // A usage report's probe loads the driver afresh and closes it at once.
+    lists[2] = openGLExtensionList();
+    EXPECT_FALSE(driverLoaded());
+    EXPECT_EQ(threadCount(), threads);
     EXPECT_NE(lists[0], "");
     EXPECT_EQ(lists[1], lists[0]);
+    EXPECT_EQ(lists[2], lists[0]);
     EXPECT_FALSE(answers[0]);
     EXPECT_FALSE(answers[1]);
 }
@@ -86,6 +92,7 @@ TEST(RenderMode, StartUpAndLaunchesProbeOnlyWhenThePreferenceChanged)
     setEffectsMode(L"all");
     initProcessServices();
     EXPECT_EQ(renderModeProbeCount(), 1);
+    EXPECT_TRUE(driverLoaded()) << "the first launch probes again on it";
     // "all" qualifies OpenGL whatever the card.
     EXPECT_EQ(renderMode(), renderModeOpenGL);
     EXPECT_FALSE(isSoftwareRendering());
@@ -114,6 +121,8 @@ TEST(RenderMode, StartUpAndLaunchesProbeOnlyWhenThePreferenceChanged)
         setEffectsMode(launch.mode);
         EXPECT_EQ(renderModeForLaunch(), launch.expectedMode);
         EXPECT_EQ(renderModeProbeCount(), launch.probes);
+        // No window was made: nothing of OpenGL stays.
+        EXPECT_FALSE(driverLoaded()) << launch.mode;
     }
     // Once a software mode was chosen the flag stays on.
     EXPECT_TRUE(isSoftwareRendering());

@@ -23,8 +23,11 @@ std::mutex formatsMutex;
 std::map<HWND, int> windowFormats;
 thread_local HDC currentDC = nullptr;
 thread_local HGLRC currentContext = nullptr;
-// The thread's PrivateGLConnection, if any.
+// The probes' connection while a ProbeGLConnection lives on this thread.
 thread_local Display* privateConnection = nullptr;
+// The probes' connection, open from the first probe to closeProbeGLConnection.
+std::recursive_mutex probeMutex;
+Display* probeConnection = nullptr;
 
 Display* connection()
 {
@@ -283,25 +286,38 @@ PROC wglGetProcAddress(const char* name)
     return reinterpret_cast<PROC>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
-PrivateGLConnection::PrivateGLConnection()
+ProbeGLConnection::ProbeGLConnection()
 {
     Display* windows = x11Connection();
     if (!windows)
         return;
-    Display* own = XOpenDisplay(DisplayString(windows));
-    if (!own)
+    probeMutex.lock();
+    if (!probeConnection)
+        probeConnection = XOpenDisplay(DisplayString(windows));
+    if (!probeConnection) {
+        probeMutex.unlock();
         return;
-    display_ = own;
+    }
+    held_ = true;
     previous_ = privateConnection;
-    privateConnection = own;
+    privateConnection = probeConnection;
 }
 
-PrivateGLConnection::~PrivateGLConnection()
+ProbeGLConnection::~ProbeGLConnection()
 {
-    if (!display_)
+    if (!held_)
         return;
     privateConnection = static_cast<Display*>(previous_);
-    XCloseDisplay(static_cast<Display*>(display_));
+    probeMutex.unlock();
+}
+
+void closeProbeGLConnection()
+{
+    std::lock_guard<std::recursive_mutex> lock(probeMutex);
+    if (probeConnection) {
+        XCloseDisplay(probeConnection);
+        probeConnection = nullptr;
+    }
 }
 
 BOOL SwapBuffers(HDC dc)

@@ -3,7 +3,8 @@
 #include "render/Bitmap.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace tesvara {
@@ -18,6 +19,52 @@ uint32_t packComponent(float value)
         return 0;
     return std::min<uint32_t>(255u, static_cast<uint32_t>(scaled > 256.0f ? 256.0f : scaled));
 }
+
+// The numbers std::rand gives in a process that never seeds it (this C
+// library's additive generator from seed 1), one stream for the process,
+// without the lock std::rand takes for each number: a full-screen gradient
+// asks for a million of them while the viewer starts.
+class RandStream {
+public:
+    static RandStream& instance()
+    {
+        static RandStream stream;
+        return stream;
+    }
+
+    std::mutex& mutex() { return mutex_; }
+
+    int next()
+    {
+        const uint32_t value = uint32_t(state_[front_]) + uint32_t(state_[rear_]);
+        state_[front_] = int32_t(value);
+        front_ = front_ + 1 == size ? 0 : front_ + 1;
+        rear_ = rear_ + 1 == size ? 0 : rear_ + 1;
+        return int(value >> 1);
+    }
+
+private:
+    static constexpr int size = 31;
+
+    RandStream()
+    {
+        int32_t word = 1;
+        state_[0] = word;
+        for (int i = 1; i < size; ++i) {
+            const int32_t high = word / 127773, low = word % 127773;
+            word = 16807 * low - 2836 * high;
+            if (word < 0)
+                word += 2147483647;
+            state_[i] = word;
+        }
+        for (int i = 0; i < 10 * size; ++i)
+            next();
+    }
+
+    std::mutex mutex_;
+    int32_t state_[size];
+    int front_ = 3, rear_ = 0;
+};
 
 } // namespace
 
@@ -39,12 +86,13 @@ BitmapRef Bitmap::createGreyGradient(float width, float height, float top, float
         if (i < h && j >= 0 && j < w)
             cells[static_cast<size_t>(i) * w + j] += value;
     };
+    RandStream& stream = RandStream::instance();
+    std::lock_guard<std::mutex> lock(stream.mutex());
     for (int i = 0; i < h; ++i) {
         const float grey = (top + (static_cast<float>(i) / h) * (bottom - top)) * 255.0f;
         for (int j = 0; j < w; ++j) {
-            // Noise of 0 to 2 from 15 random bits (this C library's rand
-            // gives 31).
-            const float r = static_cast<float>(std::rand() & 0x7FFF) * (1.0f / 16383.5f);
+            // Noise of 0 to 2 from 15 random bits (the stream gives 31).
+            const float r = static_cast<float>(stream.next() & 0x7FFF) * (1.0f / 16383.5f);
             add(i, j + 1, r * 7.0f / 16.0f);
             add(i + 1, j - 1, r * 3.0f / 16.0f);
             add(i + 1, j, r * 5.0f / 16.0f);

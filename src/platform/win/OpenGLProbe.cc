@@ -135,13 +135,18 @@ bool openGLProbeAnswer(const std::string& vendor, const std::string& renderer, c
 
 std::string openGLExtensionList()
 {
-    return probeOpenGL();
+    const std::string extensions = probeOpenGL();
+    closeProbeGLConnection();
+    return extensions;
 }
 
 std::string probeOpenGL(bool* answer, bool* contextMade)
 {
     if (contextMade)
         *contextMade = false;
+    // On the probes' own connection, so that closing it frees what the
+    // probe loaded: the back end that draws in OpenGL makes its own context.
+    ProbeGLConnection connection;
     HWND window = createProbeWindow();
     if (!window)
         return std::string();
@@ -161,7 +166,6 @@ std::string probeOpenGL(bool* answer, bool* contextMade)
     }
     if (contextMade)
         *contextMade = true;
-    loadGLEntryPoints();
     addProgramProfiles(glStringOf(GL_EXTENSIONS));
 
     std::string extensions;

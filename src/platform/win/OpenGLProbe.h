@@ -20,7 +20,8 @@ std::string glStringOf(unsigned name);
 std::set<std::string>& vertexProgramProfiles();
 std::set<std::string>& fragmentProgramProfiles();
 
-// Makes a hidden OpenGL window and context, fills the profile sets and
+// Makes a hidden OpenGL window and context (on the probes' X connection,
+// see ProbeGLConnection), fills the profile sets and
 // answers the extension list (the window-system list when there is one,
 // else the GL list); empty when no window or context could be made, the
 // answer then untouched. With an answer: whether the card runs every

@@ -21,7 +21,8 @@ namespace {
 
 int currentRenderMode = renderModeUnprobed;
 // Starts empty, and the start-up probe leaves it so: the first launch of a
-// process probes again.
+// process probes again, on the probes' connection the start-up probe left
+// open, and closes it.
 std::wstring lastProbedEffectsMode;
 int probeCount = 0;
 
@@ -118,6 +119,9 @@ int renderModeForLaunch()
     if (mode != lastProbedEffectsMode) {
         chooseRenderMode(!isSoftwareMode(mode));
         lastProbedEffectsMode = mode;
+        // The start-up probe's driver served this one too; the window draws
+        // on a context of its own.
+        shim::closeProbeGLConnection();
     }
     return currentRenderMode;
 }

@@ -1,6 +1,7 @@
-// test-labels: platform-window
+// test-labels: platform-window speed-2
 #include "core/utils/PlatformServices.h"
 #include "core/utils/Storage.h"
+#include "platform/win/OpenGLProbe.h"
 #include "platform/win/RenderMode.h"
 #include "platform/win/WindowPixo.h"
 #include "render/SoftwareRendering.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fstream>
 #include <memory>
+#include <string>
 
 using namespace tesvara;
 
@@ -29,7 +33,55 @@ void setEffectsMode(const wchar_t* mode)
     ASSERT_TRUE(Storage::getInstance()->setValue(L"Prefs", L"LocalConfig", L"EffectsMode", mode));
 }
 
+// Threads of this process.
+int threadCount()
+{
+    int count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks))
+            count += entry->d_name[0] != '.';
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+// Whether an OpenGL driver (a DRI module) is mapped into this process.
+bool driverLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("_dri.so") != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace
+
+TEST(RenderMode, TheOpenGLProbesDriverGoesWhenItsConnectionCloses)
+{
+    test::ScopedEnv allowed("TESVARA_SOFTWARE_RENDERING", "0");
+    const int threads = threadCount();
+    std::string lists[3];
+    bool answers[2] = {true, true};
+    for (int probe = 0; probe < 2; ++probe) {
+        bool contextMade = false;
+        lists[probe] = probeOpenGL(&answers[probe], &contextMade);
+        ASSERT_TRUE(contextMade) << "the test's X server offers OpenGL";
+        EXPECT_TRUE(driverLoaded()) << "kept for the probes that follow";
+    }
+    shim::closeProbeGLConnection();
+    EXPECT_FALSE(driverLoaded());
+    EXPECT_EQ(threadCount(), threads);
+    // A usage report's probe loads the driver afresh and closes it at once.
+    lists[2] = openGLExtensionList();
+    EXPECT_FALSE(driverLoaded());
+    EXPECT_EQ(threadCount(), threads);
+    EXPECT_NE(lists[0], "");
+    EXPECT_EQ(lists[1], lists[0]);
+    EXPECT_EQ(lists[2], lists[0]);
+    EXPECT_FALSE(answers[0]);
+    EXPECT_FALSE(answers[1]);
+}
 
 // One process: the start-up probe, then launches with changing preferences.
 TEST(RenderMode, StartUpAndLaunchesProbeOnlyWhenThePreferenceChanged)
@@ -40,6 +92,7 @@ TEST(RenderMode, StartUpAndLaunchesProbeOnlyWhenThePreferenceChanged)
     setEffectsMode(L"all");
     initProcessServices();
     EXPECT_EQ(renderModeProbeCount(), 1);
+    EXPECT_TRUE(driverLoaded()) << "the first launch probes again on it";
     // "all" qualifies OpenGL whatever the card.
     EXPECT_EQ(renderMode(), renderModeOpenGL);
     EXPECT_FALSE(isSoftwareRendering());
@@ -68,6 +121,8 @@ TEST(RenderMode, StartUpAndLaunchesProbeOnlyWhenThePreferenceChanged)
         setEffectsMode(launch.mode);
         EXPECT_EQ(renderModeForLaunch(), launch.expectedMode);
         EXPECT_EQ(renderModeProbeCount(), launch.probes);
+        // No window was made: nothing of OpenGL stays.
+        EXPECT_FALSE(driverLoaded()) << launch.mode;
     }
     // Once a software mode was chosen the flag stays on.
     EXPECT_TRUE(isSoftwareRendering());

@@ -23,10 +23,15 @@ std::mutex formatsMutex;
 std::map<HWND, int> windowFormats;
 thread_local HDC currentDC = nullptr;
 thread_local HGLRC currentContext = nullptr;
+// The probes' connection while a ProbeGLConnection lives on this thread.
+thread_local Display* privateConnection = nullptr;
+// The probes' connection, open from the first probe to closeProbeGLConnection.
+std::recursive_mutex probeMutex;
+Display* probeConnection = nullptr;
 
 Display* connection()
 {
-    return x11Connection();
+    return privateConnection ? privateConnection : x11Connection();
 }
 
 int screenOf(Display* display)
@@ -177,10 +182,26 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
     XVisualInfo* info = glXGetVisualFromFBConfig(display, configs[static_cast<size_t>(format - 1)]);
     if (!info)
         return FALSE;
+    Display* windows = x11Connection();
+    if (display != windows && windows) {
+        // The window is made on the program's connection: its own Visual of that ID.
+        XVisualInfo wanted = {};
+        wanted.visualid = info->visualid;
+        int count = 0;
+        XVisualInfo* same = XGetVisualInfo(windows, VisualIDMask, &wanted, &count);
+        XFree(info);
+        info = same;
+        if (!info)
+            return FALSE;
+    }
     unsigned long id = x11WindowWithVisual(window, info->visual, info->depth);
     XFree(info);
     if (!id)
         return FALSE;
+    // Requests on two connections reach the server in no set order: the
+    // window must exist before the other connection draws into it.
+    if (display != windows && windows)
+        XSync(windows, False);
     std::lock_guard<std::mutex> lock(formatsMutex);
     windowFormats[window] = format;
     return TRUE;
@@ -263,6 +284,40 @@ PROC wglGetProcAddress(const char* name)
     if (std::strncmp(name, "wgl", 3) == 0)
         return nullptr;
     return reinterpret_cast<PROC>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+}
+
+ProbeGLConnection::ProbeGLConnection()
+{
+    Display* windows = x11Connection();
+    if (!windows)
+        return;
+    probeMutex.lock();
+    if (!probeConnection)
+        probeConnection = XOpenDisplay(DisplayString(windows));
+    if (!probeConnection) {
+        probeMutex.unlock();
+        return;
+    }
+    held_ = true;
+    previous_ = privateConnection;
+    privateConnection = probeConnection;
+}
+
+ProbeGLConnection::~ProbeGLConnection()
+{
+    if (!held_)
+        return;
+    privateConnection = static_cast<Display*>(previous_);
+    probeMutex.unlock();
+}
+
+void closeProbeGLConnection()
+{
+    std::lock_guard<std::recursive_mutex> lock(probeMutex);
+    if (probeConnection) {
+        XCloseDisplay(probeConnection);
+        probeConnection = nullptr;
+    }
 }
 
 BOOL SwapBuffers(HDC dc)

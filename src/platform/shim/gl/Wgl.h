@@ -59,6 +59,26 @@ HDC wglGetCurrentDC();
 PROC wglGetProcAddress(const char* name);
 BOOL SwapBuffers(HDC dc);
 
+// While it lives, the wgl calls of the thread that made it use the X
+// connection kept for OpenGL probes (windows stay on the program's), which
+// the first such object opens; probes on other threads wait for it to go.
+// Without a display it does nothing.
+class ProbeGLConnection {
+public:
+    ProbeGLConnection();
+    ~ProbeGLConnection();
+    ProbeGLConnection(const ProbeGLConnection&) = delete;
+    ProbeGLConnection& operator=(const ProbeGLConnection&) = delete;
+
+private:
+    bool held_ = false;
+    void* previous_ = nullptr;
+};
+// Closes the probes' connection, if open, and with it what GLX loaded for
+// it: the driver and its threads. Not while a ProbeGLConnection lives on
+// the calling thread.
+void closeProbeGLConnection();
+
 typedef BOOL (*PFNWGLSWAPINTERVALEXTPROC)(int interval);
 typedef const char* (*PFNWGLGETEXTENSIONSSTRINGARBPROC)(HDC dc);
 typedef const char* (*PFNWGLGETEXTENSIONSSTRINGEXTPROC)();

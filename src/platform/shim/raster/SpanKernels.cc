@@ -249,8 +249,7 @@ AVX2 __m256i bilinear8(const TextureView& tex, __m256i sf, __m256i tf, __m256i t
     const __m256i row0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y, zero), maxY), width);
     const __m256i row1 =
         _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y, one), zero), maxY), width);
-    // Loaded one by one: the gather instruction is slower than that on
-    // several of the CPUs that have it.
+    // Loaded one by one: pictures one texel wide have no pairs to gather.
     alignas(32) int32_t i00[8], i01[8], i10[8], i11[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i00), _mm256_add_epi32(row0, x0));
     _mm256_store_si256(reinterpret_cast<__m256i*>(i01), _mm256_add_epi32(row0, x1));
@@ -275,26 +274,82 @@ AVX2 __m256i bilinear8(const TextureView& tex, __m256i sf, __m256i tf, __m256i t
     return _mm256_packus_epi16(low, high);
 }
 
+// Texels x and x + 1 of four pixels' rows, one 64-bit word each: a gather
+// of four words costs less than eight single loads put together.
+AVX2 inline __m256i texelPairs4(const uint32_t* t, __m128i index)
+{
+    return _mm256_i32gather_epi64(reinterpret_cast<const long long*>(t), index, 4);
+}
+
+// The left and right texels of eight pixels' pairs, in the order 0, 1, 4, 5 | 2, 3, 6, 7.
+AVX2 inline void splitPairs(__m256i index, const uint32_t* t, __m256i& left, __m256i& right)
+{
+    const __m256i first = _mm256_shuffle_epi32(texelPairs4(t, _mm256_castsi256_si128(index)), 0xD8);
+    const __m256i second = _mm256_shuffle_epi32(texelPairs4(t, _mm256_extracti128_si256(index, 1)), 0xD8);
+    left = _mm256_unpacklo_epi64(first, second);
+    right = _mm256_unpackhi_epi64(first, second);
+}
+
+// bilinear8 for textures at least two texels wide: each row's two texels
+// come from one 64-bit load. Columns past an edge read the pair at that edge
+// with weight 0 or 256 on its outer texel, which gives the clamped texel.
+AVX2 __m256i bilinearPairs8(const TextureView& tex, __m256i sf, __m256i tf, __m256i tint16, bool tinted)
+{
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), low8 = _mm256_set1_epi32(255);
+    const __m256i lastPair = _mm256_set1_epi32(tex.width - 2), maxY = _mm256_set1_epi32(tex.height - 1);
+    const __m256i x = _mm256_srai_epi32(sf, 8), y = _mm256_srai_epi32(tf, 8);
+    __m256i fx = _mm256_and_si256(sf, low8);
+    fx = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, x), fx);
+    fx = _mm256_blendv_epi8(fx, _mm256_set1_epi32(256), _mm256_cmpgt_epi32(x, lastPair));
+    const __m256i x0 = _mm256_min_epi32(_mm256_max_epi32(x, zero), lastPair);
+    const __m256i width = _mm256_set1_epi32(tex.width);
+    const __m256i row0 = _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(y, zero), maxY), width);
+    const __m256i row1 =
+        _mm256_mullo_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y, one), zero), maxY), width);
+    __m256i p00, p01, p10, p11;
+    splitPairs(_mm256_add_epi32(row0, x0), tex.texels, p00, p01);
+    splitPairs(_mm256_add_epi32(row1, x0), tex.texels, p10, p11);
+
+    __m256i fxLow, fxHigh, fyLow, fyHigh;
+    // Weights in the pairs' order.
+    spread16x8(_mm256_permute4x64_epi64(fx, 0xD8), fxLow, fxHigh);
+    spread16x8(_mm256_permute4x64_epi64(_mm256_and_si256(tf, low8), 0xD8), fyLow, fyHigh);
+    __m256i low = lerp16x16(
+        lerp16x16(_mm256_unpacklo_epi8(p00, zero), _mm256_unpacklo_epi8(p01, zero), fxLow),
+        lerp16x16(_mm256_unpacklo_epi8(p10, zero), _mm256_unpacklo_epi8(p11, zero), fxLow), fyLow);
+    __m256i high = lerp16x16(
+        lerp16x16(_mm256_unpackhi_epi8(p00, zero), _mm256_unpackhi_epi8(p01, zero), fxHigh),
+        lerp16x16(_mm256_unpackhi_epi8(p10, zero), _mm256_unpackhi_epi8(p11, zero), fxHigh), fyHigh);
+    if (tinted) {
+        low = mul255x16x16(low, tint16);
+        high = mul255x16x16(high, tint16);
+    }
+    // The pairs came in the unpacks' order; this puts the pixels back in theirs.
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+}
+
 AVX2 void sampleBilinearAvx2(const TextureView& tex, const int32_t* sf, const int32_t* tf, int count,
                              uint32_t tint, uint32_t* out)
 {
     const bool tinted = tint != 0xFFFFFFFF;
+    const bool pairs = tex.width >= 2;
     const __m256i tint16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(tint)), _mm256_setzero_si256());
+    auto eight = [&](__m256i s, __m256i t) AVX2 {
+        return pairs ? bilinearPairs8(tex, s, t, tint16, tinted) : bilinear8(tex, s, t, tint16, tinted);
+    };
     int k = 0;
     for (; k + 8 <= count; k += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sf + k));
         const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tf + k));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), bilinear8(tex, s, t, tint16, tinted));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), eight(s, t));
     }
     if (k < count) {
-        int32_t s[8] = {}, t[8] = {};
-        uint32_t result[8];
-        std::memcpy(s, sf + k, (count - k) * 4);
-        std::memcpy(t, tf + k, (count - k) * 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(result),
-                            bilinear8(tex, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)),
-                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t)), tint16, tinted));
-        std::memcpy(out + k, result, (count - k) * 4);
+        // The last few under a mask: the lanes past the end read as
+        // coordinate 0 and are never stored.
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i s = _mm256_maskload_epi32(sf + k, mask);
+        const __m256i t = _mm256_maskload_epi32(tf + k, mask);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + k), mask, eight(s, t));
     }
 }
 
@@ -312,6 +367,15 @@ AVX2 void blendOverAvx2(uint32_t* dest, const uint32_t* src, int count)
                                                    mul255x16x16(_mm256_unpackhi_epi8(dv, zero), fHigh));
         _mm256_storeu_si256(d, _mm256_adds_epu8(s, scaled));
     }
+    if (i + 4 <= count) {
+        __m128i* d = reinterpret_cast<__m128i*>(dest + i);
+        _mm_storeu_si128(d, over4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)),
+                                  _mm_loadu_si128(d)));
+        i += 4;
+    }
+    // The compiler leaves out the vzeroupper before a tail call: without it
+    // every SSE instruction after the span waits on the dirty upper halves.
+    _mm256_zeroupper();
     blendOverScalar(dest + i, src + i, count - i);
 }
 

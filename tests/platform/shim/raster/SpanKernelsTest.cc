@@ -1,4 +1,4 @@
-// test-labels: perf-budgets
+// test-labels: perf-budgets speed-2
 #include "platform/shim/raster/ArgbColor.h"
 #include "platform/shim/raster/Rasterizer.h"
 #include "platform/shim/raster/RasterTestSupport.h"
@@ -28,6 +28,9 @@ const uint32_t texels[15] = {
     0xFF123456, 0xC0C00000, 0x00000000, 0xFFFFFFFF, 0x40302010,
 };
 const TextureView texture{texels, 5, 3};
+// The same texels as pictures two and one texel wide, where the AVX2
+// sampler's texel pairs meet both edges at once or cannot be made at all.
+const TextureView narrowTextures[] = {{texels, 2, 7}, {texels, 1, 15}, {texels, 15, 1}};
 
 // Coordinates in 1/256 texel: on texel centres, between them, on the
 // borders, just inside and just outside them, and far beyond.
@@ -59,20 +62,22 @@ TEST(SpanKernels, VectorSamplersMatchTheScalarOneOnTheEdgeCases)
             sf.push_back(s);
             tf.push_back(t);
         }
-    for (SimdLevel level : vectorLevels) {
-        if (!simdLevelSupported(level))
-            continue;
-        for (uint32_t tint : {0xFFFFFFFFu, 0x80FF4000u, 0x00000000u, 0xFF7F7F7Fu}) {
-            SCOPED_TRACE(testing::Message() << simdLevelName(level) << " tint " << std::hex << tint);
-            for (size_t first = 0; first < sf.size(); first += 19) {
-                const int count = static_cast<int>(std::min<size_t>(1 + first % 19, sf.size() - first));
-                uint32_t expected[19], actual[19];
-                sampleBilinearSpan(SimdLevel::Scalar, texture, &sf[first], &tf[first], count, tint, expected);
-                sampleBilinearSpan(level, texture, &sf[first], &tf[first], count, tint, actual);
-                ASSERT_EQ(std::memcmp(expected, actual, count * 4), 0) << "from " << first;
+    for (const TextureView& view : {texture, narrowTextures[0], narrowTextures[1], narrowTextures[2]})
+        for (SimdLevel level : vectorLevels) {
+            if (!simdLevelSupported(level))
+                continue;
+            for (uint32_t tint : {0xFFFFFFFFu, 0x80FF4000u, 0x00000000u, 0xFF7F7F7Fu}) {
+                SCOPED_TRACE(testing::Message() << simdLevelName(level) << " tint " << std::hex << tint << std::dec
+                                                << " texture " << view.width << " x " << view.height);
+                for (size_t first = 0; first < sf.size(); first += 19) {
+                    const int count = static_cast<int>(std::min<size_t>(1 + first % 19, sf.size() - first));
+                    uint32_t expected[19], actual[19];
+                    sampleBilinearSpan(SimdLevel::Scalar, view, &sf[first], &tf[first], count, tint, expected);
+                    sampleBilinearSpan(level, view, &sf[first], &tf[first], count, tint, actual);
+                    ASSERT_EQ(std::memcmp(expected, actual, count * 4), 0) << "from " << first;
+                }
             }
         }
-    }
 }
 
 TEST(SpanKernels, ScalarSamplerWeighsAndClampsTexels)

@@ -40,12 +40,9 @@ TEST(LargeFolder, OpenAndButtonShowItsPicturesEveryRun)
     ASSERT_TRUE(home.startOnce(kHost, &errors)) << errors;
     const std::string script = home.file("folder.script");
     std::ofstream(script) << "open file://" << pictures.path() << "/\nbutton\n";
-    for (int run = 1; run <= kRuns; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        std::string output;
-        const int status = runProgram(
-            {"/bin/bash", "-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kHost, "--headless", "--script", script},
-            home.environment(), &output);
-        EXPECT_EQ(status, 0) << output;
+    for (int turn = 1; turn <= kRuns; ++turn) {
+        SCOPED_TRACE("run " + std::to_string(turn));
+        const ErrorsOfRun run = runForErrors({kHost, "--headless", "--script", script}, home.environment());
+        EXPECT_EQ(run.status, 0) << run.errors;
     }
 }

@@ -14,7 +14,8 @@ namespace {
 struct IdleState {
     std::mutex mutex;
     std::condition_variable changed;
-    // Counts every wake and every entered wait.
+    // Counts every wake, every entered wait and all outside work begun or
+    // ended.
     unsigned long changes = 0;
     int outsideWork = 0;
     std::function<void(DWORD)> lookedAt;
@@ -83,6 +84,8 @@ void beginOutsideWork()
     IdleState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     ++s.outsideWork;
+    // Work that began during a look at the threads spoils it too.
+    ++s.changes;
 }
 
 void endOutsideWork()

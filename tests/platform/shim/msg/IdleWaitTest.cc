@@ -207,6 +207,7 @@ TEST(IdleWait, AThreadWokenAfterItWasLookedAtIsNotCalledIdle)
     // holds the send.
     sender.sendTo(receiver);
     receiver.waitUntilHolding();
+    waitUntilWaiting(sender.threadId());
     // Right after the look at the waiting sender, the receiver answers and
     // goes back to its wait before it is looked at, and the sender runs on.
     bool answered = false;
@@ -220,7 +221,11 @@ TEST(IdleWait, AThreadWokenAfterItWasLookedAtIsNotCalledIdle)
     });
     EXPECT_FALSE(isProcessIdle());
     setIdleLookHookForTesting(nullptr);
-    ASSERT_TRUE(answered);
+    EXPECT_TRUE(answered) << "the sender was looked at while it waited";
+    if (!answered) {
+        receiver.answer();
+        sender.waitUntilAnswered();
+    }
 
     sender.goOn();
     EXPECT_TRUE(waitForProcessIdle(10000));

@@ -129,6 +129,9 @@ public:
     // it loads, once it has loaded (even empty) and for feeds that load
     // nothing. The viewer tells a failure apart from an empty answer by it.
     const std::wstring& loadFailure() const { return loadFailure_; }
+    // The same failure told to the user: one plain sentence ("The server
+    // did not answer."), never the feed's address; empty when there is none.
+    const std::wstring& loadFailureCause() const { return loadFailureCause_; }
 
 protected:
     std::deque<PendingItemRequest> pendingRequests_;
@@ -142,6 +145,7 @@ protected:
     int wantedEnd_ = 0;
     BitmapSlice icon_;
     std::wstring loadFailure_;
+    std::wstring loadFailureCause_;
 
 private:
     const ContentSource source_;

@@ -66,10 +66,11 @@ void DomLoader::stop()
     request->release();
 }
 
-void DomLoader::setFailure(const std::wstring& failure, int httpStatus)
+void DomLoader::setFailure(const std::wstring& failure, int httpStatus, const std::wstring& unreadable)
 {
     failure_ = failure;
     httpStatus_ = httpStatus;
+    unreadable_ = unreadable;
 }
 
 void DomLoader::fillResults(DomLoaderResults& results, DomLoaderState state, const std::wstring& text,
@@ -93,6 +94,7 @@ void DomLoader::fillResults(DomLoaderResults& results, DomLoaderState state, con
     if (state == DomLoaderStateFailed) {
         results.httpStatus = httpStatus_;
         results.failure = failure_.empty() ? std::wstring(L"the load failed") : failure_;
+        results.unreadable = unreadable_;
     }
 }
 

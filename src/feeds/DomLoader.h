@@ -57,6 +57,9 @@ struct DomLoaderResults {
     // why the load failed, in words for the log and the user.
     int httpStatus = 0;
     std::wstring failure;
+    // Stage 0 only: why a body that arrived could not be read, in the
+    // parser's words; empty otherwise.
+    std::wstring unreadable;
 };
 
 // Fetches one page or feed document by URL and parses it on a thread of its
@@ -128,11 +131,13 @@ protected:
         std::wstring contentType;
         bool parseAsHtml = true;
         boost::shared_ptr<DomDocument> document;
+        // Why the body could not be read, when it could not.
+        std::wstring refusal;
     };
 
     // Why the next stage-0 delivery fails; set on the program's thread before
-    // it is made.
-    void setFailure(const std::wstring& failure, int httpStatus = 0);
+    // it is made. `unreadable`: the parser's words for a body it refused.
+    void setFailure(const std::wstring& failure, int httpStatus = 0, const std::wstring& unreadable = std::wstring());
 
     const std::wstring url_;
     const bool parseAsHtml_;
@@ -150,6 +155,7 @@ protected:
 private:
     std::wstring failure_;
     int httpStatus_ = 0;
+    std::wstring unreadable_;
 };
 
 } // namespace tesvara

@@ -21,6 +21,48 @@ std::wstring pageKey(const std::wstring& url)
     return lowerCaseCopy(Url(url).withoutFragment());
 }
 
+// The parser's words are cut this short: they may quote the reply.
+constexpr size_t kUnreadableShown = 80;
+
+const wchar_t* statusPhrase(int status)
+{
+    static const struct {
+        int status;
+        const wchar_t* phrase;
+    } kPhrases[] = {
+        {400, L"Bad Request"},           {401, L"Unauthorized"},         {403, L"Forbidden"},
+        {404, L"Not Found"},             {405, L"Method Not Allowed"},   {406, L"Not Acceptable"},
+        {408, L"Request Timeout"},       {410, L"Gone"},                 {429, L"Too Many Requests"},
+        {500, L"Internal Server Error"}, {501, L"Not Implemented"},      {502, L"Bad Gateway"},
+        {503, L"Service Unavailable"},   {504, L"Gateway Timeout"},
+    };
+    for (const auto& known : kPhrases) {
+        if (known.status == status)
+            return known.phrase;
+    }
+    return nullptr;
+}
+
+// Why a first page failed, as the user is told it.
+std::wstring causeInWords(const DomLoaderResults& results)
+{
+    if (results.httpStatus != 0) {
+        const wchar_t* phrase = statusPhrase(results.httpStatus);
+        return L"The server answered " + std::to_wstring(results.httpStatus) +
+               (phrase ? L" (" + std::wstring(phrase) + L")" : std::wstring()) + L".";
+    }
+    if (!results.arrived())
+        return L"The server did not answer.";
+    std::wstring why = trimWhitespace(results.unreadable);
+    while (!why.empty() && why.back() == L'.')
+        why.pop_back();
+    if (why.empty())
+        return L"The reply is not a feed.";
+    if (why.size() > kUnreadableShown)
+        why = why.substr(0, kUnreadableShown - 3) + L"...";
+    return L"The reply is not a feed: " + why + L".";
+}
+
 } // namespace
 
 RelativePagingContentFeed::RelativePagingContentFeed(ContentSource source, const std::wstring& url)
@@ -215,6 +257,7 @@ void RelativePagingContentFeed::onDomLoaderResult(DomLoaderResults* results)
         // not an empty answer.
         if (direction_ == FirstPage && !page->ok && page->items.empty()) {
             loadFailure_ = L"the document is not one this feed can read";
+            loadFailureCause_ = L"The reply is not a feed.";
             TLOG_ERROR << "feed page not read, " << loadFailure_ << ": " << Url(results->url).withoutQuery();
         }
         applyParsedPage(*page);
@@ -250,8 +293,10 @@ void RelativePagingContentFeed::loadFailed(DomLoaderResults* results)
     // An empty answer (no body, no error status) holds no items: no failure.
     const bool emptyAnswer =
         results->text.empty() && (results->flags & DomLoaderResults::HasUrl) && results->httpStatus == 0;
-    if (direction_ == FirstPage && !emptyAnswer)
+    if (direction_ == FirstPage && !emptyAnswer) {
         loadFailure_ = results->failure;
+        loadFailureCause_ = causeInWords(*results);
+    }
     releasePageLoader();
     storePage(results->url, std::vector<ItemPtr>(), std::wstring(), std::wstring(), false);
     knownFirst_ = windowFirst_;

@@ -34,7 +34,23 @@ size_t collect(char* data, size_t size, size_t count, void* target)
     return length;
 }
 
-bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason)
+// Transfers that ended without an answer from the server.
+bool noAnswer(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason, std::string& contentType)
 {
     // The test form's host map: a mapped host is reached on loopback, and
     // while hosts are mapped no other host is reached at all.
@@ -48,12 +64,10 @@ bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason)
         reason = "the network library could not start";
         return false;
     }
-    char curlError[CURL_ERROR_SIZE] = "";
     curl_slist* connectTo = rule.empty() ? nullptr : curl_slist_append(nullptr, rule.c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, rule.empty() ? nullptr : "*");
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlError);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
     // A redirect from a mapped host could lead off the map: not followed.
@@ -67,14 +81,20 @@ bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason)
     const CURLcode code = curl_easy_perform(easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    const char* type = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        contentType = type;
     curl_easy_cleanup(easy);
     curl_slist_free_all(connectTo);
     if (code == CURLE_WRITE_ERROR) {
         reason = "the page is larger than " + std::to_string(PageLoader::kMaxPageBytes >> 20) + " MB";
         return false;
     }
+    // The library's own words, not its error buffer: that names the
+    // address, query included.
     if (code != CURLE_OK) {
-        reason = curlError[0] ? curlError : curl_easy_strerror(code);
+        reason = noAnswer(code) ? "the server did not answer (" + std::string(curl_easy_strerror(code)) + ")"
+                                : curl_easy_strerror(code);
         return false;
     }
     if (status < 200 || status >= 300) {
@@ -113,22 +133,24 @@ std::string PageLoader::localPath(const std::wstring& url)
     return {};
 }
 
-bool PageLoader::load(const std::wstring& url, std::string& bytes, std::string* reason)
+bool PageLoader::load(const std::wstring& url, std::string& bytes, std::string* reason, std::string* contentType)
 {
-    std::string why;
-    const bool loaded = fetch(url, bytes, why);
+    std::string why, type;
+    const bool loaded = fetch(url, bytes, why, type);
     if (!loaded && reason)
         *reason = why;
+    if (contentType)
+        *contentType = type;
     return loaded;
 }
 
-bool PageLoader::fetch(const std::wstring& url, std::string& bytes, std::string& reason)
+bool PageLoader::fetch(const std::wstring& url, std::string& bytes, std::string& reason, std::string& contentType)
 {
     bytes.clear();
     if (url == L"about:blank")
         return true;
     if (startsWith(url, L"http://") || startsWith(url, L"https://"))
-        return fetchHttp(shim::utf8FromWide(url), bytes, reason);
+        return fetchHttp(shim::utf8FromWide(url), bytes, reason, contentType);
     // A folder shows as its listing page.
     std::string folder;
     if (FolderListingPage::folderOfUrl(url, folder)) {

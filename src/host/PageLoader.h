@@ -13,8 +13,10 @@ public:
 
     // The page's bytes; false when it cannot be fetched (a missing file, an
     // HTTP failure or error status, an unknown scheme, a larger page), with
-    // the reason in words in `reason` when one is given.
-    static bool load(const std::wstring& url, std::string& bytes, std::string* reason = nullptr);
+    // the reason in words in `reason` when one is given. `contentType`, when
+    // given, gets the HTTP answer's Content-Type (empty for others).
+    static bool load(const std::wstring& url, std::string& bytes, std::string* reason = nullptr,
+                     std::string* contentType = nullptr);
     // The address of reference as written in a page at base: an absolute
     // URL stays as it is; a path starting with "/" goes under base's origin;
     // any other replaces the last step of base's path.
@@ -25,7 +27,7 @@ public:
     static std::string localPath(const std::wstring& url);
 
 private:
-    static bool fetch(const std::wstring& url, std::string& bytes, std::string& reason);
+    static bool fetch(const std::wstring& url, std::string& bytes, std::string& reason, std::string& contentType);
 };
 
 } // namespace tesvara::host

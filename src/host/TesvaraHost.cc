@@ -16,6 +16,8 @@
 #include "platform/shim/image/ImageReader.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/Messages.h"
+#include "platform/shim/xml/XmlDocument.h"
+#include "platform/shim/xml/XmlEncoding.h"
 
 #include <cctype>
 #include <climits>
@@ -57,7 +59,7 @@ int TesvaraHost::run(const HostOptions& given)
     std::string feedUrl;
     if (!options.launchFeed.empty()) {
         std::string reason;
-        if (!resolveFeed(options.launchFeed, feedUrl, reason)) {
+        if (!resolveFeed(options.launchFeed, feedUrl, reason, &feedUnreadable_)) {
             std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), reason.c_str());
             return Failed;
         }
@@ -152,7 +154,8 @@ bool TesvaraHost::pictureFolderUrl(const std::string& argument, std::string& fol
     return true;
 }
 
-bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std::string& reason)
+bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std::string& reason,
+                              std::string* unreadable)
 {
     url = urlOf(argument);
     if (url.empty()) {
@@ -165,8 +168,8 @@ bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std
         reason = "this is a folder, not a feed; scripts/run FOLDER shows its pictures";
         return false;
     }
-    std::string bytes;
-    if (!PageLoader::load(wideUrl, bytes, &reason)) {
+    std::string bytes, contentType;
+    if (!PageLoader::load(wideUrl, bytes, &reason, &contentType)) {
         reason = "could not be loaded: " + reason;
         return false;
     }
@@ -174,6 +177,12 @@ bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std
         reason = "the feed is empty";
         return false;
     }
+    // Read as the viewer reads it: the answer's charset counts.
+    std::string why;
+    if (unreadable)
+        unreadable->clear();
+    if (unreadable && !shim::XmlDocument::load(bytes, shim::XmlEncoding::charsetOfContentType(contentType), &why))
+        *unreadable = why.empty() ? "not well-formed XML" : why;
     return true;
 }
 
@@ -221,10 +230,13 @@ int TesvaraHost::watchLaunch(const HostOptions& options)
         std::printf("%s\n", options.snapshotPath.c_str());
         std::fflush(stdout);
     }
-    // The viewer got no picture at all: the feed holds nothing it shows.
+    // The viewer got no picture at all: the feed holds nothing it shows, or
+    // is no feed at all.
     if (settled && shim::Image::readFromMemoryCount() == 0) {
-        std::fprintf(stderr, "tesvara-host: %s: the feed holds no media the viewer recognises\n",
-                     options.launchFeed.c_str());
+        const std::string cause =
+            feedUnreadable_.empty() ? std::string() : ": the reply is not a feed: " + feedUnreadable_;
+        std::fprintf(stderr, "tesvara-host: %s: the feed holds no media the viewer recognises%s\n",
+                     options.launchFeed.c_str(), cause.c_str());
         status = Failed;
     }
     if (!headless)

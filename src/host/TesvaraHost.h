@@ -36,8 +36,12 @@ public:
 
     // The URL of the feed to launch: a URL as it is, a plain path (relative
     // to the current folder) as a "file:" URL. False, with the reason in
-    // words, for a folder and for a feed that cannot be loaded.
-    static bool resolveFeed(const std::string& argument, std::string& url, std::string& reason);
+    // words, for a folder and for a feed that cannot be loaded. A feed that
+    // loads but is not well-formed XML is left to the viewer, which tells
+    // its failure; `unreadable`, when given, gets the parser's words for it
+    // (empty for a feed that parses).
+    static bool resolveFeed(const std::string& argument, std::string& url, std::string& reason,
+                            std::string* unreadable = nullptr);
     // The "file:" URL of the folder (ending in "/") of the picture that a
     // path or "file:" URL names: a regular file whose first bytes are those
     // of an image format. False for anything else.
@@ -58,6 +62,9 @@ private:
     // display, stays while a tab, the viewer or the button that returns to
     // it is on the screen.
     int runInBrowser(const HostScript& script, const HostOptions& options, LinkOpener& links);
+
+    // Why the feed to launch is no feed, when it is not well-formed XML.
+    std::string feedUnreadable_;
 };
 
 } // namespace tesvara::host

@@ -200,6 +200,9 @@ void BitmapManager::downloadComplete(Bitmap* bitmap, HttpRequest* request)
         return;
     }
     const bool wasEmpty = decodeQueue_.empty();
+    // Unseen by idle waits from here until its result is on the program's
+    // queue: a viewer waited for would otherwise look settled without it.
+    beginHandedWork();
     decodeQueue_.push_front(BitmapRef(bitmap));
     if (wasEmpty)
         decoderWake_.notify_one();
@@ -216,9 +219,11 @@ void BitmapManager::decoderMain()
         guard.unlock();
         decode(bitmap.get());
         guard.lock();
+        // An earlier hand-back still queued takes this one too.
         if (doneQueue_.empty())
             ThreadQueue::getInstance()->post(boost::bind(&BitmapManager::handBack, this));
         doneQueue_.push_back(bitmap);
+        endHandedWork();
     }
 }
 

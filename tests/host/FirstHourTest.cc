@@ -61,21 +61,16 @@ std::string writeFeed(const TempDir& folder)
     return path;
 }
 
-struct RunResult {
-    int status = -1;
-    std::string errors;
-};
+typedef ErrorsOfRun RunResult;
 
 // Runs `scripts/run` headless with the built host; standard error comes back.
 RunResult runHeadless(const ScratchHome& home, const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command = {"/bin/bash", "-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kRun, "--headless"};
+    std::vector<std::string> command = {kRun, "--headless"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::map<std::string, std::string> environment = home.environment();
     environment["TESVARA_HOST"] = kHost;
-    RunResult run;
-    run.status = runProgram(command, environment, &run.errors);
-    return run;
+    return runForErrors(command, environment);
 }
 
 // Runs tesvara-host on a command script, headless; standard error comes back.
@@ -83,10 +78,7 @@ RunResult runScript(const ScratchHome& home, const std::string& script)
 {
     const std::string path = home.file("commands.script");
     std::ofstream(path) << script;
-    RunResult run;
-    run.status = runProgram({"/bin/bash", "-c", "\"$0\" \"$@\" 2>&1 >/dev/null", kHost, "--headless", "--script", path},
-                            home.environment(), &run.errors);
-    return run;
+    return runForErrors({kHost, "--headless", "--script", path}, home.environment());
 }
 
 // A home whose installation started once before, as the users of these
@@ -109,11 +101,6 @@ void startedBefore(const ScratchHome& home)
                                                  << int(colour.g) << "," << int(colour.b);
     }
     return ::testing::AssertionSuccess();
-}
-
-int lineCount(const std::string& text)
-{
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// test-labels: render-bitmaps threads
+// test-labels: render-bitmaps threads failures-shown
 #include "render/Bitmap.h"
 #include "render/BitmapManager.h"
 #include "render/BitmapTexture.h"
@@ -218,6 +218,25 @@ TEST_F(BitmapTest, DecodesTheNewestDownloadFirst)
     }
     ASSERT_TRUE(waitLoaded({older, newer}));
     EXPECT_EQ((std::vector<Bitmap*>{newer.get(), older.get()}), recorder.order);
+}
+
+TEST_F(BitmapTest, ADecodeOnItsWayKeepsTheProcessBusy)
+{
+    server.serve("/waiting.png", solidPng(4, 4, Rgba{0, 0, 255, 255}), "image/png");
+    BitmapManager& manager = BitmapManager::instance();
+    BitmapRef bitmap;
+    {
+        boost::lock_guard<boost::recursive_mutex> decoderHeld(manager.lock());
+        bitmap = Bitmap::load(server.url("/waiting.png"));
+        // The transfer has ended and its reports are handled; the decode
+        // waits, and whoever waits for the pictures must wait for it.
+        ASSERT_TRUE(runQueueUntil(queue, [&] { return downloaded(bitmap); }));
+        EXPECT_EQ(1, shim::outsideWorkCount());
+        EXPECT_FALSE(shim::isProcessIdle());
+    }
+    ASSERT_TRUE(waitLoaded({bitmap}));
+    EXPECT_EQ(Bitmap::Loaded, bitmap->state());
+    EXPECT_EQ(0, shim::outsideWorkCount());
 }
 
 TEST_F(BitmapTest, FailedDownloadsStayFailed)

@@ -57,6 +57,28 @@ private:
     TempDir dir_;
 };
 
+// A run's exit status and what it wrote to standard error.
+struct ErrorsOfRun {
+    int status = -1;
+    std::string errors;
+};
+
+// Runs the command (its standard output thrown away) in that environment.
+inline ErrorsOfRun runForErrors(const std::vector<std::string>& command,
+                                const std::map<std::string, std::string>& environment)
+{
+    std::vector<std::string> wrapped = {"/bin/bash", "-c", "\"$0\" \"$@\" 2>&1 >/dev/null"};
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    ErrorsOfRun run;
+    run.status = runProgram(wrapped, environment, &run.errors);
+    return run;
+}
+
+inline int lineCount(const std::string& text)
+{
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
 // A Media RSS feed of four items with small solid thumbnails at
 // "/feed.xml", and at "/page.html" a page that announces it. The items name
 // the server's own port, so the bodies are made once it listens. With

@@ -21,6 +21,11 @@ void sleepMilliseconds(unsigned milliseconds);
 // it. False, reported on standard error, when no thread can be started.
 bool startThread(const Job& function);
 bool startThread(void (*function)(void*), void* argument);
+// Work handed to such a thread that ends in a job for the program's thread
+// (a decode): counted from the hand-over until that job is posted, so that
+// whoever waits for the process to go idle waits for it too.
+void beginHandedWork();
+void endHandedWork();
 
 // Creates the folder with every missing parent. True also when the folder, or
 // a file of that name, already exists; false for an empty or relative path.

@@ -105,7 +105,8 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
     ThreadQueue* queue = ThreadQueue::getInstance();
 
     record->document = record->parseAsHtml ? DomDocumentWin::parse(record->body)
-                                           : CXmlDomDocument::parse(record->body, record->contentType);
+                                           : CXmlDomDocument::parse(record->body, record->contentType,
+                                                                    &record->refusal);
     record->body = std::vector<char>();
     if (record->document) {
         MarshalledDomDocumentWin* marshalled = record->parseAsHtml
@@ -124,7 +125,7 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
         if (html)
             loader->pumpUntilDocumentReleased();
     } else {
-        queue->post(boost::bind(&DomLoaderWin::parseFailed, loader, record->text, record->url));
+        queue->post(boost::bind(&DomLoaderWin::parseFailed, loader, record->text, record->url, record->refusal));
         shim::endOutsideWork();
         record.reset();
     }
@@ -165,10 +166,11 @@ void DomLoaderWin::parseFinished(const boost::shared_ptr<DomLoaderData_>& record
     record->text.clear();
 }
 
-void DomLoaderWin::parseFailed(const std::wstring& text, const std::wstring& url)
+void DomLoaderWin::parseFailed(const std::wstring& text, const std::wstring& url, const std::wstring& refusal)
 {
     setFailure(text.empty() ? L"the document is empty" : L"the document could not be read as " +
-                                                            std::wstring(parseAsHtml_ ? L"HTML" : L"XML"));
+                                                            std::wstring(parseAsHtml_ ? L"HTML" : L"XML"),
+               0, text.empty() ? std::wstring() : refusal);
     deliver(DomLoaderStateFailed, text, url, boost::shared_ptr<DomDocument>());
 }
 

@@ -4,6 +4,7 @@
 #include "platform/shim/com/Unknown.h"
 #include "platform/shim/debug/DebugOutput.h"
 #include "platform/shim/ieframe/ProtectedMode.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/time/SystemClock.h"
 #include "platform/win/RegistryWrappers.h"
 
@@ -67,6 +68,16 @@ bool startThread(void (*function)(void*), void* argument)
     if (!function)
         return false;
     return startThread(Job([function, argument] { runStartRecord(function, argument); }));
+}
+
+void beginHandedWork()
+{
+    shim::beginOutsideWork();
+}
+
+void endHandedWork()
+{
+    shim::endOutsideWork();
 }
 
 boost::thread* startAudioThread(void (*function)(AudioStreamWin*), AudioStreamWin* stream)

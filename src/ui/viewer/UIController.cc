@@ -365,11 +365,11 @@ void UIController::onFeedUpdated(const FeedPtr& feed)
             hud->status.showNoResults();
         } else if (searching_) {
             // A search that found no server is no empty answer.
-            hud->status.showLoadFailed(L"feed");
+            hud->status.showLoadFailed(L"feed", feed->loadFailureCause());
         } else {
             // Said before the fallback: offline no discovery feed arrives
             // to take "Loading..." down.
-            hud->status.showLoadFailed(L"feed");
+            hud->status.showLoadFailed(L"feed", feed->loadFailureCause());
             showFallback();
         }
     }

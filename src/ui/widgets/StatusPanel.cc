@@ -18,6 +18,10 @@ const double kGlowCycle = 2.0;
 const size_t kQueryLimit = 24;
 const size_t kQueryShown = 21;
 const float kTextColour[4] = {0.9f, 0.9f, 0.9f, 1.0f};
+const float kCauseColour[4] = {0.75f, 0.75f, 0.75f, 1.0f};
+// The text's left edge from the inner box's, and the room kept at its right.
+const float kTextLeft = 41.0f;
+const float kTextRight = 10.0f;
 
 } // namespace
 
@@ -37,10 +41,11 @@ StatusPanel::StatusPanel()
 
 StatusPanel::~StatusPanel() {}
 
-void StatusPanel::showWith(const char* icon, const std::wstring& text, float progress)
+void StatusPanel::showWith(const char* icon, const std::wstring& text, float progress, const std::wstring& cause)
 {
     icon_ = getUiPart(icon);
     setMessage(text);
+    setCause(cause);
     // A hidden panel shows its bar at once; its own fade-in then reveals it.
     progress_.animateTo(progress, (flags & hidden) == 0, kSeconds);
     show();
@@ -62,9 +67,20 @@ void StatusPanel::showNoResults()
     showWith("icon.search", L"Your search returned no results.", 0.0f);
 }
 
-void StatusPanel::showLoadFailed(const std::wstring& kind)
+void StatusPanel::showLoadFailed(const std::wstring& kind, const std::wstring& cause)
 {
-    showWith("icon.notfound", L"The " + kind + L" could not be loaded.", 0.0f);
+    showWith("icon.notfound", L"The " + kind + L" could not be loaded.", 0.0f, cause);
+}
+
+void StatusPanel::setCause(const std::wstring& cause)
+{
+    cause_ = cause;
+    causeBitmap_.reset();
+    if (!cause.empty()) {
+        const int room = static_cast<int>(bounds.width - 2 * kInset - kTextLeft - kTextRight);
+        causeBitmap_ = FtFont::get(0, 13, 0, FT_ENCODING_UNICODE)->renderTextInWidth(cause, room, kCauseColour, 0);
+    }
+    setNeedsLayoutAndRedraw();
 }
 
 void StatusPanel::setMessage(const std::wstring& text)
@@ -111,6 +127,7 @@ void StatusPanel::update(Window* window_)
         if (!fade_.isAnimating() && fade_.target() == 0.0f) {
             flags |= hidden;
             setMessage(std::wstring());
+            setCause(std::wstring());
             icon_ = BitmapSlice();
             if (progress_.target() != 0.0f || progress_.isAnimating())
                 progress_.animateTo(0.0f, false, 0.0f);
@@ -125,12 +142,21 @@ void StatusPanel::layout()
     setBounds(bounds.x, bounds.y, bounds.width, kHeight + kBarHeight * progress_.value());
     inner_ = Rect(bounds.x + kInset, bounds.y + kInset, bounds.width - 2 * kInset, bounds.height - 2 * kInset);
     iconRect_ = Rect(inner_.x + 6.0f, roundHalfAway(bounds.y + 20.5f), 32.0f, 32.0f);
+    // A cause goes below the message; the two lines are centred together.
+    const float causeHeight = causeBitmap_ ? static_cast<float>(causeBitmap_->height()) : 0.0f;
     if (messageBitmap_) {
         const float w = static_cast<float>(messageBitmap_->width());
         const float h = static_cast<float>(messageBitmap_->height());
-        messageRect_ = Rect(inner_.x + 41.0f, roundHalfAway(bounds.y + (kHeight - h) / 2), w, h);
+        messageRect_ = Rect(inner_.x + kTextLeft, roundHalfAway(bounds.y + (kHeight - h - causeHeight) / 2), w, h);
     } else {
         messageRect_ = Rect();
+    }
+    if (causeBitmap_) {
+        const float top = messageBitmap_ ? messageRect_.y + messageRect_.height
+                                         : roundHalfAway(bounds.y + (kHeight - causeHeight) / 2);
+        causeRect_ = Rect(inner_.x + kTextLeft, top, static_cast<float>(causeBitmap_->width()), causeHeight);
+    } else {
+        causeRect_ = Rect();
     }
 }
 
@@ -170,6 +196,8 @@ void StatusPanel::draw(Window* window_)
     window_->setAlpha(1.0f);
     if (messageBitmap_)
         window_->drawBitmap(Quad::fromRect(messageRect_, 0.0f), messageBitmap_);
+    if (causeBitmap_)
+        window_->drawBitmap(Quad::fromRect(causeRect_, 0.0f), causeBitmap_);
 }
 
 } // namespace tesvara

@@ -20,6 +20,7 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -220,4 +221,37 @@ TEST_F(FailuresShownGoldenTest, AFailedPictureOnTheWallAndInTheDetailView)
     EXPECT_EQ(main().hud.status.message(), L"The image could not be loaded.");
     EXPECT_EQ(main().hud.status.fadeTarget(), 1.0f);
     EXPECT_TRUE(matchesGolden(*window.frameBuffer, "ui/detail-failed-picture.png"));
+}
+
+// A feed that failed says so in the system's words, and why on a second line
+// below them, inside the status box.
+TEST_F(FailuresShownGoldenTest, AFailedFeedTellsItsCauseBelowTheMessage)
+{
+    show(&main().content.wall);
+    StatusPanel& status = main().hud.status;
+    status.showLoadFailed(L"feed", L"The server answered 500 (Internal Server Error).");
+    restFrames();
+    EXPECT_EQ(status.message(), L"The feed could not be loaded.");
+    EXPECT_EQ(status.cause(), L"The server answered 500 (Internal Server Error).");
+    // Two lines, the cause below the message, both inside the box.
+    const Rect message = status.messageRect(), cause = status.causeRect();
+    EXPECT_EQ(cause.x, message.x);
+    EXPECT_GE(cause.y, message.y + message.height);
+    EXPECT_GE(message.y, status.bounds.y);
+    EXPECT_LE(cause.y + cause.height, status.bounds.y + status.bounds.height);
+    // The box alone: the bars around it show what earlier tests left.
+    ASSERT_TRUE(window.frameBuffer);
+    const Rect box = status.frame();
+    // The box is wider than this window: its part inside.
+    const int left = std::max(0, static_cast<int>(box.x)), top = static_cast<int>(box.y);
+    const int width = std::min(static_cast<int>(box.x + box.width), kWidth) - left;
+    const int height = static_cast<int>(box.height);
+    ASSERT_TRUE(width > 0 && top >= 0 && top + height <= kHeight);
+    const boost::shared_ptr<shim::FrameBuffer> shown = shim::FrameBuffer::open(width, height);
+    ASSERT_TRUE(shown);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            shown->pixels()[y * width + x] = window.frameBuffer->pixel(left + x, top + y);
+    }
+    EXPECT_TRUE(matchesGolden(*shown, "ui/feed-failed-cause.png"));
 }

@@ -795,15 +795,18 @@ TEST_F(SearchTest, AFailedSearchOrCategoryFeedSaysItCouldNotBeLoaded)
         const char* name;
         std::wstring url;
         Status::Message expected;
+        // The second line: the cause, or how it begins; empty for none.
+        std::wstring cause;
     };
     const Case cases[] = {
-        {"refused", url(L"refused.rss"), Status::FeedFailed},
-        {"timed out", silent.url(L"/silent.rss"), Status::FeedFailed},
-        {"HTTP 500", server.wurl("/broken.xml"), Status::FeedFailed},
-        {"not a feed", server.wurl("/not-a-feed.xml"), Status::FeedFailed},
-        {"malformed", server.wurl("/malformed.xml"), Status::FeedFailed},
-        {"empty body", server.wurl("/empty.xml"), Status::NoResults},
-        {"a feed without items", server.wurl("/no-items.xml"), Status::NoResults},
+        {"refused", url(L"refused.rss?key=secret"), Status::FeedFailed, L"The server did not answer."},
+        {"timed out", silent.url(L"/silent.rss"), Status::FeedFailed, L"The server did not answer."},
+        {"HTTP 500", server.wurl("/broken.xml?key=secret"), Status::FeedFailed,
+         L"The server answered 500 (Internal Server Error)."},
+        {"not a feed", server.wurl("/not-a-feed.xml"), Status::FeedFailed, L"The reply is not a feed."},
+        {"malformed", server.wurl("/malformed.xml"), Status::FeedFailed, L"The reply is not a feed: "},
+        {"empty body", server.wurl("/empty.xml"), Status::NoResults, L""},
+        {"a feed without items", server.wurl("/no-items.xml"), Status::NoResults, L""},
     };
     for (const Case& each : cases) {
         for (const bool category : {false, true}) {
@@ -826,6 +829,19 @@ TEST_F(SearchTest, AFailedSearchOrCategoryFeedSaysItCouldNotBeLoaded)
             EXPECT_EQ(status(), each.expected);
             EXPECT_EQ(c->currentFeed()->loadFailure().empty(), each.expected == Status::NoResults)
                 << toUtf8(c->currentFeed()->loadFailure());
+            // The fixed text stays; the cause is told below it, and never
+            // names the address.
+            const std::wstring& cause = hud().status.cause();
+            if (each.cause.empty()) {
+                EXPECT_EQ(cause, L"");
+            } else {
+                EXPECT_TRUE(startsWith(cause, each.cause)) << toUtf8(cause);
+            }
+            EXPECT_EQ(cause.find(L"secret"), std::wstring::npos) << toUtf8(cause);
+            EXPECT_EQ(cause.find(L"127.0.0.1"), std::wstring::npos) << toUtf8(cause);
+            if (each.name == std::string("malformed")) {
+                EXPECT_GT(cause.size(), each.cause.size() + 1) << "the parser's words follow";
+            }
         }
     }
     EXPECT_EQ(server.requests("/broken.xml"), 2) << "an HTTP error is asked once per feed";

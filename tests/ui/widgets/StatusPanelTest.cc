@@ -1,4 +1,4 @@
-// test-labels: widgets-panels
+// test-labels: widgets-panels failures-shown
 // The status box: its texts, the bar that sets its height, its fades, the
 // glow's sweep and clicks passing through, under the test clock.
 #include "ui/widgets/StatusPanel.h"
@@ -236,4 +236,37 @@ TEST_F(StatusPanelTest, ClicksFallThroughToTheLayerBelow)
     ASSERT_FALSE(h.log.empty());
     EXPECT_EQ(h.log.front().rfind("wall.down", 0), 0u) << h.log.front();
     wall.removeFromParent();
+}
+
+TEST_F(StatusPanelTest, AFailureCauseGoesOnASecondLineCutToTheBoxAndGoesWithTheMessage)
+{
+    const std::wstring longCause = L"The reply is not a feed: " + std::wstring(300, L'x') + L".";
+    panel.showLoadFailed(L"feed", longCause);
+    settle();
+    EXPECT_EQ(panel.message(), L"The feed could not be loaded.");
+    EXPECT_EQ(panel.cause(), longCause);
+    const Rect m = panel.messageRect(), c = panel.causeRect();
+    EXPECT_EQ(c.x, m.x);
+    EXPECT_EQ(c.y, m.y + m.height);
+    EXPECT_LE(c.x + c.width, panel.bounds.x + panel.bounds.width - 18.0f) << "within the inner box";
+    EXPECT_GE(m.y, panel.bounds.y + 18.0f - 8.0f);
+    EXPECT_LE(c.y + c.height, panel.bounds.y + 73.0f);
+
+    // The next message has none, and neither has a failure told without one.
+    panel.showLoading();
+    h.frame(0.0);
+    EXPECT_EQ(panel.cause(), L"");
+    EXPECT_EQ(panel.causeRect().width, 0.0f);
+    panel.showLoadFailed(L"feed", L"The server did not answer.");
+    panel.showLoadFailed(L"image");
+    EXPECT_EQ(panel.cause(), L"");
+
+    // Faded out, the cause goes with the message.
+    panel.showLoadFailed(L"feed", L"The server did not answer.");
+    settle();
+    panel.hide();
+    h.frame(0.6);
+    h.frame(0.01);
+    EXPECT_TRUE(isHidden(panel));
+    EXPECT_EQ(panel.cause(), L"");
 }

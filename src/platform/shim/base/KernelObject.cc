@@ -1,5 +1,7 @@
 #include "platform/shim/base/KernelObject.h"
 
+#include "platform/shim/msg/IdleWait.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -36,6 +38,7 @@ public:
         uint64_t one = 1;
         while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
         }
+        idleStateChanged();
     }
 
     void reset()

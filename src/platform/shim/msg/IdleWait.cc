@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace tesvara::shim {
@@ -13,8 +14,11 @@ namespace {
 struct IdleState {
     std::mutex mutex;
     std::condition_variable changed;
+    // Counts every wake, every entered wait and all outside work begun or
+    // ended.
     unsigned long changes = 0;
     int outsideWork = 0;
+    std::function<void(DWORD)> lookedAt;
 };
 
 IdleState& state()
@@ -26,6 +30,42 @@ IdleState& state()
 // A readable descriptor does not announce itself: waiters look again at
 // least this often.
 constexpr auto kLookAgain = std::chrono::milliseconds(5);
+
+unsigned long changeCount()
+{
+    IdleState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.changes;
+}
+
+// One look at each thread in turn, which alone proves nothing: a thread
+// found waiting may be woken by one looked at later, which has gone back to
+// its wait by then.
+bool eachLookedIdle()
+{
+    if (outsideWorkCount() != 0)
+        return false;
+    std::function<void(DWORD)> lookedAt;
+    {
+        IdleState& s = state();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        lookedAt = s.lookedAt;
+    }
+    for (const auto& queue : ThreadMessageQueue::othersThanCurrent()) {
+        if (!queue->isIdle())
+            return false;
+        if (lookedAt)
+            lookedAt(queue->threadId());
+    }
+    return true;
+}
+
+// Idle only when no thread was woken and none entered a wait while the
+// threads were looked at, so that the looks saw one moment.
+bool idleSince(unsigned long changesBefore)
+{
+    return eachLookedIdle() && changeCount() == changesBefore;
+}
 
 } // namespace
 
@@ -44,6 +84,8 @@ void beginOutsideWork()
     IdleState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     ++s.outsideWork;
+    // Work that began during a look at the threads spoils it too.
+    ++s.changes;
 }
 
 void endOutsideWork()
@@ -65,13 +107,14 @@ int outsideWorkCount()
 
 bool isProcessIdle()
 {
-    if (outsideWorkCount() != 0)
-        return false;
-    for (const auto& queue : ThreadMessageQueue::othersThanCurrent()) {
-        if (!queue->isIdle())
-            return false;
-    }
-    return true;
+    return idleSince(changeCount());
+}
+
+void setIdleLookHookForTesting(const std::function<void(DWORD)>& lookedAt)
+{
+    IdleState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.lookedAt = lookedAt;
 }
 
 bool waitForProcessIdle(DWORD milliseconds)
@@ -84,7 +127,7 @@ bool waitForProcessIdle(DWORD milliseconds)
             std::lock_guard<std::mutex> lock(s.mutex);
             seen = s.changes;
         }
-        if (isProcessIdle())
+        if (idleSince(seen))
             return true;
         auto until = std::chrono::steady_clock::now() + kLookAgain;
         if (milliseconds != INFINITE) {

@@ -14,6 +14,8 @@
 
 #include "platform/shim/base/WinTypes.h"
 
+#include <functional>
+
 namespace tesvara::shim {
 
 // True as soon as the process is idle; false when it is not within the time
@@ -28,7 +30,13 @@ void beginOutsideWork();
 void endOutsideWork();
 int outsideWorkCount();
 
-// A thread entered a wait or some outside work ended: idle waiters look again.
+// A thread entered a wait, a thread or handle was woken, or some outside
+// work ended: idle waiters look again, and a look at the threads that spans
+// such a change does not count.
 void idleStateChanged();
+
+// Called with each thread's id after its queue was found idle, between the
+// looks at the threads; empty to stop.
+void setIdleLookHookForTesting(const std::function<void(DWORD)>& lookedAt);
 
 } // namespace tesvara::shim

@@ -124,6 +124,7 @@ void ThreadMessageQueue::wake()
     uint64_t one = 1;
     while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
+    idleStateChanged();
 }
 
 void ThreadMessageQueue::drainWake()

@@ -1,7 +1,8 @@
-// test-labels: platform-module threads
+// test-labels: platform-module threads failures-shown
 #include "platform/shim/base/KernelObject.h"
 #include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/msg/Messages.h"
+#include "platform/shim/msg/ThreadMessageQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,87 @@ private:
     DWORD threadId_ = 0;
     std::promise<void> release_;
 };
+
+const UINT kSendToPeer = WM_APP + 2;
+const UINT kHeld = WM_APP + 3;
+
+// A thread with a window and a message loop. Posted kSendToPeer, it sends
+// kHeld to another such thread's window and, once answered, stays busy
+// outside any message wait until the test lets it go; sent kHeld, its window
+// holds the send until the test lets it go.
+class WindowThread {
+public:
+    WindowThread()
+    {
+        static const UINT registered = [] {
+            WNDCLASSW windowClass{};
+            windowClass.lpfnWndProc = &WindowThread::proc;
+            windowClass.lpszClassName = L"IdleWaitTest Window";
+            return RegisterClassW(&windowClass);
+        }();
+        (void)registered;
+        std::promise<void> made;
+        std::future<void> madeSeen = made.get_future();
+        thread_ = std::thread([this, &made] {
+            window_ = CreateWindowExW(0, L"IdleWaitTest Window", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                      nullptr);
+            SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            threadId_ = GetCurrentThreadId();
+            made.set_value();
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+                if (message.message == kSendToPeer) {
+                    SendMessageW(reinterpret_cast<HWND>(message.lParam), kHeld, 0, 0);
+                    answered_.set_value();
+                    goOn_.get_future().wait();
+                    continue;
+                }
+                DispatchMessageW(&message);
+            }
+            DestroyWindow(window_);
+        });
+        madeSeen.wait();
+    }
+    ~WindowThread()
+    {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+
+    DWORD threadId() const { return threadId_; }
+    void sendTo(const WindowThread& peer)
+    {
+        PostThreadMessageW(threadId_, kSendToPeer, 0, reinterpret_cast<LPARAM>(peer.window_));
+    }
+    void waitUntilHolding() { holding_.get_future().wait(); }
+    void answer() { release_.set_value(); }
+    void waitUntilAnswered() { answered_.get_future().wait(); }
+    void goOn() { goOn_.set_value(); }
+
+private:
+    static LRESULT proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<WindowThread*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message != kHeld || !self)
+            return DefWindowProcW(window, message, wParam, lParam);
+        self->holding_.set_value();
+        self->release_.get_future().wait();
+        return 1;
+    }
+
+    std::thread thread_;
+    HWND window_ = nullptr;
+    DWORD threadId_ = 0;
+    std::promise<void> holding_, release_, answered_, goOn_;
+};
+
+// Until the thread is back in a message wait with nothing to wake it.
+void waitUntilWaiting(DWORD threadId)
+{
+    const auto queue = ThreadMessageQueue::forThread(threadId);
+    while (queue && !queue->isIdle())
+        std::this_thread::yield();
+}
 
 } // namespace
 
@@ -111,4 +193,40 @@ TEST(IdleWait, OutsideWorkKeepsTheProcessBusyUntilItEnds)
     EXPECT_TRUE(waitForProcessIdle(10000));
     ender.join();
     EXPECT_EQ(outsideWorkCount(), 0);
+}
+
+TEST(IdleWait, AThreadWokenAfterItWasLookedAtIsNotCalledIdle)
+{
+    WindowThread one, two;
+    // The threads are looked at in the order of their ids.
+    WindowThread& sender = one.threadId() < two.threadId() ? one : two;
+    WindowThread& receiver = &sender == &one ? two : one;
+    ASSERT_TRUE(waitForProcessIdle(10000));
+
+    // The sender waits for its answer, which counts as idle; the receiver
+    // holds the send.
+    sender.sendTo(receiver);
+    receiver.waitUntilHolding();
+    waitUntilWaiting(sender.threadId());
+    // Right after the look at the waiting sender, the receiver answers and
+    // goes back to its wait before it is looked at, and the sender runs on.
+    bool answered = false;
+    setIdleLookHookForTesting([&](DWORD threadId) {
+        if (threadId != sender.threadId() || answered)
+            return;
+        answered = true;
+        receiver.answer();
+        sender.waitUntilAnswered();
+        waitUntilWaiting(receiver.threadId());
+    });
+    EXPECT_FALSE(isProcessIdle());
+    setIdleLookHookForTesting(nullptr);
+    EXPECT_TRUE(answered) << "the sender was looked at while it waited";
+    if (!answered) {
+        receiver.answer();
+        sender.waitUntilAnswered();
+    }
+
+    sender.goOn();
+    EXPECT_TRUE(waitForProcessIdle(10000));
 }

@@ -1,0 +1,73 @@
+// test-labels: failures-shown browser-road
+// What the host tells a user whose feed or page could not be loaded: one
+// line that names the cause (no answer, the server's status, a reply that is
+// not a feed), never the address's query.
+#include "support/Fixtures.h"
+#include "support/HostRun.h"
+
+#include <gtest/gtest.h>
+
+
+#include <string>
+#include <vector>
+
+using namespace tesvara::test;
+
+namespace {
+
+const std::string kHost = outputPath("tesvara-host");
+
+} // namespace
+
+TEST(LoadFailures, TheHostNamesTheCauseOfAFeedOrPageThatCannotBeLoaded)
+{
+    LoopbackServer server;
+    server.server().Get("/broken.xml", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 500;
+        response.set_content("<html><body>oops</body></html>", "text/html");
+    });
+    server.server().Get("/garbled.xml", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><item><title>Unclosed <b>tag"
+                             "</title></item></channel></rss>",
+                             "application/rss+xml");
+    });
+    server.start();
+    // A port that was listening a moment ago refuses connections now.
+    std::string refused;
+    {
+        LoopbackServer gone;
+        gone.start();
+        refused = gone.url("/feed.xml?key=secret");
+    }
+
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* says;
+    } cases[] = {
+        {"a refused feed", {"--launch-feed", refused}, "could not be loaded: the server did not answer"},
+        {"a feed answered with 500", {"--launch-feed", server.url("/broken.xml?key=secret")},
+         "could not be loaded: the server answered HTTP 500"},
+        {"a reply that is not a feed", {"--launch-feed", server.url("/garbled.xml?key=secret")},
+         "the feed holds no media the viewer recognises: the reply is not a feed: not well-formed XML"},
+        {"a refused page", {"--open", refused}, "the page could not be loaded: the server did not answer"},
+        {"a page answered with 500", {"--open", server.url("/broken.xml?key=secret")},
+         "the page could not be loaded: the server answered HTTP 500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchHome home;
+        std::string errors;
+        ASSERT_TRUE(home.startOnce(kHost, &errors)) << errors;
+        std::vector<std::string> command = {kHost, "--headless"};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        const ErrorsOfRun run = runForErrors(command, home.environment());
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(lineCount(run.errors), 1) << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+        // The address is named as the user gave it, and nowhere else.
+        const size_t secret = run.errors.find("secret");
+        EXPECT_TRUE(secret == std::string::npos || run.errors.find("secret", secret + 1) == std::string::npos)
+            << run.errors;
+    }
+}

@@ -119,6 +119,19 @@ size_t Bitmap::pixelBytes() const
     return static_cast<size_t>(stride_) * static_cast<size_t>(bufferRows_) * sizeof(uint32_t);
 }
 
+size_t Bitmap::byteCost() const
+{
+    return pixelBytes() + (texture_ ? texture_->byteSize() : 0);
+}
+
+void Bitmap::setTexture(BitmapTexture* texture)
+{
+    texture_ = texture;
+    // Only URL bitmaps are counted, and they exist only with the manager.
+    if (!url_.empty())
+        BitmapManager::instance().recount(this);
+}
+
 void Bitmap::setPixels(const uint32_t* source, int sourceStride)
 {
     const int rowPixels = static_cast<int>(width_);

@@ -98,7 +98,7 @@ public:
     // Its texture on the window that drew it first; owned. Set by that
     // window's back end, and cleared when the window lets its textures go.
     BitmapTexture* texture() const { return texture_; }
-    void setTexture(BitmapTexture* texture) { texture_ = texture; }
+    void setTexture(BitmapTexture* texture);
     // A made bitmap posing as one in another load state.
     void setStateForTesting(int state) { state_ = state; }
 
@@ -107,6 +107,8 @@ public:
     int bufferRows() const { return bufferRows_; }
     // Bytes of the pixel buffer (stride by rows, four bytes a pixel).
     size_t pixelBytes() const;
+    // Everything the bitmap costs: its buffer and its texture's own copy.
+    size_t byteCost() const;
     // The size a URL bitmap is decoded to fit; (0, 0) for the full size
     // (the monitor, at most the manager's maximum decode size).
     int fitWidth() const { return fitWidth_; }
@@ -146,6 +148,8 @@ private:
     uint64_t releasedAt_ = 0;
     // Rows the buffer really has: height, or more in software rendering.
     int bufferRows_ = 0;
+    // The bytes the manager counts for the bitmap against its budget.
+    size_t countedBytes_ = 0;
 
     // What the decoder thread produced, published on the program's thread
     // when the decode is handed back. Touched by the decoder only while the

@@ -146,6 +146,21 @@ void BitmapManager::addRef(Bitmap* bitmap)
     ++bitmap->refCount_;
 }
 
+void BitmapManager::recount(Bitmap* bitmap)
+{
+    Guard guard(mutex_);
+    if (bitmap->url_.empty() || bitmap->state_ == Bitmap::New)
+        return;
+    const auto found =
+        urlMap_.find(UrlKey(bitmap->url_, std::make_pair(bitmap->fitWidth_, bitmap->fitHeight_)));
+    if (found == urlMap_.end() || found->second != bitmap)
+        return;
+    cacheBytes_ -= std::min(cacheBytes_, bitmap->countedBytes_);
+    bitmap->countedBytes_ = bitmap->byteCost();
+    cacheBytes_ += bitmap->countedBytes_;
+    trimToBound();
+}
+
 void BitmapManager::release(Bitmap* bitmap)
 {
     Guard guard(mutex_);
@@ -267,7 +282,8 @@ void BitmapManager::handBack()
     done.swap(doneQueue_);
     for (const BitmapRef& bitmap : done) {
         bitmap->publishDecode();
-        cacheBytes_ += bitmap->pixelBytes();
+        bitmap->countedBytes_ = bitmap->byteCost();
+        cacheBytes_ += bitmap->countedBytes_;
         if (bitmap->state_ == Bitmap::Loaded || bitmap->state_ == Bitmap::Failed) {
             if (bitmap->request_) {
                 bitmap->request_->release();
@@ -324,9 +340,9 @@ void BitmapManager::forgetUrl(Bitmap* bitmap)
         urlMap_.find(UrlKey(bitmap->url_, std::make_pair(bitmap->fitWidth_, bitmap->fitHeight_)));
     if (found != urlMap_.end() && found->second == bitmap) {
         urlMap_.erase(found);
-        // Only bitmaps handed back by the decoder were counted; the others
-        // have no pixels.
-        cacheBytes_ -= std::min(cacheBytes_, bitmap->pixelBytes());
+        // Only bitmaps handed back by the decoder were counted.
+        cacheBytes_ -= std::min(cacheBytes_, bitmap->countedBytes_);
+        bitmap->countedBytes_ = 0;
     }
 }
 

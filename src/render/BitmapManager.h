@@ -23,9 +23,10 @@ namespace tesvara {
 // hand-back of the results on the program's thread, and the most recently
 // released bitmaps kept for reuse. Every member and every bitmap's refCount
 // is guarded by the one recursive lock; signals are emitted only on the
-// program's thread, with the lock held. The pixels of the URL bitmaps are
-// counted; released bitmaps go, least recently released first, while the
-// count is over its bound. Bitmaps in use are never dropped.
+// program's thread, with the lock held. What the URL bitmaps cost (buffers
+// and texture copies) is counted; released bitmaps go, least recently
+// released first, while the count is over its bound. Bitmaps in use are
+// never dropped.
 class BitmapManager {
 public:
     static const size_t maxInFlight = 6;
@@ -44,11 +45,12 @@ public:
     void setMaxDecodeSize(int size) { maxDecodeSize_.store(size); }
     int maxDecodeSize() const { return maxDecodeSize_.load(); }
 
-    // The bound on the pixel bytes of the URL bitmaps the manager keeps
-    // after their last release.
+    // The one budget of the URL bitmaps: their buffers, padding included,
+    // and their textures' own copies, in use or released. Released bitmaps
+    // go while the count is over it; bitmaps in use stay.
     void setMaxCacheBytes(size_t bytes);
     size_t maxCacheBytes();
-    // Pixel bytes of every URL bitmap the manager knows, in use or released.
+    // What every URL bitmap the manager knows costs, in use or released.
     size_t cacheBytes();
     // Released bitmaps kept for reuse.
     size_t releasedCount();
@@ -72,6 +74,9 @@ private:
     BitmapRef load(const std::wstring& url, int fitWidth = 0, int fitHeight = 0);
     BitmapRef loadBundled(const std::wstring& name);
     void addRef(Bitmap* bitmap);
+    // Counts the bitmap's cost again (its texture came or went); only URL
+    // bitmaps handed back by the decoder are counted.
+    void recount(Bitmap* bitmap);
     void release(Bitmap* bitmap);
     void downloadComplete(Bitmap* bitmap, HttpRequest* request);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace tesvara {
 
 class Bitmap;
@@ -25,6 +27,10 @@ public:
 
     // Uploads the bitmap's pixels again.
     virtual void invalidate() = 0;
+    // Bytes of process memory the texture holds beyond the bitmap's own
+    // buffer (a padded copy); counted with the bitmap against the loader's
+    // budget.
+    virtual size_t byteSize() const { return 0; }
     // Takes the bitmap out of the window's texture set.
     virtual ~BitmapTexture();
 };

@@ -5,8 +5,10 @@
 
 #include "core/utils/PlatformServices.h"
 #include "platform/shim/image/DecodedImage.h"
+#include "platform/win/BitmapTexturePixo.h"
 #include "support/BitmapLoaderFixture.h"
 #include "support/PlatformTesting.h"
+#include "support/SoftwareWindow.h"
 #include "support/TestImages.h"
 
 #include <boost/thread/locks.hpp>
@@ -519,6 +521,55 @@ TEST_F(BitmapTest, UrlBitmapOfItselfIsNotKept)
 
     BitmapRef pixelsOnly = Bitmap::create(2, 2);
     EXPECT_FALSE(pixelsOnly->urlBitmap());
+}
+
+TEST_F(BitmapTest, ASoftwareTexturesPaddedCopyCountsAgainstTheBudget)
+{
+    BitmapManager& manager = BitmapManager::instance();
+    manager.setMaxCacheBytes(0);
+    manager.setMaxCacheBytes(BitmapManager::defaultMaxCacheBytes);
+    const size_t before = manager.cacheBytes();
+    // Decoded outside software rendering: a buffer of the picture's own
+    // size, which the software back end pads to 128 x 64 in its texture.
+    server.serve("/padded.png", solidPng(100, 60, Rgba{9, 8, 7, 255}), "image/png");
+    BitmapRef bitmap = loadAndWait(server.url("/padded.png"));
+    ASSERT_EQ(Bitmap::Loaded, bitmap->state());
+    const size_t pixels = 100u * 60u * 4u;
+    ASSERT_EQ(pixels, bitmap->pixelBytes());
+    EXPECT_EQ(before + pixels, manager.cacheBytes());
+
+    const size_t padded = 128u * 64u * 4u;
+    {
+        SoftwareWindow window(32, 32);
+        // As the back end makes it when it first draws the bitmap.
+        auto* texture = new BitmapTexturePixo(&window, bitmap.get());
+        bitmap->setTexture(texture);
+        ASSERT_TRUE(texture->isPaddedCopy());
+        EXPECT_EQ(padded, bitmap->byteCost() - pixels);
+        EXPECT_EQ(before + pixels + padded, manager.cacheBytes());
+
+        // Released with its texture, the bitmap goes whole once the budget
+        // cannot hold its texture too.
+        Bitmap* const raw = bitmap.get();
+        bitmap.reset();
+        EXPECT_TRUE(raw->inLru());
+        manager.setMaxCacheBytes(before + pixels + padded - 1);
+        EXPECT_EQ(before, manager.cacheBytes());
+        // Its deletion, texture first, is a queued job.
+        queue.runUntilIdle();
+    }
+    manager.setMaxCacheBytes(BitmapManager::defaultMaxCacheBytes);
+
+    // A texture the window lets go no longer counts.
+    BitmapRef again = loadAndWait(server.url("/padded.png"));
+    {
+        SoftwareWindow window(32, 32);
+        again->setTexture(new BitmapTexturePixo(&window, again.get()));
+        EXPECT_EQ(before + pixels + padded, manager.cacheBytes());
+        window.releaseTextures();
+        EXPECT_EQ(nullptr, again->texture());
+        EXPECT_EQ(before + pixels, manager.cacheBytes());
+    }
 }
 
 // Counts what the bitmap asks of its texture.

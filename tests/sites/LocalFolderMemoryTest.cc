@@ -1,10 +1,12 @@
-// test-labels: perf-budgets threads
+// test-labels: perf-budgets speed-2 threads
 // The memory a local folder costs: its pictures are their own thumbnails, so
-// the wall must hold them near the size it draws them, and the bitmap cache
-// stays within its byte bound however far the wall is scrolled.
+// the wall must hold them near the size it draws them, only around the view,
+// and the bitmap cache stays within its byte bound however far the wall is
+// scrolled.
 #include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "render/BitmapManager.h"
+#include "render/LayerEvent.h"
 #include "sites/LocalFileContentFeed.h"
 #include "support/BitmapLoaderFixture.h"
 #include "support/TestImages.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 using namespace tesvara;
@@ -30,6 +33,8 @@ namespace {
 const int kPictureCount = 200;
 const int kPictureWidth = 1280;
 const int kPictureHeight = 960;
+// Columns beyond each side of the view whose cells keep their thumbnails.
+const int kMarginColumns = 14;
 
 class LocalFolderMemoryTest : public BitmapLoaderFixture {
 protected:
@@ -113,12 +118,21 @@ TEST_F(LocalFolderMemoryTest, ScrollingTwoHundredPicturesStaysWithinTheBound)
         scrollTo(-10.0f);
     }
 
-    // Every cell has its thumbnail, in use and so never dropped, decoded to
-    // fit its cell rather than at the picture's full size.
+    // Back at the start, every cell in view has its thumbnail, decoded to
+    // fit its cell rather than at the picture's full size; cells far beyond
+    // the view (more than its margin of 14 columns) have let theirs go.
     size_t thumbnailBytes = 0;
-    for (WallCell* cell : h->wall.cells()) {
+    for (int i = 0; i < kPictureCount; ++i) {
+        WallCell* cell = h->wall.cells()[i];
         const BitmapRef& thumbnail = cell->thumbnail();
-        ASSERT_TRUE(thumbnail);
+        if (i < h->wall.visibleEnd()) {
+            ASSERT_TRUE(thumbnail) << "cell " << i << " is in view";
+        }
+        if (i >= h->wall.visibleEnd() + kMarginColumns * 3) {
+            ASSERT_FALSE(thumbnail) << "cell " << i << " lies far beyond the view";
+        }
+        if (!thumbnail)
+            continue;
         ASSERT_EQ(Bitmap::Loaded, thumbnail->state());
         ASSERT_TRUE(thumbnail->pixels());
         const Rect frame = cell->frameRect();
@@ -150,4 +164,82 @@ TEST_F(LocalFolderMemoryTest, ScrollingTwoHundredPicturesStaysWithinTheBound)
     EXPECT_EQ(static_cast<float>(kPictureHeight), full->height());
     EXPECT_NE(focused->thumbnail().get(), full.get());
     EXPECT_LE(manager.cacheBytes(), manager.maxCacheBytes());
+}
+
+// A user sweeps the wall end to end twice with the arrow keys under a budget
+// far smaller than the folder's thumbnails: at every frame the bitmaps the
+// loader counts stay within it, and the focused cell's pictures, in use, are
+// never dropped: the loader still answers their URLs with the same bitmaps.
+TEST_F(LocalFolderMemoryTest, AKeySweepStaysWithinASmallBudgetAndKeepsThePicturesInUse)
+{
+    BitmapManager& manager = BitmapManager::instance();
+    const size_t budget = size_t(24) << 20;
+    manager.setMaxCacheBytes(budget);
+    auto feed = LocalFileContentFeed::create(pathToUrl(fromUtf8(folder_)));
+    ASSERT_EQ(static_cast<size_t>(kPictureCount), feed->items().size());
+    UIController::instance()->setFeed(feed);
+    ASSERT_TRUE(framesUntilLoaded());
+
+    // The loader still knows the bitmap as its URL's, loaded.
+    auto stillHeld = [](const BitmapRef& bitmap) {
+        return bitmap->state() == Bitmap::Loaded && bitmap->pixels()
+            && Bitmap::load(bitmap->url(), bitmap->fitWidth(), bitmap->fitHeight()) == bitmap;
+    };
+    size_t peakBytes = 0;
+    size_t decodedBytes = 0;
+    std::set<Bitmap*> seen;
+    auto see = [&](const BitmapRef& bitmap) {
+        if (bitmap && seen.insert(bitmap.get()).second)
+            decodedBytes += bitmap->pixelBytes();
+    };
+    int fullPicturesSeen = 0;
+    // A pause at every key: past the focus's settling, until nothing loads.
+    auto pause = [&] {
+        for (int i = 0;; ++i) {
+            h->frame(0.1);
+            ASSERT_LE(manager.cacheBytes(), budget);
+            peakBytes = std::max(peakBytes, manager.cacheBytes());
+            for (WallCell* cell : h->wall.cells())
+                see(cell->thumbnail());
+            if (i >= 3 && h->busySlots() == 0 && manager.inFlightCount() == 0 && manager.pendingCount() == 0)
+                break;
+            queue.waitForJobs(0.005);
+            ASSERT_LT(i, 2000) << "the pictures never finished loading";
+        }
+        WallCell* focused = h->wall.focusedCell();
+        ASSERT_TRUE(focused);
+        ASSERT_TRUE(focused->thumbnail());
+        EXPECT_TRUE(stillHeld(focused->thumbnail()));
+        const BitmapRef shown = focused->mediaCell()->bitmap();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(stillHeld(shown));
+        see(shown);
+        if (shown->fitWidth() == 0)
+            ++fullPicturesSeen;
+    };
+    auto selectedIndex = [&] {
+        int index = -1;
+        feed->indexOfItem(UIController::instance()->selectedItem(), index);
+        return index;
+    };
+    const int columns = (kPictureCount + 2) / 3;
+    h->key(keyRight);
+    pause();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < columns; ++i) {
+            h->key(keyRight);
+            pause();
+        }
+        EXPECT_GE(selectedIndex(), kPictureCount - 3);
+        for (int i = 0; i < columns; ++i) {
+            h->key(keyLeft);
+            pause();
+        }
+        EXPECT_LT(selectedIndex(), 3);
+    }
+    // The budget did bound something: what was decoded outgrows it.
+    RecordProperty("peakBitmapBytes", std::to_string(peakBytes));
+    EXPECT_GT(decodedBytes, 2 * budget);
+    // Settled focus showed the full pictures, in use while shown.
+    EXPECT_GT(fullPicturesSeen, kPictureCount / 3);
 }

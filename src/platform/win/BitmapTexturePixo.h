@@ -22,6 +22,7 @@ public:
     // Refreshes the padded copy; a texture over the bitmap's own buffer has
     // nothing to do. Recorded draws are finished first, with the old copy.
     void invalidate() override;
+    size_t byteSize() const override { return padded_.size() * sizeof(uint32_t); }
 
     // The power-of-two size the rasteriser is given.
     int textureWidth() const { return textureWidth_; }

@@ -292,6 +292,13 @@ void WallCell::setThumbnail(const BitmapRef& bitmap)
         setIncomingMedia(
             boost::shared_ptr<MediaCell>(new ImageMediaCell(bitmap ? bitmap : wall_->placeholderBitmap())),
             false);
+        // A thumbnail is let go only out of sight, where nothing draws the
+        // fade: the picture goes at once rather than when a frame of this
+        // cell ends the fade.
+        if (!bitmap && outgoingMedia_) {
+            dropMedia(outgoingMedia_);
+            fadeStartTime_ = 0.0;
+        }
     }
     if (!bitmap)
         captionBitmap_.reset();

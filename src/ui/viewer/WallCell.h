@@ -53,6 +53,8 @@ public:
     // large about its centre while the cell is focused.
     Rect frameRect();
     const BitmapRef& thumbnail() const { return thumbnailBitmap_; }
+    // Null lets the thumbnail go (the cell is out of the wall's reach): the
+    // placeholder replaces it at once.
     void setThumbnail(const BitmapRef& bitmap);
     // None of the thumbnail's candidates could be loaded: the cell shows its
     // failed mark and the wall asks for the thumbnail no more.

@@ -32,8 +32,6 @@ namespace {
 
 const float kCellGap = 30.0f;
 const float kSettleSeconds = 0.25f;
-// Cells more than this far beyond the view let go of their thumbnails.
-const float kThumbnailKeepDistance = 25000.0f;
 
 } // namespace
 
@@ -656,14 +654,15 @@ void WallLayer::updateVisibleRange()
             }
         }
     }
+    // Cells beyond the view and its margin let go of their thumbnails: the
+    // loader keeps the most recently released within its budget, and a
+    // cell scrolled back into reach asks again. The focused cell is shown
+    // wherever it is.
     for (int i = 0; i < count; ++i) {
         if (i >= lo && i <= hi)
             continue;
         WallCell* cell = cells_[i];
-        if (!cell->thumbnail())
-            continue;
-        const Rect r = cell->frameRect();
-        if (r.x + r.width + kThumbnailKeepDistance < viewLeft || r.x - kThumbnailKeepDistance > viewRight)
+        if (cell->thumbnail() && cell != focusedCell_)
             cell->setThumbnail(BitmapRef());
     }
 

@@ -390,21 +390,33 @@ TEST_F(WallLayerTest, FocusingBringsTheCameraCloseAndLeavingItBack)
     EXPECT_EQ(0, cell->requestedLevel());
 }
 
-TEST_F(WallLayerTest, ThumbnailsFarBeyondTheViewAreReleased)
+TEST_F(WallLayerTest, ThumbnailsBeyondTheViewAndItsMarginAreReleased)
 {
     h.setItems(600);
     h.frame();
-    for (int i : {0, 450, 599})
-        h.wall.cells()[i]->setThumbnail(Bitmap::create(8, 6));
-    // Columns 171 to 177 in view: cells from 471 on lie within the margin.
-    // Cell 450 (column 150) is outside it but less than 25000 pixels from the
-    // view; cell 0 is farther.
+    const struct {
+        int cell;
+        bool kept;
+    } cases[] = {
+        {0, false}, {470, false}, {471, true}, {520, true}, {575, true}, {576, false}, {599, false},
+    };
+    for (const auto& c : cases)
+        h.wall.cells()[c.cell]->setThumbnail(Bitmap::create(8, 6));
+    // Columns 171 to 177 in view (cells 513 to 533) and 14 columns of
+    // margin on each side: cells 471 to 575 keep their thumbnails.
     h.wall.targetScrollXForTesting() = 62.0f + 174 * 161.0f;
     h.frame();
     EXPECT_EQ(513, h.wall.visibleFirst());
-    EXPECT_FALSE(h.wall.cells()[0]->thumbnail());
-    EXPECT_TRUE(h.wall.cells()[450]->thumbnail());
-    EXPECT_TRUE(h.wall.cells()[599]->thumbnail());
+    EXPECT_EQ(534, h.wall.visibleEnd());
+    for (const auto& c : cases) {
+        WallCell* cell = h.wall.cells()[c.cell];
+        EXPECT_EQ(c.kept, static_cast<bool>(cell->thumbnail())) << "cell " << c.cell;
+        // A released thumbnail is gone from the cell's media at once.
+        const BitmapRef shown = cell->mediaCell()->bitmap();
+        EXPECT_EQ(c.kept ? cell->thumbnail().get() : h.wall.placeholderBitmap().get(), shown.get())
+            << "cell " << c.cell;
+        EXPECT_FALSE(!c.kept && cell->outgoingMedia()) << "cell " << c.cell;
+    }
 }
 
 TEST_F(WallLayerTest, AWallAtRestSkipsItsTicksUntilSomethingMoves)

@@ -66,7 +66,7 @@ BOOL GetMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax)
         if (queue->take(message, window, filterMin, filterMax, true))
             return message->message == WM_QUIT ? FALSE : TRUE;
         std::vector<int> fds = queue->waitFds();
-        queue->enterWait(fds);
+        queue->enterWait(fds, true);
         pollReadable(fds.data(), static_cast<int>(fds.size()), queue->timerWaitMilliseconds());
         queue->leaveWait();
     }
@@ -125,7 +125,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
         // A zero time-out only looks; it is not a wait.
         const bool blocks = timeout != 0;
         if (blocks)
-            queue->enterWait(fds);
+            queue->enterWait(fds, (wakeMask & QS_TIMER) != 0);
         pollReadable(fds.data(), static_cast<int>(fds.size()), timeout);
         if (blocks)
             queue->leaveWait();

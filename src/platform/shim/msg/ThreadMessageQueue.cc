@@ -507,11 +507,12 @@ void ThreadMessageQueue::shutDown()
 
 namespace tesvara::shim {
 
-void ThreadMessageQueue::enterWait(const std::vector<int>& fds)
+void ThreadMessageQueue::enterWait(const std::vector<int>& fds, bool timersWake)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         waiting_ = true;
+        waitingOnTimers_ = timersWake;
         waitingOn_ = fds;
     }
     idleStateChanged();
@@ -521,6 +522,7 @@ void ThreadMessageQueue::leaveWait()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     waiting_ = false;
+    waitingOnTimers_ = false;
     waitingOn_.clear();
 }
 
@@ -531,6 +533,14 @@ bool ThreadMessageQueue::isIdle()
         std::lock_guard<std::mutex> lock(mutex_);
         if (!waiting_)
             return false;
+        // A due timer ends the wait as a readable descriptor does, though a
+        // busy machine may run the thread much later: it is about to run.
+        if (waitingOnTimers_) {
+            const int64_t now = timerTicks();
+            for (const WindowTimer& timer : timers_)
+                if (timer.due <= now)
+                    return false;
+        }
         for (int fd : waitingOn_)
             polls.push_back(pollfd{fd, POLLIN, 0});
     }

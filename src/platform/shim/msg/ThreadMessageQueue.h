@@ -123,12 +123,14 @@ public:
     void shutDown();
 
     // --- Idle tracking ------------------------------------------------------------
-    // The owning thread blocks on these descriptors until one is readable, or
-    // has come back from that wait.
-    void enterWait(const std::vector<int>& fds);
+    // The owning thread blocks on these descriptors until one is readable
+    // (or, when `timersWake`, until its first window timer is due), or has
+    // come back from that wait.
+    void enterWait(const std::vector<int>& fds, bool timersWake = false);
     void leaveWait();
-    // Any thread: the owning thread is blocked in a message wait and none of
-    // the descriptors it waits on is readable, so nothing will wake it.
+    // Any thread: the owning thread is blocked in a message wait, none of
+    // the descriptors it waits on is readable and no timer it waits for is
+    // due, so nothing will wake it.
     bool isIdle();
     // The queues of every live thread but the calling one.
     static std::vector<std::shared_ptr<ThreadMessageQueue>> othersThanCurrent();
@@ -149,6 +151,7 @@ private:
     // Guarded by mutex_: the descriptors of the wait the thread is blocked
     // in, when it is.
     bool waiting_ = false;
+    bool waitingOnTimers_ = false;
     std::vector<int> waitingOn_;
     // The owning thread's view of the keyboard, and the characters of the
     // key-down message retrieved last.

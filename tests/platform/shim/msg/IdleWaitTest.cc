@@ -3,6 +3,8 @@
 #include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/msg/Messages.h"
 #include "platform/shim/msg/ThreadMessageQueue.h"
+#include "platform/shim/time/SystemClock.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,35 @@ TEST(IdleWait, ASignalledHandleOfAMessageWaitIsNotIdle)
     // The thread has ended and its queue with it.
     EXPECT_TRUE(waitForProcessIdle(10000));
     CloseHandle(event);
+}
+
+// A thread whose timer came due is about to run, however long a busy
+// machine takes to give it the processor; a wait that does not wake on
+// timers stays idle.
+TEST(IdleWait, AWaitWithADueTimerIsNotIdleUntilTheThreadRunsIt)
+{
+    tesvara::test::TestClock clock;
+    for (const bool timersWake : {true, false}) {
+        SCOPED_TRACE(timersWake ? "a wait for messages and timers" : "a wait for posted messages only");
+        std::promise<void> waiting, release;
+        std::future<void> waitingSeen = waiting.get_future();
+        std::thread waiter([&] {
+            const std::shared_ptr<ThreadMessageQueue> queue = ThreadMessageQueue::current();
+            queue->setTimer(nullptr, 1, kTicksPerSecond / 10);
+            // In its wait as far as the look goes, but held off the processor
+            // where its poll would have returned.
+            queue->enterWait(std::vector<int>(), timersWake);
+            waiting.set_value();
+            release.get_future().wait();
+            queue->leaveWait();
+        });
+        waitingSeen.wait();
+        EXPECT_TRUE(isProcessIdle()) << "no timer due yet";
+        clock.step(0.2);
+        EXPECT_EQ(isProcessIdle(), !timersWake);
+        release.set_value();
+        waiter.join();
+    }
 }
 
 TEST(IdleWait, OutsideWorkKeepsTheProcessBusyUntilItEnds)

@@ -171,8 +171,7 @@ WindowWinGL* openGLWindow(benchmark::State& state)
     static std::unique_ptr<test::XvfbServer> server;
     if (!server) {
         server.reset(new test::XvfbServer(kWidth, kHeight));
-        ::setenv("DISPLAY", server->display().c_str(), 1);
-        ::setenv("TESVARA_NULL_DISPLAY", "0", 1);
+        server->makeTheProcessDisplay();
     }
     if (!server->running() || shim::DisplayLayer::instance().isNull()) {
         state.SkipWithError("no X server for OpenGL");

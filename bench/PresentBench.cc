@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 using namespace tesvara;
@@ -29,8 +28,7 @@ bool startServer()
     static std::unique_ptr<test::XvfbServer> server;
     if (!server) {
         server.reset(new test::XvfbServer(kWidth, kHeight));
-        ::setenv("DISPLAY", server->display().c_str(), 1);
-        ::setenv("TESVARA_NULL_DISPLAY", "0", 1);
+        server->makeTheProcessDisplay();
     }
     return server->running() && !shim::DisplayLayer::instance().isNull();
 }

@@ -1,6 +1,7 @@
 #include "support/XvfbServer.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -83,6 +84,12 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::vector<std::
         return;
     }
     display_ = ":" + number;
+}
+
+void XvfbServer::makeTheProcessDisplay() const
+{
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("TESVARA_NULL_DISPLAY", "0", 1);
 }
 
 XvfbServer::~XvfbServer()

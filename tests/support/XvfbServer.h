@@ -5,7 +5,7 @@
 //
 //   tesvara::test::XvfbServer server(1280, 800);
 //   ASSERT_TRUE(server.running()) << server.error();
-//   setenv("DISPLAY", server.display().c_str(), 1);
+//   server.makeTheProcessDisplay();
 
 #include <string>
 #include <sys/types.h>
@@ -29,6 +29,9 @@ public:
     // ":N"
     const std::string& display() const { return display_; }
     const std::string& error() const { return error_; }
+    // Points this process's display at the server, the null display off;
+    // before the first use of the display, which picks it once.
+    void makeTheProcessDisplay() const;
 
 private:
     pid_t pid_ = -1;

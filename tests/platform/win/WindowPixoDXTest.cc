@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 
@@ -72,11 +71,8 @@ protected:
     static void SetUpTestSuite()
     {
         server_ = new test::XvfbServer(kWidth, kHeight);
-        if (server_->running()) {
-            // Before the first use of the display, which picks it once.
-            ::setenv("DISPLAY", server_->display().c_str(), 1);
-            ::setenv("TESVARA_NULL_DISPLAY", "0", 1);
-        }
+        if (server_->running())
+            server_->makeTheProcessDisplay();
     }
     static void TearDownTestSuite()
     {

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <future>
 
 using namespace tesvara;
@@ -33,9 +32,7 @@ TEST(DialogOnX11, IsDrawnAndAnswersTheServersPointer)
 {
     test::XvfbServer server(1280, 800);
     ASSERT_TRUE(server.running()) << server.error();
-    // Before the first use of the display, which picks it once.
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::setenv("TESVARA_NULL_DISPLAY", "0", 1);
+    server.makeTheProcessDisplay();
     ASSERT_FALSE(DisplayLayer::instance().isNull());
 
     auto answer = std::async(std::launch::async, [] {

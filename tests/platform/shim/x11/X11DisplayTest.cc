@@ -20,7 +20,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -39,11 +38,8 @@ protected:
     static void SetUpTestSuite()
     {
         server_ = new tesvara::test::XvfbServer(kScreenWidth, kScreenHeight);
-        if (server_->running()) {
-            // Before the first use of the display, which picks it once.
-            ::setenv("DISPLAY", server_->display().c_str(), 1);
-            ::setenv("TESVARA_NULL_DISPLAY", "0", 1);
-        }
+        if (server_->running())
+            server_->makeTheProcessDisplay();
     }
     static void TearDownTestSuite()
     {

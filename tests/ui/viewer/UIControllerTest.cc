@@ -12,6 +12,7 @@
 #include "feeds/SearchProvider.h"
 #include "feeds/SearchProviders.h"
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/net/LoopbackHosts.h"
 #include "platform/win/DesktopNotifyWin.h"
 #include "platform/win/ReturnToTesvaraWin.h"
@@ -22,6 +23,7 @@
 #include "support/FeedServer.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/TestClock.h"
 #include "support/TestPlugin.h"
 #include "ui/viewer/ContentLayer.h"
 #include "ui/viewer/HudLayer.h"
@@ -135,6 +137,9 @@ protected:
     {
         rec.disconnect_all();
         reset();
+        // A transfer still running (the refused channel directory) reports to
+        // this test's queue: it must land before the queue goes away.
+        EXPECT_TRUE(test::runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
         shim::setNullDisplayMonitors({});
     }
 

@@ -536,6 +536,21 @@ int X11Display::eventFd() const
     return ConnectionNumber(state_->display);
 }
 
+namespace {
+
+std::function<void()>& afterReadForTesting()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void X11Display::setAfterReadForTesting(std::function<void()> hook)
+{
+    afterReadForTesting() = std::move(hook);
+}
+
 void X11Display::pump()
 {
     std::vector<State::Action> actions;
@@ -552,11 +567,19 @@ void X11Display::pump()
         XFlush(display);
         if (XQLength(display) > 0)
             ThreadMessageQueue::wakeDisplayUsers();
+        // Several threads pump; input is routed before the next one can read
+        // on, so that a press never reaches its window after its release.
+        // Routing only posts.
+        for (const State::Action& action : actions) {
+            if (action.kind == State::Action::input)
+                routeInput(action.event);
+        }
     }
+    if (!actions.empty() && afterReadForTesting())
+        afterReadForTesting()();
     for (State::Action& action : actions) {
         switch (action.kind) {
         case State::Action::input:
-            routeInput(action.event);
             break;
         case State::Action::exposed:
             displayExposed(action.window);

@@ -7,6 +7,7 @@
 
 #include "platform/shim/msg/DisplayLayer.h"
 
+#include <functional>
 #include <memory>
 
 struct _XDisplay;
@@ -52,6 +53,11 @@ public:
 
     // How long clipboardGetText waits for the owner.
     static constexpr int kClipboardTimeoutMilliseconds = 2000;
+
+    // Runs in pump() after events were read and the connection let go,
+    // before what they caused is handed on; a test holds a pumping thread
+    // there. Empty: nothing runs.
+    static void setAfterReadForTesting(std::function<void()> hook);
 
 private:
     struct State;

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -193,6 +194,49 @@ TEST_F(OnX11, BlockedWaitsWakeForInputFromTheServer)
     finished = true;
     watchdog.join();
     CloseHandle(queueEvent);
+    DestroyWindow(window);
+}
+
+// Every thread that waits on the display reads from it. A press read by one
+// thread reaches its window before a release read by another, however the
+// two threads run.
+TEST_F(OnX11, APressReadByOneThreadReachesItsWindowBeforeAReleaseReadByAnother)
+{
+    MessageRecorder recorder;
+    HWND window = showFocused(recorder, WS_POPUP, RECT{0, 0, 300, 200});
+    ASSERT_EQ(runProgram("xdotool", {"mousemove", "100", "80"}), 0);
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.received(WM_MOUSEMOVE); }));
+    recorder.pumpPending();
+    recorder.clear();
+
+    // The other thread reads the press, then is held before going on.
+    std::promise<void> held, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holding{false};
+    std::thread other([&] {
+        const std::thread::id self = std::this_thread::get_id();
+        X11Display::setAfterReadForTesting([&, self] {
+            if (std::this_thread::get_id() != self || holding.exchange(true))
+                return;
+            held.set_value();
+            released.wait();
+        });
+        for (int i = 0; i < 1000 && !holding; ++i) {
+            DisplayLayer::instance().pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    ASSERT_EQ(runProgram("xdotool", {"mousedown", "1"}), 0);
+    const bool wasHeld = held.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // This thread reads the release while the other is held.
+    ASSERT_EQ(runProgram("xdotool", {"mouseup", "1"}), 0);
+    recorder.pumpUntil([&] { return recorder.received(WM_LBUTTONUP); }, 5000);
+    release.set_value();
+    other.join();
+    X11Display::setAfterReadForTesting(nullptr);
+    ASSERT_TRUE(wasHeld) << "the other thread read nothing";
+    recorder.pumpUntil([&] { return recorder.messages(WM_LBUTTONDOWN, WM_LBUTTONUP).size() == 2; }, 5000);
+    EXPECT_EQ(recorder.messages(WM_LBUTTONDOWN, WM_LBUTTONUP), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
     DestroyWindow(window);
 }
 

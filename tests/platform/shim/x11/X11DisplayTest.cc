@@ -1,4 +1,4 @@
-// test-labels: platform-window
+// test-labels: platform-window threads
 // Windows, input, pixels and the clipboard on a real X server (Xvfb, started
 // here), with input sent by xdotool and the clipboard read by another process.
 #include "platform/shim/base/Utf8.h"

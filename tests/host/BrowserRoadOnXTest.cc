@@ -55,28 +55,6 @@ constexpr int kOpenLinkX = 594, kOpenLinkY = 539;
 // A point inside the clicked item's picture once it is shown alone.
 constexpr int kItemShownX = 400, kItemShownY = 215;
 
-// What the screen shows in the rectangle once it stays the same for a few
-// looks in a row and `ready` accepts it; null when it never does.
-boost::shared_ptr<shim::FrameBuffer> settledCapture(const XDesktop& desktop, int x, int y, int width, int height,
-                                                    const std::function<bool(const shim::FrameBuffer&)>& ready)
-{
-    boost::shared_ptr<shim::FrameBuffer> last;
-    int same = 0;
-    for (int look = 0; look < 300; ++look) {
-        boost::shared_ptr<shim::FrameBuffer> frame = desktop.capture(x, y, width, height);
-        if (!frame)
-            return nullptr;
-        const bool unchanged = last && std::memcmp(last->pixels(), frame->pixels(),
-                                                   static_cast<size_t>(frame->pitch()) * height) == 0;
-        same = unchanged && ready(*frame) ? same + 1 : 0;
-        last = frame;
-        if (same >= 3)
-            return last;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return nullptr;
-}
-
 // The host run on the display, in a scratch home, with a recorder in place of
 // the desktop's browser: an xdg-open early on the PATH that writes each URL
 // it is given as a line of a file.
@@ -163,25 +141,6 @@ public:
         return found;
     }
 
-    // The user's road to the viewer: once the toolbar's button is drawn,
-    // clicks on it until the viewer opens (a press before the page is
-    // current does nothing). The viewer's window, or empty.
-    std::string clickToolbarButtonUntilTheViewerOpens()
-    {
-        const shim::RECT square = host::TabToolbar::buttonRect(0);
-        const int x = (square.left + square.right) / 2, y = (square.top + square.bottom) / 2;
-        if (!settledCapture(desktop_, 0, 0, kScreenWidth, host::TabToolbar::kHeight,
-                            [&](const shim::FrameBuffer& frame) { return (frame.row(y)[x] & 0xFFFFFFu) != 0xE8E8E8u; }))
-            return std::string();
-        std::string viewer;
-        for (int i = 0; i < 30 && viewer.empty() && !ended(); ++i) {
-            if (!desktop_.click(x, y))
-                return std::string();
-            viewer = desktop_.waitForWindow(kViewerClass, true, 2);
-        }
-        return viewer;
-    }
-
 private:
     XvfbServer server_{kScreenWidth, kScreenHeight};
     XDesktop desktop_;
@@ -206,6 +165,28 @@ private:
     return ::testing::AssertionSuccess();
 }
 
+// What the screen shows in the rectangle once it stays the same for a few
+// looks in a row and `ready` accepts it; null when it never does.
+boost::shared_ptr<shim::FrameBuffer> settledCapture(const XDesktop& desktop, int x, int y, int width, int height,
+                                                    const std::function<bool(const shim::FrameBuffer&)>& ready)
+{
+    boost::shared_ptr<shim::FrameBuffer> last;
+    int same = 0;
+    for (int look = 0; look < 300; ++look) {
+        boost::shared_ptr<shim::FrameBuffer> frame = desktop.capture(x, y, width, height);
+        if (!frame)
+            return nullptr;
+        const bool unchanged = last && std::memcmp(last->pixels(), frame->pixels(),
+                                                   static_cast<size_t>(frame->pitch()) * height) == 0;
+        same = unchanged && ready(*frame) ? same + 1 : 0;
+        last = frame;
+        if (same >= 3)
+            return last;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return nullptr;
+}
+
 // Moves the pointer off and onto the page's image until the launch button
 // shows; the program takes the page only once it has loaded.
 std::string hoverTheImage(HostOnX& host)
@@ -217,6 +198,19 @@ std::string hoverTheImage(HostOnX& host)
         button = host.desktop().waitForWindow(kLaunchButtonClass, true, 2);
     }
     return button;
+}
+
+// The user's road to the viewer by the toolbar: one press, once the program
+// has taken the page (it shows the launch button over the page's image
+// then); a press before that does nothing. The viewer's window, or empty.
+std::string openTheViewerWithTheToolbarButton(HostOnX& host)
+{
+    if (hoverTheImage(host).empty())
+        return std::string();
+    const shim::RECT square = host::TabToolbar::buttonRect(0);
+    if (!host.desktop().click((square.left + square.right) / 2, (square.top + square.bottom) / 2))
+        return std::string();
+    return host.waitForWindow(kViewerClass);
 }
 
 } // namespace
@@ -275,7 +269,7 @@ TEST(BrowserRoadOnX, AClickOnTheToolbarButtonOpensTheViewerOnThePage)
         });
     ASSERT_TRUE(strip) << "no toolbar button is drawn";
 
-    const std::string viewer = host.clickToolbarButtonUntilTheViewerOpens();
+    const std::string viewer = openTheViewerWithTheToolbarButton(host);
     ASSERT_FALSE(viewer.empty()) << "the toolbar button opened no viewer: " << host.errors();
     ASSERT_EQ(host.status(), 0) << host.errors();
     EXPECT_TRUE(showsTheFeed(snapshot));
@@ -291,7 +285,7 @@ TEST(BrowserRoadOnX, MinimisedTheViewerLeavesTheReturnButtonWhichBringsItBackAnd
     // host stays while something of it is on the screen.
     const std::string tab = host.startOnPage(feed.pageUrl(), "");
     ASSERT_FALSE(tab.empty()) << host.errors();
-    std::string viewer = host.clickToolbarButtonUntilTheViewerOpens();
+    std::string viewer = openTheViewerWithTheToolbarButton(host);
     ASSERT_FALSE(viewer.empty()) << "no viewer: " << host.errors();
 
     ASSERT_TRUE(host.desktop().click(kMinimiseX, kMinimiseY));

@@ -241,6 +241,7 @@ void UIController::showFeed(const FeedPtr& feed, bool resetHud)
 {
     showPending_ = true;
     bool wasHidden = !isVisible();
+    returnButtonArmed_ = false;
     ReturnToTesvara::instance()->hide();
     HudLayer* hud = hudLayer();
     if (resetHud) {
@@ -641,20 +642,32 @@ void UIController::openInBrowser(const std::wstring& url, bool newTab, bool fore
         StatsStream::instance()->logFollowLink(selected->getString(L"id"));
     if (Plugin* plugin = Plugin::instance())
         plugin->openUrl(url, newTab, foreground);
-    ThreadQueue::getInstance()->post([this] { close(); });
-    returnedToBrowser_ = true;
-    armReturnButton();
+    leaveForBrowser();
 }
 
 void UIController::minimize()
 {
-    ThreadQueue::getInstance()->post([this] { close(); });
+    leaveForBrowser();
+}
+
+void UIController::leaveForBrowser()
+{
+    ThreadQueue::getInstance()->post([this] {
+        close();
+        // A launch that ran before this close took the return button down;
+        // the viewer closes all the same, so the way back comes with it.
+        if (!returnButtonArmed_) {
+            returnedToBrowser_ = true;
+            armReturnButton();
+        }
+    });
     returnedToBrowser_ = true;
     armReturnButton();
 }
 
 void UIController::armReturnButton()
 {
+    returnButtonArmed_ = true;
     ReturnToTesvara::instance()->setCallback([this] { returnToViewer(); });
     ReturnToTesvara::instance()->show();
 }

@@ -193,6 +193,8 @@ private:
     // The wall shows a search's feed (made by the caller) and the status box
     // says so; an empty feed says there are no results.
     void showSearchFeed(SearchProvider* provider, const std::wstring& terms, const FeedPtr& feed);
+    // Closes the viewer by a posted job, with the return button shown.
+    void leaveForBrowser();
     void armReturnButton();
     // The feed may still hold items: it holds some, or a bound is still open.
     static bool mayHoldItems(const ContentFeed& feed);
@@ -213,6 +215,8 @@ private:
     double videoVolume_ = 1.0;
     bool detailFitToScreen_ = false;
     bool returnedToBrowser_ = false;
+    // Whether the return button was last shown rather than taken down.
+    bool returnButtonArmed_ = false;
     bool showPending_ = false;
     int closeCount_ = 0;
 

@@ -459,6 +459,26 @@ TEST_F(ControllerTest, TheReturnButtonReopensTheLastFeed)
     EXPECT_EQ(notice(), Notices::None);
 }
 
+// A launch (a second press of the toolbar button, say) that runs between a
+// minimise and its close leaves the viewer closed: the return button is
+// shown all the same.
+TEST_F(ControllerTest, ALaunchBeforeTheMinimisesCloseKeepsTheReturnButton)
+{
+    c->showFeed(loadedFeed(L"left"), true);
+    c->minimize();
+    c->showFeed(loadedFeed(L"left"), true);
+    queue.runUntilIdle();
+    EXPECT_FALSE(c->isVisible());
+    EXPECT_TRUE(c->returnedToBrowser());
+    ASSERT_TRUE(ReturnToTesvaraWin::instance()->isShown());
+
+    ReturnToTesvaraWin::instance()->callback()();
+    queue.runUntilIdle();
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_FALSE(ReturnToTesvaraWin::instance()->isShown());
+    EXPECT_EQ(feedUrl(), url(L"left"));
+}
+
 TEST_F(ControllerTest, Selection)
 {
     const FeedPtr feed = loadedFeed(L"sel", 3);

@@ -16,12 +16,14 @@
 #include "platform/ie/ManualThreadQueue.h"
 #include "platform/ie/PluginIE.h"
 #include "platform/shim/com/ClassFactory.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/net/LoopbackHosts.h"
 #include "platform/win/WinServices.h"
 #include "support/FeedServer.h"
 #include "support/LinkedModule.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/ScopedRegistry.h"
+#include "support/TestClock.h"
 #include "ui/viewer/UIController.h"
 
 #include <gtest/gtest.h>
@@ -88,15 +90,23 @@ protected:
     {
         if (browser_)
             browser_->quit();
-        programQueue().runUntilIdle();
+        finishOutsideWork();
         LoopbackHosts::clear();
+    }
+
+    // What a page and the first start set off on the network thread reports
+    // back as jobs at a moment of that thread's choosing: tests that count
+    // jobs let it land first.
+    void finishOutsideWork()
+    {
+        EXPECT_TRUE(test::runQueueUntil(programQueue(), [] { return shim::outsideWorkCount() == 0; }));
     }
 
     boost::shared_ptr<BrowserTab> openSettled(const std::string& url)
     {
         const boost::shared_ptr<BrowserTab> tab = browser_->openTab(fromUtf8(url));
         EXPECT_TRUE(browser_->settle());
-        programQueue().runUntilIdle();
+        finishOutsideWork();
         return tab;
     }
 
@@ -177,10 +187,14 @@ TEST_F(ContextScripts, SafetyIsGrantedOnlyOnTheProductsOwnPages)
 TEST_F(ContextScripts, LaunchPostsTheResolvedWebFeedOnly)
 {
     const boost::shared_ptr<BrowserTab> tab = openSettled("http://www.tesvara.com/inner.html");
+    const auto shownBefore = UIController::instance()->currentFeed();
     ScriptRun run = script(tab, 0, {{L"launch", {L"feeds/a.xml?x=1", L"uid", L"item-7"}}});
     ASSERT_TRUE(run.granted);
     EXPECT_EQ(run.calls[0].result, S_OK);
-    EXPECT_EQ(programQueue().pendingCount(), 1u);
+    // Posted to the program's thread, not run on the tab's (beside it, a
+    // timer of the program's may have come due).
+    EXPECT_GE(programQueue().pendingCount(), 1u);
+    EXPECT_EQ(UIController::instance()->currentFeed(), shownBefore);
     tab->navigate(L"http://halvoran.com/scripted.html");
     ASSERT_TRUE(browser_->settle());
     programQueue().runUntilIdle();

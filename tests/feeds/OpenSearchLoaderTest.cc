@@ -238,7 +238,7 @@ TEST_F(OpenSearchLoaderTest, ThePartnersProviderJoinsTheListAsTheDefaultAndIsRep
     ASSERT_TRUE(runQueueUntil(queue, [&] { return partner->provider()->name() == L"Tie"; }));
     server.releaseAll();
     queue.runUntilIdle();
-    EXPECT_TRUE(runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
+    EXPECT_TRUE(finishOutsideWork(queue));
     EXPECT_EQ(partner->provider()->name(), L"Tie");
     EXPECT_EQ(partnerProviderCount(), 1);
     EXPECT_EQ(list->defaultProvider(), partner->provider());

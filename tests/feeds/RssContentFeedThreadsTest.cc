@@ -54,5 +54,5 @@ TEST(RssContentFeedThreads, ParsingOnTheLoaderThreadLeavesTheFeedAlone)
     feed->stopLoading();
     feed.reset();
     // What the feed started (its icon's fetch) reports before its queue goes.
-    EXPECT_TRUE(runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
+    EXPECT_TRUE(finishOutsideWork(queue));
 }

@@ -16,7 +16,6 @@
 #include "platform/ie/ManualThreadQueue.h"
 #include "platform/ie/PluginIE.h"
 #include "platform/shim/com/ClassFactory.h"
-#include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/net/LoopbackHosts.h"
 #include "platform/win/WinServices.h"
 #include "support/FeedServer.h"
@@ -99,7 +98,7 @@ protected:
     // jobs let it land first.
     void finishOutsideWork()
     {
-        EXPECT_TRUE(test::runQueueUntil(programQueue(), [] { return shim::outsideWorkCount() == 0; }));
+        EXPECT_TRUE(test::finishOutsideWork(programQueue()));
     }
 
     boost::shared_ptr<BrowserTab> openSettled(const std::string& url)

@@ -77,7 +77,7 @@ protected:
         // Released requests are deleted by the queue once the network
         // thread's last reports have been handled here: wait for those
         // rather than for a while, or a late one reaches a queue that is gone.
-        EXPECT_TRUE(test::runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
+        EXPECT_TRUE(test::finishOutsideWork(queue));
         queue.runUntilIdle();
         applyConfig("<Tesvara/>");
     }

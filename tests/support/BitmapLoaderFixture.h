@@ -37,7 +37,7 @@ protected:
         }));
         // A transfer refused at its headers may still report its last bytes
         // and its end; they are handled before the queue goes.
-        EXPECT_TRUE(runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
+        EXPECT_TRUE(finishOutsideWork(queue));
         // Deletions of released bitmaps are queued jobs too.
         queue.runUntilIdle();
         Bitmap::setMaxDecodeSize(BitmapManager::defaultMaxDecodeSize);

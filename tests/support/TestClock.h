@@ -8,6 +8,7 @@
 //   queue.runUntilIdle();                // ... which run here
 
 #include "platform/ie/ManualThreadQueue.h"
+#include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/time/SystemClock.h"
 
 #include <chrono>
@@ -63,6 +64,14 @@ inline bool runQueueUntil(ManualThreadQueue& queue, const std::function<bool()>&
             return false;
         queue.waitForJobs(0.01);
     }
+}
+
+// Runs the queue until the work handed to other threads (transfers, decodes)
+// has ended and reported back: what a test counts is then its own, and no
+// report outlives the test's queue.
+inline bool finishOutsideWork(ManualThreadQueue& queue)
+{
+    return runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; });
 }
 
 } // namespace tesvara::test

@@ -656,17 +656,15 @@ void UIController::leaveForBrowser()
         close();
         // A launch that ran before this close took the return button down;
         // the viewer closes all the same, so the way back comes with it.
-        if (!returnButtonArmed_) {
-            returnedToBrowser_ = true;
+        if (!returnButtonArmed_)
             armReturnButton();
-        }
     });
-    returnedToBrowser_ = true;
     armReturnButton();
 }
 
 void UIController::armReturnButton()
 {
+    returnedToBrowser_ = true;
     returnButtonArmed_ = true;
     ReturnToTesvara::instance()->setCallback([this] { returnToViewer(); });
     ReturnToTesvara::instance()->show();

@@ -195,6 +195,7 @@ private:
     void showSearchFeed(SearchProvider* provider, const std::wstring& terms, const FeedPtr& feed);
     // Closes the viewer by a posted job, with the return button shown.
     void leaveForBrowser();
+    // Back in the browser, with the return button shown.
     void armReturnButton();
     // The feed may still hold items: it holds some, or a bound is still open.
     static bool mayHoldItems(const ContentFeed& feed);

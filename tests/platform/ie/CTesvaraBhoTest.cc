@@ -153,7 +153,7 @@ protected:
     // jobs let it land first, and no report may outlive the test's queue.
     void finishOutsideWork()
     {
-        EXPECT_TRUE(test::runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
+        EXPECT_TRUE(test::finishOutsideWork(queue));
     }
 
     Tab& openTab(bool shown, bool withWindow = true)

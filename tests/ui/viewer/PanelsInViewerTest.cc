@@ -75,7 +75,7 @@ protected:
         reset();
         // A fetch the viewer began (the category menu's) reports to this
         // test's program queue, never to a later one's.
-        EXPECT_TRUE(runQueueUntil(h.queue, [] { return shim::outsideWorkCount() == 0; }));
+        EXPECT_TRUE(finishOutsideWork(h.queue));
         shim::setNullDisplayMonitors({});
     }
 

@@ -12,7 +12,6 @@
 #include "feeds/SearchProvider.h"
 #include "feeds/SearchProviders.h"
 #include "platform/shim/msg/DisplayLayer.h"
-#include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/net/LoopbackHosts.h"
 #include "platform/win/DesktopNotifyWin.h"
 #include "platform/win/ReturnToTesvaraWin.h"
@@ -139,7 +138,7 @@ protected:
         reset();
         // A transfer still running (the refused channel directory) reports to
         // this test's queue: it must land before the queue goes away.
-        EXPECT_TRUE(test::runQueueUntil(queue, [] { return shim::outsideWorkCount() == 0; }));
+        EXPECT_TRUE(test::finishOutsideWork(queue));
         shim::setNullDisplayMonitors({});
     }
 

@@ -83,7 +83,15 @@ AVHttpStream::~AVHttpStream()
 int AVHttpStream::readPacket(uint8_t* buffer, int count)
 {
     boost::unique_lock<boost::mutex> lock(mutex_);
-    while (position_ + count >= static_cast<int64_t>(data_.size()) && !complete_ && error_ == 0) {
+    // Within a known length the bytes asked for are on their way. A download
+    // without one may stall or end anywhere: waiting there for more than has
+    // arrived would hold a demultiplexer that only needs the clip's header
+    // for as long as the server is silent, so it gets what is there.
+    const auto mustWait = [&] {
+        const int64_t downloaded = static_cast<int64_t>(data_.size());
+        return position_ + count >= downloaded && (lengthKnown_ || position_ >= downloaded);
+    };
+    while (mustWait() && !complete_ && error_ == 0) {
         if (MoviePlayerAVC::interruptRequested())
             return kInterrupted;
         arrived_.timed_wait(lock, boost::get_system_time() + boost::posix_time::milliseconds(100));

@@ -65,6 +65,17 @@ protected:
                 return true;
             });
         });
+        // The same with its length told first.
+        s.Get("/held-length", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(200, "video/mp4", [this](size_t offset, size_t, httplib::DataSink& sink) {
+                const std::string all = bytes(200);
+                if (offset == 0)
+                    return sink.write(all.data(), 100);
+                while (!released)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return sink.write(all.data() + offset, 200 - offset);
+            });
+        });
         s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("no such video", "text/plain");
@@ -101,7 +112,7 @@ protected:
 
 TEST_F(AVHttpStreamTest, AReadOfExactlyTheDownloadedBytesWaitsForMore)
 {
-    AVHttpStream stream(url("/held"));
+    AVHttpStream stream(url("/held-length"));
     ASSERT_TRUE(test::runQueueUntil(queue, [&] { return stream.bytesDownloaded() == 100; }));
     uint8_t buffer[200];
     // Fewer bytes than downloaded are served at once.
@@ -121,6 +132,30 @@ TEST_F(AVHttpStreamTest, AReadOfExactlyTheDownloadedBytesWaitsForMore)
     }));
     EXPECT_EQ(100, read.get());
     EXPECT_EQ(0, std::memcmp(buffer, bytes(100).data(), 100));
+}
+
+// A download without a length may stall anywhere: a read gets the bytes that
+// have arrived, and waits only when there are none.
+TEST_F(AVHttpStreamTest, AReadOfARunningChunkedDownloadGetsWhatHasArrived)
+{
+    AVHttpStream stream(url("/held"));
+    ASSERT_TRUE(test::runQueueUntil(queue, [&] { return stream.bytesDownloaded() == 100; }));
+    uint8_t buffer[200];
+    EXPECT_EQ(60, stream.readPacket(buffer, 60));
+    EXPECT_EQ(40, stream.readPacket(buffer, 100));
+    EXPECT_EQ(0, std::memcmp(buffer, bytes(100).data() + 60, 40));
+
+    std::future<int> read = std::async(std::launch::async, [&] { return stream.readPacket(buffer, 100); });
+    EXPECT_NE(std::future_status::ready, read.wait_for(std::chrono::milliseconds(50)));
+    released = true;
+    ASSERT_TRUE(test::runQueueUntil(queue, [&] {
+        return read.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    }));
+    // The rest may come in more than one piece.
+    const int got = read.get();
+    ASSERT_GT(got, 0);
+    ASSERT_LE(got, 100);
+    EXPECT_EQ(0, std::memcmp(buffer, bytes(200).data() + 100, static_cast<size_t>(got)));
 }
 
 // A demultiplexer may ask the size of a chunked download that still runs and

@@ -32,7 +32,11 @@ add_library(tesvara_deps INTERFACE)
 target_link_libraries(tesvara_deps INTERFACE
   Boost::boost Boost::thread Boost::filesystem Boost::system Boost::regex
   PkgConfig::CRYPTOPP PkgConfig::SQLITE3 PkgConfig::ZLIB PkgConfig::GLEW
-  PkgConfig::FREETYPE PkgConfig::FFMPEG Threads::Threads ${CMAKE_DL_LIBS})
+  PkgConfig::FREETYPE Threads::Threads ${CMAKE_DL_LIBS})
+# The video libraries are loaded where a video first needs them
+# (render/AVLibrary): only their headers take part in the build.
+target_include_directories(tesvara_deps INTERFACE ${FFMPEG_INCLUDE_DIRS})
+target_compile_options(tesvara_deps INTERFACE ${FFMPEG_CFLAGS_OTHER})
 target_compile_definitions(tesvara_deps INTERFACE
   BOOST_BIND_GLOBAL_PLACEHOLDERS BOOST_FILESYSTEM_NO_DEPRECATED)
 

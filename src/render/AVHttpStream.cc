@@ -2,6 +2,7 @@
 
 #include "core/utils/ConfigManager.h"
 #include "core/utils/TextUtils.h"
+#include "render/AVLibrary.h"
 #include "render/MoviePlayerAVC.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -9,11 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-extern "C" {
-#include <libavformat/avio.h>
-#include <libavutil/error.h>
-#include <libavutil/mem.h>
-}
 
 namespace tesvara {
 
@@ -61,13 +57,6 @@ AVHttpStream::AVHttpStream(const std::wstring& url)
         }
     }
     complete_ = !request_;
-
-    unsigned char* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    if (buffer) {
-        context_ = avio_alloc_context(buffer, kBufferSize, 0, this, &readThunk, nullptr, &seekThunk);
-        if (!context_)
-            av_free(buffer);
-    }
 }
 
 AVHttpStream::~AVHttpStream()
@@ -75,9 +64,22 @@ AVHttpStream::~AVHttpStream()
     if (request_)
         request_->release();
     if (context_) {
-        av_freep(&context_->buffer);
-        avio_context_free(&context_);
+        av().av_freep(&context_->buffer);
+        av().avio_context_free(&context_);
     }
+}
+
+AVIOContext* AVHttpStream::context()
+{
+    if (context_ || !AVLibrary::load())
+        return context_;
+    unsigned char* buffer = static_cast<unsigned char*>(av().av_malloc(kBufferSize));
+    if (buffer) {
+        context_ = av().avio_alloc_context(buffer, kBufferSize, 0, this, &readThunk, nullptr, &seekThunk);
+        if (!context_)
+            av().av_free(buffer);
+    }
+    return context_;
 }
 
 int AVHttpStream::readPacket(uint8_t* buffer, int count)

@@ -35,9 +35,10 @@ public:
     AVHttpStream(const AVHttpStream&) = delete;
     AVHttpStream& operator=(const AVHttpStream&) = delete;
 
-    // The byte stream the media library reads through; null when the
-    // library could not make it.
-    AVIOContext* context() const { return context_; }
+    // The byte stream the media library reads through, made on the first
+    // call; null when the library is missing or could not make it. On the
+    // demultiplexer's thread.
+    AVIOContext* context();
 
     // On the demultiplexer's thread. Waits, at most 100 ms at a time, while
     // the bytes wanted are not all downloaded and the download runs; answers

@@ -5,6 +5,7 @@
 #include "core/utils/TextUtils.h"
 #include "core/utils/ThreadQueue.h"
 #include "render/AVHttpStream.h"
+#include "render/AVLibrary.h"
 #include "render/VideoFrame.h"
 
 #include <boost/bind/bind.hpp>
@@ -13,16 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 namespace tesvara {
 
@@ -63,11 +54,13 @@ int maxVideoSide()
 
 } // namespace
 
-void initAvLibraries()
+bool initAvLibraries()
 {
-    av_log_set_level(AV_LOG_QUIET);
+    if (!AVLibrary::load())
+        return false;
     PacketQueue::flushPacket();
     PacketQueue::endPacket();
+    return true;
 }
 
 MoviePlayer* MoviePlayerAVC::create(const std::wstring& url)
@@ -108,8 +101,6 @@ void MoviePlayerAVC::scaleSamples(int16_t* samples, size_t count, float volume)
 MoviePlayerAVC::MoviePlayerAVC(const std::wstring& url)
     : url_(url), source_(new AVHttpStream(url)), sound_(kSoundBufferBytes)
 {
-    PacketQueue::flushPacket();
-    PacketQueue::endPacket();
     ++livePlayers;
 }
 
@@ -373,43 +364,47 @@ void MoviePlayerAVC::runDemultiplexer()
         post(&MoviePlayerAVC::failedEvent);
     closeComponent(audioStream_);
     closeComponent(videoStream_);
-    avformat_close_input(&format_);
+    if (format_)
+        av().avformat_close_input(&format_);
     currentPlayer = nullptr;
     post(&MoviePlayerAVC::finished);
 }
 
 int MoviePlayerAVC::openStream()
 {
+    // Here rather than at the start: the first video pays for the load.
+    if (!initAvLibraries())
+        return -42;
     AVIOContext* io = source_->context();
     if (!io)
         return AVERROR(ENOMEM);
     const std::string url = toUtf8(url_);
 
     std::vector<uint8_t> probe(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
-    const int read = avio_read(io, probe.data(), kProbeBytes);
+    const int read = av().avio_read(io, probe.data(), kProbeBytes);
     if (read < 0 && read != AVERROR_EOF)
         return read;
     AVProbeData data = {};
     data.filename = url.c_str();
     data.buf = probe.data();
     data.buf_size = std::max(read, 0);
-    const AVInputFormat* guessed = av_probe_input_format(&data, 1);
+    const AVInputFormat* guessed = av().av_probe_input_format(&data, 1);
     if (!guessed)
         return -42;
-    if (avio_seek(io, 0, SEEK_SET) < 0)
+    if (av().avio_seek(io, 0, SEEK_SET) < 0)
         return -5;
 
-    format_ = avformat_alloc_context();
+    format_ = av().avformat_alloc_context();
     if (!format_)
         return AVERROR(ENOMEM);
     format_->pb = io;
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     format_->interrupt_callback.callback = &interruptCallback;
     format_->io_open = &refuseNestedOpen;
-    int result = avformat_open_input(&format_, url.c_str(), guessed, nullptr);
+    int result = av().avformat_open_input(&format_, url.c_str(), guessed, nullptr);
     if (result < 0)
         return result;
-    result = avformat_find_stream_info(format_, nullptr);
+    result = av().avformat_find_stream_info(format_, nullptr);
     if (result < 0)
         return result;
     if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
@@ -449,24 +444,24 @@ int MoviePlayerAVC::openComponent(int index)
     } else if (parameters->sample_rate <= 0 || parameters->ch_layout.nb_channels <= 0) {
         return -22;
     }
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    const AVCodec* codec = av().avcodec_find_decoder(parameters->codec_id);
     if (!codec)
         return -42;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = av().avcodec_alloc_context3(codec);
     if (!context)
         return AVERROR(ENOMEM);
     {
         boost::lock_guard<boost::mutex> lock(codecLock());
-        int result = avcodec_parameters_to_context(context, parameters);
+        int result = av().avcodec_parameters_to_context(context, parameters);
         if (result >= 0) {
             context->opaque = this;
             context->pkt_timebase = stream->time_base;
             // One thread per decoder: the player runs its own.
             context->thread_count = 1;
-            result = avcodec_open2(context, codec, nullptr);
+            result = av().avcodec_open2(context, codec, nullptr);
         }
         if (result < 0) {
-            avcodec_free_context(&context);
+            av().avcodec_free_context(&context);
             return -42;
         }
     }
@@ -527,10 +522,10 @@ void MoviePlayerAVC::closeComponent(AVStream*& stream)
             clearFrameQueue();
             pool_.reset();
         }
-        sws_freeContext(scaler_);
+        av().sws_freeContext(scaler_);
         scaler_ = nullptr;
         boost::lock_guard<boost::mutex> lock(codecLock());
-        avcodec_free_context(&videoCodec_);
+        av().avcodec_free_context(&videoCodec_);
     } else {
         audioQueue_.abort();
         // The output stays until the player goes, since the program's thread
@@ -538,10 +533,10 @@ void MoviePlayerAVC::closeComponent(AVStream*& stream)
         boost::lock_guard<boost::mutex> sound(soundMutex_);
         soundOpen_ = false;
         audioQueue_.flush();
-        av_frame_free(&audioFrame_);
-        swr_free(&resampler_);
+        av().av_frame_free(&audioFrame_);
+        av().swr_free(&resampler_);
         boost::lock_guard<boost::mutex> lock(codecLock());
-        avcodec_free_context(&audioCodec_);
+        av().avcodec_free_context(&audioCodec_);
     }
     stream = nullptr;
 }
@@ -573,9 +568,9 @@ int MoviePlayerAVC::step()
     if (wish != wishSeen_) {
         wishSeen_ = wish;
         if (wish)
-            av_read_play(format_);
+            av().av_read_play(format_);
         else
-            av_read_pause(format_);
+            av().av_read_pause(format_);
     }
     if (state_ == starting && (bufferedDuration() >= kStartSeconds || inputEnded_)) {
         post(&MoviePlayerAVC::started);
@@ -593,7 +588,7 @@ int MoviePlayerAVC::step()
         }
     }
 
-    if (avio_feof(format_->pb) || demuxerEnded_) {
+    if (av().avio_feof(format_->pb) || demuxerEnded_) {
         if (!inputEnded_) {
             inputEnded_ = true;
             putEndSentinels();
@@ -605,12 +600,12 @@ int MoviePlayerAVC::step()
         sleepMilliseconds(10);
         return 0;
     }
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = av().av_packet_alloc();
     if (!packet)
         return AVERROR(ENOMEM);
-    const int result = av_read_frame(format_, packet);
+    const int result = av().av_read_frame(format_, packet);
     if (result < 0) {
-        av_packet_free(&packet);
+        av().av_packet_free(&packet);
         if (format_->pb->error < 0)
             return format_->pb->error;
         if (result != AVERROR(EAGAIN))
@@ -622,7 +617,7 @@ int MoviePlayerAVC::step()
     else if (videoStream_ && packet->stream_index == videoStream_->index)
         videoQueue_.put(packet);
     else
-        av_packet_free(&packet);
+        av().av_packet_free(&packet);
     return 0;
 }
 
@@ -636,32 +631,32 @@ int MoviePlayerAVC::runSeek()
         serial = seekSerial_;
         seekTarget_ = -1.0;
     }
-    const int index = av_find_default_stream_index(format_);
+    const int index = av().av_find_default_stream_index(format_);
     if (index < 0)
         return -22;
     AVStream* stream = format_->streams[index];
-    const int entries = avformat_index_get_entries_count(stream);
+    const int entries = av().avformat_index_get_entries_count(stream);
     if (entries <= 0)
         return -22;
     const double base = av_q2d(stream->time_base);
-    const AVIndexEntry* first = avformat_index_get_entry(stream, 0);
-    const AVIndexEntry* last = avformat_index_get_entry(stream, entries - 1);
+    const AVIndexEntry* first = av().avformat_index_get_entry(stream, 0);
+    const AVIndexEntry* last = av().avformat_index_get_entry(stream, entries - 1);
     // Formats that cannot seek by byte position seek to the entries' times.
     const bool byBytes = !(format_->iformat->flags & AVFMT_NO_BYTE_SEEK);
     int result;
     if (target <= first->timestamp * base) {
-        result = byBytes ? av_seek_frame(format_, index, 0, AVSEEK_FLAG_BYTE)
-                         : av_seek_frame(format_, index, first->timestamp, AVSEEK_FLAG_BACKWARD);
+        result = byBytes ? av().av_seek_frame(format_, index, 0, AVSEEK_FLAG_BYTE)
+                         : av().av_seek_frame(format_, index, first->timestamp, AVSEEK_FLAG_BACKWARD);
     } else if (target >= last->timestamp * base) {
-        result = byBytes ? av_seek_frame(format_, index, last->pos, AVSEEK_FLAG_BYTE)
-                         : av_seek_frame(format_, index, last->timestamp, AVSEEK_FLAG_BACKWARD);
+        result = byBytes ? av().av_seek_frame(format_, index, last->pos, AVSEEK_FLAG_BYTE)
+                         : av().av_seek_frame(format_, index, last->timestamp, AVSEEK_FLAG_BACKWARD);
     } else {
         double now = 0.0;
         if (audioOutput_)
             now = soundClock();
         else if (hasVideo_)
             now = lastPictureTime_;
-        result = av_seek_frame(format_, index, static_cast<int64_t>(target / base),
+        result = av().av_seek_frame(format_, index, static_cast<int64_t>(target / base),
                                now > target ? AVSEEK_FLAG_BACKWARD : 0);
     }
     if (result < 0)
@@ -696,7 +691,7 @@ bool MoviePlayerAVC::waitForFrameSlot()
 
 void MoviePlayerAVC::runVideoDecoder()
 {
-    AVFrame* picture = av_frame_alloc();
+    AVFrame* picture = av().av_frame_alloc();
     if (!picture)
         return;
     for (;;) {
@@ -706,7 +701,7 @@ void MoviePlayerAVC::runVideoDecoder()
         if (videoQueue_.get(&packet, true) <= 0)
             break;
         if (packet == PacketQueue::flushPacket()) {
-            avcodec_flush_buffers(videoCodec_);
+            av().avcodec_flush_buffers(videoCodec_);
             videoDrained_ = false;
             boost::lock_guard<boost::mutex> lock(mutex_);
             clearFrameQueue();
@@ -714,23 +709,23 @@ void MoviePlayerAVC::runVideoDecoder()
             continue;
         }
         if (packet == PacketQueue::endPacket()) {
-            if (avcodec_send_packet(videoCodec_, nullptr) >= 0)
+            if (av().avcodec_send_packet(videoCodec_, nullptr) >= 0)
                 receivePictures(picture);
             videoDrained_ = true;
             continue;
         }
-        if (avcodec_send_packet(videoCodec_, packet) >= 0)
+        if (av().avcodec_send_packet(videoCodec_, packet) >= 0)
             receivePictures(picture);
-        av_packet_free(&packet);
+        av().av_packet_free(&packet);
     }
-    av_frame_free(&picture);
+    av().av_frame_free(&picture);
 }
 
 void MoviePlayerAVC::receivePictures(AVFrame* picture)
 {
-    while (avcodec_receive_frame(videoCodec_, picture) >= 0) {
+    while (av().avcodec_receive_frame(videoCodec_, picture) >= 0) {
         handOver(picture);
-        av_frame_unref(picture);
+        av().av_frame_unref(picture);
         if (!waitForFrameSlot())
             return;
     }
@@ -748,7 +743,7 @@ void MoviePlayerAVC::handOver(AVFrame* picture)
     const int width = videoWidth_;
     const int height = videoHeight_;
     // Each picture is converted from its own size to the size found at open.
-    scaler_ = sws_getCachedContext(scaler_, picture->width, picture->height,
+    scaler_ = av().sws_getCachedContext(scaler_, picture->width, picture->height,
                                    static_cast<AVPixelFormat>(picture->format), width, height, AV_PIX_FMT_BGRA,
                                    SWS_POINT, nullptr, nullptr, nullptr);
     double frameDuration = 0.04;
@@ -767,7 +762,7 @@ void MoviePlayerAVC::handOver(AVFrame* picture)
     }
     uint8_t* target[4] = {reinterpret_cast<uint8_t*>(frame->pixels), nullptr, nullptr, nullptr};
     int lines[4] = {width * 4, 0, 0, 0};
-    sws_scale(scaler_, picture->data, picture->linesize, 0, picture->height, target, lines);
+    av().sws_scale(scaler_, picture->data, picture->linesize, 0, picture->height, target, lines);
     ++picturesConverted_;
     frame->timeStamp = time;
     boost::lock_guard<boost::mutex> lock(mutex_);
@@ -826,7 +821,7 @@ void MoviePlayerAVC::fill(AudioStream*, uint8_t* bytes, size_t count)
 int MoviePlayerAVC::decodeSound()
 {
     if (!audioFrame_) {
-        audioFrame_ = av_frame_alloc();
+        audioFrame_ = av().av_frame_alloc();
         if (!audioFrame_)
             return -1;
     }
@@ -835,36 +830,36 @@ int MoviePlayerAVC::decodeSound()
     uint8_t* out[1] = {sound_.data()};
     for (;;) {
         // Sound converted earlier that did not fit comes first.
-        if (resampler_ && swr_get_out_samples(resampler_, 0) > 0) {
-            const int samples = swr_convert(resampler_, out, capacity, nullptr, 0);
+        if (resampler_ && av().swr_get_out_samples(resampler_, 0) > 0) {
+            const int samples = av().swr_convert(resampler_, out, capacity, nullptr, 0);
             if (samples > 0) {
                 const int size = samples * bytesPerSample;
                 soundDecodeClock_ = soundDecodeClock_ + static_cast<double>(size) / (bytesPerSample * sampleRate_);
                 return size;
             }
         }
-        const int received = avcodec_receive_frame(audioCodec_, audioFrame_);
+        const int received = av().avcodec_receive_frame(audioCodec_, audioFrame_);
         if (received >= 0) {
             if (!resampler_) {
                 AVChannelLayout layout;
-                av_channel_layout_default(&layout, outputChannels_);
-                int result = swr_alloc_set_opts2(&resampler_, &layout, AV_SAMPLE_FMT_S16, sampleRate_,
+                av().av_channel_layout_default(&layout, outputChannels_);
+                int result = av().swr_alloc_set_opts2(&resampler_, &layout, AV_SAMPLE_FMT_S16, sampleRate_,
                                                  &audioFrame_->ch_layout,
                                                  static_cast<AVSampleFormat>(audioFrame_->format),
                                                  audioFrame_->sample_rate, 0, nullptr);
-                av_channel_layout_uninit(&layout);
-                if (result < 0 || swr_init(resampler_) < 0) {
-                    swr_free(&resampler_);
-                    av_frame_unref(audioFrame_);
+                av().av_channel_layout_uninit(&layout);
+                if (result < 0 || av().swr_init(resampler_) < 0) {
+                    av().swr_free(&resampler_);
+                    av().av_frame_unref(audioFrame_);
                     return -1;
                 }
             }
             if (audioFrame_->best_effort_timestamp != AV_NOPTS_VALUE)
                 soundDecodeClock_ = audioFrame_->best_effort_timestamp * av_q2d(audioStream_->time_base);
-            const int samples = swr_convert(resampler_, out, capacity,
+            const int samples = av().swr_convert(resampler_, out, capacity,
                                             const_cast<const uint8_t**>(audioFrame_->extended_data),
                                             audioFrame_->nb_samples);
-            av_frame_unref(audioFrame_);
+            av().av_frame_unref(audioFrame_);
             if (samples > 0) {
                 const int size = samples * bytesPerSample;
                 soundDecodeClock_ = soundDecodeClock_ + static_cast<double>(size) / (bytesPerSample * sampleRate_);
@@ -878,8 +873,8 @@ int MoviePlayerAVC::decodeSound()
         if (audioQueue_.get(&packet, false) <= 0)
             return -1;
         if (packet == PacketQueue::flushPacket()) {
-            avcodec_flush_buffers(audioCodec_);
-            swr_free(&resampler_);
+            av().avcodec_flush_buffers(audioCodec_);
+            av().swr_free(&resampler_);
             continue;
         }
         if (packet == PacketQueue::endPacket()) {
@@ -888,8 +883,8 @@ int MoviePlayerAVC::decodeSound()
         }
         if (packet->pts != AV_NOPTS_VALUE)
             soundDecodeClock_ = packet->pts * av_q2d(audioStream_->time_base);
-        avcodec_send_packet(audioCodec_, packet);
-        av_packet_free(&packet);
+        av().avcodec_send_packet(audioCodec_, packet);
+        av().av_packet_free(&packet);
     }
 }
 

@@ -30,10 +30,11 @@ namespace tesvara {
 class AVHttpStream;
 class VideoFramePool;
 
-// The video libraries' process-wide set-up, once at the service start on the
-// program's thread: nothing of their own logging reaches the output, and the
-// sentinel packets exist.
-void initAvLibraries();
+// The video libraries' process-wide set-up, on the first call from any
+// thread: they are loaded, nothing of their own logging reaches the output,
+// and the sentinel packets exist. False when the libraries are not there
+// (AVLibrary::error says why); a player then fails.
+bool initAvLibraries();
 
 // A video player over the video libraries. It downloads the file through its
 // byte source, demultiplexes it on a thread of its own, decodes pictures on a

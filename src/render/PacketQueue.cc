@@ -1,9 +1,6 @@
 #include "render/PacketQueue.h"
 
-extern "C" {
-#include <libavcodec/packet.h>
-#include <libavutil/avutil.h>
-}
+#include "render/AVLibrary.h"
 
 namespace tesvara {
 
@@ -11,7 +8,7 @@ namespace {
 
 AVPacket* makeSentinel()
 {
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = av().av_packet_alloc();
     if (!packet)
         throw std::bad_alloc();
     return packet;
@@ -43,8 +40,8 @@ bool PacketQueue::isSentinel(const AVPacket* packet)
 
 void PacketQueue::put(AVPacket* packet)
 {
-    if (!isSentinel(packet) && av_packet_make_refcounted(packet) < 0) {
-        av_packet_free(&packet);
+    if (!isSentinel(packet) && av().av_packet_make_refcounted(packet) < 0) {
+        av().av_packet_free(&packet);
         return;
     }
     boost::lock_guard<boost::mutex> lock(mutex_);
@@ -76,7 +73,7 @@ void PacketQueue::flush()
     boost::lock_guard<boost::mutex> lock(mutex_);
     for (AVPacket* packet : packets_) {
         if (!isSentinel(packet))
-            av_packet_free(&packet);
+            av().av_packet_free(&packet);
     }
     packets_.clear();
     bytes_ = 0;

@@ -1,14 +1,13 @@
 #include "render/VideoFrame.h"
 
+#include "render/AVLibrary.h"
+
 #include <boost/thread/lock_guard.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 
 #include <cstring>
 #include <new>
 
-extern "C" {
-#include <libavutil/mem.h>
-}
 
 namespace tesvara {
 
@@ -26,7 +25,8 @@ typedef boost::lock_guard<boost::recursive_mutex> FrameGuard;
 
 uint32_t* allocatePixels(size_t bytes)
 {
-    void* buffer = av_mallocz(bytes > 0 ? bytes : 1);
+    // A player has loaded the library by then.
+    void* buffer = AVLibrary::load() ? av().av_mallocz(bytes > 0 ? bytes : 1) : nullptr;
     if (!buffer)
         throw std::bad_alloc();
     return static_cast<uint32_t*>(buffer);
@@ -46,7 +46,7 @@ VideoFrame::VideoFrame(VideoFramePool* pool, size_t bufferSize)
 
 VideoFrame::~VideoFrame()
 {
-    av_free(pixels);
+    av().av_free(pixels);
 }
 
 void VideoFrame::addRef()

@@ -49,7 +49,7 @@ public:
     {
         return {"config",       "bitmapLoader",  "effects",            "storage",
                 "platform",     "welcomeUpdater", "statsUpdater",      "configUpdater",
-                "statsStreamUpdater", "searchProviders", "avLibraries"};
+                "statsStreamUpdater", "searchProviders"};
     }
 
 private:

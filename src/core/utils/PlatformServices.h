@@ -1,8 +1,9 @@
 #pragma once
 
 // Services of the platform that the portable code calls: the clock, thread
-// start, folders, file URLs, the OpenGL probe, the clipboard, the module's
-// folder, the mail views' dates and debug output. The platform provides them.
+// start, folders, file URLs, shared libraries, the OpenGL probe, the
+// clipboard, the module's folder, the mail views' dates and debug output.
+// The platform provides them.
 
 #include "core/utils/ThreadQueue.h"
 
@@ -56,6 +57,12 @@ std::wstring pathToUrl(const std::wstring& path);
 // The 16 bytes of a new random GUID, in its in-memory order.
 std::array<unsigned char, 16> createGuid();
 
+// Loads a shared library of the system's dependencies by its file name,
+// from where the system's loader looks, and answers its handle; null, with
+// the loader's words in `error`, when it cannot. It stays loaded.
+void* loadLibrary(const std::string& name, std::string& error);
+// The address of a function of such a library; null when it has none.
+void* librarySymbol(void* library, const char* name);
 // Runs the machine's OpenGL probe and answers its extension list; empty when
 // OpenGL cannot be used here. Program's thread.
 std::string openGLExtensionList();

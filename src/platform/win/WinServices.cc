@@ -225,6 +225,22 @@ std::wstring getModuleFileName()
     return path;
 }
 
+void* loadLibrary(const std::string& name, std::string& error)
+{
+    // Bound as they are called, as linking them would: most are never called.
+    void* handle = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        error = why ? why : "it was not found";
+    }
+    return handle;
+}
+
+void* librarySymbol(void* library, const char* name)
+{
+    return library ? ::dlsym(library, name) : nullptr;
+}
+
 std::wstring getModuleFolder()
 {
     const std::wstring module = getModuleFileName();

@@ -10,7 +10,6 @@
 #include "feeds/SearchProviders.h"
 #include "render/BitmapManager.h"
 #include "render/Effect.h"
-#include "render/MoviePlayerAVC.h"
 #include "stats/BaseUpdater.h"
 #include "stats/ConfigUpdater.h"
 #include "stats/StatsStreamUpdater.h"
@@ -108,8 +107,8 @@ void initServicesOnUiThread()
     started("statsStreamUpdater");
     SearchProviders::instance();
     started("searchProviders");
-    initAvLibraries();
-    started("avLibraries");
+    // The video libraries are not among them: the first video loads them
+    // (initAvLibraries), and loading them here would hold up the first frame.
 
     boost::mutex::scoped_lock lock(state.mutex);
     state.ready = true;

@@ -16,8 +16,7 @@ void runServiceInitAndWait();
 // The start itself, in its fixed order: the developer configuration, the
 // bitmap loader, the effects registry, the preference store, the platform,
 // the welcome report, the statistics, configuration and event-stream
-// updaters, the search providers and the video libraries; then the waiting
-// callers are released.
+// updaters and the search providers; then the waiting callers are released.
 void initServicesOnUiThread();
 
 // Connects the reporting clients to the viewer, the plug-in, the download

@@ -2,6 +2,7 @@
 // The first start comes from the program's thread itself. One process, since
 // the start happens once per process.
 #include "core/utils/ThreadQueue.h"
+#include "render/AVLibrary.h"
 #include "support/PlatformTesting.h"
 #include "support/ScopedRegistry.h"
 #include "support/ServiceStartTrace.h"
@@ -38,6 +39,7 @@ TEST(PluginStart, AFirstCallOnTheProgramThreadRunsTheServicesThereAtOnce)
     EXPECT_TRUE(atReturn.ready) << "the start ran inline, before the call returned";
     EXPECT_EQ(atReturn.services, all.size());
     EXPECT_EQ(trace.offQueueThread(), 0);
+    EXPECT_FALSE(AVLibrary::isLoaded()) << "the start leaves the video libraries to the first video";
 
     // A browser thread now finds the services ready and returns at once.
     std::thread browser([] { runServiceInitAndWait(); });

@@ -41,9 +41,10 @@ public:
     AVIOContext* context();
 
     // On the demultiplexer's thread. Waits, at most 100 ms at a time, while
-    // the bytes wanted are not all downloaded and the download runs; answers
-    // the bytes copied, 0 at the end of the data, -5 after a failed transfer,
-    // -4 when the player is closing.
+    // the bytes wanted are not all downloaded and the download runs (one
+    // without a length waits only while no byte past the position has
+    // arrived); answers the bytes copied, 0 at the end of the data, -5 after
+    // a failed transfer, -4 when the player is closing.
     int readPacket(uint8_t* buffer, int count);
     // Always -40: the stream is read-only.
     int writePacket(const uint8_t* buffer, int count);

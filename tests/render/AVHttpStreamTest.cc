@@ -51,29 +51,28 @@ protected:
                 return sink.write(all.data() + offset, 1000);
             });
         });
-        // 100 bytes, then the rest once the test lets it go.
-        s.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("video/mp4", [this](size_t offset, httplib::DataSink& sink) {
-                const std::string all = bytes(200);
-                if (offset == 0)
-                    return sink.write(all.data(), 100);
-                while (!released)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (offset < 200)
-                    return sink.write(all.data() + offset, 200 - offset);
-                sink.done();
-                return true;
+        // 100 bytes, then the rest once the test lets it go: without a
+        // length, and with its length told first.
+        auto held = [this](size_t offset, httplib::DataSink& sink) {
+            const std::string all = bytes(200);
+            if (offset == 0)
+                return sink.write(all.data(), 100);
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return sink.write(all.data() + offset, 200 - offset);
+        };
+        s.Get("/held", [held](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("video/mp4", [held](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 200) {
+                    sink.done();
+                    return true;
+                }
+                return held(offset, sink);
             });
         });
-        // The same with its length told first.
-        s.Get("/held-length", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(200, "video/mp4", [this](size_t offset, size_t, httplib::DataSink& sink) {
-                const std::string all = bytes(200);
-                if (offset == 0)
-                    return sink.write(all.data(), 100);
-                while (!released)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                return sink.write(all.data() + offset, 200 - offset);
+        s.Get("/held-length", [held](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(200, "video/mp4", [held](size_t offset, size_t, httplib::DataSink& sink) {
+                return held(offset, sink);
             });
         });
         s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {

@@ -9,4 +9,7 @@ namespace tesvara {
 // capped at 255.
 uint32_t packColor(float r, float g, float b, float a);
 
+// Starts the gradients' noise over, as in a fresh process.
+void restartGradientNoiseForTesting();
+
 } // namespace tesvara

@@ -44,3 +44,33 @@ TEST(ImageGenerator, GreyGradient)
     EXPECT_LE(ramp->pixels()[63 * ramp->stride() + 5] & 0xFF, 8u);
     EXPECT_FALSE(Bitmap::createGreyGradient(0, 5, 0, 1));
 }
+
+TEST(ImageGenerator, GreyGradientPixelsStayTheSame)
+{
+    // Fingerprints of the gradients a fresh process makes, edges and a full
+    // screen included: every pixel, noise and rounding alike, must stay.
+    restartGradientNoiseForTesting();
+    const struct {
+        int width, height;
+        float top, bottom;
+        uint64_t fingerprint;
+    } cases[] = {
+        {1, 1, 0.5f, 0.5f, 0x8a36a4ff64da6034ull},
+        {1, 7, 0.0f, 1.0f, 0x9b077a89b101d21eull},
+        {7, 1, 1.0f, 0.0f, 0x58fcd74763f2b146ull},
+        {3, 2, 0.2f, 0.9f, 0x587207f547b29259ull},
+        {1280, 800, 0.12f, 0.05f, 0x528007ef0c12f541ull},
+        {1019, 523, 1.0f, 0.0f, 0xca494c80803de2f4ull},
+    };
+    for (const auto& c : cases) {
+        BitmapRef gradient = Bitmap::createGreyGradient(float(c.width), float(c.height), c.top, c.bottom);
+        ASSERT_TRUE(gradient);
+        uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                hash ^= gradient->pixels()[y * gradient->stride() + x];
+                hash *= 1099511628211ull;
+            }
+        EXPECT_EQ(hash, c.fingerprint) << c.width << "x" << c.height;
+    }
+}

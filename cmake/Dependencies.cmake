@@ -44,5 +44,9 @@ target_compile_definitions(tesvara_deps INTERFACE
 add_library(tesvara_shim_deps INTERFACE)
 target_link_libraries(tesvara_shim_deps INTERFACE
   PkgConfig::CURL PkgConfig::GUMBO PkgConfig::LIBXML2 PkgConfig::IMAGES ${GIF_LIBRARY}
-  PkgConfig::X11 PkgConfig::OPENGL PkgConfig::SDL2 PkgConfig::ALSA PkgConfig::MSPACK
+  PkgConfig::X11 PkgConfig::OPENGL PkgConfig::MSPACK
   Threads::Threads ${CMAKE_DL_LIBS})
+# SDL and ALSA are loaded with the first sound device (shim/sound): only
+# their headers take part in the build.
+target_include_directories(tesvara_shim_deps INTERFACE ${SDL2_INCLUDE_DIRS} ${ALSA_INCLUDE_DIRS})
+target_compile_options(tesvara_shim_deps INTERFACE ${SDL2_CFLAGS_OTHER} ${ALSA_CFLAGS_OTHER})

@@ -6,6 +6,8 @@
 #include <SDL2/SDL.h>
 #include <alsa/asoundlib.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -31,17 +33,55 @@ double clockSeconds()
 // one line of noSoundDevice says what matters.
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-// The audio part of SDL, set up once for the process; false without it.
-bool sdlAudioReady()
+// The audio part of SDL. SDL and ALSA are loaded with the first sound device,
+// not with the program: they bring some thirty libraries of their own, which
+// every start would otherwise load and bind before the first frame.
+struct SdlAudio {
+    decltype(&SDL_SetHint) setHint = nullptr;
+    decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+    decltype(&SDL_OpenAudioDevice) openAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
+    decltype(&SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+};
+
+// Set up once for the process; null without it (no SDL, or no audio in it).
+const SdlAudio* sdlAudio()
 {
-    static const bool ready = [] {
+    static const SdlAudio* const audio = []() -> const SdlAudio* {
+        // Kept for the life of the process, as a linked library would be.
+        void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!sdl)
+            return nullptr;
+        auto* functions = new SdlAudio;
+        functions->setHint = reinterpret_cast<decltype(&SDL_SetHint)>(dlsym(sdl, "SDL_SetHint"));
+        functions->initSubSystem = reinterpret_cast<decltype(&SDL_InitSubSystem)>(dlsym(sdl, "SDL_InitSubSystem"));
+        functions->openAudioDevice =
+            reinterpret_cast<decltype(&SDL_OpenAudioDevice)>(dlsym(sdl, "SDL_OpenAudioDevice"));
+        functions->pauseAudioDevice =
+            reinterpret_cast<decltype(&SDL_PauseAudioDevice)>(dlsym(sdl, "SDL_PauseAudioDevice"));
+        functions->closeAudioDevice =
+            reinterpret_cast<decltype(&SDL_CloseAudioDevice)>(dlsym(sdl, "SDL_CloseAudioDevice"));
+        if (!functions->setHint || !functions->initSubSystem || !functions->openAudioDevice
+            || !functions->pauseAudioDevice || !functions->closeAudioDevice) {
+            delete functions;
+            return nullptr;
+        }
         // SDL would otherwise take SIGINT and SIGTERM for events that nobody
         // here reads, and the program could no longer be ended.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        snd_lib_error_set_handler(&ignoreAlsaError);
-        return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        functions->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The ALSA that SDL opens is this one: a library is loaded once.
+        if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
+            if (auto setHandler = reinterpret_cast<decltype(&snd_lib_error_set_handler)>(
+                    dlsym(alsa, "snd_lib_error_set_handler")))
+                setHandler(&ignoreAlsaError);
+        }
+        if (functions->initSubSystem(SDL_INIT_AUDIO) != 0) {
+            delete functions;
+            return nullptr;
+        }
+        return functions;
     }();
-    return ready;
+    return audio;
 }
 
 // Said once a process: sound goes to the null sink from now on.
@@ -73,7 +113,8 @@ public:
     // Opens a device for the format; false when none opens.
     bool openDevice(const WAVEFORMATEX& format)
     {
-        if (!sdlAudioReady())
+        audio_ = sdlAudio();
+        if (!audio_)
             return false;
         SDL_AudioSpec wanted;
         std::memset(&wanted, 0, sizeof wanted);
@@ -84,7 +125,7 @@ public:
         wanted.callback = &Buffer::deviceCallback;
         wanted.userdata = this;
         SDL_AudioSpec obtained;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        device_ = audio_->openAudioDevice(nullptr, 0, &wanted, &obtained, 0);
         return device_ != 0;
     }
 
@@ -156,14 +197,14 @@ public:
             sinkCondition_.notify_all();
         }
         if (device_)
-            SDL_PauseAudioDevice(device_, 0);
+            audio_->pauseAudioDevice(device_, 0);
         return DS_OK;
     }
 
     HRESULT Stop() override
     {
         if (device_)
-            SDL_PauseAudioDevice(device_, 1);
+            audio_->pauseAudioDevice(device_, 1);
         std::lock_guard<std::mutex> lock(mutex_);
         playing_ = false;
         return DS_OK;
@@ -200,7 +241,7 @@ private:
     ~Buffer() override
     {
         if (device_)
-            SDL_CloseAudioDevice(device_);
+            audio_->closeAudioDevice(device_);
         if (sinkThread_.joinable()) {
             removeClockListener(clockListener_);
             {
@@ -287,6 +328,7 @@ private:
     bool playing_ = false;
     bool lost_ = false;
     std::vector<DSBPOSITIONNOTIFY> notifications_;
+    const SdlAudio* audio_ = nullptr;
     SDL_AudioDeviceID device_ = 0;
 
     std::mutex sinkMutex_;

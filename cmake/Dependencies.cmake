@@ -31,8 +31,19 @@ pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 add_library(tesvara_deps INTERFACE)
 target_link_libraries(tesvara_deps INTERFACE
   Boost::boost Boost::thread Boost::filesystem Boost::system Boost::regex
-  PkgConfig::CRYPTOPP PkgConfig::SQLITE3 PkgConfig::ZLIB PkgConfig::GLEW
-  PkgConfig::FREETYPE Threads::Threads ${CMAKE_DL_LIBS})
+  PkgConfig::SQLITE3 PkgConfig::ZLIB PkgConfig::FREETYPE Threads::Threads ${CMAKE_DL_LIBS})
+target_include_directories(tesvara_deps INTERFACE ${CRYPTOPP_INCLUDE_DIRS} ${GLEW_INCLUDE_DIRS})
+target_compile_options(tesvara_deps INTERFACE ${CRYPTOPP_CFLAGS_OTHER} ${GLEW_CFLAGS_OTHER})
+# The module links Crypto++ and GLEW from their archives: as shared libraries
+# their tens of thousands of symbol bindings were most of the module's load,
+# and the few parts it calls bind inside it. The tests and tools link the
+# shared libraries (tesvara_linked_deps).
+find_library(CRYPTOPP_ARCHIVE NAMES libcrypto++.a REQUIRED)
+find_library(GLEW_ARCHIVE NAMES libGLEW.a REQUIRED)
+add_library(tesvara_linked_deps INTERFACE)
+target_link_libraries(tesvara_linked_deps INTERFACE PkgConfig::CRYPTOPP PkgConfig::GLEW)
+add_library(tesvara_archived_deps INTERFACE)
+target_link_libraries(tesvara_archived_deps INTERFACE ${CRYPTOPP_ARCHIVE} ${GLEW_ARCHIVE} PkgConfig::OPENGL)
 # The video libraries are loaded where a video first needs them
 # (render/AVLibrary): only their headers take part in the build.
 target_include_directories(tesvara_deps INTERFACE ${FFMPEG_INCLUDE_DIRS})

@@ -29,6 +29,19 @@ thread_local Display* privateConnection = nullptr;
 std::recursive_mutex probeMutex;
 Display* probeConnection = nullptr;
 
+// The pixel formats chosen on the probes' connection while it stays open: its
+// configurations cannot change, and the library answers each attribute of a
+// configuration by walking the list of them all, so a choice among hundreds
+// costs milliseconds. Under probeMutex.
+struct FormatChoice {
+    DWORD flags;
+    BYTE pixelType, colorBits, alphaBits, depthBits, stencilBits;
+    int format;
+};
+std::vector<FormatChoice> probeChoices;
+
+const DWORD choiceFlags = PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+
 Display* connection()
 {
     return privateConnection ? privateConnection : x11Connection();
@@ -123,13 +136,10 @@ bool hasGlxExtension(Display* display, const char* name)
 
 } // namespace
 
-int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor)
+namespace {
+
+int choosePixelFormat(Display* display, const PIXELFORMATDESCRIPTOR* descriptor)
 {
-    Display* display = connection();
-    if (!display || !descriptor || !WindowFromDC(dc))
-        return 0;
-    if (!(descriptor->dwFlags & PFD_SUPPORT_OPENGL) || descriptor->iPixelType != PFD_TYPE_RGBA)
-        return 0;
     const bool doubleBuffer = (descriptor->dwFlags & PFD_DOUBLEBUFFER) != 0;
     const int channelBits = std::max(1, descriptor->cColorBits / 3);
     const int screenDepth = DefaultDepth(display, screenOf(display));
@@ -138,16 +148,16 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor)
     int bestScore = 0;
     for (size_t i = 0; i < configs.size(); ++i) {
         GLXFBConfig config = configs[i];
+        // The tests that turn most configurations away come first.
         if (!(attribute(display, config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT)
-            || !(attribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT)
             || attribute(display, config, GLX_X_VISUAL_TYPE) != GLX_TRUE_COLOR
-            || !attribute(display, config, GLX_X_RENDERABLE))
+            || (attribute(display, config, GLX_DOUBLEBUFFER) != 0) != doubleBuffer
+            || !attribute(display, config, GLX_X_RENDERABLE)
+            || !(attribute(display, config, GLX_RENDER_TYPE) & GLX_RGBA_BIT))
             continue;
         if (attribute(display, config, GLX_RED_SIZE) < channelBits
             || attribute(display, config, GLX_GREEN_SIZE) < channelBits
             || attribute(display, config, GLX_BLUE_SIZE) < channelBits)
-            continue;
-        if ((attribute(display, config, GLX_DOUBLEBUFFER) != 0) != doubleBuffer)
             continue;
         const int depthBits = attribute(display, config, GLX_DEPTH_SIZE);
         const int stencilBits = attribute(display, config, GLX_STENCIL_SIZE);
@@ -168,6 +178,33 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor)
         }
     }
     return best;
+}
+
+} // namespace
+
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor)
+{
+    Display* display = connection();
+    if (!display || !descriptor || !WindowFromDC(dc))
+        return 0;
+    if (!(descriptor->dwFlags & PFD_SUPPORT_OPENGL) || descriptor->iPixelType != PFD_TYPE_RGBA)
+        return 0;
+    // Only this thread uses the probes' connection while it is the current one.
+    const bool onProbeConnection = display == privateConnection && display == probeConnection;
+    FormatChoice choice{descriptor->dwFlags & choiceFlags, descriptor->iPixelType, descriptor->cColorBits,
+                        descriptor->cAlphaBits, descriptor->cDepthBits, descriptor->cStencilBits, 0};
+    if (onProbeConnection) {
+        for (const FormatChoice& made : probeChoices) {
+            if (made.flags == choice.flags && made.pixelType == choice.pixelType
+                && made.colorBits == choice.colorBits && made.alphaBits == choice.alphaBits
+                && made.depthBits == choice.depthBits && made.stencilBits == choice.stencilBits)
+                return made.format;
+        }
+    }
+    choice.format = choosePixelFormat(display, descriptor);
+    if (onProbeConnection)
+        probeChoices.push_back(choice);
+    return choice.format;
 }
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*)
@@ -317,6 +354,7 @@ void closeProbeGLConnection()
     if (probeConnection) {
         XCloseDisplay(probeConnection);
         probeConnection = nullptr;
+        probeChoices.clear();
     }
 }
 

@@ -60,3 +60,25 @@ TEST(SoftwareRendering, BuffersHavePowerOfTwoSides)
 }
 
 } // namespace
+
+TEST(SoftwareRendering, FullSizePngDecodesIntoItsPaddedBuffer)
+{
+    setSoftwareRendering(1);
+    // 3x3, decoded straight into rows of 4 pixels: each row premultiplied in
+    // place, the padding left transparent.
+    const Rgba half{200, 100, 50, 128}, clear{10, 20, 30, 0}, grey{128, 128, 128, 255};
+    const std::vector<Rgba> pixels = {half, grey, clear, grey, half, grey, clear, grey, half};
+    const DecodedPixels decoded = decodePixels(encodePng(3, 3, pixels));
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.stride, 4);
+    const Bgra halfPremultiplied{25, 50, 100, 128}, greyPixel{128, 128, 128, 255}, none{0, 0, 0, 0};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            Bgra expected = none;
+            if (x < 3 && y < 3) {
+                const Rgba& p = pixels[y * 3 + x];
+                expected = p.a == 128 ? halfPremultiplied : p.a == 0 ? none : greyPixel;
+            }
+            EXPECT_EQ(decoded.at(x, y), expected) << x << "," << y;
+        }
+}

@@ -85,6 +85,14 @@ bool Image::draw(uint32_t* target, int stride, int width, int height) const
 {
     if (!target || width <= 0 || height <= 0 || stride < width)
         return false;
+    if (width == width_ && height == height_) {
+        // Without the copy: a full-size picture is its own decode.
+        bool supported = false;
+        const bool drawn = reader_->decodeInto(data_, size_, reinterpret_cast<uint8_t*>(target),
+                                               static_cast<size_t>(stride) * 4, supported);
+        if (supported)
+            return drawn;
+    }
     DecodedImage decoded;
     if (!reader_->decode(data_, size_, width, height, decoded))
         return false;

@@ -21,6 +21,14 @@ public:
     // at full size. Memory is reserved only after the size cap allowed it.
     virtual bool decode(const uint8_t* data, size_t size, int minWidth, int minHeight,
                         DecodedImage& out) const = 0;
+    // Decodes at full size straight into `target` (rows of `stride` bytes,
+    // the image's own width and height), as decode would; a reader that
+    // cannot answers false in `supported`.
+    virtual bool decodeInto(const uint8_t*, size_t, uint8_t*, size_t, bool& supported) const
+    {
+        supported = false;
+        return false;
+    }
 
     // The reader of the format the data starts with, or null.
     static const ImageReader* find(const uint8_t* data, size_t size);

@@ -3,12 +3,55 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace tesvara::atlas {
 
 namespace {
+
+// Straight RGBA rows as a PNG without row filters: these images are mostly
+// flat colour and clear space, which deflate packs as well unfiltered, and
+// an unfiltered file decodes in half the time when the viewer starts. Only
+// plain data lives here, as libpng's errors come back by longjmp.
+constexpr size_t messageSize = 200;
+
+void pngFailed(png_structp png, png_const_charp text)
+{
+    auto* message = static_cast<char*>(png_get_error_ptr(png));
+    std::snprintf(message, messageSize, "%s", text);
+    png_longjmp(png, 1);
+}
+
+// `message` holds messageSize characters.
+bool writeRows(std::FILE* file, int width, int height, const uint8_t* bytes, char* message)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, &pngFailed, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        std::snprintf(message, messageSize, "out of memory");
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, bytes + static_cast<size_t>(y) * width * 4);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -262,18 +305,21 @@ bool AtlasCanvas::writePng(const std::string& path, std::string* error) const
         bytes[i + 3] = a8;
     }
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width_);
-    image.height = static_cast<png_uint_32>(height_);
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr)) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
         if (error)
-            *error = image.message;
-        png_image_free(&image);
+            *error = std::strerror(errno);
         return false;
     }
-    return true;
+    char message[messageSize] = "";
+    bool written = writeRows(file, width_, height_, bytes.data(), message);
+    if (std::fclose(file) != 0 && written) {
+        std::snprintf(message, messageSize, "%s", std::strerror(errno));
+        written = false;
+    }
+    if (!written && error)
+        *error = message;
+    return written;
 }
 
 } // namespace tesvara::atlas

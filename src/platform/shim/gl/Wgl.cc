@@ -134,10 +134,6 @@ bool hasGlxExtension(Display* display, const char* name)
     return false;
 }
 
-} // namespace
-
-namespace {
-
 int choosePixelFormat(Display* display, const PIXELFORMATDESCRIPTOR* descriptor)
 {
     const bool doubleBuffer = (descriptor->dwFlags & PFD_DOUBLEBUFFER) != 0;

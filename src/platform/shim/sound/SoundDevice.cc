@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace tesvara::shim {
@@ -53,16 +54,14 @@ const SdlAudio* sdlAudio()
         if (!sdl)
             return nullptr;
         auto* functions = new SdlAudio;
-        functions->setHint = reinterpret_cast<decltype(&SDL_SetHint)>(dlsym(sdl, "SDL_SetHint"));
-        functions->initSubSystem = reinterpret_cast<decltype(&SDL_InitSubSystem)>(dlsym(sdl, "SDL_InitSubSystem"));
-        functions->openAudioDevice =
-            reinterpret_cast<decltype(&SDL_OpenAudioDevice)>(dlsym(sdl, "SDL_OpenAudioDevice"));
-        functions->pauseAudioDevice =
-            reinterpret_cast<decltype(&SDL_PauseAudioDevice)>(dlsym(sdl, "SDL_PauseAudioDevice"));
-        functions->closeAudioDevice =
-            reinterpret_cast<decltype(&SDL_CloseAudioDevice)>(dlsym(sdl, "SDL_CloseAudioDevice"));
-        if (!functions->setHint || !functions->initSubSystem || !functions->openAudioDevice
-            || !functions->pauseAudioDevice || !functions->closeAudioDevice) {
+        auto find = [sdl](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(sdl, name));
+            return function != nullptr;
+        };
+        if (!find(functions->setHint, "SDL_SetHint") || !find(functions->initSubSystem, "SDL_InitSubSystem")
+            || !find(functions->openAudioDevice, "SDL_OpenAudioDevice")
+            || !find(functions->pauseAudioDevice, "SDL_PauseAudioDevice")
+            || !find(functions->closeAudioDevice, "SDL_CloseAudioDevice")) {
             delete functions;
             return nullptr;
         }

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +26,24 @@ struct Connection {
     }
     Display* display;
 };
+
+// Errors on the connection being checked are noted instead of ending the
+// program; those of other connections go to the handler they had.
+Display* checkedDisplay = nullptr;
+bool requestFailed = false;
+XErrorHandler otherErrors = nullptr;
+
+int noteFailedRequest(Display* display, XErrorEvent* error)
+{
+    if (display == checkedDisplay) {
+        requestFailed = true;
+        return 0;
+    }
+    return otherErrors ? otherErrors(display, error) : 0;
+}
+
+// The monitors setMonitors makes are named so.
+const char* const monitorPrefix = "TEST-MONITOR-";
 
 } // namespace
 
@@ -116,6 +135,56 @@ boost::shared_ptr<shim::FrameBuffer> XDesktop::capture(int x, int y, int width, 
     }
     XDestroyImage(image);
     return frame;
+}
+
+bool XDesktop::setMonitors(const std::vector<Geometry>& monitors) const
+{
+    Connection connection(environment_.at("DISPLAY"));
+    Display* display = connection.display;
+    if (!display)
+        return false;
+    const ::Window root = DefaultRootWindow(display);
+    checkedDisplay = display;
+    requestFailed = false;
+    otherErrors = XSetErrorHandler(noteFailedRequest);
+    // The server's own monitor, that of its one output, steps back while a
+    // monitor made here holds the output, and returns when none does.
+    RROutput output = None;
+    int count = 0;
+    if (XRRMonitorInfo* infos = XRRGetMonitors(display, root, False, &count)) {
+        for (int i = 0; i < count; ++i) {
+            if (infos[i].noutput > 0 && output == None)
+                output = infos[i].outputs[0];
+            char* name = XGetAtomName(display, infos[i].name);
+            if (name && std::string(name).rfind(monitorPrefix, 0) == 0)
+                XRRDeleteMonitor(display, root, infos[i].name);
+            if (name)
+                XFree(name);
+        }
+        XRRFreeMonitors(infos);
+    }
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const bool first = i == 0;
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(display, first && output != None ? 1 : 0);
+        const std::string name = monitorPrefix + std::to_string(i + 1);
+        monitor->name = XInternAtom(display, name.c_str(), False);
+        monitor->primary = first;
+        monitor->x = monitors[i].x;
+        monitor->y = monitors[i].y;
+        monitor->width = monitors[i].width;
+        monitor->height = monitors[i].height;
+        // A quarter of a millimetre a pixel.
+        monitor->mwidth = monitors[i].width / 4;
+        monitor->mheight = monitors[i].height / 4;
+        if (monitor->noutput > 0)
+            monitor->outputs[0] = output;
+        XRRSetMonitor(display, root, monitor);
+        XRRFreeMonitors(monitor);
+    }
+    XSync(display, False);
+    XSetErrorHandler(otherErrors);
+    checkedDisplay = nullptr;
+    return !requestFailed;
 }
 
 } // namespace tesvara::test

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tesvara::test {
 
@@ -40,6 +41,11 @@ public:
     bool requestClose(const std::string& window) const;
     // What the screen shows in the rectangle; null when it cannot be read.
     boost::shared_ptr<shim::FrameBuffer> capture(int x, int y, int width, int height) const;
+    // Splits the screen into these monitors (RandR monitors of the server,
+    // the first primary), as a user with several screens has them; an empty
+    // list gives the screen back its one monitor. False when the server
+    // refused.
+    bool setMonitors(const std::vector<Geometry>& monitors) const;
 
 private:
     const std::map<std::string, std::string> environment_;

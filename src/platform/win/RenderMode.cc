@@ -36,6 +36,14 @@ int softwareMode()
     return probeDirectDraw() ? renderModeSoftwareDirectDraw : renderModeSoftware;
 }
 
+// The exclusive full-screen chain is for the primary monitor, the one that
+// holds the point (1, 1).
+bool onPrimaryMonitor(const boost::shared_ptr<Screen>& screen)
+{
+    const auto* monitor = dynamic_cast<const ScreenWin*>(screen.get());
+    return monitor && monitor->monitor() == shim::MonitorFromPoint(shim::POINT{1, 1}, shim::MONITOR_DEFAULTTOPRIMARY);
+}
+
 } // namespace
 
 int renderMode()
@@ -135,7 +143,9 @@ Window* Window::create(const boost::shared_ptr<Screen>& screen)
     case renderModeDirect3D:
         return new WindowWinD3D(screen);
     case renderModeSoftwareDirectDraw:
-        return new WindowPixoDX(screen);
+        if (onPrimaryMonitor(screen))
+            return new WindowPixoDX(screen);
+        return new WindowPixo(screen);
     default:
         return new WindowPixo(screen);
     }

@@ -1,17 +1,22 @@
-// test-labels: platform-window speed-2
+// test-labels: platform-window speed-2 parts-words
 #include "core/utils/PlatformServices.h"
 #include "core/utils/Storage.h"
 #include "platform/win/OpenGLProbe.h"
+#include "platform/ie/ManualThreadQueue.h"
 #include "platform/win/RenderMode.h"
+#include "platform/win/ScreenWin.h"
 #include "platform/win/WindowPixo.h"
+#include "platform/win/WindowPixoDX.h"
 #include "render/SoftwareRendering.h"
 #include "support/GLTesting.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/ScopedRegistry.h"
+#include "support/XDesktop.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <memory>
@@ -145,4 +150,38 @@ TEST(RenderMode, AHeadlessRunAllowsOnlySoftwareDrawing)
         test::ScopedEnv switchedOff("TESVARA_SOFTWARE_RENDERING", "0");
         EXPECT_TRUE(probeOpenGLMode());
     }
+}
+
+// The test's X server split into two monitors, the primary on the left: the
+// exclusive chain is made only on the primary monitor, and a viewer opened
+// on the other blits its frames.
+TEST(RenderMode, TheFactoryGivesTheDirectDrawWindowOnlyOnThePrimaryMonitor)
+{
+    const test::XDesktop desktop(std::getenv("DISPLAY"));
+    ASSERT_TRUE(desktop.setMonitors({{0, 0, 32, 48}, {32, 0, 32, 48}}));
+    ASSERT_EQ(shim::GetSystemMetrics(shim::SM_CMONITORS), 2);
+    setEffectsMode(L"software");
+    ManualThreadQueue queue;
+    const struct {
+        const char* monitor;
+        shim::POINT inside;
+        bool directDraw;
+    } cases[] = {
+        {"primary", {1, 1}, true},
+        {"secondary", {40, 10}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.monitor);
+        const shim::HMONITOR monitor = shim::MonitorFromPoint(c.inside, shim::MONITOR_DEFAULTTONULL);
+        ASSERT_TRUE(monitor);
+        Window* window = Window::create(boost::shared_ptr<Screen>(new ScreenWin(monitor)));
+        EXPECT_EQ(renderMode(), renderModeSoftwareDirectDraw) << "the server offers DirectDraw";
+        EXPECT_TRUE(dynamic_cast<WindowPixo*>(window));
+        EXPECT_EQ(dynamic_cast<WindowPixoDX*>(window) != nullptr, c.directDraw);
+        window->close();
+        queue.runUntilIdle();
+    }
+    EXPECT_TRUE(isSoftwareRendering());
+    EXPECT_TRUE(desktop.setMonitors({}));
+    EXPECT_EQ(shim::GetSystemMetrics(shim::SM_CMONITORS), 1);
 }

@@ -39,7 +39,8 @@ XvfbServer::XvfbServer(int width, int height, const std::vector<std::string>& ar
 {
 }
 
-XvfbServer::XvfbServer(int width, int height, int depth, const std::vector<std::string>& arguments)
+XvfbServer::XvfbServer(int width, int height, int depth, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& launcher)
 {
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -51,10 +52,13 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::vector<std::
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    std::vector<std::string> all{"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                                 "-noreset"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    pid_ = spawn("Xvfb", all, &actions);
+    std::vector<std::string> command(launcher);
+    command.insert(command.end(), {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                                   "tcp", "-noreset"});
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    // A launcher such as unshare becomes the server (exec): the process is
+    // the server's.
+    pid_ = spawn(command.front(), std::vector<std::string>(command.begin() + 1, command.end()), &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (pid_ < 0) {

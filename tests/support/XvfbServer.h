@@ -19,8 +19,11 @@ public:
     // OpenGL, as a remote display may).
     XvfbServer(int width, int height, const std::vector<std::string>& arguments = {});
     // A screen of that depth, with more arguments for the server (such as
-    // "-extension", "MIT-SHM" to refuse an extension).
-    XvfbServer(int width, int height, int depth, const std::vector<std::string>& arguments);
+    // "-extension", "MIT-SHM" to refuse an extension), started under the
+    // launcher when one is given (`{"unshare", "--ipc"}` gives the server an
+    // IPC namespace of its own, as on another machine).
+    XvfbServer(int width, int height, int depth, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& launcher = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

@@ -68,6 +68,11 @@ void WindowPixoDX::hide()
 
 void WindowPixoDX::endFrame()
 {
+    // Without a chain (no DirectDraw, or a server that refused its
+    // surfaces) the frame is blitted as the plain window blits it, so the
+    // viewer never stays blank.
+    if (!backBuffer_)
+        return WindowPixo::endFrame();
     flush();
     rasterizer().endFrame();
     present();

@@ -10,8 +10,9 @@ namespace tesvara {
 // The software back end presented through a DirectDraw flip chain in
 // exclusive full-screen mode: draws as WindowPixo does, then copies the frame
 // into the back buffer and flips. The chain lives from show to hide; a lost
-// surface is restored once per frame. Without DirectDraw it draws as
-// WindowPixo and presents nothing.
+// surface is restored once per frame. Where no chain could be made at show
+// (no DirectDraw, or a display that refuses its surfaces) it presents as
+// WindowPixo does.
 class WindowPixoDX : public WindowPixo {
 public:
     // The cooperative level of the shown window: full screen, exclusive,

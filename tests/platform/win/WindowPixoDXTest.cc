@@ -1,4 +1,4 @@
-// test-labels: platform-ddraw
+// test-labels: platform-ddraw parts-words
 // The software back end presented through DirectDraw, over the stand-in that
 // shows its surfaces through pictures shared with a real X server (Xvfb,
 // started here). The display is picked once per process, so each probe of
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -242,8 +243,8 @@ TESVARA_CHILD_MAIN(ProbeDirectDraw)
     return 0;
 }
 
-// Without DirectDraw (the null display has none) the window draws as the
-// plain one but shows nothing; the plain window shows the frame.
+// Without DirectDraw (the null display has none) the window draws and shows
+// its frames as the plain one does.
 TESVARA_CHILD_MAIN(PresentWithoutDirectDraw)
 {
     setNullDisplayMonitors({{0, 0, kWidth, kHeight}});
@@ -273,12 +274,62 @@ TESVARA_CHILD_MAIN(PresentWithoutDirectDraw)
     return 0;
 }
 
-TEST(WindowPixoDXWithoutDirectDraw, DrawsAsThePlainWindowButShowsNothing)
+TEST(WindowPixoDXWithoutDirectDraw, DrawsAndShowsAsThePlainWindow)
 {
     std::string output;
     EXPECT_EQ(test::runChild("PresentWithoutDirectDraw", {{"TESVARA_NULL_DISPLAY", "1"}}, &output), 0);
-    EXPECT_EQ(output, "DirectDraw window without DirectDraw: drawn ff8000, shown 000000\n"
+    EXPECT_EQ(output, "DirectDraw window without DirectDraw: drawn ff8000, shown ff8000\n"
                       "plain window: drawn ff8000, shown ff8000\n");
+}
+
+// A DirectDraw window shown where its chain cannot be made: whether it shows
+// the golden frame, then the calls, one a line.
+TESVARA_CHILD_MAIN(PresentWithoutChain)
+{
+    ManualThreadQueue queue;
+    DirectDrawTesting::startRecording();
+    WindowPixoDX* window = new WindowPixoDX(ScreenWin::forPrimaryMonitor());
+    window->show();
+    window->paintDC = GetDC(window->hwnd);
+    test::GoldenLayerTree tree;
+    tree.drawOn(*window);
+    ReleaseDC(window->hwnd, window->paintDC);
+    window->paintDC = nullptr;
+    const boost::shared_ptr<FrameBuffer> frame = shownFrame(window->hwnd);
+    const ::testing::AssertionResult golden =
+        frame ? test::matchesGolden(*frame, test::GoldenLayerTree::golden) : ::testing::AssertionFailure() << "no capture";
+    std::printf("%s\n", golden ? "shows the golden frame" : golden.message());
+    window->hide();
+    window->close();
+    queue.runUntilIdle();
+    for (const std::string& line : DirectDrawTesting::log())
+        std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+// An X server in an IPC namespace of its own, as one on another machine or
+// in another container is: it lists shared pictures and refuses every
+// segment of ours. The probe says so, and a DirectDraw window made all the
+// same presents its frames as the plain window does.
+TEST(ServerThatRefusesEverySegment, TheProbeAnswersNoAndAWindowWithoutAChainStillPresents)
+{
+    if (test::runProgram("unshare", {"--ipc", "true"}) != 0)
+        GTEST_SKIP() << "this machine gives no process an IPC namespace of its own (unshare --ipc failed)";
+    test::XvfbServer server(kWidth, kHeight, 24, {}, {"unshare", "--ipc"});
+    ASSERT_TRUE(server.running()) << server.error();
+    const std::map<std::string, std::string> environment{{"DISPLAY", server.display()},
+                                                         {"TESVARA_NULL_DISPLAY", "0"}};
+    std::string output;
+    EXPECT_EQ(test::runChild("ProbeDirectDraw", environment, &output), 0);
+    EXPECT_EQ(output, "false 0 0\nInitialize ok\nGetCaps 0x0 ok\nRelease DirectDraw\nmode 4\n");
+    output.clear();
+    EXPECT_EQ(test::runChild("PresentWithoutChain", environment, &output), 0);
+    EXPECT_EQ(output, "shows the golden frame\n"
+                      "Initialize ok\n"
+                      "SetCooperativeLevel 0x1011 window ok\n"
+                      "CreateSurface 0x21 0x218 1 no display\n"
+                      "SetCooperativeLevel 0x8 window ok\n"
+                      "Release DirectDraw\n");
 }
 
 namespace {

@@ -5,10 +5,11 @@
 // server (X11SharedImage): the primary surface and its back buffer are two
 // shared pictures, and a flip shows the back buffer and swaps the two. It is
 // there only on an X display; its caps report blitting only where the server
-// takes shared pictures, and its display mode is that of the server's
-// default visual. A surface is lost when the server lets go of its picture
-// or the window it shows on goes away. Only the calls and values the back
-// end uses are here. Program's thread.
+// takes shared pictures (a segment attached there, not merely the extension
+// listed), and its display mode is that of the server's default visual. A
+// surface is lost when the server lets go of its picture or the window it
+// shows on goes away. Only the calls and values the back end uses are here.
+// Program's thread.
 
 #include "platform/shim/com/Unknown.h"
 #include "platform/shim/msg/Messages.h"

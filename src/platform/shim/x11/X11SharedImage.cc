@@ -44,6 +44,45 @@ void syncAndWake(Display* display)
         ThreadMessageQueue::wakeDisplayUsers();
 }
 
+// Attaches the segment on the server's side. A server that cannot reach it
+// (another machine, another IPC namespace) answers with an error, which is
+// taken here instead of ending the program.
+bool attachOnServer(Display* display, XShmSegmentInfo* segment)
+{
+    attachFailed = false;
+    attachSerial = NextRequest(display);
+    otherErrors = XSetErrorHandler(noteAttachError);
+    XShmAttach(display, segment);
+    syncAndWake(display);
+    XSetErrorHandler(otherErrors);
+    return !attachFailed;
+}
+
+// Whether the server reaches this process's shared segments: one that lists
+// the extension may still refuse every attach. A page is attached and let go
+// at once; the segment is removed whatever happens.
+bool serverTakesSegments(Display* display)
+{
+    XShmSegmentInfo segment{};
+    segment.shmid = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+    if (segment.shmid < 0)
+        return false;
+    bool attached = false;
+    void* memory = shmat(segment.shmid, nullptr, 0);
+    if (memory != reinterpret_cast<void*>(-1)) {
+        segment.shmaddr = static_cast<char*>(memory);
+        segment.readOnly = False;
+        attached = attachOnServer(display, &segment);
+        if (attached) {
+            XShmDetach(display, &segment);
+            syncAndWake(display);
+        }
+        shmdt(memory);
+    }
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    return attached;
+}
+
 } // namespace
 
 struct X11SharedImage::State {
@@ -65,7 +104,7 @@ bool X11SharedImage::displayFormat(Format* format)
     const int screen = DefaultScreen(display);
     Visual* visual = DefaultVisual(display, screen);
     *format = Format();
-    format->shared = XShmQueryExtension(display) == True;
+    format->shared = XShmQueryExtension(display) == True && serverTakesSegments(display);
     format->depth = DefaultDepth(display, screen);
     format->trueColor = visual->c_class == TrueColor;
     format->redMask = visual->red_mask;
@@ -116,17 +155,9 @@ std::unique_ptr<X11SharedImage> X11SharedImage::create(HWND window, int width, i
     }
     state->segment.shmaddr = state->image->data = static_cast<char*>(memory);
     state->segment.readOnly = False;
-    // A server that cannot reach the segment (another machine, another
-    // namespace) answers the attach with an error.
-    attachFailed = false;
-    attachSerial = NextRequest(display);
-    otherErrors = XSetErrorHandler(noteAttachError);
-    XShmAttach(display, &state->segment);
-    syncAndWake(display);
-    XSetErrorHandler(otherErrors);
+    state->attached = attachOnServer(display, &state->segment);
     // Both sides hold it now: it goes when the last of them lets go.
     shmctl(state->segment.shmid, IPC_RMID, nullptr);
-    state->attached = !attachFailed;
     if (!state->attached) {
         shmdt(state->segment.shmaddr);
         state->image->data = nullptr;

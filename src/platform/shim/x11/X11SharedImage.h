@@ -15,7 +15,8 @@ class X11SharedImage {
 public:
     // The pixels of the display's default visual.
     struct Format {
-        // The server takes shared images.
+        // The server takes shared images: it lists the extension and a
+        // segment of this process attached there.
         bool shared = false;
         // The visual holds red, green and blue in these masks.
         bool trueColor = false;

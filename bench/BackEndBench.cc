@@ -23,6 +23,7 @@
 #include "render/Bitmap.h"
 #include "support/SoftwareFrame.h"
 #include "support/XvfbServer.h"
+#include "ProcessCpuTime.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -31,11 +32,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <time.h>
 #include <unordered_map>
 #include <vector>
 
 using namespace tesvara;
+using tesvara::bench::processCpuSeconds;
 
 namespace {
 
@@ -209,13 +210,6 @@ void BM_OpenGLBackEnd(benchmark::State& state)
 // Mesa draws on threads of its own: only the wall-clock time counts.
 BENCHMARK(BM_OpenGLBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
-}
-
 // Mesa's thread count: LP_NUM_THREADS, else 0 (all the machine's).
 int mesaThreads()
 {
@@ -224,9 +218,11 @@ int mesaThreads()
 }
 
 // Ours beside Mesa's, a frame of each in turn, each side on as many threads
-// as the other. Counters:
-// ours_fps, gl_fps and ratio = ours_fps / gl_fps; cpu_ratio, the same
-// ratio of frames per CPU-second of the process; ours_covered and
+// as the other; the argument picks our instructions (1 SSE4.1, 2 AVX2, 3
+// the best the CPU runs). Counters:
+// ours_fps, gl_fps and ratio = ours_fps / gl_fps; ours_cpu_fps and
+// gl_cpu_fps, frames per CPU-second of the process in each side's part, and
+// cpu_ratio, the ratio of the two; ours_covered and
 // gl_covered, the pixels the quads cover in a frame of each, and differ, the
 // pixels where the two frames differ by more than a few steps. The label
 // names the OpenGL renderer and our threads and instructions.
@@ -244,8 +240,16 @@ void BM_SideBySide(benchmark::State& state)
     const std::vector<BitmapRef> softwareBitmaps = thumbnails();
     shim::Rasterizer& raster = WindowPixo::rasterizer();
     const int machineThreads = raster.threadCount();
+    const shim::SimdLevel machineLevel = raster.simdLevel();
     if (mesaThreads() > 0)
         raster.setThreadCount(mesaThreads());
+    if (state.range(0) != 3 && !raster.setSimdLevel(static_cast<shim::SimdLevel>(state.range(0)))) {
+        state.SkipWithError("the CPU lacks these instructions");
+        raster.setThreadCount(machineThreads);
+        software.releaseTextures();
+        closeOpenGLWindow(gl);
+        return;
+    }
 
     // Both must draw the same picture, or the race means nothing.
     drawScene(software, softwareBitmaps);
@@ -308,8 +312,11 @@ void BM_SideBySide(benchmark::State& state)
     state.counters["ours_fps"] = oursFps;
     state.counters["gl_fps"] = theirsFps;
     state.counters["ratio"] = oursFps / theirsFps;
-    if (oursCpu > 0.0 && theirsCpu > 0.0)
+    if (oursCpu > 0.0 && theirsCpu > 0.0) {
+        state.counters["ours_cpu_fps"] = frames / oursCpu;
+        state.counters["gl_cpu_fps"] = frames / theirsCpu;
         state.counters["cpu_ratio"] = (frames / oursCpu) / (frames / theirsCpu);
+    }
     state.counters["ours_covered"] = static_cast<double>(oursCovered);
     state.counters["gl_covered"] = static_cast<double>(theirsCovered);
     state.counters["differ"] = static_cast<double>(differentPixels(oursFrame, theirsFrame));
@@ -318,9 +325,10 @@ void BM_SideBySide(benchmark::State& state)
                    shim::simdLevelName(raster.simdLevel()));
 
     raster.setThreadCount(machineThreads);
+    raster.setSimdLevel(machineLevel);
     software.releaseTextures();
     closeOpenGLWindow(gl);
 }
-BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SideBySide)->ArgName("simd")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/shim/raster/ArgbColor.h"
 #include "platform/shim/raster/FrameBuffer.h"
 #include "platform/shim/raster/Rasterizer.h"
+#include "ProcessCpuTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace tesvara::shim;
+using tesvara::bench::processCpuSeconds;
 
 namespace {
 
@@ -101,8 +103,10 @@ double memcpyFrameRate()
 // drawn premultiplied over a cleared frame as the back end draws them, as
 // one recorded frame.
 // Arguments: threads (0: as many as the machine gives) and instructions
-// (0 scalar, 1 SSE4.1, 2 AVX2, 3 the best the CPU runs). Counters: fps,
-// and of_memcpy = bytes written per second (the clear and the quads' pixels)
+// (0 scalar, 1 SSE4.1, 2 AVX2, 3 the best the CPU runs). Counters: fps;
+// cpu_fps, frames per CPU-second of the process (all its threads), which
+// compares kernels even on a machine others load; and of_memcpy = bytes
+// written per second (the clear and the quads' pixels)
 // over the rate at which one thread copies a frame. memcpy copies from cache
 // to cache; the frame step samples 60 textures of 256 KB each besides.
 void BM_WallFrame(benchmark::State& state)
@@ -157,6 +161,7 @@ void BM_WallFrame(benchmark::State& state)
     const double memcpyRate = memcpyFrameRate();
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         raster.beginFrame();
         raster.clearViewport(ClearColor, 0xFF101418, 1.0f, 0);
@@ -170,12 +175,15 @@ void BM_WallFrame(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpuSeconds = processCpuSeconds() - cpuStart;
 
     size_t covered = 0;
     for (int y = 0; y < frameHeight; ++y)
         for (int x = 0; x < frameWidth; ++x)
             covered += frame->pixel(x, y) != 0xFF101418;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    if (cpuSeconds > 0.0)
+        state.counters["cpu_fps"] = double(state.iterations()) / cpuSeconds;
     state.counters["quad_pixels"] = double(covered);
     // Bytes a frame writes: the clear fills the frame once, then every drawn
     // pixel of the quads is written again. The quads never overlap and no
@@ -196,6 +204,8 @@ BENCHMARK(BM_WallFrame)
     ->Args({1, 2})
     ->Args({2, 3})
     ->Args({4, 3})
+    ->Args({0, 1})
+    ->Args({0, 2})
     ->Args({0, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

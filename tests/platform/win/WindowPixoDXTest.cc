@@ -121,6 +121,19 @@ struct ColourRoot {
 
 const Log presented = {"Lock back 0x0 ok", "Unlock back ok", "Flip 0x0 ok"};
 
+// Shows the window and draws the golden layer tree as in a paint, where the
+// plain window has a device context to blit to; what the window then shows.
+boost::shared_ptr<FrameBuffer> showGoldenTree(WindowPixo& window)
+{
+    window.show();
+    window.paintDC = GetDC(window.hwnd);
+    test::GoldenLayerTree tree;
+    tree.drawOn(window);
+    ReleaseDC(window.hwnd, window.paintDC);
+    window.paintDC = nullptr;
+    return shownFrame(window.hwnd);
+}
+
 } // namespace
 
 TEST_F(OnX11, TheFlipChainLivesFromShowToHide)
@@ -208,15 +221,7 @@ TEST_F(OnX11, AFramePresentedThroughDirectDrawIsTheOneThePlainWindowShows)
     for (int i = 0; i < 2; ++i) {
         WindowPixo* window = i == 0 ? new WindowPixoDX(ScreenWin::forPrimaryMonitor())
                                     : new WindowPixo(ScreenWin::forPrimaryMonitor());
-        window->show();
-        // Drawn as in a paint, where the plain window has a device context
-        // to blit to.
-        window->paintDC = GetDC(window->hwnd);
-        test::GoldenLayerTree tree;
-        tree.drawOn(*window);
-        ReleaseDC(window->hwnd, window->paintDC);
-        window->paintDC = nullptr;
-        frames[i] = shownFrame(window->hwnd);
+        frames[i] = showGoldenTree(*window);
         window->hide();
         window->close();
         queue.runUntilIdle();
@@ -289,15 +294,9 @@ TESVARA_CHILD_MAIN(PresentWithoutChain)
     ManualThreadQueue queue;
     DirectDrawTesting::startRecording();
     WindowPixoDX* window = new WindowPixoDX(ScreenWin::forPrimaryMonitor());
-    window->show();
-    window->paintDC = GetDC(window->hwnd);
-    test::GoldenLayerTree tree;
-    tree.drawOn(*window);
-    ReleaseDC(window->hwnd, window->paintDC);
-    window->paintDC = nullptr;
-    const boost::shared_ptr<FrameBuffer> frame = shownFrame(window->hwnd);
-    const ::testing::AssertionResult golden =
-        frame ? test::matchesGolden(*frame, test::GoldenLayerTree::golden) : ::testing::AssertionFailure() << "no capture";
+    const boost::shared_ptr<FrameBuffer> frame = showGoldenTree(*window);
+    const ::testing::AssertionResult golden = frame ? test::matchesGolden(*frame, test::GoldenLayerTree::golden)
+                                                    : ::testing::AssertionFailure() << "no capture";
     std::printf("%s\n", golden ? "shows the golden frame" : golden.message());
     window->hide();
     window->close();

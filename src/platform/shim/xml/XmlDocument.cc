@@ -209,10 +209,11 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
         return refuse("in an encoding that cannot be read");
     if (text.size() > static_cast<size_t>(INT32_MAX))
         return refuse("too large");
-    // A start tag of tens of thousands of attributes would keep the library
-    // busy for minutes: no feed carries so many.
-    if (!XmlTagScan::attributesWithin(text))
-        return refuse("too many attributes on one element");
+    // A start tag of tens of thousands of attributes, or a declaration of
+    // as many names, would keep the library busy for minutes before it says
+    // a word: no feed carries so many.
+    if (const char* why = XmlTagScan::refusal(text))
+        return refuse(why);
     initialiseLibrary();
 
     xmlParserCtxtPtr parser = xmlNewParserCtxt();

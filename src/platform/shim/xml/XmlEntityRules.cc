@@ -10,7 +10,6 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -58,6 +57,23 @@ bool declaresHtmlEntities(const xmlChar* publicId, const xmlChar* systemId)
 size_t addBounded(size_t a, size_t b, size_t bound)
 {
     return a > bound || b > bound - std::min(a, bound) ? bound + 1 : a + b;
+}
+
+// The ';' that ends the name of a reference starting at from, or null when
+// the name ends otherwise: the search stops where a name cannot go on, so
+// the whole text is read in linear time however many '&' it holds (a
+// character reference to '&' puts a bare one into the entity's text).
+const xmlChar* referenceEnd(const xmlChar* from, const xmlChar* end)
+{
+    for (const xmlChar* at = from; at < end; ++at) {
+        const xmlChar c = *at;
+        if (c == ';')
+            return at;
+        if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == ' ' || c == '\t' || c == '\r'
+            || c == '\n')
+            return nullptr;
+    }
+    return nullptr;
 }
 
 void ignoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
@@ -212,7 +228,7 @@ size_t XmlEntityRules::expandedSize(xmlParserCtxtPtr parser, xmlEntityPtr entity
     while (text < end && total <= limit_) {
         const xmlChar* semicolon = nullptr;
         if (*text == '&' && text + 1 < end && text[1] != '#')
-            semicolon = static_cast<const xmlChar*>(std::memchr(text, ';', static_cast<size_t>(end - text)));
+            semicolon = referenceEnd(text + 1, end);
         if (!semicolon) {
             // Plain text; a character reference is never longer than its
             // text.

@@ -6,6 +6,9 @@ namespace tesvara::shim {
 
 namespace {
 
+const char kTooManyAttributes[] = "too many attributes on one element";
+const char kTooManyNames[] = "too many names in one declaration";
+
 // The position after the first occurrence of the needle at or after from, or
 // the end of the text.
 size_t skipPast(std::string_view text, size_t from, const char* needle)
@@ -21,92 +24,152 @@ size_t skipLiteral(std::string_view text, size_t from)
     return close == std::string_view::npos ? text.size() : close + 1;
 }
 
-// The position after the internal subset whose text starts at from (after
-// its '['). Comments, processing instructions and the literals of the
-// declarations are read by their own syntax, so no bracket, quote or '>'
-// inside them ends anything. (What the entities declared here expand to is
-// scanned as the parser declares them: XmlEntityRules.)
-size_t skipInternalSubset(std::string_view text, size_t from)
-{
-    size_t i = from;
-    while (i < text.size()) {
-        if (text[i] == ']')
-            return i + 1;
-        if (text.compare(i, 4, "<!--") == 0) {
-            i = skipPast(text, i + 4, "-->");
-        } else if (text.compare(i, 2, "<?") == 0) {
-            i = skipPast(text, i + 2, "?>");
-        } else if (text.compare(i, 2, "<!") == 0) {
-            for (i += 2; i < text.size() && text[i] != '>';)
-                i = text[i] == '"' || text[i] == '\'' ? skipLiteral(text, i) : i + 1;
-            if (i < text.size())
-                ++i;
-        } else {
-            ++i; // white space and parameter entity references
-        }
+// One pass over the text, ending at the first limit broken.
+class Scan {
+public:
+    Scan(std::string_view text, size_t maxAttributes, size_t maxNames)
+        : text_(text), maxAttributes_(maxAttributes), maxNames_(maxNames)
+    {
     }
-    return text.size();
-}
 
-// The position after a document type declaration whose text starts at from:
-// its public and system literals, then its internal subset, may hold '>'.
-size_t skipDoctype(std::string_view text, size_t from)
-{
-    size_t i = from;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '"' || c == '\'')
-            i = skipLiteral(text, i);
-        else if (c == '[')
-            i = skipInternalSubset(text, i + 1);
-        else if (c == '>')
-            return i + 1;
-        else
-            ++i;
+    const char* run()
+    {
+        const size_t n = text_.size();
+        size_t i = 0;
+        while (i < n && !refusal_) {
+            const size_t open = text_.find('<', i);
+            if (open == std::string_view::npos)
+                break;
+            i = open + 1;
+            if (text_.compare(i, 3, "!--") == 0)
+                i = skipPast(text_, i + 3, "-->");
+            else if (text_.compare(i, 8, "![CDATA[") == 0)
+                i = skipPast(text_, i + 8, "]]>");
+            else if (text_.compare(i, 1, "?") == 0)
+                i = skipPast(text_, i + 1, "?>");
+            else if (text_.compare(i, 1, "!") == 0)
+                i = skipDoctype(i + 1);
+            else if (text_.compare(i, 1, "/") != 0)
+                i = skipStartTag(i);
+        }
+        return refusal_;
     }
-    return text.size();
-}
+
+private:
+    // A start tag whose name starts at from: each attribute has one '='
+    // outside quoted values.
+    size_t skipStartTag(size_t from)
+    {
+        size_t attributes = 0;
+        char quote = 0;
+        size_t i = from;
+        for (; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                if (++attributes > maxAttributes_) {
+                    refusal_ = kTooManyAttributes;
+                    break;
+                }
+            } else if (c == '>' || c == '<') {
+                break;
+            }
+        }
+        return i;
+    }
+
+    // A document type declaration whose text starts at from: its public and
+    // system literals, then its internal subset, may hold '>'.
+    size_t skipDoctype(size_t from)
+    {
+        size_t i = from;
+        while (i < text_.size() && !refusal_) {
+            const char c = text_[i];
+            if (c == '"' || c == '\'')
+                i = skipLiteral(text_, i);
+            else if (c == '[')
+                i = skipInternalSubset(i + 1);
+            else if (c == '>')
+                return i + 1;
+            else
+                ++i;
+        }
+        return text_.size();
+    }
+
+    // The internal subset whose text starts at from (after its '['), up to
+    // after its ']'. Comments, processing instructions and the literals of
+    // the declarations are read by their own syntax, so no bracket, quote or
+    // '>' inside them ends anything. (What the entities declared here expand
+    // to is scanned as the parser declares them: XmlEntityRules.)
+    size_t skipInternalSubset(size_t from)
+    {
+        size_t i = from;
+        while (i < text_.size() && !refusal_) {
+            if (text_[i] == ']')
+                return i + 1;
+            if (text_.compare(i, 4, "<!--") == 0)
+                i = skipPast(text_, i + 4, "-->");
+            else if (text_.compare(i, 2, "<?") == 0)
+                i = skipPast(text_, i + 2, "?>");
+            else if (text_.compare(i, 2, "<!") == 0)
+                i = skipDeclaration(i + 2);
+            else
+                ++i; // white space and parameter entity references
+        }
+        return text_.size();
+    }
+
+    // A declaration whose text starts at from, up to after its '>'. The
+    // names of its parenthesised lists are counted by their separators.
+    size_t skipDeclaration(size_t from)
+    {
+        size_t i = from;
+        size_t nesting = 0;
+        size_t names = 0;
+        while (i < text_.size() && text_[i] != '>') {
+            const char c = text_[i];
+            if (c == '"' || c == '\'') {
+                i = skipLiteral(text_, i);
+                continue;
+            }
+            if (c == '(') {
+                ++nesting;
+                ++names;
+            } else if (c == ')' && nesting > 0) {
+                --nesting;
+            } else if ((c == '|' || c == ',') && nesting > 0) {
+                ++names;
+            }
+            if (names > maxNames_) {
+                refusal_ = kTooManyNames;
+                return text_.size();
+            }
+            ++i;
+        }
+        return i < text_.size() ? i + 1 : i;
+    }
+
+    const std::string_view text_;
+    const size_t maxAttributes_;
+    const size_t maxNames_;
+    const char* refusal_ = nullptr;
+};
 
 } // namespace
 
 bool XmlTagScan::attributesWithin(std::string_view text, size_t maxAttributes)
 {
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const size_t open = text.find('<', i);
-        if (open == std::string_view::npos)
-            return true;
-        i = open + 1;
-        if (text.compare(i, 3, "!--") == 0) {
-            i = skipPast(text, i + 3, "-->");
-        } else if (text.compare(i, 8, "![CDATA[") == 0) {
-            i = skipPast(text, i + 8, "]]>");
-        } else if (text.compare(i, 1, "?") == 0) {
-            i = skipPast(text, i + 1, "?>");
-        } else if (text.compare(i, 1, "!") == 0) {
-            i = skipDoctype(text, i + 1);
-        } else if (text.compare(i, 1, "/") != 0) {
-            // A start tag: each attribute has one '=' outside quoted values.
-            size_t attributes = 0;
-            char quote = 0;
-            for (; i < n; ++i) {
-                const char c = text[i];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '=') {
-                    if (++attributes > maxAttributes)
-                        return false;
-                } else if (c == '>' || c == '<') {
-                    break;
-                }
-            }
-        }
-    }
-    return true;
+    return Scan(text, maxAttributes, static_cast<size_t>(-1)).run() == nullptr;
+}
+
+const char* XmlTagScan::refusal(std::string_view text, size_t maxAttributes, size_t maxDeclaredNames)
+{
+    return Scan(text, maxAttributes, maxDeclaredNames).run();
 }
 
 } // namespace tesvara::shim

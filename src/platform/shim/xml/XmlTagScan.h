@@ -5,19 +5,29 @@
 
 namespace tesvara::shim {
 
-// A quick look at the start tags of an XML text before the XML library sees
-// it. The library compares each attribute of a start tag with every one
-// before it, so one tag of tens of thousands of attributes costs it seconds
-// to minutes; such a document is refused here. (Element depth needs no scan:
-// the library's own bound is far below what would cost time.)
+// A quick look at the start tags and declarations of an XML text before the
+// XML library sees it. The library compares each attribute of a start tag
+// with every one before it, and each name of a declaration's list with every
+// one before it, before it reports either: one tag of tens of thousands of
+// attributes, or one attribute type of tens of thousands of values, costs it
+// seconds to minutes. Such a document is refused here.
 struct XmlTagScan {
     // More attributes than any feed or reply carries on one element.
     static const size_t kMaxAttributes = 512;
+    // More names than any declaration lists at once (the values of an
+    // attribute type, the elements of a content model).
+    static const size_t kMaxDeclaredNames = 1024;
 
     // Whether no start tag of the UTF-8 text carries more than maxAttributes
     // attributes. Comments, CDATA sections, processing instructions and the
     // document type declaration are skipped.
     static bool attributesWithin(std::string_view text, size_t maxAttributes = kMaxAttributes);
+
+    // The limit the UTF-8 text breaks, in words ("too many attributes on one
+    // element", "too many names in one declaration"); null when it breaks
+    // none.
+    static const char* refusal(std::string_view text, size_t maxAttributes = kMaxAttributes,
+                               size_t maxDeclaredNames = kMaxDeclaredNames);
 };
 
 } // namespace tesvara::shim

@@ -1,7 +1,7 @@
 // test-labels: hostile-input hostile-input-2
-// A start tag with tens of thousands of attributes, which would keep the XML
-// library busy for minutes, is refused at once; ordinary documents with
-// many attributes still read.
+// A start tag with tens of thousands of attributes, or a declaration of as
+// many names, which would keep the XML library busy for minutes, is refused
+// at once; ordinary documents with many attributes still read.
 #include "platform/shim/xml/XmlDocument.h"
 #include "platform/shim/xml/XmlTagScan.h"
 
@@ -71,6 +71,24 @@ TEST(XmlHostileTags, TheScanCountsOnlyStartTagAttributes)
         EXPECT_EQ(XmlTagScan::attributesWithin(c.xml, 2), c.within) << c.xml;
 }
 
+TEST(XmlHostileTags, TheScanCountsTheNamesOfEachDeclaration)
+{
+    const struct {
+        const char* xml;
+        bool within;
+    } cases[] = {
+        {"<!DOCTYPE r [<!ATTLIST r a (x|y|z) #IMPLIED>]><r/>", true},
+        {"<!DOCTYPE r [<!ATTLIST r a (w|x|y|z) #IMPLIED>]><r/>", false},
+        {"<!DOCTYPE r [<!ELEMENT r (a|b|c)*><!ATTLIST r a NOTATION (x|y|z) #IMPLIED>]><r/>", true},
+        {"<!DOCTYPE r [<!ELEMENT r (#PCDATA|a|b|c)*>]><r/>", false},
+        // Literals and comments list nothing.
+        {"<!DOCTYPE r [<!ATTLIST r a CDATA 'w|x|y|z'><!-- (w|x|y|z) -->]><r/>", true},
+        {"<!DOCTYPE r [<!ENTITY e '(w|x|y|z)'>]><r>&e;</r>", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XmlTagScan::refusal(c.xml, XmlTagScan::kMaxAttributes, 3) == nullptr, c.within) << c.xml;
+}
+
 TEST(XmlHostileTags, TheInternalSubsetCannotHideATagFromTheScan)
 {
     // Each took the library 13 to 22 s with 40,000 attributes, and minutes
@@ -110,6 +128,9 @@ TEST(XmlHostileTags, ARefusalNamesTheLimit)
     std::string deep;
     for (int i = 0; i < 300; ++i)
         deep += "<a>";
+    std::string values;
+    for (int i = 1; i < 2000; ++i)
+        values += "|v" + std::to_string(i);
     const struct {
         std::string xml;
         const char* refusal;
@@ -118,6 +139,7 @@ TEST(XmlHostileTags, ARefusalNamesTheLimit)
         {laughs, "entities expand past the bound"},
         {"<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>", "declares an external entity"},
         {"<!DOCTYPE r [<!ENTITY % p \"x\">]><r/>", "declares a parameter entity"},
+        {"<!DOCTYPE r [<!ATTLIST r a (v0" + values + ") #IMPLIED>]><r/>", "too many names in one declaration"},
         {deep, "nested too deeply"},
         {"<r><a></r>", "not well-formed XML"},
         {"   ", "empty"},

@@ -1,7 +1,11 @@
-// How long the XML stand-in takes to refuse documents made to tie up a
-// parser: nested entities that would expand to gigabytes, and a start tag
-// with tens of thousands of attributes. Each is refused in milliseconds.
+// How long the XML stand-in takes over documents made to tie up a parser,
+// and over ordinary feeds, of one and of ten megabytes: each is refused or
+// parsed within about a second of CPU. The label says which, and why. For a
+// shape's peak memory run it alone under /usr/bin/time -v, e.g.
+//   XmlHostileBench --benchmark_filter='hostile/3/10$'
+// (shape 3 at 10 MB).
 #include "platform/shim/xml/XmlDocument.h"
+#include "support/HostileXml.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,45 +13,41 @@
 
 namespace {
 
-// Ten levels of ten references each: 10^9 copies of "lol" expanded.
-std::string entityBomb()
+void parse(benchmark::State& state, const tesvara::test::HostileXml& shape)
 {
-    std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lol\">";
-    for (int i = 1; i < 10; ++i) {
-        xml += "<!ENTITY l" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k)
-            xml += "&l" + std::to_string(i - 1) + ";";
-        xml += "\">";
+    const std::string xml = shape.make(static_cast<size_t>(state.range(1)) << 20);
+    std::string refusal;
+    for (auto _ : state) {
+        refusal.clear();
+        benchmark::DoNotOptimize(tesvara::shim::XmlDocument::load(xml, std::string_view(), &refusal));
     }
-    return xml + "]><l>&l9;</l>";
-}
-
-std::string manyAttributes(int count)
-{
-    std::string xml = "<rss><item";
-    for (int i = 0; i < count; ++i)
-        xml += " a" + std::to_string(i) + "='x'";
-    return xml + "/></rss>";
-}
-
-void refuse(benchmark::State& state, const std::string& xml)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tesvara::shim::XmlDocument::load(xml));
+    state.SetLabel(std::string(shape.name) + ": " + (refusal.empty() ? "parsed" : refusal));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * xml.size()));
 }
 
-void BM_EntityBombRefused(benchmark::State& state)
+void hostile(benchmark::State& state)
 {
-    refuse(state, entityBomb());
+    parse(state, tesvara::test::hostileXml()[static_cast<size_t>(state.range(0))]);
 }
 
-void BM_FortyThousandAttributesRefused(benchmark::State& state)
+void ordinary(benchmark::State& state)
 {
-    refuse(state, manyAttributes(40000));
+    parse(state, tesvara::test::ordinaryXml()[static_cast<size_t>(state.range(0))]);
+}
+
+// Shape by shape, at 1 MB and 10 MB.
+void shapes(benchmark::internal::Benchmark* benchmark, size_t count)
+{
+    for (size_t shape = 0; shape < count; ++shape)
+        for (int megabytes : {1, 10})
+            benchmark->Args({static_cast<int64_t>(shape), megabytes});
 }
 
 } // namespace
 
-BENCHMARK(BM_EntityBombRefused)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FortyThousandAttributesRefused)->Unit(benchmark::kMillisecond);
+BENCHMARK(hostile)
+    ->Apply([](benchmark::internal::Benchmark* b) { shapes(b, tesvara::test::hostileXml().size()); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ordinary)
+    ->Apply([](benchmark::internal::Benchmark* b) { shapes(b, tesvara::test::ordinaryXml().size()); })
+    ->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "platform/shim/xml/XmlEncoding.h"
 #include "platform/shim/xml/XmlEntityRules.h"
+#include "platform/shim/xml/XmlParseBudget.h"
 #include "platform/shim/xml/XmlTagScan.h"
 
 #include <libxml/parser.h>
@@ -221,6 +222,8 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
         return refuse("not parsed: out of memory");
     XmlEntityRules rules(text.size());
     rules.install(parser);
+    XmlParseBudget budget(text.size());
+    budget.install(parser);
 
     // The text is UTF-8 now, whatever its declaration says; entities are
     // expanded into the text, under the rules.
@@ -233,12 +236,15 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
                          && std::strstr(parser->lastError.message, "Excessive depth") != nullptr;
     xmlFreeParserCtxt(parser);
 
-    if (doc && (rules.refused() || !wellFormed)) {
+    if (doc && (rules.refused() || budget.refused() || !wellFormed)) {
         xmlFreeDoc(doc);
         doc = nullptr;
     }
     if (!doc)
-        return refuse(rules.refused() ? rules.refusal() : tooDeep ? "nested too deeply" : "not well-formed XML");
+        return refuse(rules.refused()    ? rules.refusal()
+                      : budget.refused() ? budget.refusal()
+                      : tooDeep          ? "nested too deeply"
+                                         : "not well-formed XML");
     return boost::shared_ptr<XmlDocument>(new XmlDocument(doc));
 }
 

@@ -8,8 +8,10 @@
 // other declaration (external entities, unparsed entities, parameter
 // entities) refuses the document, so nothing is ever read from a file or the
 // network. The text an entity expands to is scanned for start tags as it is
-// declared, as the document's own text is (XmlTagScan). Documents whose DOCTYPE names the RSS 0.91 or an XHTML 1.x DTD get
-// the HTML 4 character entities those DTDs declare (&eacute;, &pound;, ...),
+// declared, as the document's own text is (XmlTagScan); the tree its
+// references build is charged to the parse's budget (XmlParseBudget).
+// Documents whose DOCTYPE names the RSS 0.91 or an XHTML 1.x DTD get the
+// HTML 4 character entities those DTDs declare (&eacute;, &pound;, ...),
 // built in: no DTD is ever fetched.
 //
 // One set of rules serves one parse, on one thread.

@@ -10,7 +10,9 @@ namespace tesvara::shim {
 // with every one before it, and each name of a declaration's list with every
 // one before it, before it reports either: one tag of tens of thousands of
 // attributes, or one attribute type of tens of thousands of values, costs it
-// seconds to minutes. Such a document is refused here.
+// seconds to minutes. Such a document is refused here; what the library
+// spends past one tag or declaration is counted as it parses
+// (XmlParseBudget).
 struct XmlTagScan {
     // More attributes than any feed or reply carries on one element.
     static const size_t kMaxAttributes = 512;

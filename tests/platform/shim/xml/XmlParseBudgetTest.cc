@@ -1,0 +1,142 @@
+// test-labels: hostile-input hostile-input-3
+// Each parse spends within a budget that grows with the document: documents
+// made to tie up the XML library are refused with the limit named, and
+// ordinary feeds, however long, and the project's XML fixtures all still
+// read.
+#include "platform/shim/xml/XmlDocument.h"
+#include "support/Fixtures.h"
+#include "support/HostileXml.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace tesvara::shim;
+using namespace tesvara::test;
+
+namespace {
+
+// Why the document was refused; empty when it was read.
+std::string refusalOf(const std::string& xml)
+{
+    std::string refusal;
+    const boost::shared_ptr<XmlDocument> document = XmlDocument::load(xml, std::string_view(), &refusal);
+    EXPECT_EQ(document == nullptr, !refusal.empty()) << refusal;
+    return document ? std::string() : refusal;
+}
+
+// Elements `name` nested that many levels around the middle.
+std::string nested(const std::string& name, int levels, const std::string& middle)
+{
+    return hostile_xml::repeat("<" + name + ">", levels) + middle + hostile_xml::repeat("</" + name + ">", levels);
+}
+
+} // namespace
+
+TEST(XmlParseBudget, HostileShapesAreRefusedWithTheLimitNamed)
+{
+    for (const HostileXml& shape : hostileXml())
+        EXPECT_EQ(refusalOf(shape.make(1 << 20)), shape.refusal) << shape.name;
+}
+
+TEST(XmlParseBudget, OrdinaryFeedsAreNeverRefused)
+{
+    for (const HostileXml& shape : ordinaryXml()) {
+        for (size_t bytes : {size_t(2000), size_t(1) << 20}) {
+            const boost::shared_ptr<XmlDocument> document = XmlDocument::load(shape.make(bytes));
+            ASSERT_TRUE(document) << shape.name << " at " << bytes << " bytes";
+            EXPECT_FALSE(document->documentElement().getElementsByTagName("item").empty()) << shape.name;
+        }
+    }
+}
+
+TEST(XmlParseBudget, NoFixtureOfTheProjectMeetsALimit)
+{
+    // Some fixtures are refused on purpose (an entity bomb, external
+    // entities, broken markup); none for what reading it costs.
+    const std::string limits[] = {"takes too much work to parse", "builds too many elements", "nested too deeply",
+                                  "too many attributes on one element", "too many names in one declaration"};
+    size_t read = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixturePath(""))) {
+        if (entry.path().extension() != ".xml")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string refusal = refusalOf(xml);
+        for (const std::string& limit : limits)
+            EXPECT_NE(refusal, limit) << entry.path();
+        read += refusal.empty();
+    }
+    EXPECT_GT(read, 50u);
+}
+
+TEST(XmlParseBudget, DeclaredDefaultsCountWithTheAttributesWritten)
+{
+    const auto declared = [](int count) {
+        return "<!DOCTYPE rss [<!ATTLIST item" + hostile_xml::numbered(" d", " CDATA \"v", "\"", count) + ">]>";
+    };
+    const auto item = [](int written) {
+        return "<rss><item" + hostile_xml::numbered(" w", "=\"", "\"", written) + "/></rss>";
+    };
+    const struct {
+        const char* name;
+        std::string xml;
+        const char* refusal;
+    } cases[] = {
+        {"300 declared, 200 written", declared(300) + item(200), ""},
+        {"300 declared, 300 written", declared(300) + item(300), "too many attributes on one element"},
+        {"513 declared, none written", declared(513) + item(0), "too many attributes on one element"},
+        // The parser ignores a second declaration of an attribute.
+        {"one declared a thousand times",
+         "<!DOCTYPE rss [" + hostile_xml::repeat("<!ATTLIST item d CDATA 'v'>", 1000) + "]>" + item(10), ""},
+        // Declared on other elements: each has its own.
+        {"300 each on two elements",
+         "<!DOCTYPE rss [<!ATTLIST item" + hostile_xml::numbered(" d", " CDATA \"v", "\"", 300) + "><!ATTLIST rss"
+             + hostile_xml::numbered(" d", " CDATA \"v", "\"", 300) + ">]>" + item(200),
+         ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusalOf(c.xml), c.refusal) << c.name;
+
+    // Defaults reach no element: its attributes are those written.
+    const boost::shared_ptr<XmlDocument> document = XmlDocument::load(declared(300) + item(2));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->documentElement().getElementsByTagName("item")[0].attributes().size(), 2u);
+}
+
+TEST(XmlParseBudget, EntitiesNestNoDeeperThanTheDocumentMay)
+{
+    // 120 levels of elements inside 120 more from an entity: as deep as a
+    // document may be, and read as one.
+    const std::string entity = "<!DOCTYPE r [<!ENTITY e \"" + nested("a", 120, "x") + "\">]>";
+    const boost::shared_ptr<XmlDocument> document = XmlDocument::load(entity + "<r>" + nested("b", 120, "&e;&e;") + "</r>");
+    ASSERT_TRUE(document);
+    const XmlNode root = document->documentElement();
+    EXPECT_EQ(root.getElementsByTagName("a").size(), 240u);
+    EXPECT_EQ(root.text(), "xx");
+    EXPECT_NE(root.xml().find(nested("a", 120, "x") + nested("a", 120, "x")), std::string::npos);
+
+    // Past that, whether written out or built by the entity, parsed there
+    // or copied there.
+    EXPECT_TRUE(XmlDocument::load(nested("b", 257, "")));
+    EXPECT_EQ(refusalOf(nested("b", 258, "")), "nested too deeply");
+    EXPECT_EQ(refusalOf(entity + "<r>" + nested("b", 200, "&e;") + "</r>"), "nested too deeply");
+    EXPECT_EQ(refusalOf(entity + "<r>&e;" + nested("b", 200, "&e;") + "</r>"), "nested too deeply");
+}
+
+TEST(XmlParseBudget, EveryCopyOfAnEntityIsCharged)
+{
+    // A thousand elements an entity, referenced fifty times in a small
+    // document, builds its 50,000 elements; a thousand times is refused,
+    // though its text is within the bound.
+    const std::string entity = "<!DOCTYPE r [<!ENTITY e \"" + hostile_xml::repeat("<a/>", 1000) + "\">]>";
+    const std::string padding = "<!--" + std::string(500000, 'p') + "-->";
+    const boost::shared_ptr<XmlDocument> document
+        = XmlDocument::load(entity + "<r>" + hostile_xml::repeat("&e;", 50) + "</r>");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->documentElement().getElementsByTagName("a").size(), 50000u);
+    EXPECT_EQ(refusalOf(entity + "<r>" + padding + hostile_xml::repeat("&e;", 1000) + "</r>"),
+              "builds too many elements");
+}

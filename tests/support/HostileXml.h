@@ -3,7 +3,6 @@
 // XML documents made to tie up an XML parser, each with the refusal it must
 // get, and ordinary feeds, which must parse; each is made at the size asked.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,17 @@ inline std::string fill(const std::string& head, const std::string& piece, size_
     out.reserve(bytes + piece.size() + tail.size());
     while (out.size() + tail.size() < bytes)
         out += piece;
+    return out + tail;
+}
+
+// The head, then "<before>0<after>", "<before>1<after>", ... to about `bytes`
+// bytes, then the tail.
+inline std::string fillNumbered(const std::string& head, const std::string& before, const std::string& after,
+                                size_t bytes, const std::string& tail, size_t first = 0)
+{
+    std::string out = head;
+    for (size_t i = first; out.size() + tail.size() < bytes; ++i)
+        out += before + std::to_string(i) + after;
     return out + tail;
 }
 
@@ -63,14 +73,8 @@ inline std::string numbered(const std::string& name, const std::string& between,
 // long; each start tag of `item` gets them all.
 inline std::string declaredDefaults(size_t bytes)
 {
-    std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ATTLIST item";
-    const std::string tail = ">]><rss><channel><item/></channel></rss>";
-    char piece[64];
-    for (size_t i = 0; xml.size() + tail.size() < bytes; ++i) {
-        std::snprintf(piece, sizeof piece, " a%zu CDATA \"v\"", i);
-        xml += piece;
-    }
-    return xml + tail;
+    return fillNumbered("<?xml version=\"1.0\"?><!DOCTYPE rss [<!ATTLIST item", " a", " CDATA \"v\"", bytes,
+                        ">]><rss><channel><item/></channel></rss>");
 }
 
 // Five hundred defaults on `item`, and `item` repeated.
@@ -139,26 +143,13 @@ inline std::string deepNamespaces(size_t bytes)
 // parser's dictionary of names.
 inline std::string distinctNames(size_t bytes)
 {
-    std::string xml = "<r>";
-    char piece[32];
-    for (size_t i = 0; xml.size() + 4 < bytes; ++i) {
-        std::snprintf(piece, sizeof piece, "<e%zu/>", i);
-        xml += piece;
-    }
-    return xml + "</r>";
+    return fillNumbered("<r>", "<e", "/>", bytes, "</r>");
 }
 
 // One attribute type of as many values as fit.
 inline std::string longEnumeration(size_t bytes)
 {
-    std::string xml = "<!DOCTYPE r [<!ATTLIST r a (v0";
-    const std::string tail = ") #IMPLIED>]><r/>";
-    char piece[32];
-    for (size_t i = 1; xml.size() + tail.size() < bytes; ++i) {
-        std::snprintf(piece, sizeof piece, "|v%zu", i);
-        xml += piece;
-    }
-    return xml + tail;
+    return fillNumbered("<!DOCTYPE r [<!ATTLIST r a (v0", "|v", "", bytes, ") #IMPLIED>]><r/>", 1);
 }
 
 // Elements declared with content models of a thousand names each, every
@@ -179,14 +170,7 @@ inline std::string manyDeclarations(size_t bytes)
 // One start tag of as many attributes as fit.
 inline std::string manyAttributes(size_t bytes)
 {
-    std::string xml = "<rss><item";
-    const std::string tail = "/></rss>";
-    char piece[32];
-    for (size_t i = 0; xml.size() + tail.size() < bytes; ++i) {
-        std::snprintf(piece, sizeof piece, " a%zu='x'", i);
-        xml += piece;
-    }
-    return xml + tail;
+    return fillNumbered("<rss><item", " a", "='x'", bytes, "/></rss>");
 }
 
 // An entity whose text is bare '&' characters (each a character reference

@@ -75,6 +75,17 @@ size_t nodeBytes(const xmlNode* node)
     }
 }
 
+// What a run of text (or of CDATA) the parser reports builds: text right
+// after text of its kind grows the node already there.
+size_t textBytes(const xmlParserCtxt* parser, bool cdata, int length)
+{
+    const xmlNode* last = parser->node ? parser->node->last : nullptr;
+    const bool grows = last
+                       && (cdata ? last->type == XML_CDATA_SECTION_NODE
+                                 : last->type == XML_TEXT_NODE && last->name == xmlStringText);
+    return (grows ? 0 : kNodeBytes + kBlock) + static_cast<size_t>(std::max(length, 0));
+}
+
 // How many levels of entity text the parser is reading: none for the
 // document itself, one for the text of an entity it references, ... The
 // library counts two for each level.
@@ -220,53 +231,40 @@ void XmlParseBudget::onEndElement(void* context, const xmlChar* localName, const
     budget->previous_->endElement(context, localName, prefix, uri);
 }
 
+bool XmlParseBudget::add(xmlParserCtxtPtr parser, size_t bytes)
+{
+    if (!proceed(parser))
+        return false;
+    build(parser, bytes);
+    return within(parser);
+}
+
 void XmlParseBudget::onCharacters(void* context, const xmlChar* text, int length)
 {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    XmlParseBudget* budget = of(context);
-    if (!budget->proceed(parser))
-        return;
-    // Text right after text grows the node already there.
-    const xmlNode* last = parser->node ? parser->node->last : nullptr;
-    const bool grows = last && last->type == XML_TEXT_NODE && last->name == xmlStringText;
-    budget->build(parser, (grows ? 0 : kNodeBytes + kBlock) + static_cast<size_t>(std::max(length, 0)));
-    if (budget->within(parser))
-        budget->previous_->characters(context, text, length);
+    if (of(context)->add(parser, textBytes(parser, false, length)))
+        of(context)->previous_->characters(context, text, length);
 }
 
 void XmlParseBudget::onCData(void* context, const xmlChar* text, int length)
 {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    XmlParseBudget* budget = of(context);
-    if (!budget->proceed(parser))
-        return;
-    const xmlNode* last = parser->node ? parser->node->last : nullptr;
-    const bool grows = last && last->type == XML_CDATA_SECTION_NODE;
-    budget->build(parser, (grows ? 0 : kNodeBytes + kBlock) + static_cast<size_t>(std::max(length, 0)));
-    if (budget->within(parser))
-        budget->previous_->cdata(context, text, length);
+    if (of(context)->add(parser, textBytes(parser, true, length)))
+        of(context)->previous_->cdata(context, text, length);
 }
 
 void XmlParseBudget::onComment(void* context, const xmlChar* text)
 {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    XmlParseBudget* budget = of(context);
-    if (!budget->proceed(parser))
-        return;
-    budget->build(parser, kNodeBytes + stringBytes(length(text)));
-    if (budget->within(parser))
-        budget->previous_->comment(context, text);
+    if (of(context)->add(parser, kNodeBytes + stringBytes(length(text))))
+        of(context)->previous_->comment(context, text);
 }
 
 void XmlParseBudget::onProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data)
 {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    XmlParseBudget* budget = of(context);
-    if (!budget->proceed(parser))
-        return;
-    budget->build(parser, kNodeBytes + stringBytes(length(data)));
-    if (budget->within(parser))
-        budget->previous_->processingInstruction(context, target, data);
+    if (of(context)->add(parser, kNodeBytes + stringBytes(length(data))))
+        of(context)->previous_->processingInstruction(context, target, data);
 }
 
 void XmlParseBudget::onAttributeDeclaration(void* context, const xmlChar* element, const xmlChar* name, int type,

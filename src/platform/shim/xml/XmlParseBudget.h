@@ -117,6 +117,8 @@ private:
     // one; an entity's text parsed is copied once more at each level of
     // entities it is nested in.
     void build(_xmlParserCtxt* parser, size_t bytes, bool copy = false);
+    // Charges what the calling parser is about to build; true when it may.
+    bool add(_xmlParserCtxt* parser, size_t bytes);
     // Refuses when past a budget; true while within.
     bool within(_xmlParserCtxt* parser);
     void refuse(_xmlParserCtxt* parser, const char* why);

@@ -1,7 +1,8 @@
 // How long the XML stand-in takes over documents made to tie up a parser,
-// and over ordinary feeds, of one and of ten megabytes: each is refused or
-// parsed within about a second of CPU. The label says which, and why. For a
-// shape's peak memory run it alone under /usr/bin/time -v, e.g.
+// and over ordinary feeds, of one and of ten megabytes: each hostile one is
+// refused within about a second of CPU; ordinary feeds, and markup that is
+// only dense, parse at the library's own pace. The label says which, and
+// why. For a shape's peak memory run it alone under /usr/bin/time -v, e.g.
 //   XmlHostileBench --benchmark_filter='hostile/3/10$'
 // (shape 3 at 10 MB).
 #include "platform/shim/xml/XmlDocument.h"

@@ -49,7 +49,7 @@ public:
     // Of those, what entities may build (their texts parsed and their trees
     // copied), and at least: a byte of a reference can stand for any number
     // of elements, each as slow to build as one written out.
-    static constexpr size_t kEntityTreeBytesPerByte = 16;
+    static constexpr size_t kEntityTreeBytesPerByte = 8;
     static constexpr size_t kMinEntityTreeBytes = 16u << 20;
     // Steps of the parser's inner loops (each about a name comparison) each
     // byte may cost, and at least; a feed costs about one or two.

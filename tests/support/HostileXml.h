@@ -86,14 +86,11 @@ inline std::string repeatedDefaults(size_t bytes, const std::string& before = st
 }
 
 // An entity of a thousand elements referenced as often as the bound on
-// expanded text allows (nine times the document), the rest a comment.
+// expanded text allows (nine times the document), the rest comments.
 inline std::string entityMarkup(size_t bytes)
 {
     const std::string head = "<!DOCTYPE r [<!ENTITY e \"" + repeat("<a/>", 1000) + "\">]><r>";
-    std::string refs;
-    for (size_t i = 0; i < bytes * 9 / 4000; ++i)
-        refs += "&e;";
-    const std::string tail = refs + "</r>";
+    const std::string tail = repeat("&e;", bytes * 9 / 4000) + "</r>";
     return head + padding(head.size() + tail.size(), bytes) + tail;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Pages made to tie up an HTML parser: each opens elements without closing
-// them in its own way, repeated to about `bytes` bytes.
+// Pages made to tie up an HTML parser, each about `bytes` bytes: each makes
+// the parser look through ever more open elements, formatting elements or
+// attributes at every tag or character, or build far more than its text.
 
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ inline std::string reopened(int count)
 
 inline std::vector<HostilePage> hostilePages(size_t bytes)
 {
+    // The head, then the piece until the page has the bytes.
     const auto repeat = [bytes](const std::string& head, const std::string& piece) {
         std::string out = head;
         out.reserve(bytes + piece.size());
@@ -32,6 +34,31 @@ inline std::vector<HostilePage> hostilePages(size_t bytes)
             out += piece;
         return out;
     };
+    // The head, the first piece to half the bytes, the second to the rest.
+    const auto halves = [bytes](const std::string& head, const std::string& first, const std::string& second) {
+        std::string out = head;
+        out.reserve(bytes + second.size());
+        while (out.size() < bytes / 2)
+            out += first;
+        while (out.size() < bytes)
+            out += second;
+        return out;
+    };
+    // The piece made by `make` from 0, 1, 2, ... until the page has the bytes.
+    const auto numbered = [bytes](const std::string& head, auto make) {
+        std::string out = head;
+        for (size_t i = 0; out.size() < bytes; ++i)
+            out += make(std::to_string(i));
+        return out;
+    };
+    std::string attributes;
+    for (int i = 0; i < 500; ++i)
+        attributes += " a" + std::to_string(i);
+    const std::string longName(4000, 'g');
+    std::string deepDivs;
+    for (int i = 0; i < 4000; ++i)
+        deepDivs += "<div>";
+
     return {
         {"plain deep nesting", repeat("", "<div>")},
         {"self-closed non-void elements", repeat("", "<div/>")},
@@ -45,6 +72,27 @@ inline std::vector<HostilePage> hostilePages(size_t bytes)
         {"self-closed tags in a foreign object", repeat("<body><svg><foreignObject>", "<div/>")},
         {"end tags across a scope boundary", repeat("", "<div><object></div>")},
         {"formatting elements reopened in every paragraph", repeat(reopened(3000), "<p>x</p>")},
+        {"option groups nested in the body", repeat("<body>", "<optgroup>")},
+        {"open spans under end tags that match nothing", halves("", "<span>", "</x>")},
+        {"sections after a font that leaves SVG", repeat("<svg><font color=red>", "<section/>")},
+        {"ruby base outside ruby", repeat("", "<rb>")},
+        {"ruby text outside ruby", repeat("", "<rt>")},
+        {"ruby text containers outside ruby", repeat("", "<rtc>")},
+        {"ruby parentheses outside ruby", repeat("", "<rp>")},
+        {"text deep under a formatting element", repeat(deepDivs + "<b>", "x")},
+        {"formatting elements told apart by an attribute",
+         numbered("", [](const std::string& i) { return "<b x=" + i + ">"; })},
+        {"formatting elements with hundreds of attributes",
+         numbered("", [&](const std::string& i) { return "<b" + attributes + " x=" + i + ">"; })},
+        {"html tags adding attributes",
+         numbered("", [](const std::string& i) { return "<html a" + i + ">"; })},
+        {"body tags adding attributes",
+         numbered("<body>", [](const std::string& i) { return "<body a" + i + ">"; })},
+        {"one tag with distinct attributes", numbered("<b", [](const std::string& i) { return " a" + i; })},
+        {"one tag repeating an attribute", repeat("<b", " a")},
+        {"long SVG names under end tags that match nothing",
+         halves("<svg>", "<" + longName + ">", "</x>")},
+        {"plain dense markup", repeat("<ul>", "<li><a href=x>y</a> <b>z</b>")},
     };
 }
 

@@ -4,8 +4,38 @@
 
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace tesvara::shim {
+
+namespace {
+
+// What a block costs to keep beyond its own bytes: the arena's links and
+// the C library's bookkeeping.
+const size_t kBlockOverhead = 48;
+
+uint64_t times(uint64_t a, uint64_t b)
+{
+    uint64_t product;
+    return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<uint64_t>::max() : product;
+}
+
+uint64_t plus(uint64_t a, uint64_t b)
+{
+    uint64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<uint64_t>::max() : sum;
+}
+
+// The growable buffer the parser gathers text in: its characters, how many
+// are used and how many fit.
+struct TextBuffer {
+    char* data;
+    size_t length;
+    size_t capacity;
+};
+
+} // namespace
 
 // Each block starts with its links, so that a block is let go of in constant
 // time and all of them can be freed at once.
@@ -15,7 +45,7 @@ struct alignas(16) GumboArena::Block {
     size_t size;
 };
 
-GumboArena::GumboArena(size_t limitBytes) : limit_(limitBytes) {}
+GumboArena::GumboArena(const Limits& limits) : limits_(limits) {}
 
 GumboArena::~GumboArena()
 {
@@ -29,27 +59,158 @@ void GumboArena::freeAll()
         blocks_ = block->next;
         std::free(block);
     }
-    live_ = 0;
+    held_ = 0;
+}
+
+void GumboArena::abandon(Outcome outcome)
+{
+    outcome_ = outcome;
+    // The parser never runs again: its frames are C and hold nothing outside
+    // the arena, which is freed whole.
+    std::longjmp(*static_cast<std::jmp_buf*>(escape_), 1);
+}
+
+void GumboArena::locateParserState()
+{
+    // Whether the word at `field` is a vector or a text buffer over one of the
+    // early blocks, with its length within its capacity.
+    const auto earlyBlock = [this](const void* pointer) -> const Early* {
+        for (size_t k = 0; k < earlyCount_; ++k)
+            if (early_[k].pointer && early_[k].pointer == pointer)
+                return &early_[k];
+        return nullptr;
+    };
+    const auto isVector = [&](const char* field) {
+        GumboVector vector;
+        std::memcpy(&vector, field, sizeof vector);
+        const Early* data = earlyBlock(vector.data);
+        return data && vector.capacity > 0 && size_t(vector.capacity) * sizeof(void*) == data->size
+               && vector.length <= vector.capacity;
+    };
+    const auto isTextBuffer = [&](const char* field) {
+        TextBuffer buffer;
+        std::memcpy(&buffer, field, sizeof buffer);
+        const Early* data = earlyBlock(buffer.data);
+        return data && buffer.capacity == data->size && buffer.length <= buffer.capacity;
+    };
+
+    const GumboNode* root = output_->root;
+    for (size_t b = 0; b < earlyCount_ && !stateBlock_; ++b) {
+        const char* block = early_[b].pointer;
+        if (!block || block == reinterpret_cast<const char*>(output_)
+            || block == reinterpret_cast<const char*>(output_->document))
+            continue;
+        const void* open = nullptr;
+        const void* lists[kMaxLists];
+        size_t listCount = 0;
+        const size_t* textLength = nullptr;
+        for (size_t at = 0; at + sizeof(GumboVector) <= early_[b].size; at += alignof(void*)) {
+            const char* field = block + at;
+            if (at + sizeof(TextBuffer) <= early_[b].size && isTextBuffer(field)) {
+                textLength = reinterpret_cast<const size_t*>(field + offsetof(TextBuffer, length));
+                continue;
+            }
+            if (!isVector(field))
+                continue;
+            const GumboVector* vector = reinterpret_cast<const GumboVector*>(field);
+            if (!open && vector->length > 0 && vector->data[0] == root)
+                open = vector;
+            else if (listCount < kMaxLists)
+                lists[listCount++] = vector;
+        }
+        if (open && textLength) {
+            stateBlock_ = block;
+            openElements_ = open;
+            std::memcpy(lists_, lists, listCount * sizeof(lists[0]));
+            listCount_ = listCount;
+            textLength_ = textLength;
+            lastTextLength_ = *textLength;
+        }
+    }
+}
+
+bool GumboArena::checkMergedAttributes()
+{
+    const GumboNode* root = output_->root;
+    if (root->v.element.attributes.length > limits_.attributesPerElement)
+        return false;
+    const GumboVector& children = root->v.element.children;
+    while (!body_ && bodySearchedTo_ < children.length) {
+        const GumboNode* child = static_cast<const GumboNode*>(children.data[bodySearchedTo_++]);
+        if (child->type == GUMBO_NODE_ELEMENT && child->v.element.tag == GUMBO_TAG_BODY
+            && child->v.element.tag_namespace == GUMBO_NAMESPACE_HTML)
+            body_ = child;
+    }
+    return !body_ || body_->v.element.attributes.length <= limits_.attributesPerElement;
+}
+
+void GumboArena::charge(size_t size)
+{
+    uint64_t step = 1;
+    if (output_ && output_->root) {
+        if (!stateBlock_ && !searched_) {
+            searched_ = true;
+            locateParserState();
+            if (!stateBlock_)
+                abandon(Unmeasured);
+        }
+        if (!checkMergedAttributes())
+            abandon(TooManyAttributes);
+    }
+    if (stateBlock_) {
+        const uint64_t depth = static_cast<const GumboVector*>(openElements_)->length;
+        uint64_t listed = 0;
+        for (size_t k = 0; k < listCount_; ++k)
+            listed += static_cast<const GumboVector*>(lists_[k])->length;
+        const uint64_t stackStep = times(depth, limits_.stepWeight);
+        step = plus(plus(step, stackStep), listed);
+        // Each attribute is compared with those before it in its tag, and a
+        // formatting element's with those of each formatting element listed.
+        step = plus(step, times(times(8, tagAttributes_), 1 + listed));
+        // Each character of text looks for the last formatting element among
+        // the open ones.
+        const size_t text = *textLength_;
+        const size_t added = text >= lastTextLength_ ? text - lastTextLength_ : text;
+        lastTextLength_ = text;
+        if (listed > 0)
+            step = plus(step, times(added, stackStep));
+    }
+    work_ = plus(work_, step);
+    if (size == sizeof(GumboAttribute))
+        ++tagAttributes_;
+    else if (size == sizeof(GumboNode))
+        tagAttributes_ = 0;
+    if (work_ > limits_.work)
+        abandon(TooMuchWork);
 }
 
 void* GumboArena::allocate(void* user, size_t size)
 {
     auto* arena = static_cast<GumboArena*>(user);
-    Block* block = size <= arena->limit_ - arena->live_
-                       ? static_cast<Block*>(std::malloc(sizeof(Block) + size))
-                       : nullptr;
-    // Past the bound, or no memory: the parser never runs again. Its frames
-    // are C and hold nothing that needs undoing.
+    arena->charge(size);
+    const size_t cost = size + kBlockOverhead;
+    if (cost < size || cost > arena->limits_.memoryBytes - arena->held_)
+        arena->abandon(OutOfMemory);
+    Block* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
     if (!block)
-        std::longjmp(*static_cast<std::jmp_buf*>(arena->escape_), 1);
+        arena->abandon(OutOfMemory);
     block->previous = nullptr;
     block->next = arena->blocks_;
     block->size = size;
     if (arena->blocks_)
         arena->blocks_->previous = block;
     arena->blocks_ = block;
-    arena->live_ += size;
-    return block + 1;
+    arena->held_ += cost;
+
+    void* pointer = block + 1;
+    if (arena->earlyCount_ < kEarlyBlocks) {
+        // The first block is the output, whose root tells when the tree has
+        // begun.
+        if (arena->earlyCount_ == 0 && size == sizeof(GumboOutput))
+            arena->output_ = static_cast<GumboOutput*>(pointer);
+        arena->early_[arena->earlyCount_++] = Early{static_cast<const char*>(pointer), size};
+    }
+    return pointer;
 }
 
 void GumboArena::deallocate(void* user, void* pointer)
@@ -57,6 +218,22 @@ void GumboArena::deallocate(void* user, void* pointer)
     if (!pointer)
         return;
     auto* arena = static_cast<GumboArena*>(user);
+    if (pointer == arena->stateBlock_) {
+        // The parser is done with its state; nothing more is read from it.
+        arena->stateBlock_ = nullptr;
+        arena->openElements_ = nullptr;
+        arena->textLength_ = nullptr;
+        arena->listCount_ = 0;
+    }
+    if (pointer == arena->body_) {
+        arena->body_ = nullptr;
+        arena->bodySearchedTo_ = std::numeric_limits<size_t>::max();
+    }
+    if (!arena->searched_)
+        for (size_t k = 0; k < arena->earlyCount_; ++k)
+            if (arena->early_[k].pointer == pointer)
+                arena->early_[k].pointer = nullptr;
+
     Block* block = static_cast<Block*>(pointer) - 1;
     if (block->previous)
         block->previous->next = block->next;
@@ -64,7 +241,7 @@ void GumboArena::deallocate(void* user, void* pointer)
         arena->blocks_ = block->next;
     if (block->next)
         block->next->previous = block->previous;
-    arena->live_ -= block->size;
+    arena->held_ -= block->size + kBlockOverhead;
     std::free(block);
 }
 
@@ -77,12 +254,13 @@ GumboOutput* GumboArena::parse(GumboOptions& options, std::string_view text)
     escape_ = &escape;
     if (setjmp(escape) != 0) {
         escape_ = nullptr;
-        exceeded_ = true;
+        stateBlock_ = nullptr;
         freeAll();
         return nullptr;
     }
     GumboOutput* output = gumbo_parse_with_options(&options, text.data(), text.size());
     escape_ = nullptr;
+    stateBlock_ = nullptr;
     return output;
 }
 

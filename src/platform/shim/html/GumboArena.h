@@ -1,47 +1,106 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 struct GumboInternalOptions;
 struct GumboInternalOutput;
+struct GumboInternalNode;
 
 namespace tesvara::shim {
 
-// The memory of one gumbo parse, within a bound. A page can make the parser
-// build far more than its own text: formatting elements that a closed
-// paragraph leaves behind are opened again at every later one, so a few
-// bytes of page cost it thousands of nodes. Every block the parser takes is
-// counted here; once the parse holds more than the bound, the parser is
-// left where it stands (nothing of it runs again) and all it held is freed.
+// The memory and the work of one gumbo parse, each within a budget. Every
+// block the parser takes comes from here and is counted; the parse is left
+// where it stands once it passes a budget (nothing of it runs again) and all
+// it held is freed at once, so a tree of any depth goes without recursion.
+//
+// Most of what a hostile page costs the parser is spent in loops that take
+// no memory: at each token it looks through its stack of open elements and
+// its list of active formatting elements, and compares the attributes of a
+// formatting element with those of the ones before it. So the parse is
+// charged, at each block it takes, with the lengths of that stack and that
+// list as the parser holds them (read from its own state, which it keeps in
+// a block taken from here), with the characters of the text it has gathered
+// since, each as deep as the stack, and with the attributes of the tag it is
+// reading, each against those before it. Charges are counted in steps of
+// those loops; an ordinary page costs a few steps for each of its bytes.
 class GumboArena {
 public:
-    explicit GumboArena(size_t limitBytes);
+    struct Limits {
+        // Bytes held at once, with what each block costs to keep.
+        size_t memoryBytes = 0;
+        // Steps of the parser's loops, in all.
+        uint64_t work = 0;
+        // Attributes on the "html" and "body" elements, which gather those
+        // of every later tag of their name.
+        size_t attributesPerElement = 0;
+        // What one step over an open element costs: comparing foreign
+        // elements reads their names, so long names cost more.
+        uint64_t stepWeight = 1;
+    };
+    enum Outcome { Parsed, OutOfMemory, TooMuchWork, TooManyAttributes, Unmeasured };
+
+    explicit GumboArena(const Limits& limits);
     // Frees whatever the parser still holds.
     ~GumboArena();
     GumboArena(const GumboArena&) = delete;
     GumboArena& operator=(const GumboArena&) = delete;
 
-    // Parses the text with the options (their allocator and deallocator are
-    // set to the arena's); null when the parse passed the bound. The output
-    // is freed with gumbo_destroy_output and the same options, before the
-    // arena goes.
+    // Parses the text with the options (their allocator, deallocator and
+    // userdata are set to the arena's); null when the parse was left at a
+    // budget. The output lives in the arena and goes with it: it is never
+    // handed to gumbo_destroy_output.
     GumboInternalOutput* parse(GumboInternalOptions& options, std::string_view text);
 
-    // Whether the last parse was cut off at the bound.
-    bool exceeded() const { return exceeded_; }
+    Outcome outcome() const { return outcome_; }
+    // The steps the parse was charged with.
+    uint64_t work() const { return work_; }
 
 private:
     struct Block;
+    struct Early {
+        const char* pointer;
+        size_t size;
+    };
     static void* allocate(void* arena, size_t size);
     static void deallocate(void* arena, void* pointer);
+    void charge(size_t size);
+    void locateParserState();
+    bool checkMergedAttributes();
+    [[noreturn]] void abandon(Outcome outcome);
     void freeAll();
 
-    const size_t limit_;
-    size_t live_ = 0;
+    const Limits limits_;
+    size_t held_ = 0;
     Block* blocks_ = nullptr;
     void* escape_ = nullptr;
-    bool exceeded_ = false;
+    Outcome outcome_ = Parsed;
+
+    // The parser's state: found once the root element exists, among the
+    // first blocks the parse took, as the block whose vector starts with
+    // the root (the stack of open elements).
+    static constexpr size_t kEarlyBlocks = 16;
+    Early early_[kEarlyBlocks] = {};
+    size_t earlyCount_ = 0;
+    bool searched_ = false;
+    const char* stateBlock_ = nullptr;
+    const void* openElements_ = nullptr;
+    // The state's other vectors (active formatting elements, template
+    // modes) and its text buffer.
+    static constexpr size_t kMaxLists = 4;
+    const void* lists_[kMaxLists] = {};
+    size_t listCount_ = 0;
+    const size_t* textLength_ = nullptr;
+    size_t lastTextLength_ = 0;
+
+    uint64_t work_ = 0;
+    // Attributes of the tag being read: blocks of an attribute's size since
+    // the last node.
+    uint64_t tagAttributes_ = 0;
+    GumboInternalOutput* output_ = nullptr;
+    const GumboInternalNode* body_ = nullptr;
+    size_t bodySearchedTo_ = 0;
 };
 
 } // namespace tesvara::shim

@@ -1,8 +1,8 @@
 #include "platform/shim/html/HtmlDocument.h"
 
 #include "platform/shim/html/GumboArena.h"
-#include "platform/shim/html/HtmlNestingScan.h"
 #include "platform/shim/html/HtmlNumericReferences.h"
+#include "platform/shim/html/HtmlTagScan.h"
 
 #include <gumbo.h>
 
@@ -57,13 +57,35 @@ void forEachDescendant(HtmlNodeData* root, Visit visit)
     }
 }
 
-// What the parser may hold for a page of that many bytes: far more than an
-// ordinary page's tree needs (tens of bytes for each byte of dense markup).
-size_t parserMemoryLimit(size_t textBytes)
+// What the parser may spend on a page of that many bytes. An ordinary page
+// takes it a few steps of its loops and at most a few tens of bytes of
+// memory for each byte (measured on the pages of the sites and on long
+// listings, tables and lists), so these leave ample room; a page made to tie
+// the parser up meets one within about a second.
+GumboArena::Limits parserLimits(size_t textBytes, size_t longestTagName)
 {
-    const size_t kBase = size_t(64) << 20;
-    const size_t kMost = size_t(1) << 30;
-    return textBytes >= (kMost - kBase) / 48 ? kMost : kBase + 48 * textBytes;
+    GumboArena::Limits limits;
+    const size_t kBaseMemory = size_t(64) << 20;
+    const size_t kMostMemory = size_t(1) << 30;
+    limits.memoryBytes = textBytes >= (kMostMemory - kBaseMemory) / 40 ? kMostMemory : kBaseMemory + 40 * textBytes;
+    limits.work = (uint64_t(1) << 24) + 64 * uint64_t(textBytes);
+    limits.attributesPerElement = HtmlDocument::kMaxAttributes;
+    limits.stepWeight = 1 + longestTagName / 16;
+    return limits;
+}
+
+const char* refusalFor(GumboArena::Outcome outcome)
+{
+    switch (outcome) {
+    case GumboArena::OutOfMemory:
+        return "builds too many elements";
+    case GumboArena::TooMuchWork:
+        return "takes too much work to parse";
+    case GumboArena::TooManyAttributes:
+        return "too many attributes on one element";
+    default:
+        return "does not parse as HTML";
+    }
 }
 
 } // namespace
@@ -83,46 +105,57 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8, std::
     std::string rewritten;
     if (HtmlNumericReferences::rewriteOutOfRange(text, rewritten))
         text = rewritten;
-    if (!HtmlNestingScan::run(text, kMaxNestingDepth, kMaxNestingWork).withinLimits)
-        return refuse("nested too deeply");
+    const HtmlTagScan tags = HtmlTagScan::run(text, kMaxAttributes);
+    if (tags.mostAttributes > kMaxAttributes)
+        return refuse("too many attributes on one element");
 
     GumboOptions options = kGumboDefaultOptions;
-    // Errors are not read; recording them would copy the open elements at
-    // each one.
-    options.max_errors = 0;
-    GumboArena arena(parserMemoryLimit(text.size()));
-    GumboOutput* output = arena.parse(options, text);
+    // Every error is recorded: with errors left out, the tokenizer keeps the
+    // name of a repeated attribute and puts it before the next one's. They
+    // live in the arena and go with it.
+    options.max_errors = -1;
+    GumboArena arena(parserLimits(text.size(), tags.longestName));
+    const GumboOutput* output = arena.parse(options, text);
     if (!output)
-        return refuse(arena.exceeded() ? "builds too many elements" : "does not parse as HTML");
+        return refuse(refusalFor(arena.outcome()));
 
     boost::shared_ptr<HtmlDocument> document(new HtmlDocument);
     document->root_ = document->newNode();
     document->root_->kind = HtmlNode::Document;
 
-    std::vector<std::pair<const GumboNode*, HtmlNodeData*>> stack;
+    // Each entry: the node to copy, its parent's copy and its depth.
+    struct Pending {
+        const GumboNode* source;
+        HtmlNodeData* parent;
+        size_t depth;
+    };
+    std::vector<Pending> stack;
     const GumboVector& top = output->document->v.document.children;
     for (unsigned k = top.length; k-- > 0;)
-        stack.emplace_back(static_cast<const GumboNode*>(top.data[k]), document->root_);
+        stack.push_back({static_cast<const GumboNode*>(top.data[k]), document->root_, 1});
     while (!stack.empty()) {
-        const GumboNode* source = stack.back().first;
-        HtmlNodeData* parent = stack.back().second;
+        const Pending pending = stack.back();
         stack.pop_back();
+        const GumboNode* source = pending.source;
 
         HtmlNodeData* node = document->newNode();
-        node->parent = parent;
-        parent->children.push_back(node);
+        node->parent = pending.parent;
+        pending.parent->children.push_back(node);
         switch (source->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
+            if (pending.depth > kMaxNestingDepth)
+                return refuse("nested too deeply");
             const GumboElement& element = source->v.element;
             node->kind = HtmlNode::Element;
             node->name = elementName(element);
+            node->attributes.reserve(element.attributes.length);
             for (unsigned a = 0; a < element.attributes.length; ++a) {
                 const GumboAttribute* attribute = static_cast<const GumboAttribute*>(element.attributes.data[a]);
                 node->attributes.emplace_back(attribute->name, attribute->value);
             }
             for (unsigned k = element.children.length; k-- > 0;)
-                stack.emplace_back(static_cast<const GumboNode*>(element.children.data[k]), node);
+                stack.push_back({static_cast<const GumboNode*>(element.children.data[k]), node, pending.depth + 1});
             break;
         }
         case GUMBO_NODE_COMMENT:
@@ -135,7 +168,6 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8, std::
             break;
         }
     }
-    gumbo_destroy_output(&options, output);
     return document;
 }
 

@@ -92,16 +92,18 @@ struct HtmlNodeData {
 
 class HtmlDocument : public boost::enable_shared_from_this<HtmlDocument> {
 public:
-    // Refused: the page nests elements deeper than this (as far as a quick scan
-    // of its tags can tell) ...
+    // Refused: the parsed tree nests elements deeper than this ...
     static const size_t kMaxNestingDepth = 4096;
-    // ... or the parser would have to look through more open elements than
-    // this in total (the nesting depth at each start tag, summed), which
-    // would keep it busy for seconds.
-    static const size_t kMaxNestingWork = 100000000;
+    // ... or one element has more attributes than this (one tag writing more
+    // names, duplicates included, or the "html" and "body" elements with
+    // those every later tag of their name adds).
+    static const size_t kMaxAttributes = 512;
 
     // The parsed page; empty for an empty text or a refused one, when
-    // `refusal` (if given) says why in words ("nested too deeply", ...). A
+    // `refusal` (if given) says why in words: "takes too much work to
+    // parse", "builds too many elements", "nested too deeply", "too many
+    // attributes on one element". What the parser may spend grows with the
+    // size of the page, far beyond what an ordinary page of that size takes. A
     // leading UTF-8 byte-order mark is skipped; broken UTF-8 and numeric
     // references past U+10FFFF read as U+FFFD.
     static boost::shared_ptr<HtmlDocument> parse(std::string_view utf8, std::string* refusal = nullptr);

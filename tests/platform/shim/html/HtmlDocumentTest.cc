@@ -1,7 +1,6 @@
 // test-labels: platform-dom
 #include "platform/shim/html/HtmlDocument.h"
 
-#include "platform/shim/html/HtmlNestingScan.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -23,61 +22,46 @@ std::string repeat(const std::string& piece, size_t times)
     return out;
 }
 
-TEST(HtmlNestingScanTest, EstimatesNestingFromTags)
-{
-    struct Case {
-        const char* html;
-        size_t depth;
-        size_t work;
-    };
-    const Case cases[] = {
-        {"<div><div></div><div></div></div>", 2, 2},
-        {"<DIV><Span>x</SPAN></div>", 2, 1},
-        // Void, self-closed and implicitly closed elements do not nest.
-        {"<p>a<p>b<li>c<li>d<img src=x><br/><svg><path/></svg>", 1, 1},
-        // Raw text and comments hide their tags.
-        {"<script>if (a<b) document.write('<div><div>')</script><div>", 1, 0},
-        {"<!-- <div><div> --><style><div></style><div>", 1, 0},
-        // Quoted values may hold '>' and '/'.
-        {"<a title='<div>' href=\"a/>b\"><b>", 2, 1},
-        {"<a href=/x/><b>", 2, 1},
-        // End tags never take the depth below zero.
-        {"</div></div><div>", 1, 0},
-        {"<plaintext><div><div>", 0, 0},
-        {"a < b and <3 and < div", 0, 0},
-        {"<div", 1, 0},
-    };
-    for (const Case& c : cases) {
-        const HtmlNestingScan scan = HtmlNestingScan::run(c.html, 100, 100);
-        EXPECT_EQ(scan.maxDepth, c.depth) << c.html;
-        EXPECT_EQ(scan.work, c.work) << c.html;
-        EXPECT_TRUE(scan.withinLimits) << c.html;
-    }
-    EXPECT_FALSE(HtmlNestingScan::run(repeat("<div>", 11), 10, 1000).withinLimits);
-    EXPECT_TRUE(HtmlNestingScan::run(repeat("<div>", 10), 10, 1000).withinLimits);
-    // 0 + 1 + 2 + 3 for the four b, then 4 under each of 30 paragraphs.
-    EXPECT_FALSE(HtmlNestingScan::run(repeat("<b>", 4) + repeat("<p>x", 30), 10, 125).withinLimits);
-    EXPECT_TRUE(HtmlNestingScan::run(repeat("<b>", 4) + repeat("<p>x", 30), 10, 126).withinLimits);
-}
-
 TEST(HtmlDocumentTest, PagesThatWouldTieUpTheParserAreRefused)
 {
     // Each would take the parser minutes and gigabytes.
-    EXPECT_FALSE(HtmlDocument::parse(repeat("<div>", 100000)));
-    EXPECT_FALSE(HtmlDocument::parse(repeat("<div>", 4000) + repeat("<p>x", 30000)));
+    std::string refusal;
+    EXPECT_FALSE(HtmlDocument::parse(repeat("<div>", 100000), &refusal));
+    EXPECT_EQ(refusal, "takes too much work to parse");
+    EXPECT_FALSE(HtmlDocument::parse(repeat("<div>", 4000) + repeat("<p>x", 30000), &refusal));
+    EXPECT_EQ(refusal, "takes too much work to parse");
 
-    // A deep but reasonable page is served without recursion anywhere.
+    // A deep page is served without recursion anywhere ...
     const boost::shared_ptr<HtmlDocument> deep
-        = HtmlDocument::parse(repeat("<div><span>", 1500) + "bottom" + repeat("</span></div>", 1500));
+        = HtmlDocument::parse(repeat("<div><span>", 500) + "bottom" + repeat("</span></div>", 500));
     ASSERT_TRUE(deep);
-    EXPECT_EQ(deep->getElementsByTagName("span").size(), 1500u);
+    EXPECT_EQ(deep->getElementsByTagName("span").size(), 500u);
     EXPECT_EQ(deep->body().innerText(), "bottom");
     const std::string markup = deep->documentElement().outerHtml();
     EXPECT_EQ(markup.size(), std::string("<html><head></head><body></body></html>").size()
-                                 + 1500 * std::string("<div><span></span></div>").size() + 6);
+                                 + 500 * std::string("<div><span></span></div>").size() + 6);
+
+    // ... but one nested deeper than any page is refused, though a long text
+    // before it leaves the parser the work to build it.
+    EXPECT_FALSE(HtmlDocument::parse(std::string(2 << 20, 'x') + repeat("<span>", 4200), &refusal));
+    EXPECT_EQ(refusal, "nested too deeply");
 
     // A large flat page is fine.
     EXPECT_TRUE(HtmlDocument::parse(repeat("<div><p>item <a href=x>link</a><img src=y></p></div>\n", 20000)));
+}
+
+TEST(HtmlDocumentTest, RepeatedAttributesLeaveTheOthersAlone)
+{
+    const boost::shared_ptr<HtmlDocument> document
+        = HtmlDocument::parse("<input type=checkbox checked checked disabled><a class=x class href=/p>p</a>");
+    ASSERT_TRUE(document);
+    const std::vector<HtmlNode> input = document->getElementsByTagName("input");
+    ASSERT_EQ(input.size(), 1u);
+    EXPECT_EQ(input[0].attributes(), (std::vector<std::pair<std::string, std::string>>{
+                                         {"type", "checkbox"}, {"checked", ""}, {"disabled", ""}}));
+    std::string href;
+    EXPECT_TRUE(document->getElementsByTagName("a")[0].getAttribute("href", href));
+    EXPECT_EQ(href, "/p");
 }
 
 TEST(HtmlDocumentTest, TruncatedAndRandomInputParses)

@@ -1,96 +1,163 @@
-// test-labels: hostile-input hostile-input-2
-// Pages that open elements without closing them, in every way the parser
-// allows, are parsed or refused, with the limit they met named.
+// test-labels: hostile-input hostile-input-2 hostile-input-3
+// Pages made to tie up the parser are parsed or refused, with the limit they
+// met named; ordinary pages of any size and shape are parsed.
 #include "platform/shim/html/HtmlDocument.h"
-#include "platform/shim/html/HtmlNestingScan.h"
+#include "support/Fixtures.h"
 #include "support/HostilePages.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 using namespace tesvara;
 using namespace tesvara::shim;
 
-// How long each takes is bench/HtmlParseBench's to say; here each ends,
-// and a refusal says why.
-TEST(HtmlHostilePages, EachParsesOrIsRefusedWithAReason)
+namespace {
+
+std::string parseOutcome(const std::string& html)
 {
+    std::string refusal;
+    return HtmlDocument::parse(html, &refusal) ? "parsed" : refusal;
+}
+
+// How long each takes is bench/HtmlParseBench's to say; here each ends, and
+// a refusal names the limit.
+TEST(HtmlHostilePages, EachIsParsedOrRefusedWithTheLimitNamed)
+{
+    const std::map<std::string, std::string> expected = {
+        {"plain deep nesting", "takes too much work to parse"},
+        {"self-closed non-void elements", "takes too much work to parse"},
+        {"stray end tags", "takes too much work to parse"},
+        {"after a whole comment", "takes too much work to parse"},
+        {"after a short comment", "takes too much work to parse"},
+        {"formatting elements under paragraphs", "builds too many elements"},
+        {"nested tables", "takes too much work to parse"},
+        {"self-closed tags in SVG", "takes too much work to parse"},
+        {"self-closed tags in MathML", "takes too much work to parse"},
+        {"self-closed tags in a foreign object", "takes too much work to parse"},
+        {"end tags across a scope boundary", "takes too much work to parse"},
+        {"formatting elements reopened in every paragraph", "takes too much work to parse"},
+        {"option groups nested in the body", "takes too much work to parse"},
+        {"open spans under end tags that match nothing", "takes too much work to parse"},
+        {"sections after a font that leaves SVG", "takes too much work to parse"},
+        {"ruby base outside ruby", "takes too much work to parse"},
+        {"ruby text outside ruby", "takes too much work to parse"},
+        {"ruby text containers outside ruby", "takes too much work to parse"},
+        {"ruby parentheses outside ruby", "takes too much work to parse"},
+        {"text deep under a formatting element", "takes too much work to parse"},
+        {"formatting elements told apart by an attribute", "takes too much work to parse"},
+        {"formatting elements with hundreds of attributes", "takes too much work to parse"},
+        {"html tags adding attributes", "too many attributes on one element"},
+        {"body tags adding attributes", "too many attributes on one element"},
+        {"one tag with distinct attributes", "too many attributes on one element"},
+        {"one tag repeating an attribute", "too many attributes on one element"},
+        {"long SVG names under end tags that match nothing", "takes too much work to parse"},
+        {"plain dense markup", "parsed"},
+    };
     for (const test::HostilePage& page : test::hostilePages(1 << 20)) {
-        std::string refusal;
-        if (!HtmlDocument::parse(page.html, &refusal)) {
-            EXPECT_NE(refusal, "") << page.name;
-        }
+        const auto want = expected.find(page.name);
+        ASSERT_NE(want, expected.end()) << page.name;
+        EXPECT_EQ(parseOutcome(page.html), want->second) << page.name;
     }
 }
 
-TEST(HtmlHostilePages, TheScanFollowsTheParsersRules)
+TEST(HtmlHostilePages, OrdinaryShapesAreNeverRefused)
 {
-    const struct {
-        const char* html;
-        size_t depth;
-    } cases[] = {
-        // A "/" does not close an HTML element ...
-        {"<div/><div/><div/>", 3},
-        // ... but does close SVG and MathML ones.
-        {"<svg><g/><g/></svg><math><mi/></math>", 1},
-        // An end tag closes back to the element of its name, or nothing.
-        {"<div></b><div></b>", 2},
-        {"<div><span><b></div><div>", 3},
-        // "<!-->" and "<!--->" are whole comments; "--!>" ends one.
-        {"<!--><div><div>", 2},
-        {"<!---><div>", 1},
-        {"<!-- x --!><div>", 1},
-        {"<!-- <div> -- still a comment --><div>", 1},
-        // A breakout tag ends SVG and MathML content ...
-        {"<svg><g><div/><div/><div/>", 3},
-        {"<math><mrow><div/><div/><div/>", 3},
-        // ... and the children of integration points are HTML, but for
-        // MathML's glyphs.
-        {"<svg><foreignObject><div/><div/>", 4},
-        {"<svg><desc><g/>", 3},
-        {"<math><mi><mglyph/><div/>", 3},
-        {"<svg><foreignObject><style><div></style><div>", 3},
-        // An end tag does not close across a scope boundary.
-        {"<div><object></div><div>", 3},
-        {"<div><table></div><div>", 3},
-        // Within the scope it closes what lies above its element, and an
-        // end tag of another kind stops at a block.
-        {"<ul><li><div></ul><ul><li><div></ul>", 2},
-        {"<span><div></span><span>", 3},
+    const auto repeated = [](const std::string& head, const std::string& piece, size_t times) {
+        std::string out = head;
+        for (size_t i = 0; i < times; ++i)
+            out += piece;
+        return out;
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(HtmlNestingScan::run(c.html, 100, 100).maxDepth, c.depth) << c.html;
-}
-
-TEST(HtmlHostilePages, ARefusalNamesTheLimit)
-{
-    const size_t bytes = 1 << 20;
+    std::string layout;
+    for (int i = 0; i < 40; ++i)
+        layout += "<div class=l" + std::to_string(i) + ">";
     const struct {
         const char* name;
-        const char* refusal;
-    } expected[] = {
-        {"self-closed tags in SVG", "nested too deeply"},
-        {"self-closed tags in MathML", "nested too deeply"},
-        {"self-closed tags in a foreign object", "nested too deeply"},
-        {"end tags across a scope boundary", "nested too deeply"},
-        {"formatting elements reopened in every paragraph", "builds too many elements"},
+        std::string html;
+        const char* tag;
+        size_t count;
+    } pages[] = {
+        // A gallery whose links close across the block they hold: the parser
+        // closes each link there, so nothing stays open from item to item.
+        {"misnested gallery",
+         repeated("", "<a href=/photo/1><div class=item><img src=/t/1.jpg>A photo</a> by <b>someone</b></div>\n", 4200),
+         "a", 8400},
+        {"misnested fonts", repeated("", "<font color=red><div>x</font></div>\n", 4200), "font", 8400},
+        {"long listing under a deep layout",
+         layout + repeated("<ul>", "<li><a href=/v?id=1 title='A clip'><img src=/i.jpg></a><span>0:31</span></li>\n", 12000),
+         "li", 12000},
+        {"long table", repeated("<table>", "<tr><td><a href=/x>x</a><td>1<td><i>note</i>\n", 20000), "td", 60000},
+        {"nested lists", repeated("", "<ul><li>a<ul><li>b<ol><li>c</ol></ul></ul>\n", 10000), "li", 30000},
+        {"paragraphs with formatting", repeated("", "<p>Some <b>bold <i>and</b> italic</i> text\n", 20000), "p", 20000},
     };
-    const std::vector<test::HostilePage> pages = test::hostilePages(bytes);
-    for (const auto& e : expected) {
-        const auto page = std::find_if(pages.begin(), pages.end(),
-                                       [&](const test::HostilePage& p) { return std::string(p.name) == e.name; });
-        ASSERT_NE(page, pages.end()) << e.name;
+    for (const auto& page : pages) {
         std::string refusal;
-        EXPECT_FALSE(HtmlDocument::parse(page->html, &refusal)) << e.name;
-        EXPECT_EQ(refusal, e.refusal) << e.name;
+        const boost::shared_ptr<HtmlDocument> document = HtmlDocument::parse(page.html, &refusal);
+        ASSERT_TRUE(document) << page.name << ": " << refusal;
+        EXPECT_EQ(document->getElementsByTagName(page.tag).size(), page.count) << page.name;
     }
-
-    // Dense ordinary markup of the same size stays well within the bounds.
-    std::string links = "<ul>";
-    while (links.size() < bytes)
-        links += "<li><a href=x>y</a> <b>z</b>";
-    std::string refusal;
-    EXPECT_TRUE(HtmlDocument::parse(links, &refusal)) << refusal;
 }
+
+TEST(HtmlHostilePages, EveryPageFixtureParses)
+{
+    size_t pages = 0;
+    for (boost::filesystem::recursive_directory_iterator it(test::fixturePath("")), end; it != end; ++it) {
+        const std::string extension = it->path().extension().string();
+        if (extension != ".html" && extension != ".htm")
+            continue;
+        std::ifstream in(it->path().string(), std::ios::binary);
+        const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (page.empty())
+            continue;
+        ++pages;
+        std::string refusal;
+        EXPECT_TRUE(HtmlDocument::parse(page, &refusal)) << it->path() << ": " << refusal;
+    }
+    EXPECT_GT(pages, 50u);
+}
+
+TEST(HtmlHostilePages, AnElementHoldsAtMost512Attributes)
+{
+    const auto tagWith = [](const std::string& name, int distinct, int repeats) {
+        std::string tag = "<" + name;
+        for (int i = 0; i < distinct; ++i)
+            tag += " a" + std::to_string(i);
+        for (int i = 0; i < repeats; ++i)
+            tag += " a0";
+        return tag + ">";
+    };
+    const auto tags = [](const std::string& head, const std::string& name, int count) {
+        std::string html = head;
+        for (int i = 0; i < count; ++i)
+            html += "<" + name + " a" + std::to_string(i) + ">";
+        return html;
+    };
+    const struct {
+        std::string html;
+        const char* outcome;
+    } cases[] = {
+        {tagWith("img", 512, 0), "parsed"},
+        {tagWith("img", 513, 0), "too many attributes on one element"},
+        // The tokenizer compares repeated names like any others.
+        {tagWith("img", 200, 313), "too many attributes on one element"},
+        {tagWith("/div", 513, 0), "too many attributes on one element"},
+        // A tag in a script or a value is counted all the same.
+        {"<script>var s = '" + tagWith("img", 513, 0) + "';</script>", "too many attributes on one element"},
+        // The "html" and "body" elements take the attributes of every later
+        // tag of their name.
+        {tags("", "html", 512), "parsed"},
+        {tags("", "html", 513), "too many attributes on one element"},
+        {tags("<body>", "body", 513), "too many attributes on one element"},
+        {tags("<body>", "p", 2000), "parsed"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseOutcome(c.html), c.outcome) << c.html.substr(0, 60);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 // the parser look through ever more open elements, formatting elements or
 // attributes at every tag or character, or build far more than its text.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace tesvara::test {
 
 struct HostilePage {
     const char* name;
-    std::string html;
+    // Makes the page; each is made only when asked for.
+    std::function<std::string()> make;
 };
 
 // Formatting elements that a closed block leaves behind: the parser opens
@@ -60,39 +62,34 @@ inline std::vector<HostilePage> hostilePages(size_t bytes)
         deepDivs += "<div>";
 
     return {
-        {"plain deep nesting", repeat("", "<div>")},
-        {"self-closed non-void elements", repeat("", "<div/>")},
-        {"stray end tags", repeat("", "<div></b>")},
-        {"after a whole comment", repeat("<!-->", "<div>")},
-        {"after a short comment", repeat("<!--->", "<span>")},
-        {"formatting elements under paragraphs", repeat("", "<b><p>")},
-        {"nested tables", repeat("", "<table><tr><td>")},
-        {"self-closed tags in SVG", repeat("<body><svg>", "<div/>")},
-        {"self-closed tags in MathML", repeat("<body><math>", "<div/>")},
-        {"self-closed tags in a foreign object", repeat("<body><svg><foreignObject>", "<div/>")},
-        {"end tags across a scope boundary", repeat("", "<div><object></div>")},
-        {"formatting elements reopened in every paragraph", repeat(reopened(3000), "<p>x</p>")},
-        {"option groups nested in the body", repeat("<body>", "<optgroup>")},
-        {"open spans under end tags that match nothing", halves("", "<span>", "</x>")},
-        {"sections after a font that leaves SVG", repeat("<svg><font color=red>", "<section/>")},
-        {"ruby base outside ruby", repeat("", "<rb>")},
-        {"ruby text outside ruby", repeat("", "<rt>")},
-        {"ruby text containers outside ruby", repeat("", "<rtc>")},
-        {"ruby parentheses outside ruby", repeat("", "<rp>")},
-        {"text deep under a formatting element", repeat(deepDivs + "<b>", "x")},
-        {"formatting elements told apart by an attribute",
-         numbered("", [](const std::string& i) { return "<b x=" + i + ">"; })},
-        {"formatting elements with hundreds of attributes",
-         numbered("", [&](const std::string& i) { return "<b" + attributes + " x=" + i + ">"; })},
-        {"html tags adding attributes",
-         numbered("", [](const std::string& i) { return "<html a" + i + ">"; })},
-        {"body tags adding attributes",
-         numbered("<body>", [](const std::string& i) { return "<body a" + i + ">"; })},
-        {"one tag with distinct attributes", numbered("<b", [](const std::string& i) { return " a" + i; })},
-        {"one tag repeating an attribute", repeat("<b", " a")},
-        {"long SVG names under end tags that match nothing",
-         halves("<svg>", "<" + longName + ">", "</x>")},
-        {"plain dense markup", repeat("<ul>", "<li><a href=x>y</a> <b>z</b>")},
+        {"plain deep nesting", [=] { return repeat("", "<div>"); }},
+        {"self-closed non-void elements", [=] { return repeat("", "<div/>"); }},
+        {"stray end tags", [=] { return repeat("", "<div></b>"); }},
+        {"after a whole comment", [=] { return repeat("<!-->", "<div>"); }},
+        {"after a short comment", [=] { return repeat("<!--->", "<span>"); }},
+        {"formatting elements under paragraphs", [=] { return repeat("", "<b><p>"); }},
+        {"nested tables", [=] { return repeat("", "<table><tr><td>"); }},
+        {"self-closed tags in SVG", [=] { return repeat("<body><svg>", "<div/>"); }},
+        {"self-closed tags in MathML", [=] { return repeat("<body><math>", "<div/>"); }},
+        {"self-closed tags in a foreign object", [=] { return repeat("<body><svg><foreignObject>", "<div/>"); }},
+        {"end tags across a scope boundary", [=] { return repeat("", "<div><object></div>"); }},
+        {"formatting elements reopened in every paragraph", [=] { return repeat(reopened(3000), "<p>x</p>"); }},
+        {"option groups nested in the body", [=] { return repeat("<body>", "<optgroup>"); }},
+        {"open spans under end tags that match nothing", [=] { return halves("", "<span>", "</x>"); }},
+        {"sections after a font that leaves SVG", [=] { return repeat("<svg><font color=red>", "<section/>"); }},
+        {"ruby base outside ruby", [=] { return repeat("", "<rb>"); }},
+        {"ruby text outside ruby", [=] { return repeat("", "<rt>"); }},
+        {"ruby text containers outside ruby", [=] { return repeat("", "<rtc>"); }},
+        {"ruby parentheses outside ruby", [=] { return repeat("", "<rp>"); }},
+        {"text deep under a formatting element", [=] { return repeat(deepDivs + "<b>", "x"); }},
+        {"formatting elements told apart by an attribute", [=] { return numbered("", [](const std::string& i) { return "<b x=" + i + ">"; }); }},
+        {"formatting elements with hundreds of attributes", [=] { return numbered("", [&](const std::string& i) { return "<b" + attributes + " x=" + i + ">"; }); }},
+        {"html tags adding attributes", [=] { return numbered("", [](const std::string& i) { return "<html a" + i + ">"; }); }},
+        {"body tags adding attributes", [=] { return numbered("<body>", [](const std::string& i) { return "<body a" + i + ">"; }); }},
+        {"one tag with distinct attributes", [=] { return numbered("<b", [](const std::string& i) { return " a" + i; }); }},
+        {"one tag repeating an attribute", [=] { return repeat("<b", " a"); }},
+        {"long SVG names under end tags that match nothing", [=] { return halves("<svg>", "<" + longName + ">", "</x>"); }},
+        {"plain dense markup", [=] { return repeat("<ul>", "<li><a href=x>y</a> <b>z</b>"); }},
     };
 }
 

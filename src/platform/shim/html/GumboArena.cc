@@ -164,6 +164,10 @@ void GumboArena::charge(size_t size)
             listed += static_cast<const GumboVector*>(lists_[k])->length;
         const uint64_t stackStep = times(depth, limits_.stepWeight);
         step = plus(plus(step, stackStep), listed);
+        // A parse error keeps a copy of the stack, read element by element
+        // from the open elements themselves: far slower than a step.
+        if (depth > 0 && size == depth * sizeof(void*))
+            step = plus(step, times(depth, 32));
         // Each attribute is compared with those before it in its tag, and a
         // formatting element's with those of each formatting element listed.
         step = plus(step, times(times(8, tagAttributes_), 1 + listed));

@@ -22,9 +22,10 @@ namespace tesvara::shim {
 // charged, at each block it takes, with the lengths of that stack and that
 // list as the parser holds them (read from its own state, which it keeps in
 // a block taken from here), with the characters of the text it has gathered
-// since, each as deep as the stack, and with the attributes of the tag it is
-// reading, each against those before it. Charges are counted in steps of
-// those loops; an ordinary page costs a few steps for each of its bytes.
+// since, each as deep as the stack, with the copies of the stack it keeps
+// for its parse errors, and with the attributes of the tag it is reading,
+// each against those before it. Charges are counted in steps of those
+// loops; an ordinary page costs a few steps for each of its bytes.
 class GumboArena {
 public:
     struct Limits {

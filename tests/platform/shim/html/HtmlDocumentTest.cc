@@ -43,7 +43,8 @@ TEST(HtmlDocumentTest, PagesThatWouldTieUpTheParserAreRefused)
 
     // ... but one nested deeper than any page is refused, though a long text
     // before it leaves the parser the work to build it.
-    EXPECT_FALSE(HtmlDocument::parse(std::string(2 << 20, 'x') + repeat("<span>", 4200), &refusal));
+    EXPECT_FALSE(HtmlDocument::parse(std::string(1 << 20, 'x') + repeat("<span>", 4200) + repeat("</span>", 4200),
+                                     &refusal));
     EXPECT_EQ(refusal, "nested too deeply");
 
     // A large flat page is fine.

@@ -62,7 +62,7 @@ TEST(HtmlHostilePages, EachIsParsedOrRefusedWithTheLimitNamed)
     for (const test::HostilePage& page : test::hostilePages(1 << 20)) {
         const auto want = expected.find(page.name);
         ASSERT_NE(want, expected.end()) << page.name;
-        EXPECT_EQ(parseOutcome(page.html), want->second) << page.name;
+        EXPECT_EQ(parseOutcome(page.make()), want->second) << page.name;
     }
 }
 

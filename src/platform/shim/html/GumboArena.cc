@@ -144,9 +144,42 @@ bool GumboArena::checkMergedAttributes()
     return !body_ || body_->v.element.attributes.length <= limits_.attributesPerElement;
 }
 
-void GumboArena::charge(size_t size)
+// The names of the foreign elements at the top of the stack, which an end
+// tag there compares one by one (each name read up to its end).
+uint64_t GumboArena::foreignNames() const
+{
+    const GumboVector* open = static_cast<const GumboVector*>(openElements_);
+    uint64_t length = 0;
+    for (unsigned k = open->length; k-- > 0;) {
+        const GumboNode* node = static_cast<const GumboNode*>(open->data[k]);
+        if (node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML)
+            break;
+        const GumboStringPiece& tag = node->v.element.original_tag;
+        size_t at = 0;
+        while (at < tag.length && tag.data[at] != ' ' && tag.data[at] != '/' && tag.data[at] != '>'
+               && tag.data[at] != '\t' && tag.data[at] != '\n' && tag.data[at] != '\f' && tag.data[at] != '\r')
+            ++at;
+        length += 1 + at;
+    }
+    return length;
+}
+
+void GumboArena::charge()
 {
     uint64_t step = 1;
+    // The block before this one, by now filled in: an attribute starts with
+    // its namespace, a node with its type. (Text never holds those small
+    // numbers, nor does a block of pointers.)
+    if (previous_) {
+        int first;
+        std::memcpy(&first, previous_, sizeof first);
+        if (previousSize_ == sizeof(GumboAttribute) && first >= GUMBO_ATTR_NAMESPACE_NONE
+            && first <= GUMBO_ATTR_NAMESPACE_XMLNS && ++tagAttributes_ > limits_.attributesPerElement)
+            abandon(TooManyAttributes);
+        if (previousSize_ == sizeof(GumboNode) && first > GUMBO_NODE_DOCUMENT && first <= GUMBO_NODE_TEMPLATE)
+            tagAttributes_ = 0;
+        previous_ = nullptr;
+    }
     if (output_ && output_->root) {
         if (!stateBlock_ && !searched_) {
             searched_ = true;
@@ -162,12 +195,12 @@ void GumboArena::charge(size_t size)
         uint64_t listed = 0;
         for (size_t k = 0; k < listCount_; ++k)
             listed += static_cast<const GumboVector*>(lists_[k])->length;
-        const uint64_t stackStep = times(depth, limits_.stepWeight);
-        step = plus(plus(step, stackStep), listed);
+        step = plus(plus(plus(step, depth), listed), foreignNames());
         // A parse error keeps a copy of the stack, read element by element
         // from the open elements themselves: far slower than a step.
-        if (depth > 0 && size == depth * sizeof(void*))
-            step = plus(step, times(depth, 32));
+        const size_t errors = output_->errors.length;
+        step = plus(step, times(times(errors - errorsSeen_, depth), 32));
+        errorsSeen_ = errors;
         // Each attribute is compared with those before it in its tag, and a
         // formatting element's with those of each formatting element listed.
         step = plus(step, times(times(8, tagAttributes_), 1 + listed));
@@ -177,13 +210,9 @@ void GumboArena::charge(size_t size)
         const size_t added = text >= lastTextLength_ ? text - lastTextLength_ : text;
         lastTextLength_ = text;
         if (listed > 0)
-            step = plus(step, times(added, stackStep));
+            step = plus(step, times(added, depth));
     }
     work_ = plus(work_, step);
-    if (size == sizeof(GumboAttribute))
-        ++tagAttributes_;
-    else if (size == sizeof(GumboNode))
-        tagAttributes_ = 0;
     if (work_ > limits_.work)
         abandon(TooMuchWork);
 }
@@ -191,7 +220,7 @@ void GumboArena::charge(size_t size)
 void* GumboArena::allocate(void* user, size_t size)
 {
     auto* arena = static_cast<GumboArena*>(user);
-    arena->charge(size);
+    arena->charge();
     const size_t cost = size + kBlockOverhead;
     if (cost < size || cost > arena->limits_.memoryBytes - arena->held_)
         arena->abandon(OutOfMemory);
@@ -207,6 +236,10 @@ void* GumboArena::allocate(void* user, size_t size)
     arena->held_ += cost;
 
     void* pointer = block + 1;
+    if (size == sizeof(GumboAttribute) || size == sizeof(GumboNode)) {
+        arena->previous_ = pointer;
+        arena->previousSize_ = size;
+    }
     if (arena->earlyCount_ < kEarlyBlocks) {
         // The first block is the output, whose root tells when the tree has
         // begun.
@@ -229,6 +262,8 @@ void GumboArena::deallocate(void* user, void* pointer)
         arena->textLength_ = nullptr;
         arena->listCount_ = 0;
     }
+    if (pointer == arena->previous_)
+        arena->previous_ = nullptr;
     if (pointer == arena->body_) {
         arena->body_ = nullptr;
         arena->bodySearchedTo_ = std::numeric_limits<size_t>::max();

@@ -21,11 +21,13 @@ namespace tesvara::shim {
 // formatting element with those of the ones before it. So the parse is
 // charged, at each block it takes, with the lengths of that stack and that
 // list as the parser holds them (read from its own state, which it keeps in
-// a block taken from here), with the characters of the text it has gathered
-// since, each as deep as the stack, with the copies of the stack it keeps
-// for its parse errors, and with the attributes of the tag it is reading,
-// each against those before it. Charges are counted in steps of those
-// loops; an ordinary page costs a few steps for each of its bytes.
+// a block taken from here), with the names of the foreign elements at the
+// top of the stack (an end tag there reads each of them), with the
+// characters of the text it has gathered since, each as deep as the stack,
+// with the copies of the stack it keeps for its parse errors, and with the
+// attributes of the tag it is reading, each against those before it.
+// Charges are counted in steps of those loops; an ordinary page costs a few
+// steps for each of its bytes.
 class GumboArena {
 public:
     struct Limits {
@@ -33,12 +35,10 @@ public:
         size_t memoryBytes = 0;
         // Steps of the parser's loops, in all.
         uint64_t work = 0;
-        // Attributes on the "html" and "body" elements, which gather those
-        // of every later tag of their name.
+        // Attributes on one element: those one tag gives it, or those the
+        // "html" and "body" elements gather from every later tag of their
+        // name.
         size_t attributesPerElement = 0;
-        // What one step over an open element costs: comparing foreign
-        // elements reads their names, so long names cost more.
-        uint64_t stepWeight = 1;
     };
     enum Outcome { Parsed, OutOfMemory, TooMuchWork, TooManyAttributes, Unmeasured };
 
@@ -66,7 +66,8 @@ private:
     };
     static void* allocate(void* arena, size_t size);
     static void deallocate(void* arena, void* pointer);
-    void charge(size_t size);
+    void charge();
+    uint64_t foreignNames() const;
     void locateParserState();
     bool checkMergedAttributes();
     [[noreturn]] void abandon(Outcome outcome);
@@ -96,9 +97,13 @@ private:
     size_t lastTextLength_ = 0;
 
     uint64_t work_ = 0;
-    // Attributes of the tag being read: blocks of an attribute's size since
-    // the last node.
+    // Attributes of the tag being read: attribute blocks since the last
+    // node. A block of an attribute's or a node's size is told for one once
+    // the next block is asked for, when its first field has been set.
     uint64_t tagAttributes_ = 0;
+    const void* previous_ = nullptr;
+    size_t previousSize_ = 0;
+    size_t errorsSeen_ = 0;
     GumboInternalOutput* output_ = nullptr;
     const GumboInternalNode* body_ = nullptr;
     size_t bodySearchedTo_ = 0;

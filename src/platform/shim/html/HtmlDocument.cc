@@ -2,7 +2,6 @@
 
 #include "platform/shim/html/GumboArena.h"
 #include "platform/shim/html/HtmlNumericReferences.h"
-#include "platform/shim/html/HtmlTagScan.h"
 
 #include <gumbo.h>
 
@@ -62,7 +61,7 @@ void forEachDescendant(HtmlNodeData* root, Visit visit)
 // memory for each byte (measured on the pages of the sites and on long
 // listings, tables and lists), so these leave ample room; a page made to tie
 // the parser up meets one within about a second.
-GumboArena::Limits parserLimits(size_t textBytes, size_t longestTagName)
+GumboArena::Limits parserLimits(size_t textBytes)
 {
     GumboArena::Limits limits;
     const size_t kBaseMemory = size_t(64) << 20;
@@ -70,7 +69,6 @@ GumboArena::Limits parserLimits(size_t textBytes, size_t longestTagName)
     limits.memoryBytes = textBytes >= (kMostMemory - kBaseMemory) / 40 ? kMostMemory : kBaseMemory + 40 * textBytes;
     limits.work = (uint64_t(1) << 24) + 64 * uint64_t(textBytes);
     limits.attributesPerElement = HtmlDocument::kMaxAttributes;
-    limits.stepWeight = 1 + longestTagName / 16;
     return limits;
 }
 
@@ -105,16 +103,12 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8, std::
     std::string rewritten;
     if (HtmlNumericReferences::rewriteOutOfRange(text, rewritten))
         text = rewritten;
-    const HtmlTagScan tags = HtmlTagScan::run(text, kMaxAttributes);
-    if (tags.mostAttributes > kMaxAttributes)
-        return refuse("too many attributes on one element");
-
     GumboOptions options = kGumboDefaultOptions;
     // Every error is recorded: with errors left out, the tokenizer keeps the
     // name of a repeated attribute and puts it before the next one's. They
     // live in the arena and go with it.
     options.max_errors = -1;
-    GumboArena arena(parserLimits(text.size(), tags.longestName));
+    GumboArena arena(parserLimits(text.size()));
     const GumboOutput* output = arena.parse(options, text);
     if (!output)
         return refuse(refusalFor(arena.outcome()));

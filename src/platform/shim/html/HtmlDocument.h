@@ -94,9 +94,9 @@ class HtmlDocument : public boost::enable_shared_from_this<HtmlDocument> {
 public:
     // Refused: the parsed tree nests elements deeper than this ...
     static const size_t kMaxNestingDepth = 4096;
-    // ... or one element has more attributes than this (one tag writing more
-    // names, duplicates included, or the "html" and "body" elements with
-    // those every later tag of their name adds).
+    // ... or one element has more attributes than this (those of its tag, or
+    // of the "html" and "body" elements with those every later tag of their
+    // name adds).
     static const size_t kMaxAttributes = 512;
 
     // The parsed page; empty for an empty text or a refused one, when

@@ -55,7 +55,7 @@ TEST(HtmlHostilePages, EachIsParsedOrRefusedWithTheLimitNamed)
         {"html tags adding attributes", "too many attributes on one element"},
         {"body tags adding attributes", "too many attributes on one element"},
         {"one tag with distinct attributes", "too many attributes on one element"},
-        {"one tag repeating an attribute", "too many attributes on one element"},
+        {"one tag repeating an attribute", "parsed"},
         {"long SVG names under end tags that match nothing", "takes too much work to parse"},
         {"plain dense markup", "parsed"},
     };
@@ -144,11 +144,10 @@ TEST(HtmlHostilePages, AnElementHoldsAtMost512Attributes)
     } cases[] = {
         {tagWith("img", 512, 0), "parsed"},
         {tagWith("img", 513, 0), "too many attributes on one element"},
-        // The tokenizer compares repeated names like any others.
-        {tagWith("img", 200, 313), "too many attributes on one element"},
         {tagWith("/div", 513, 0), "too many attributes on one element"},
-        // A tag in a script or a value is counted all the same.
-        {"<script>var s = '" + tagWith("img", 513, 0) + "';</script>", "too many attributes on one element"},
+        // Repeated names are dropped, and a script's text holds no tags.
+        {tagWith("img", 200, 2000), "parsed"},
+        {"<script>var s = '" + tagWith("img", 513, 0) + "';</script>", "parsed"},
         // The "html" and "body" elements take the attributes of every later
         // tag of their name.
         {tags("", "html", 512), "parsed"},

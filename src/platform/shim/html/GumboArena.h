@@ -40,6 +40,8 @@ public:
         // name.
         size_t attributesPerElement = 0;
     };
+    // Unmeasured: the parser's state was not found among its first blocks
+    // (a gumbo that keeps it otherwise), so its work could not be bounded.
     enum Outcome { Parsed, OutOfMemory, TooMuchWork, TooManyAttributes, Unmeasured };
 
     explicit GumboArena(const Limits& limits);

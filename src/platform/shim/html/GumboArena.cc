@@ -2,6 +2,7 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -197,9 +198,13 @@ void GumboArena::charge()
             listed += static_cast<const GumboVector*>(lists_[k])->length;
         step = plus(plus(plus(step, depth), listed), foreignNames());
         // A parse error keeps a copy of the stack, read element by element
-        // from the open elements themselves: far slower than a step.
+        // from the open elements themselves: slower than a step, and far
+        // slower once the stack no longer fits the processor's caches
+        // (measured: 5,000 nested elements closed at the end of the page take
+        // 1.1 s with their errors, 0.04 s without).
         const size_t errors = output_->errors.length;
-        step = plus(step, times(times(errors - errorsSeen_, depth), 32));
+        const uint64_t copyWeight = std::min<uint64_t>(64, 2 + depth / 32);
+        step = plus(step, times(times(errors - errorsSeen_, depth), copyWeight));
         errorsSeen_ = errors;
         // Each attribute is compared with those before it in its tag, and a
         // formatting element's with those of each formatting element listed.

@@ -67,7 +67,7 @@ GumboArena::Limits parserLimits(size_t textBytes)
     const size_t kBaseMemory = size_t(64) << 20;
     const size_t kMostMemory = size_t(1) << 30;
     limits.memoryBytes = textBytes >= (kMostMemory - kBaseMemory) / 40 ? kMostMemory : kBaseMemory + 40 * textBytes;
-    limits.work = (uint64_t(1) << 24) + 64 * uint64_t(textBytes);
+    limits.work = (uint64_t(1) << 24) + 96 * uint64_t(textBytes);
     limits.attributesPerElement = HtmlDocument::kMaxAttributes;
     return limits;
 }

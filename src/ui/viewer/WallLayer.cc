@@ -32,6 +32,10 @@ namespace {
 
 const float kCellGap = 30.0f;
 const float kSettleSeconds = 0.25f;
+// Cells farther than this beyond the view let go of their thumbnails: a band
+// of pictures on either side stays for a user who turns back, and memory is
+// bounded by the band, not by the length of the feed.
+const float kThumbnailKeepDistance = 25000.0f;
 
 } // namespace
 
@@ -654,15 +658,16 @@ void WallLayer::updateVisibleRange()
             }
         }
     }
-    // Cells beyond the view and its margin let go of their thumbnails: the
-    // loader keeps the most recently released within its budget, and a
-    // cell scrolled back into reach asks again. The focused cell is shown
-    // wherever it is.
+    // A cell scrolled back into reach after letting go asks again; the
+    // loader may still hold its picture within its budget.
     for (int i = 0; i < count; ++i) {
         if (i >= lo && i <= hi)
             continue;
         WallCell* cell = cells_[i];
-        if (cell->thumbnail() && cell != focusedCell_)
+        if (!cell->thumbnail())
+            continue;
+        const Rect r = cell->frameRect();
+        if (r.x + r.width + kThumbnailKeepDistance < viewLeft || r.x - kThumbnailKeepDistance > viewRight)
             cell->setThumbnail(BitmapRef());
     }
 

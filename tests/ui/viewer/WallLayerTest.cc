@@ -1,4 +1,4 @@
-// test-labels: viewer-wall
+// test-labels: viewer-wall parts-words
 #include "ui/viewer/WallLayer.h"
 
 #include "stats/Stats.h"
@@ -390,26 +390,34 @@ TEST_F(WallLayerTest, FocusingBringsTheCameraCloseAndLeavingItBack)
     EXPECT_EQ(0, cell->requestedLevel());
 }
 
-TEST_F(WallLayerTest, ThumbnailsBeyondTheViewAndItsMarginAreReleased)
+TEST_F(WallLayerTest, ThumbnailsMoreThan25000PixelsBeyondTheViewAreReleased)
 {
-    h.setItems(600);
+    h.setItems(1200);
     h.frame();
+    // Cell 3c starts column c: from x = 161c - 0.5 to 161c + 130.5. The view
+    // spans [31750, 32774] (columns 197 to 203) and the margin 14 columns
+    // either side.
     const struct {
         int cell;
+        float beyond; // pixels between the cell and the view
         bool kept;
     } cases[] = {
-        {0, false}, {470, false}, {471, true}, {520, true}, {575, true}, {576, false}, {599, false},
+        {0, 31619.5f, false},    {105, 25984.5f, false}, {123, 25018.5f, false}, {126, 24857.5f, true},
+        {141, 24052.5f, true},   {549, 2156.5f, true},   {600, 0.0f, true},      {651, 2162.5f, true},
+        {1059, 24058.5f, true},  {1074, 24863.5f, true}, {1077, 25024.5f, false}, {1095, 25990.5f, false},
+        {1197, 31464.5f, false},
     };
     for (const auto& c : cases)
         h.wall.cells()[c.cell]->setThumbnail(Bitmap::create(8, 6));
-    // Columns 171 to 177 in view (cells 513 to 533) and 14 columns of
-    // margin on each side: cells 471 to 575 keep their thumbnails.
-    h.wall.targetScrollXForTesting() = 62.0f + 174 * 161.0f;
+    h.wall.targetScrollXForTesting() = 62.0f + 200 * 161.0f;
     h.frame();
-    EXPECT_EQ(513, h.wall.visibleFirst());
-    EXPECT_EQ(534, h.wall.visibleEnd());
+    ASSERT_EQ(591, h.wall.visibleFirst());
+    ASSERT_EQ(612, h.wall.visibleEnd());
+    const float viewLeft = 31750.0f, viewRight = 32774.0f;
     for (const auto& c : cases) {
         WallCell* cell = h.wall.cells()[c.cell];
+        const Rect r = cell->frameRect();
+        EXPECT_FLOAT_EQ(c.beyond, std::max({0.0f, viewLeft - (r.x + r.width), r.x - viewRight})) << "cell " << c.cell;
         EXPECT_EQ(c.kept, static_cast<bool>(cell->thumbnail())) << "cell " << c.cell;
         // A released thumbnail is gone from the cell's media at once.
         const BitmapRef shown = cell->mediaCell()->bitmap();

@@ -277,14 +277,16 @@ void RelativePagingContentFeed::onDomLoaderResult(DomLoaderResults* results)
 
 void RelativePagingContentFeed::loadFailed(DomLoaderResults* results)
 {
-    // A page that answered (an HTTP error, a body that did not parse, an
-    // empty one) answers the same next time. One that found no server is
-    // tried again, but only so often over the feed's life (a new range
-    // starts the consecutive count again, and the wall asks for new ranges
-    // at every scroll), and only while the load has time left.
+    // A body that arrived and did not parse, or arrived empty, reads the
+    // same next time. Anything else is tried again (a server without an
+    // answer, or one answering with an error such as a passing 502 or 503),
+    // but only so often over the feed's life (a new range starts the
+    // consecutive count again, and the wall asks for new ranges at every
+    // scroll), and only while the load has time left.
     const int failures = ++pageFailures_[pageKey(requestedUrl_)];
+    const bool bodyArrived = (results->flags & (DomLoaderResults::HasText | DomLoaderResults::HasUrl)) != 0;
     const bool timeLeft = currentTimeSeconds() + delay_ - loadStartedAt_ < kGiveUpSeconds - 1;
-    if (consecutiveFailures_ < maxFailures_ && failures <= maxFailures_ && !results->arrived() && timeLeft) {
+    if (consecutiveFailures_ < maxFailures_ && failures <= maxFailures_ && !bodyArrived && timeLeft) {
         ++consecutiveFailures_;
         scheduleLoad(delay_);
         return;

@@ -86,9 +86,9 @@ TEST(FeedsOverHttp, AnEmptyResponseSaysSoWithoutRetries)
     FeedServer server(std::map<std::string, std::string>{{"/empty.xml", "feeds/empty.xml"}});
     EXPECT_EQ(dumpLines(server.url("/empty.xml")), std::vector<std::string>{"{\"error\":\"the document is empty\"}"});
     EXPECT_EQ(server.requests("/empty.xml"), 1);
-    // A missing one could not be loaded; the server said so, so it is not
-    // asked for again.
+    // A missing one could not be loaded: the server may answer otherwise
+    // in a moment, so it is asked for three times more.
     EXPECT_EQ(dumpLines(server.url("/missing.xml")),
               std::vector<std::string>{"{\"error\":\"the document could not be loaded\"}"});
-    EXPECT_EQ(server.requests("/missing.xml"), 1);
+    EXPECT_EQ(server.requests("/missing.xml"), 4);
 }

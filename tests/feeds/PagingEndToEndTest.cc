@@ -1,4 +1,4 @@
-// test-labels: feeds-core failures-shown threads
+// test-labels: feeds-core failures-shown threads parts-words
 // A paging feed with a real page parser pages through linked HTML pages
 // served on loopback, through the platform's DOM loader.
 #include "feeds/RelativePagingContentFeed.h"
@@ -105,7 +105,22 @@ protected:
             hits[entry.first] = 0;
         hits["/broken/missing.html"] = 0;
         hits["/empty/3.html"] = 0;
+        // Pages whose server is briefly unavailable: two errors, then the
+        // page.
+        pages["/flaky/1.html"] = page(1, 4, "", "2.html");
+        pages["/flaky/2.html"] = page(2, 3, "1.html", "");
+        hits["/flaky/1.html"] = 0;
+        hits["/flaky/2.html"] = 0;
         httplib::Server& s = server.server();
+        s.Get(R"(/flaky/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            const int hit = ++hits.at(req.path);
+            if (hit <= 2) {
+                res.status = req.path == "/flaky/1.html" ? 503 : 502;
+                res.set_content("try again later", "text/plain");
+                return;
+            }
+            res.set_content(pages.at(req.path), "text/html");
+        });
         s.Get(R"(/(chain|broken|empty|to-local)/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             const auto counter = hits.find(req.path);
             if (counter != hits.end())
@@ -227,7 +242,7 @@ TEST_F(PagingEndToEndTest, PagesBothWaysFromAPageInTheMiddle)
     EXPECT_EQ(3, updates.count);
 }
 
-TEST_F(PagingEndToEndTest, AMissingPageIsAskedForOnceWhileTheWallScrollsToTheEndAndBack)
+TEST_F(PagingEndToEndTest, AMissingPageIsTriedFourTimesAtMostWhileTheWallScrollsToTheEndAndBack)
 {
     open("/broken/1.html");
     feed->ensureRange(IndexRange(0, 12));
@@ -242,13 +257,31 @@ TEST_F(PagingEndToEndTest, AMissingPageIsAskedForOnceWhileTheWallScrollsToTheEnd
     }
     ASSERT_TRUE(runUntilComplete());
 
-    EXPECT_EQ(1, hits.at("/broken/missing.html").load()) << "the server said the page is not there";
+    // The first request and three retries, however often the wall asks.
+    EXPECT_EQ(4, hits.at("/broken/missing.html").load());
     EXPECT_EQ(1, hits.at("/broken/1.html").load());
     EXPECT_TRUE(feed->loadFailure().empty()) << "the first page loaded";
     EXPECT_EQ(0, feed->knownFirst());
     EXPECT_EQ(4, feed->knownEnd());
     EXPECT_EQ(4, feed->windowEnd());
     // The first page, then the give-up.
+    EXPECT_EQ(2, updates.count);
+}
+
+TEST_F(PagingEndToEndTest, PagesAnsweredWithAServerErrorAreAskedForAgain)
+{
+    // Each page answers 503 or 502 twice before it is served.
+    open("/flaky/1.html");
+    feed->ensureRange(IndexRange(0, 100));
+    ASSERT_TRUE(runUntilComplete());
+    EXPECT_EQ(3, hits.at("/flaky/1.html").load());
+    EXPECT_EQ(3, hits.at("/flaky/2.html").load());
+    EXPECT_EQ(titles(), (std::vector<std::wstring>{L"Photo 1-0", L"Photo 1-1", L"Photo 1-2", L"Photo 1-3",
+                                                   L"Photo 2-0", L"Photo 2-1", L"Photo 2-2"}));
+    EXPECT_EQ(0, feed->knownFirst());
+    EXPECT_EQ(7, feed->knownEnd());
+    EXPECT_TRUE(feed->loadFailure().empty());
+    // One update per stored page; the errors announce nothing.
     EXPECT_EQ(2, updates.count);
 }
 

@@ -138,7 +138,7 @@ TEST_F(PanelsInViewerTest, AFeedThatCannotBeLoadedSaysSoBeforeTheDiscoverFeed)
     EXPECT_EQ(status.message(), L"Loading...");
     EXPECT_EQ(status.fadeTarget(), 1.0f);
     feed->ensureRange(IndexRange(0, 20));
-    // The load; a page the server says is missing is not asked for again.
+    // The load and its three retries 0.5 s apart.
     for (int i = 0; i < 400 && status.message() == L"Loading..."; ++i) {
         h.queue.waitForJobs(0.05);
         h.queue.runUntilIdle();
@@ -148,7 +148,7 @@ TEST_F(PanelsInViewerTest, AFeedThatCannotBeLoadedSaysSoBeforeTheDiscoverFeed)
     EXPECT_EQ(status.fadeTarget(), 1.0f);
     h.queue.runUntilIdle();
     EXPECT_NE(c->notificationPanel()->firstText().find(L"Enjoy the Discover feed below."), std::wstring::npos);
-    EXPECT_EQ(server.requests("/missing.xml"), 1);
+    EXPECT_EQ(server.requests("/missing.xml"), 4);
 
     // A page that yields no feed: the notice. (The status may meanwhile say
     // that the Discover menu, whose host answers on a closed port here,

@@ -868,7 +868,7 @@ TEST_F(SearchTest, AFailedSearchOrCategoryFeedSaysItCouldNotBeLoaded)
             }
         }
     }
-    EXPECT_EQ(server.requests("/broken.xml"), 2) << "an HTTP error is asked once per feed";
+    EXPECT_EQ(server.requests("/broken.xml"), 8) << "an HTTP error is asked for four times at most per feed";
 }
 
 TEST_F(SearchTest, ADiscoverMenuThatCannotBeLoadedSaysSo)

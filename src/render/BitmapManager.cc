@@ -184,6 +184,10 @@ void BitmapManager::pump()
         HttpRequest* request = HttpRequest::create(L"GET", bitmap->url_, true);
         if (request) {
             request->setListener(bitmap);
+            // A picture is a download the user waits for: a large one on a
+            // slow link may take longer than a document, and only a transfer
+            // that stops moving is cut.
+            request->setDeadline(0);
             if (equalsIgnoreCase(Url(bitmap->url_).getSiteName(), kSmugMugSite))
                 request->addHeader(L"Referer", kSmugMugReferer);
             if (request->start()) {

@@ -1,4 +1,4 @@
-// test-labels: render-bitmaps threads failures-shown
+// test-labels: render-bitmaps threads failures-shown parts-words
 #include "render/Bitmap.h"
 #include "render/BitmapManager.h"
 #include "render/BitmapTexture.h"
@@ -7,6 +7,7 @@
 #include "platform/shim/image/DecodedImage.h"
 #include "platform/win/BitmapTexturePixo.h"
 #include "support/BitmapLoaderFixture.h"
+#include "support/ChildProcess.h"
 #include "support/PlatformTesting.h"
 #include "support/SoftwareWindow.h"
 #include "support/TestImages.h"
@@ -15,8 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <string>
 #include <vector>
@@ -502,6 +508,117 @@ TEST_F(BitmapTest, ProgressFollowsTheBytesReceived)
     server.releaseAll();
     ASSERT_TRUE(waitLoaded({bitmap}));
     EXPECT_EQ(1.0f, bitmap->downloadProgress());
+}
+
+// Under a document deadline of one second (TESVARA_DEADLINE_SECONDS): a
+// document request to SLOW_SERVER/document, which never ends, and a picture
+// at its full size and fitted to a thumbnail, served slowly; once the
+// document has failed the server is told so at /document-failed and lets
+// the pictures end. Prints "<document's failure>; <full picture>;
+// <thumbnail>", each picture as its state and size.
+TESVARA_CHILD_MAIN(slowPicturesUnderADocumentDeadline)
+{
+    ManualThreadQueue queue;
+    startBitmapLoader();
+    shim::setNullDisplayMonitors({});
+    const std::string server = std::getenv("SLOW_SERVER");
+    struct Listener : HttpRequest::Listener {
+        bool complete = false;
+        void stateChanged(HttpRequest* request) override { complete = request->state() == HttpRequest::Complete; }
+    };
+    // A request with the listener, started; null when it could not start.
+    auto get = [](const std::string& url, Listener& listener) {
+        HttpRequest* request = HttpRequest::create(L"GET", fromUtf8(url));
+        if (request) {
+            request->setListener(&listener);
+            if (!request->start()) {
+                request->release();
+                request = nullptr;
+            }
+        }
+        return request;
+    };
+
+    BitmapRef full = Bitmap::load(fromUtf8(server + "/full.png"));
+    BitmapRef thumbnail = Bitmap::load(fromUtf8(server + "/thumbnail.png"), 32, 24);
+    Listener documentListener, toldListener;
+    HttpRequest* document = get(server + "/document", documentListener);
+    if (!document || !runQueueUntil(queue, [&] { return documentListener.complete; }))
+        return 2;
+    const std::string why = toUtf8(document->failureReason());
+    document->release();
+    HttpRequest* told = get(server + "/document-failed", toldListener);
+    if (!told || !runQueueUntil(queue, [&] { return toldListener.complete; }))
+        return 3;
+    told->release();
+    BitmapManager& manager = BitmapManager::instance();
+    if (!runQueueUntil(queue, [&] {
+            return full->state() != Bitmap::New && thumbnail->state() != Bitmap::New && manager.inFlightCount() == 0;
+        }))
+        return 4;
+    auto said = [](const BitmapRef& bitmap) {
+        return std::string(bitmap->state() == Bitmap::Loaded ? "loaded " : "failed ") +
+               std::to_string(static_cast<int>(bitmap->width())) + "x" +
+               std::to_string(static_cast<int>(bitmap->height()));
+    };
+    std::printf("%s; %s; %s", why.c_str(), said(full).c_str(), said(thumbnail).c_str());
+    full.reset();
+    thumbnail.reset();
+    queue.runUntilIdle();
+    return 0;
+}
+
+// A large photo on a slow link: its bytes come steadily for longer than a
+// document may take, and it still arrives, at full size and as a thumbnail;
+// the document beside it is cut at its deadline.
+TEST(BitmapDownloads, APictureThatKeepsComingOutlastsTheDocumentDeadline)
+{
+    const std::vector<uint8_t> png = solidPng(64, 48, Rgba{10, 200, 30, 255});
+    const std::string body(png.begin(), png.end());
+    std::mutex mutex;
+    std::condition_variable told;
+    bool documentFailed = false;
+    std::atomic<bool> stopping{false};
+    test::LoopbackServer server;
+    // Twenty pieces a tenth of a second apart; the last one waits until the
+    // document has failed, so the picture ends after the deadline whatever
+    // the machine's pace.
+    auto slowly = [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(body.size(), "image/png", [&](size_t offset, size_t, httplib::DataSink& sink) {
+            const size_t piece = body.size() / 20 + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (offset + piece >= body.size()) {
+                std::unique_lock<std::mutex> lock(mutex);
+                told.wait_for(lock, std::chrono::seconds(20), [&] { return documentFailed || stopping.load(); });
+            }
+            return sink.write(body.data() + offset, std::min(piece, body.size() - offset));
+        });
+    };
+    server.server().Get("/full.png", slowly);
+    server.server().Get("/thumbnail.png", slowly);
+    server.server().Get("/document", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/html", [&](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return !stopping.load() && sink.write("<p>", 3);
+        });
+    });
+    server.server().Get("/document-failed", [&](const httplib::Request&, httplib::Response& response) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            documentFailed = true;
+        }
+        told.notify_all();
+        response.set_content("ok", "text/plain");
+    });
+    server.start();
+
+    std::string output;
+    const int exit = test::runChild("slowPicturesUnderADocumentDeadline",
+                                    {{"SLOW_SERVER", server.url("")}, {"TESVARA_DEADLINE_SECONDS", "1"}}, &output);
+    stopping = true;
+    told.notify_all();
+    ASSERT_EQ(0, exit) << output;
+    EXPECT_EQ("timed out; loaded 64x48; loaded 32x24", output);
 }
 
 TEST_F(BitmapTest, UrlBitmapOfItselfIsNotKept)

@@ -71,7 +71,9 @@ TEST_F(NotificationPanelTest, TheRowIsCentredOnItsPlate)
     EXPECT_EQ(panel.firstTextLayer().frame().x, cx + iconWidth + 10);
     EXPECT_TRUE(isHidden(panel.link())) << "no link without a second text";
 
-    // The Part's numbers: an icon 32 wide and a text 500 wide.
+    // A known row: an icon 32 wide and a text 500 wide, 10 apart, make 542
+    // pixels centred in the 900-pixel window at 179; the plate reaches 18
+    // beyond them either side, and both are centred in the 73-pixel band.
     BitmapRef icon = Bitmap::create(32, 32);
     BitmapRef text = Bitmap::create(500, 18);
     panel.showMessage(L"x", BitmapSlice(icon));

@@ -324,6 +324,12 @@ void WallCell::animate(Window* window_)
     }
     if (approach(focusAmount_, std::min(1.0f, 4.0f * dt), isFocused() ? 1.0f : 0.0f))
         requestRedraw();
+    // The not-found icon's fade is drawn frame by frame; the read ends it
+    // once it is over.
+    if (failIconAlpha_.isAnimating()) {
+        failIconAlpha_.progress();
+        requestRedraw();
+    }
     const float p = focusAmount_ * focusAmount_;
     if (focusAmount_ > FLT_EPSILON) {
         Matrix4 grow;
@@ -489,13 +495,15 @@ void WallCell::drawSelectionGlow(Window* window_)
 void WallCell::drawAfterChildren(Window* window_)
 {
     const bool focused = isFocused();
-    // A failed thumbnail shows its mark for good; a failed full-size image
-    // fades it in and out with the level. An item without thumbnails has
-    // nothing that failed: its placeholder stays bare.
+    // A failed thumbnail shows the not-found icon for good. A failed
+    // full-size picture fades it in, and out again once the cell is back on
+    // its thumbnail. An item without thumbnails has nothing that failed: its
+    // placeholder stays bare.
     const bool thumbnailMark =
         thumbnailFailed_ && !thumbnailBitmap_ && !item()->getStringList(L"thumbnailUrls").empty();
+    const bool fullSizeIcon = hasFailedMedia() || failIconAlpha_.target() == 0.0f;
     const float failedAlpha =
-        std::max(hasFailedMedia() ? failIconAlpha_.value() : 0.0f, thumbnailMark ? 1.0f : 0.0f);
+        std::max(fullSizeIcon ? failIconAlpha_.value() : 0.0f, thumbnailMark ? 1.0f : 0.0f);
     if (failedAlpha > 0.0f) {
         window_->setAlpha(failedAlpha);
         window_->drawSliceQuad(Quad::fromRect(failedMarkRect(), 0.0f), wall_->notFoundIcon());
@@ -521,14 +529,9 @@ void WallCell::drawAfterChildren(Window* window_)
 
 Rect WallCell::failedMarkRect()
 {
-    // Half the icon's atlas size, smaller still in a cell too small for it.
     const BitmapSlice& icon = wall_->notFoundIcon();
-    if (icon.width <= 0.0f || icon.height <= 0.0f)
-        return Rect(bounds.x, bounds.y + bounds.height, 0.0f, 0.0f);
-    const float scale = std::min({0.5f, bounds.width / icon.width, bounds.height / icon.height});
-    const float width = icon.width * scale;
-    const float height = icon.height * scale;
-    return Rect(bounds.x, bounds.y + bounds.height - height, width, height);
+    return Rect(bounds.x - icon.width / 4.0f, bounds.y + bounds.height - icon.height / 4.0f, icon.width / 2.0f,
+                icon.height / 2.0f);
 }
 
 void WallCell::drawReflection(Window* window_)

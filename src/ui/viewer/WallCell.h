@@ -56,12 +56,12 @@ public:
     // Null lets the thumbnail go (the cell is out of the wall's reach): the
     // placeholder replaces it at once.
     void setThumbnail(const BitmapRef& bitmap);
-    // None of the thumbnail's candidates could be loaded: the cell shows its
-    // failed mark and the wall asks for the thumbnail no more.
+    // None of the thumbnail's candidates could be loaded: the cell shows the
+    // not-found icon and the wall asks for the thumbnail no more.
     void setThumbnailFailed();
     bool thumbnailFailed() const { return thumbnailFailed_; }
-    // Where the failed mark is drawn: in the bottom-left corner, inside the
-    // cell's frame.
+    // Where the not-found icon is drawn: at half its atlas size, centred on
+    // the cell's bottom-left corner.
     Rect failedMarkRect();
     const boost::shared_ptr<MediaCell>& mediaCell() const { return currentMedia_; }
     bool hasUsableMedia();

@@ -376,9 +376,7 @@ void WallLayer::activateFocusedCell(bool startSlideshow)
     if (!focusedCell_)
         return;
     const bool settled = focusSettleTime_ == 0.0;
-    // A failed image opens too: the detail view says that it failed.
-    if (settled && focusedCell_->shownLevel() == 2 &&
-        (!focusedCell_->incomingMedia() || focusedCell_->hasFailedMedia())) {
+    if (settled && focusedCell_->shownLevel() == 2 && !focusedCell_->incomingMedia()) {
         activationPending_ = false;
         if (contentLayer_)
             contentLayer_->setDisplay(&contentLayer_->detail, true);
@@ -386,6 +384,9 @@ void WallLayer::activateFocusedCell(bool startSlideshow)
             UIController::instance()->slideshow()->setPlaying(true);
         return;
     }
+    // Media that failed opens nothing: the cell shows its not-found icon.
+    if (settled && focusedCell_->shownLevel() == 2 && focusedCell_->hasFailedMedia())
+        return;
     activationPending_ = true;
     activationSlideshow_ = startSlideshow;
 }
@@ -524,9 +525,7 @@ bool WallLayer::beginTransition(bool incoming, BitmapRef& image, Quad& quad,
     const boost::shared_ptr<MediaCell>& media = focusedCell_->mediaCell();
     image = media ? media->bitmap() : BitmapRef();
     quad = focusedCell_->windowTransform(Matrix4()).transformQuad(Quad::fromRect(focusedCell_->bounds, 0.0f));
-    // A failed image goes over as itself, for the detail view to say so; the
-    // picture the cell shows is what flies.
-    cell = focusedCell_->hasFailedMedia() ? focusedCell_->incomingMedia() : media;
+    cell = media;
     size = media ? media->contentSize() : Vec2(100.0f, 100.0f);
     return true;
 }

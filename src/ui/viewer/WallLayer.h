@@ -115,6 +115,7 @@ public:
     float scrollX() const { return scrollX_; }
     float scrollY() const { return scrollY_; }
     float targetScrollX() const { return targetScrollX_; }
+    float targetScrollY() const { return targetScrollY_; }
     // Where the wall scrolls to; the lower bar's scroller moves it.
     void setTargetScrollX(float x) { targetScrollX_ = x; }
     float zoom() const { return zoom_; }

@@ -1,4 +1,4 @@
-// test-labels: failures-shown viewer-hud threads
+// test-labels: failures-shown viewer-hud threads parts-words
 // What the viewer shows of pictures that cannot be loaded, and of a picture
 // under the top bar, drawn by the software back end under the test clock and
 // compared with golden pictures.
@@ -160,8 +160,9 @@ TEST_F(FailuresShownGoldenTest, TheDetailViewUnderTheTopBarHasNoSmudge)
 }
 
 // Loaded pictures beside one missing from the disk and one cut short: the
-// failed ones show the failed mark inside their frames. Enter on a failed one
-// opens the detail view, which says that the image could not be loaded.
+// failed ones show the not-found icon on their bottom-left corners. Enter on a
+// failed one opens nothing; the detail view, reached from a loaded one, says
+// that the image could not be loaded.
 TEST_F(FailuresShownGoldenTest, AFailedPictureOnTheWallAndInTheDetailView)
 {
     const Rgba colours[] = {{220, 80, 60, 255}, {60, 160, 220, 255}, {90, 200, 90, 255}};
@@ -200,13 +201,11 @@ TEST_F(FailuresShownGoldenTest, AFailedPictureOnTheWallAndInTheDetailView)
     EXPECT_TRUE(wall.cells()[2]->thumbnailFailed());
     EXPECT_TRUE(wall.cells()[4]->thumbnailFailed());
     EXPECT_FALSE(wall.cells()[3]->thumbnailFailed());
-    // The mark lies inside the cell's frame.
+    // The icon is centred on the cell's bottom-left corner.
     const Rect mark = wall.cells()[2]->failedMarkRect();
     const Rect& cellBounds = wall.cells()[2]->bounds;
-    EXPECT_GE(mark.x, cellBounds.x);
-    EXPECT_GE(mark.y, cellBounds.y);
-    EXPECT_LE(mark.x + mark.width, cellBounds.x + cellBounds.width);
-    EXPECT_LE(mark.y + mark.height, cellBounds.y + cellBounds.height);
+    EXPECT_EQ(mark.x + mark.width / 2, cellBounds.x);
+    EXPECT_EQ(mark.y + mark.height / 2, cellBounds.y + cellBounds.height);
     EXPECT_GT(mark.width, 0.0f);
     ASSERT_TRUE(window.frameBuffer);
     EXPECT_TRUE(matchesGolden(*window.frameBuffer, "ui/wall-failed-cells.png"));
@@ -216,7 +215,22 @@ TEST_F(FailuresShownGoldenTest, AFailedPictureOnTheWallAndInTheDetailView)
     ASSERT_TRUE(framesUntil([&] { return failed->shownLevel() == 2 && failed->hasFailedMedia(); }));
     window.keyEvent(keyEnter, true, 0);
     window.keyEvent(keyEnter, false, 0);
-    ASSERT_TRUE(framesUntil([&] { return main().content.display() == &main().content.detail; }));
+    restFrames();
+    EXPECT_EQ(main().content.display(), &main().content.wall);
+    EXPECT_FALSE(wall.activationPending());
+
+    // The next picture opens; the one after it is the one cut short.
+    controller->selectItem(items[3], false);
+    ASSERT_TRUE(framesUntil([&] { return wall.cells()[3]->shownLevel() == 2 && !wall.cells()[3]->incomingMedia(); }));
+    window.keyEvent(keyEnter, true, 0);
+    window.keyEvent(keyEnter, false, 0);
+    ASSERT_TRUE(framesUntil([&] {
+        return main().content.display() == &main().content.detail && !main().content.isTransitioning();
+    }));
+    window.keyEvent(keyRight, true, 0);
+    window.keyEvent(keyRight, false, 0);
+    ASSERT_TRUE(framesUntil([&] { return main().hud.status.message() == L"The image could not be loaded."; }));
+    EXPECT_EQ(controller->selectedItem(), items[4]);
     restFrames();
     EXPECT_EQ(main().hud.status.message(), L"The image could not be loaded.");
     EXPECT_EQ(main().hud.status.fadeTarget(), 1.0f);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace tesvara;
 using namespace tesvara::test;
 
@@ -23,6 +25,9 @@ BitmapRef solid(int width, int height)
 
 class WallCellTest : public ::testing::Test {
 protected:
+    // The interface's pictures before the first wall fetches its pieces.
+    static void SetUpTestSuite() { BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR)); }
+
     // The cell's shown rectangle: centre and size.
     static Rect shown(WallCell* cell)
     {
@@ -203,14 +208,52 @@ TEST_F(WallCellTest, AFailedVideoShowsTheNotFoundIconOverTheThumbnail)
     h.select(0);
     h.frames(10);
     ASSERT_TRUE(players.last());
+    h.settle();
+    const BitmapSlice& icon = h.wall.notFoundIcon();
+    ASSERT_GT(icon.width, 0.0f);
+    // The next frame: the alpha the icon was drawn with, -1 when it was not
+    // drawn, -2 when no frame was drawn.
+    auto iconAlpha = [&] {
+        h.window.clearCalls();
+        h.frame();
+        if (h.window.callsOf(DrawCall::beginFrame).empty())
+            return -2.0f;
+        for (const DrawCall& call : h.window.callsOf(DrawCall::drawBitmap)) {
+            if (call.bitmap != icon.bitmap.get() || std::memcmp(&call.texQuad, &icon.corners, sizeof icon.corners))
+                continue;
+            // Half its atlas size, centred on the cell's bottom-left corner.
+            const Rect r = rectOfQuad(call.quad);
+            EXPECT_EQ(-icon.width / 4, r.x);
+            EXPECT_EQ(cell->bounds.height - icon.height / 4, r.y);
+            EXPECT_EQ(icon.width / 2, r.width);
+            EXPECT_EQ(icon.height / 2, r.height);
+            return call.color[3];
+        }
+        return -1.0f;
+    };
     players.last()->fail();
     EXPECT_TRUE(cell->hasFailedMedia());
-    h.frames(20);
+    // Fifteen frames of 1/30 s: it fades in, every frame drawn.
+    float last = 0.0f;
+    for (int i = 0; i < 15; ++i) {
+        const float alpha = iconAlpha();
+        EXPECT_GT(alpha, last) << "frame " << i;
+        last = alpha;
+    }
+    EXPECT_FLOAT_EQ(1.0f, last);
     EXPECT_FLOAT_EQ(1.0f, cell->failIconAlpha().value());
     EXPECT_EQ(cell->thumbnail(), cell->mediaCell()->bitmap());
-    // Leaving the cell fades the icon out again.
+
+    // Leaving the cell fades the icon out again, drawn until it is gone.
     UIController::instance()->clearSelection();
-    h.frames(20);
+    last = 1.0f;
+    for (int i = 0; i < 14; ++i) {
+        const float alpha = iconAlpha();
+        EXPECT_LT(alpha, last) << "frame " << i;
+        EXPECT_GT(alpha, 0.0f) << "frame " << i;
+        last = alpha;
+    }
+    EXPECT_LT(iconAlpha(), 0.0f) << "gone once faded out";
     EXPECT_FLOAT_EQ(0.0f, cell->failIconAlpha().value());
 }
 

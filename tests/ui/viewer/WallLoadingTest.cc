@@ -4,10 +4,7 @@
 #include "support/BitmapLoaderFixture.h"
 #include "support/TestImages.h"
 #include "support/WallTesting.h"
-#include "ui/viewer/HudLayer.h"
 #include "ui/viewer/ImageLoaderMediaCell.h"
-#include "ui/viewer/UIController.h"
-#include "ui/widgets/StatusPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -179,25 +176,14 @@ TEST_F(WallLoadingTest, AFailedImageCancelsThePendingActivation)
     EXPECT_TRUE(cell->failIconAlpha().isAnimating());
     h->frames(20);
     EXPECT_EQ(&h->content.wall, h->content.display());
-    // The thumbnail stays, with the failed mark inside the cell's frame.
+    // The thumbnail stays.
     EXPECT_EQ(cell->thumbnail(), cell->mediaCell()->bitmap());
-    const Rect mark = cell->failedMarkRect();
-    EXPECT_GE(mark.x, cell->bounds.x);
-    EXPECT_LE(mark.y + mark.height, cell->bounds.y + cell->bounds.height);
-    // Enter now opens the detail view, which says that the image failed.
-    StatusPanel& status = UIController::instance()->hudLayer()->status;
-    status.hide();
+    // Enter again opens nothing, and nothing waits to open.
     h->key(keyEnter);
-    ASSERT_TRUE(framesUntil([&] {
-        return h->content.display() == &h->content.detail && !h->content.isTransitioning();
-    }));
+    h->frames(20);
+    EXPECT_EQ(&h->content.wall, h->content.display());
+    EXPECT_FALSE(h->content.isTransitioning());
     EXPECT_FALSE(h->wall.activationPending());
-    EXPECT_EQ(status.message(), L"The image could not be loaded.");
-    EXPECT_EQ(status.fadeTarget(), 1.0f);
-    // Back on the wall the message goes.
-    h->key(keyEnter);
-    ASSERT_TRUE(framesUntil([&] { return h->content.display() == &h->content.wall; }));
-    EXPECT_EQ(status.fadeTarget(), 0.0f);
 }
 
 TEST_F(WallLoadingTest, AThumbnailThatFailsShowsTheFailedMarkAndIsNotAskedForAgain)

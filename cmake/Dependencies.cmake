@@ -1,13 +1,16 @@
 # Every library comes from Debian; see scripts/install-deps.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Boost 1.74 REQUIRED COMPONENTS thread filesystem system regex)
+find_package(Boost 1.74 REQUIRED COMPONENTS thread filesystem system)
 
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(GLEW REQUIRED IMPORTED_TARGET glew)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# Patterns from outside documents and servers run on RE2's linear-time
+# matcher (core/utils/UntrustedRegex); only the system's code links it.
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswscale libswresample)
 
@@ -30,7 +33,7 @@ pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 # The system's own dependencies.
 add_library(tesvara_deps INTERFACE)
 target_link_libraries(tesvara_deps INTERFACE
-  Boost::boost Boost::thread Boost::filesystem Boost::system Boost::regex
+  Boost::boost Boost::thread Boost::filesystem Boost::system
   PkgConfig::SQLITE3 PkgConfig::ZLIB PkgConfig::FREETYPE Threads::Threads ${CMAKE_DL_LIBS})
 target_include_directories(tesvara_deps INTERFACE ${CRYPTOPP_INCLUDE_DIRS} ${GLEW_INCLUDE_DIRS})
 target_compile_options(tesvara_deps INTERFACE ${CRYPTOPP_CFLAGS_OTHER} ${GLEW_CFLAGS_OTHER})

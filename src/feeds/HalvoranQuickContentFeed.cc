@@ -3,7 +3,6 @@
 #include "core/utils/DomNode.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/TextUtils.h"
-#include "core/utils/logging/LogStatement.h"
 #include "feeds/ContentItem.h"
 #include "feeds/LocalFileRule.h"
 #include "render/BitmapSlice.h"
@@ -59,31 +58,22 @@ bool HalvoranQuickContentFeed::parsePage(const boost::shared_ptr<DomDocument>& d
     HalvoranQuickDocument quick;
     if (!quick.read(document))
         return false;
-    std::vector<ItemPtr> made;
-    for (size_t i = 0; i < imageSrcs_.size(); ++i) {
-        if (buildItem(quick, imageSrcs_[i], imageLinks_[i], pageUrl, made) == HalvoranQuickDocument::Hostile) {
-            TLOG_INFO << "HalvoranQuickContentFeed::parsePage - pattern too complex, document refused: " << pageUrl;
-            return false;
-        }
-    }
-    items.insert(items.end(), made.begin(), made.end());
+    for (size_t i = 0; i < imageSrcs_.size(); ++i)
+        buildItem(quick, imageSrcs_[i], imageLinks_[i], pageUrl, items);
     return true;
 }
 
-HalvoranQuickDocument::Outcome HalvoranQuickContentFeed::buildItem(const HalvoranQuickDocument& quick,
-                                                                   const std::wstring& imageUrl,
-                                                                   const std::wstring& linkUrl,
-                                                                   const std::wstring& documentUrl,
-                                                                   std::vector<ItemPtr>& items)
+void HalvoranQuickContentFeed::buildItem(const HalvoranQuickDocument& quick, const std::wstring& imageUrl,
+                                         const std::wstring& linkUrl, const std::wstring& documentUrl,
+                                         std::vector<ItemPtr>& items)
 {
     std::wstring fullSizeUrl;
-    const HalvoranQuickDocument::Outcome outcome = quick.rewrite(imageUrl, fullSizeUrl);
-    if (outcome != HalvoranQuickDocument::Rewritten)
-        return outcome;
+    if (quick.rewrite(imageUrl, fullSizeUrl) != HalvoranQuickDocument::Rewritten)
+        return;
     // A template of a document from the network names no local file, nor
     // one of a document made for a page from the network.
     if (!documentMayName(documentUrl, fullSizeUrl) || !documentMayName(pageUrl_, fullSizeUrl))
-        return HalvoranQuickDocument::NoMatch;
+        return;
 
     const ItemPtr item(new ContentItem(weak_from_this()));
     item->appendString(L"thumbnailUrls", imageUrl);
@@ -95,7 +85,6 @@ HalvoranQuickDocument::Outcome HalvoranQuickContentFeed::buildItem(const Halvora
     item->setInt(L"contentType", 1);
     item->setInt(L"contentSource", ContentSourceHalvoranQuick);
     items.push_back(item);
-    return outcome;
 }
 
 } // namespace tesvara

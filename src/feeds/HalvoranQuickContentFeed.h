@@ -26,16 +26,15 @@ public:
 
     bool parsesAsHtml() const override;
     // Sets no page links. False for a document that is not a quick-view
-    // document, and for a pattern that went past its complexity bound.
+    // document.
     bool parsePage(const boost::shared_ptr<DomDocument>& document, const std::wstring& pageUrl,
                    std::wstring& previousUrl, std::wstring& nextUrl, std::vector<ItemPtr>& items) override;
     // Nothing: this feed has no start item.
     void selectStartItem() override;
 
     // Appends the item of one image when its URL matches.
-    HalvoranQuickDocument::Outcome buildItem(const HalvoranQuickDocument& quick, const std::wstring& imageUrl,
-                                             const std::wstring& linkUrl, const std::wstring& documentUrl,
-                                             std::vector<ItemPtr>& items);
+    void buildItem(const HalvoranQuickDocument& quick, const std::wstring& imageUrl, const std::wstring& linkUrl,
+                   const std::wstring& documentUrl, std::vector<ItemPtr>& items);
 
     // The page's image URLs and, in parallel, the links around them (empty
     // for an image outside any link), resolved and percent-decoded.

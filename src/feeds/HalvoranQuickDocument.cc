@@ -32,15 +32,8 @@ HalvoranQuickDocument::Outcome HalvoranQuickDocument::rewrite(const std::wstring
 {
     fullSizeUrl.clear();
     std::vector<std::wstring> groups;
-    switch (expression_.match(imageUrl, groups)) {
-    case UntrustedRegex::Matched:
-        break;
-    case UntrustedRegex::TooComplex:
-        return Hostile;
-    case UntrustedRegex::NotMatched:
-    case UntrustedRegex::SubjectTooLong:
+    if (expression_.match(imageUrl, groups) != UntrustedRegex::Matched)
         return NoMatch;
-    }
     return expandTemplate(destination_, groups, maxUrlLength, fullSizeUrl) ? Rewritten : NoMatch;
 }
 

@@ -17,8 +17,8 @@ class DomDocument;
 // standing for the pattern's groups.
 //
 // The pattern comes from outside: it goes through UntrustedRegex, whose
-// length caps and complexity bound keep a hostile one from hanging the
-// thread that reads the page.
+// engine matches in linear time, so a hostile one cannot hang the thread
+// that reads the page.
 class HalvoranQuickDocument {
 public:
     // Full-size URLs longer than this make no item (a template full of
@@ -30,8 +30,6 @@ public:
         // The URL does not match, or is too long to try, or its full-size
         // URL would be too long.
         NoMatch,
-        // The pattern went past its complexity bound: trust it no further.
-        Hostile,
     };
 
     // False for another root (or a prefixed one), another version, an empty

@@ -122,22 +122,13 @@ void EmConfig::clearSampling()
 void EmConfig::decideSampling(const std::wstring& feedUrl)
 {
     clearSampling();
-    for (auto it = filters_.begin(); it != filters_.end();) {
-        const UriFilter& filter = **it;
-        const UntrustedRegex::Outcome outcome = filter.match(feedUrl);
-        if (outcome == UntrustedRegex::TooComplex) {
-            // It would cost as much at every feed; no entry of it was chosen.
-            TLOG_ERROR << "EmConfig: uriFilter regex \"" << filter.regex() << "\" dropped: too complex to match";
-            it = filters_.erase(it);
-            continue;
-        }
-        ++it;
-        if (outcome != UntrustedRegex::Matched)
+    for (const std::unique_ptr<UriFilter>& filter : filters_) {
+        if (filter->match(feedUrl) != UntrustedRegex::Matched)
             continue;
         // A later filter replaces an earlier choice only where it finds one.
-        if (const LogSampling* sampling = choose(filter.logSamplings, draw()))
+        if (const LogSampling* sampling = choose(filter->logSamplings, draw()))
             currentSampling_ = sampling;
-        if (const EveryNColumns* everyN = choose(filter.everyNColumns, draw()))
+        if (const EveryNColumns* everyN = choose(filter->everyNColumns, draw()))
             currentEveryN_ = everyN;
     }
 }

@@ -55,14 +55,13 @@ public:
     EmConfig& operator=(const EmConfig&) = delete;
 
     // Replaces the whole configuration with the document's (an empty root
-    // clears it). A filter whose expression does not compile is logged and
-    // left out. The expressions come from a server: they run in the bounded
-    // engine of UntrustedRegex.
+    // clears it). The expressions come from a server and run in the
+    // linear-time engine of UntrustedRegex; a filter whose expression it
+    // refuses is logged and left out.
     void parse(const boost::shared_ptr<DomNode>& root);
     void clearFilters();
 
-    // A new feed is shown: chooses its sampling and every-n entries. A
-    // filter whose expression proves too complex is logged and dropped.
+    // A new feed is shown: chooses its sampling and every-n entries.
     void decideSampling(const std::wstring& feedUrl);
     // No feed is shown: nothing is sampled.
     void clearSampling();

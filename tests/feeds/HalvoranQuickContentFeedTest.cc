@@ -141,17 +141,19 @@ TEST_F(QuickFeedTest, FeedsWithoutImagesOrWithAnotherDocumentYieldNothing)
     EXPECT_TRUE(feed->items().empty());
 }
 
-TEST_F(QuickFeedTest, AHostilePatternFailsTheDocumentWithinItsBound)
+TEST_F(QuickFeedTest, AHostilePatternIsAnsweredForEveryImage)
 {
-    // Image URLs that make the pattern backtrack without end.
+    // Image URLs that would make a backtracking engine run without end: the
+    // pattern answers each, and the image it matches becomes an item.
     auto page = FakeDocument::make();
     auto body = page->root()->add(L"body");
     body->add(L"img", {{L"src", L"http://h/ok-small.jpg"}});
     for (int i = 0; i < 50; ++i)
         body->add(L"img", {{L"src", L"http://h/" + std::wstring(1900, L'a')}});
     load(page, kPage, xmlFixture("feeds/quick-hostile.xml"));
-    EXPECT_TRUE(feed->items().empty());
-    EXPECT_EQ(feed->knownEnd(), 0);
+    ASSERT_EQ(feed->items().size(), 1u);
+    EXPECT_EQ(feed->items()[0]->getStringList(L"hiResContentUrls"),
+              std::vector<std::wstring>{L"http://h/ok-large.jpg"});
 }
 
 TEST_F(QuickFeedTest, RemoteDocumentsNameNoLocalFiles)

@@ -88,14 +88,16 @@ TEST(HalvoranQuickDocument, RefusesDocumentsOfAnotherShape)
     EXPECT_EQ(quick.destinationTemplate(), L"b{1}");
 }
 
-TEST(HalvoranQuickDocument, HostilePatternIsReportedNotRun)
+TEST(HalvoranQuickDocument, HostilePatternAnswersWithoutBacktracking)
 {
     HalvoranQuickDocument quick;
-    ASSERT_TRUE(quick.read(parse(quickDocument("(a|aa)+b", "{1}"))));
+    ASSERT_TRUE(quick.read(parse(quickDocument("(a|aa)+(b)", "{2}"))));
+    std::wstring almost(UntrustedRegex::maxSubjectLength, L'a');
     std::wstring full;
-    EXPECT_EQ(quick.rewrite(std::wstring(UntrustedRegex::maxSubjectLength, L'a'), full),
-              HalvoranQuickDocument::Hostile);
-    // Long image URLs are not tried at all.
-    EXPECT_EQ(quick.rewrite(std::wstring(UntrustedRegex::maxSubjectLength + 1, L'a'), full),
-              HalvoranQuickDocument::NoMatch);
+    EXPECT_EQ(quick.rewrite(almost, full), HalvoranQuickDocument::NoMatch);
+    almost.back() = L'b';
+    EXPECT_EQ(quick.rewrite(almost, full), HalvoranQuickDocument::Rewritten);
+    EXPECT_EQ(full, L"b");
+    // Longer image URLs are not tried at all, matching or not.
+    EXPECT_EQ(quick.rewrite(L'a' + almost, full), HalvoranQuickDocument::NoMatch);
 }

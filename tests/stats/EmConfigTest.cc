@@ -1,7 +1,8 @@
-// test-labels: stats-net hostile-input-2
+// test-labels: stats-net hostile-input-2 hostile-input-3
 #include "stats/EmConfig.h"
 
 #include "core/utils/DomDocument.h"
+#include "core/utils/TextUtils.h"
 #include "platform/ie/CXmlDomDocument.h"
 
 #include <gtest/gtest.h>
@@ -171,8 +172,12 @@ TEST(EmConfig, EveryNIsDrawnSeparatelyAndOnlyMatchingFiltersDraw)
 TEST(EmConfig, AnExpressionThatDoesNotCompileIsDroppedAtParse)
 {
     EmConfig config;
+    // Malformed, or only for a backtracking engine: a back-reference, a
+    // look-ahead.
     config.parse(rootOf("<c><uriFilter regex='(unclosed'><logSampling percent='100'/></uriFilter>"
                         "<uriFilter regex='a)(b'><logSampling percent='100'/></uriFilter>"
+                        "<uriFilter regex='(f)\\1'><logSampling percent='100'/></uriFilter>"
+                        "<uriFilter regex='f(?=e)'><logSampling percent='100'/></uriFilter>"
                         "<uriFilter regex='feed'><logSampling percent='100'/></uriFilter></c>"));
     ASSERT_EQ(config.filters().size(), 1u);
     EXPECT_EQ(config.filters()[0]->regex(), L"feed");
@@ -180,37 +185,55 @@ TEST(EmConfig, AnExpressionThatDoesNotCompileIsDroppedAtParse)
     EXPECT_TRUE(config.currentSampling());
 }
 
-TEST(EmConfig, APatternThatExplodesIsDroppedAndTheOthersStillSample)
+TEST(EmConfig, PatternsThatBacktrackForMinutesAnswerAndStay)
 {
-    // Patterns of the server's reply that backtrack for minutes against an
-    // ordinary address, and one with an inline flag.
-    const char* const hostile[] = {"(.*)*z", "(a*)*b", "(x+x+)+y", "(?-i)a"};
-    for (const char* pattern : hostile) {
-        SCOPED_TRACE(pattern);
+    // Patterns of the server's reply that a backtracking engine takes
+    // minutes over against an ordinary address, one with an inline flag, and
+    // a nested one of 246 four-byte characters against an address of a
+    // thousand of them, twenty times over.
+    const std::string four = "\xF0\xA0\x80\x80"; // U+20000
+    const std::string other = "\xF0\xA0\x80\x81";
+    std::string nested;
+    for (int i = 0; i < 49; ++i)
+        nested += "(" + four + "*)*";
+    nested += other;
+    std::string thousandFours;
+    for (int i = 0; i < 1000; ++i)
+        thousandFours += four;
+    const struct {
+        std::string pattern;
+        int copies;
+        std::string almost; // an address the pattern does not match
+        std::string matching;
+    } cases[] = {
+        {"(.*)*z", 1, "http://" + std::string(60, 'a') + "/feed", "http://" + std::string(60, 'a') + "/z/feed"},
+        {"(a*)*b", 1, "http://" + std::string(60, 'a') + "/feed", "http://" + std::string(60, 'a') + "b/feed"},
+        {"(x+x+)+y", 1, "http://" + std::string(60, 'x') + "/feed", "http://" + std::string(60, 'x') + "y/feed"},
+        {"(?-i)a", 1, "http://b/feed", "http://a/feed"},
+        {nested, 20, "http://h/" + thousandFours + "/feed", "http://h/" + thousandFours + other + "/feed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::string xml = "<c>";
+        for (int i = 0; i < c.copies; ++i)
+            xml += "<uriFilter regex='" + c.pattern + "'><logSampling percent='100' adEvents='true'/></uriFilter>";
+        xml += "<uriFilter regex='feed'><logSampling percent='100' wallEvents='true'/></uriFilter></c>";
         EmConfig config;
         Draws draws;
         config.setDrawsForTesting(boost::ref(draws));
-        config.parse(rootOf(std::string("<c><uriFilter regex='") + pattern +
-                            "'><logSampling percent='100' adEvents='true'/></uriFilter>"
-                            "<uriFilter regex='feed'><logSampling percent='100' wallEvents='true'/></uriFilter></c>"));
-        for (const wchar_t* url : {L"http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/feed",
-                                   L"http://xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx/feed",
-                                   L"http://abcdefghijklmnopqrstuvwxy/feed"}) {
-            config.decideSampling(url);
-            ASSERT_TRUE(config.currentSampling()) << "the ordinary filter still samples";
-            EXPECT_TRUE(config.currentSampling()->wallEvents);
-        }
-        // Each filter either never matched or was dropped once it gave up;
-        // the ordinary one stays either way.
-        ASSERT_FALSE(config.filters().empty());
-        EXPECT_EQ(config.filters().back()->regex(), L"feed");
-    }
+        config.parse(rootOf(xml));
+        ASSERT_EQ(config.filters().size(), static_cast<size_t>(c.copies) + 1);
 
-    EmConfig config;
-    config.parse(rootOf("<c><uriFilter regex='(a*)*b'><logSampling percent='100'/></uriFilter></c>"));
-    config.decideSampling(L"http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/");
-    EXPECT_TRUE(config.filters().empty()) << "a filter refused as too complex is dropped";
-    EXPECT_FALSE(config.currentSampling());
+        // Each matching filter draws twice; the ordinary one samples last.
+        config.decideSampling(fromUtf8(c.almost));
+        EXPECT_EQ(draws.taken, 2);
+        ASSERT_TRUE(config.currentSampling());
+        EXPECT_TRUE(config.currentSampling()->wallEvents);
+        draws.taken = 0;
+        config.decideSampling(fromUtf8(c.matching));
+        EXPECT_EQ(draws.taken, 2 * (c.copies + 1));
+        EXPECT_EQ(config.filters().size(), static_cast<size_t>(c.copies) + 1) << "nothing is dropped";
+    }
 }
 
 TEST(EmConfig, TheGeneratorIsSeededOnceNotAtEachFeed)

@@ -2,20 +2,42 @@
 
 #include "core/utils/TextUtils.h"
 
-#include <boost/regex.hpp>
+#include <boost/make_shared.hpp>
 
-#include <exception>
-#include <locale>
+#include <re2/re2.h>
+
+#include <cstdint>
 
 namespace tesvara {
 
-// Boost.Regex rather than the xpressive engine of Regex: its matcher counts
-// the states it visits and throws once they exceed a bound that grows with
-// the pattern's and the subject's lengths (about the larger of L*L*N and N*N),
-// which both lengths being capped keeps well under a second; its backtracking
-// memory is bounded too, and running out of it is reported the same way.
+namespace {
+
+// What RE2 may hold for one expression: its compiled program and the state
+// caches of its automata. A program that does not fit is refused, which
+// bounds both the work of a match per subject byte (a few thousand
+// instructions at most; a long real pattern compiles to a few hundred) and
+// the time a compile takes. When the caches fill, RE2 flushes them or
+// falls back to its simulation of the automaton, still in linear time.
+const int64_t kMemoryBudget = int64_t(64) << 10;
+
+RE2::Options untrustedOptions()
+{
+    RE2::Options options;
+    // One byte is one character: the pattern and the subject are UTF-8
+    // matched as bytes, as Regex matches them.
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    options.set_dot_nl(true);
+    options.set_max_mem(kMemoryBudget);
+    // A refused pattern is the caller's to report.
+    options.set_log_errors(false);
+    return options;
+}
+
+} // namespace
+
 struct UntrustedRegex::Compiled {
-    boost::regex expression;
+    explicit Compiled(const std::string& pattern) : expression(pattern, untrustedOptions()) {}
+    RE2 expression;
 };
 
 UntrustedRegex::UntrustedRegex() {}
@@ -27,14 +49,14 @@ bool UntrustedRegex::compile(const std::wstring& pattern)
     compiled_.reset();
     if (pattern.empty() || pattern.size() > maxPatternLength)
         return false;
-    boost::shared_ptr<Compiled> compiled(new Compiled);
-    try {
-        // The classic locale keeps \w, \d and \s to ASCII, as Regex does.
-        compiled->expression.imbue(std::locale::classic());
-        compiled->expression.assign(toUtf8(pattern), boost::regex::ECMAScript);
-    } catch (const std::exception&) {
+    std::string narrow;
+    if (!wideToUtf8(pattern, narrow))
         return false;
-    }
+    // Multi-line mode: `^` and `$` also match next to a line break, as in
+    // Regex.
+    boost::shared_ptr<Compiled> compiled = boost::make_shared<Compiled>("(?m)" + narrow);
+    if (!compiled->expression.ok())
+        return false;
     compiled_ = compiled;
     return true;
 }
@@ -46,7 +68,12 @@ bool UntrustedRegex::isValid() const
 
 unsigned UntrustedRegex::groupCount() const
 {
-    return compiled_ ? static_cast<unsigned>(compiled_->expression.mark_count()) : 0;
+    return compiled_ ? static_cast<unsigned>(compiled_->expression.NumberOfCapturingGroups()) : 0;
+}
+
+size_t UntrustedRegex::programSize() const
+{
+    return compiled_ ? static_cast<size_t>(compiled_->expression.ProgramSize()) : 0;
 }
 
 UntrustedRegex::Outcome UntrustedRegex::narrowSubject(const std::wstring& subject, std::string& narrow) const
@@ -67,19 +94,15 @@ UntrustedRegex::Outcome UntrustedRegex::match(const std::wstring& subject,
     if (ready != Matched)
         return ready;
 
-    boost::smatch results;
-    try {
-        // Without match_not_dot_newline `.` matches a line break, as in Regex.
-        if (!boost::regex_match(narrow, results, compiled_->expression, boost::match_default))
-            return NotMatched;
-    } catch (const std::exception&) {
-        // error_complexity, error_stack, or no memory for the backtracking.
-        return TooComplex;
-    }
-    groups.resize(groupCount() + 1);
-    for (size_t i = 0; i < groups.size() && i < results.size(); ++i) {
-        if (results[i].matched)
-            groups[i] = fromUtf8(results[i].str());
+    std::vector<re2::StringPiece> pieces(groupCount() + 1);
+    if (!compiled_->expression.Match(narrow, 0, narrow.size(), RE2::ANCHOR_BOTH, pieces.data(),
+                                     static_cast<int>(pieces.size())))
+        return NotMatched;
+    groups.resize(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        // A group that took no part has no data.
+        if (pieces[i].data())
+            groups[i] = fromUtf8(std::string(pieces[i].data(), pieces[i].size()));
     }
     return Matched;
 }
@@ -90,11 +113,8 @@ UntrustedRegex::Outcome UntrustedRegex::search(const std::wstring& subject) cons
     const Outcome ready = narrowSubject(subject, narrow);
     if (ready != Matched)
         return ready;
-    try {
-        return boost::regex_search(narrow, compiled_->expression, boost::match_default) ? Matched : NotMatched;
-    } catch (const std::exception&) {
-        return TooComplex;
-    }
+    return compiled_->expression.Match(narrow, 0, narrow.size(), RE2::UNANCHORED, nullptr, 0) ? Matched
+                                                                                             : NotMatched;
 }
 
 } // namespace tesvara

@@ -1,12 +1,15 @@
 #pragma once
 
-// A regular expression that comes from an outside document (a quick-view
-// document's image pattern). It is matched like Regex: ECMAScript syntax,
-// case-sensitive, against the UTF-8 form of the whole text, `.` matching a
-// line break, the C locale's classes. Unlike Regex it may have been written
-// to hurt: the pattern and each subject are capped in length, and the engine
-// gives up once a match costs more than a bound set by those lengths, so a
-// hostile pattern ends in a refusal rather than hanging the thread.
+// A regular expression that comes from outside: a quick-view document's image
+// pattern, the event server's address filters. It is matched like Regex:
+// Perl syntax, case-sensitive, against the UTF-8 form of the text, `.`
+// matching a line break, `^` and `$` at line breaks too, the C locale's classes.
+// Unlike Regex it may have been written to hurt, so it runs on an automaton
+// engine that never backtracks: a match costs time in proportion to the
+// subject's length times the size of the compiled program, and that program
+// is held within a fixed memory budget. A pattern the engine cannot take
+// (back-references, look-around, a program over the budget) is refused when
+// it is compiled; nothing is refused halfway through a match.
 //
 // A compiled expression is only read by matching, so one expression may serve
 // several threads at once.
@@ -21,7 +24,8 @@ namespace tesvara {
 
 class UntrustedRegex {
 public:
-    // Longer patterns are refused at compile time.
+    // Longer patterns are refused at compile time: no real one comes near,
+    // and a pattern is written to logs and to cached configurations.
     static const size_t maxPatternLength = 256;
     // Longer subjects are not matched.
     static const size_t maxSubjectLength = 2048;
@@ -31,20 +35,21 @@ public:
         NotMatched,
         // The subject is longer than maxSubjectLength; nothing was tried.
         SubjectTooLong,
-        // The match went past the engine's complexity bound (or its memory
-        // bound); the pattern should not be trusted with further subjects.
-        TooComplex,
     };
 
     UntrustedRegex();
     ~UntrustedRegex();
 
     // False when the pattern is empty, longer than maxPatternLength (in code
-    // points) or does not compile; the expression then matches nothing.
+    // points), not of the engine's syntax, or too large a program; the
+    // expression then matches nothing.
     bool compile(const std::wstring& pattern);
     bool isValid() const;
     // The number of capture groups.
     unsigned groupCount() const;
+    // The size of the compiled program (0 when none): a match does at most
+    // about this much work for each byte of its subject.
+    size_t programSize() const;
 
     // Matches the whole subject. On Matched, `groups` holds groupCount() + 1
     // texts: the whole match, then group 1, 2 ...; a group that took no part

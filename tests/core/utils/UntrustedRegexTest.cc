@@ -1,5 +1,7 @@
-// test-labels: feeds-syndication
+// test-labels: feeds-syndication hostile-input-3
 #include "core/utils/UntrustedRegex.h"
+
+#include "core/utils/TextUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@ TEST(UntrustedRegex, MatchesTheWholeTextLikeRegex)
         {L"A", L"a", false},
         {L"(.*)-small\\.jpg", L"http://h/p-small.jpg", true},
         {L"(.*)-small\\.jpg", L"http://h/p-small.png", false},
+        {L"a$\n^b", L"a\nb", true}, // anchors at line breaks
+        {L"[[:alpha:]]\\d\\s", L"x1 ", true},
     };
     for (const auto& c : cases) {
         UntrustedRegex expression;
@@ -45,9 +49,16 @@ TEST(UntrustedRegex, GivesEveryGroupAndEmptyTextForGroupsThatTookNoPart)
 TEST(UntrustedRegex, RefusesLongPatternsAndSubjects)
 {
     UntrustedRegex expression;
-    EXPECT_FALSE(expression.compile(L""));
-    EXPECT_FALSE(expression.compile(L"(unclosed"));
-    EXPECT_FALSE(expression.isValid());
+    // Empty, malformed, what only a backtracking engine can run, and a short
+    // pattern whose program is too large.
+    for (const wchar_t* pattern : {L"", L"(unclosed", L"(a)\\1", L"a(?=b)", L"a(?!b)", L"(?<=a)b", L"a{1001}",
+                                   L".{1000}.{1000}.{1000}.{1000}.{1000}.{1000}"}) {
+        EXPECT_FALSE(expression.compile(pattern)) << pattern;
+        EXPECT_FALSE(expression.isValid());
+        EXPECT_EQ(expression.programSize(), 0u);
+    }
+    ASSERT_TRUE(expression.compile(L".{1000}"));
+    EXPECT_GT(expression.programSize(), 1000u);
     EXPECT_FALSE(expression.compile(std::wstring(UntrustedRegex::maxPatternLength + 1, L'a')));
     ASSERT_TRUE(expression.compile(std::wstring(UntrustedRegex::maxPatternLength - 2, L'a') + L".*"));
 
@@ -62,17 +73,46 @@ TEST(UntrustedRegex, RefusesLongPatternsAndSubjects)
     EXPECT_EQ(none.match(L"x", groups), UntrustedRegex::NotMatched);
 }
 
-TEST(UntrustedRegex, PathologicalPatternsStopAtTheComplexityBound)
+TEST(UntrustedRegex, PatternsThatBacktrackForeverAnswerInLinearTime)
 {
-    // Nested quantifiers that backtrack exponentially on a subject that
-    // almost matches: each ends in a refusal rather than a hang.
-    const wchar_t* const patterns[] = {L"(a*)*b", L"(a|aa)+b", L"(a|a)*b", L"((a+)+)+b", L"(.*a){20}b"};
-    const std::wstring subject(UntrustedRegex::maxSubjectLength, L'a');
-    for (const wchar_t* pattern : patterns) {
+    // Nested quantifiers that a backtracking engine takes exponential time
+    // over on a subject that almost matches, in ASCII and in four-byte
+    // characters (each four units to the engine), against the longest
+    // subject: each gives its answer, whichever way it goes.
+    const std::wstring four = L"\U00020000";
+    const std::wstring other = L"\U00020001";
+    std::wstring nested; // (X*)* 49 times, then Y: 246 characters
+    for (int i = 0; i < 49; ++i)
+        nested += L"(" + four + L"*)*";
+    nested += other;
+    const std::wstring longestAs(UntrustedRegex::maxSubjectLength, L'a');
+    std::wstring longestFours;
+    for (size_t i = 0; i < UntrustedRegex::maxSubjectLength; ++i)
+        longestFours += four;
+    const struct {
+        std::wstring pattern;
+        std::wstring almost; // does not match
+        std::wstring ending; // the last character made to match
+    } cases[] = {
+        {L"(a*)*b", longestAs, L"b"},
+        {L"(a|aa)+b", longestAs, L"b"},
+        {L"(a|a)*b", longestAs, L"b"},
+        {L"((a+)+)+b", longestAs, L"b"},
+        {L"(.*a){20}b", longestAs, L"b"},
+        {L"(" + four + L"|" + four + four + L")+" + other, longestFours, other},
+        {nested, longestFours, other},
+    };
+    for (const auto& c : cases) {
         UntrustedRegex expression;
-        ASSERT_TRUE(expression.compile(pattern)) << pattern;
+        ASSERT_TRUE(expression.compile(c.pattern)) << toUtf8(c.pattern);
         std::vector<std::wstring> groups;
-        EXPECT_EQ(expression.match(subject, groups), UntrustedRegex::TooComplex) << pattern;
+        EXPECT_EQ(expression.match(c.almost, groups), UntrustedRegex::NotMatched) << toUtf8(c.pattern);
         EXPECT_TRUE(groups.empty());
+        EXPECT_EQ(expression.search(c.almost), UntrustedRegex::NotMatched) << toUtf8(c.pattern);
+
+        const std::wstring matching = c.almost.substr(0, c.almost.size() - 1) + c.ending;
+        ASSERT_EQ(expression.match(matching, groups), UntrustedRegex::Matched) << toUtf8(c.pattern);
+        EXPECT_EQ(groups[0], matching);
+        EXPECT_EQ(expression.search(matching), UntrustedRegex::Matched) << toUtf8(c.pattern);
     }
 }

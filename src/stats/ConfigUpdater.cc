@@ -75,6 +75,7 @@ void ConfigUpdater::update()
 void ConfigUpdater::onSuccess(const boost::shared_ptr<DomNode>& root, const std::wstring& text,
                               const std::vector<char>&)
 {
+    EmConfig* config = EmConfig::instance();
     if (loadingFromCache_) {
         std::wstring hash;
         Storage::getInstance()->getValue(L"Prefs", kGroup, L"XmlFileHash", hash);
@@ -82,13 +83,17 @@ void ConfigUpdater::onSuccess(const boost::shared_ptr<DomNode>& root, const std:
             onFailure(text);
             return;
         }
-    } else {
-        std::ostringstream loadTime;
-        loadTime << std::setprecision(17) << currentTimeSeconds();
-        storeCacheKeys(cachePath_, sha256Hex(text), fromUtf8(loadTime.str()));
-        writeTextFile(cachePath_, text);
+        config->parse(root);
+        return;
     }
-    EmConfig::instance()->parse(root);
+    // The cache holds what was kept of the reply, so that a filter refused
+    // once is not read again at every start.
+    config->parse(root);
+    const std::wstring kept = config->serialize();
+    std::ostringstream loadTime;
+    loadTime << std::setprecision(17) << currentTimeSeconds();
+    storeCacheKeys(cachePath_, sha256Hex(kept), fromUtf8(loadTime.str()));
+    writeTextFile(cachePath_, kept);
 }
 
 void ConfigUpdater::onFailure(const std::wstring&)

@@ -7,10 +7,12 @@
 namespace tesvara {
 
 // Fetches the activity stream's configuration from the event server and keeps
-// it in the data folder as "emConfig.xml", guarded by its digest in the
-// preferences (group "EmConfig"), so that it holds across restarts. A cached
-// file is read at construction; the server is asked once a minute whether
-// the configuration expired, and only while the viewer is hidden.
+// what was kept of it (EmConfig::serialize) in the data folder as
+// "emConfig.xml", guarded by its digest in the preferences (group
+// "EmConfig"), so that it holds across restarts. A cached file is read at
+// construction, under the same rules as a reply; the server is asked once a
+// minute whether the configuration expired, and only while the viewer is
+// hidden.
 // Program's thread only.
 class ConfigUpdater : public BaseUpdater {
 public:

@@ -1,8 +1,10 @@
 #include "stats/EmConfig.h"
 
 #include "core/utils/DomNode.h"
+#include "core/utils/HtmlText.h"
 #include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
+#include "core/utils/XmlWriter.h"
 #include "core/utils/logging/LogStatement.h"
 
 #include <boost/lexical_cast.hpp>
@@ -10,7 +12,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <locale>
+#include <map>
 #include <random>
+#include <sstream>
 
 namespace tesvara {
 
@@ -42,6 +48,35 @@ const Entry* choose(const std::vector<std::unique_ptr<Entry>>& entries, int draw
             return entry.get();
     }
     return nullptr;
+}
+
+// Digits enough to read back as the same float.
+std::wstring numberText(float value)
+{
+    std::wostringstream text;
+    text.imbue(std::locale::classic());
+    text.precision(std::numeric_limits<float>::max_digits10);
+    text << value;
+    return text.str();
+}
+
+std::wstring switchText(bool on)
+{
+    return on ? L"true" : L"false";
+}
+
+// Escaped for an attribute value or element text; tabs and line breaks as
+// references, so that the parser reads them back rather than spaces.
+std::wstring escapeForXml(const std::wstring& text)
+{
+    std::wstring out;
+    for (wchar_t c : xmlEscape(text)) {
+        if (c == L'\t' || c == L'\n' || c == L'\r')
+            out += L"&#" + std::to_wstring(static_cast<int>(c)) + L";";
+        else
+            out.push_back(c);
+    }
+    return out;
 }
 
 } // namespace
@@ -87,13 +122,26 @@ void EmConfig::parse(const boost::shared_ptr<DomNode>& root)
         readNumber(buffering, L"maxEvents", maxEvents_);
         readNumber(buffering, L"maxDelay", maxDelay_);
     }
-    for (const boost::shared_ptr<DomNode>& element : root->getElementsByTagName(L"uriFilter")) {
+    const std::vector<boost::shared_ptr<DomNode>> elements = root->getElementsByTagName(L"uriFilter");
+    if (elements.size() > maxFilters) {
+        TLOG_ERROR << "EmConfig: " << elements.size() << " uriFilters; those after the first " << maxFilters
+                   << " dropped";
+    }
+    size_t programTotal = 0;
+    for (size_t i = 0; i < elements.size() && i < maxFilters; ++i) {
+        const boost::shared_ptr<DomNode>& element = elements[i];
         const std::wstring regex = element->getAttribute(L"regex");
         UntrustedRegex expression;
         if (!expression.compile(regex)) {
             TLOG_ERROR << "EmConfig: uriFilter regex \"" << regex << "\" dropped: it does not compile or is too long";
             continue;
         }
+        if (expression.programSize() > maxProgramTotal - programTotal) {
+            TLOG_ERROR << "EmConfig: uriFilter regex \"" << regex
+                       << "\" dropped: the filters together are too complex";
+            continue;
+        }
+        programTotal += expression.programSize();
         std::unique_ptr<UriFilter> filter(new UriFilter(regex, expression));
         for (const boost::shared_ptr<DomNode>& item : element->getElementsByTagName(L"logSampling")) {
             std::unique_ptr<LogSampling> sampling(new LogSampling);
@@ -111,6 +159,30 @@ void EmConfig::parse(const boost::shared_ptr<DomNode>& root)
         }
         filters_.push_back(std::move(filter));
     }
+}
+
+std::wstring EmConfig::serialize() const
+{
+    XmlWriter writer(true, 0);
+    writer.writeDeclaration();
+    writer.startElementWithAttributes("emConfig", {{L"duration", numberText(duration_)}});
+    writer.writeCStringElement("cookie", toUtf8(escapeForXml(cookie_)).c_str());
+    writer.writeEmptyElement("logBufferingParams",
+                             {{L"maxEvents", std::to_wstring(maxEvents_)}, {L"maxDelay", numberText(maxDelay_)}});
+    for (const std::unique_ptr<UriFilter>& filter : filters_) {
+        writer.startElementWithAttributes("uriFilter", {{L"regex", escapeForXml(filter->regex())}});
+        for (const std::unique_ptr<LogSampling>& sampling : filter->logSamplings)
+            writer.writeEmptyElement("logSampling", {{L"percent", numberText(sampling->percent)},
+                                                     {L"adEvents", switchText(sampling->adEvents)},
+                                                     {L"contentEvents", switchText(sampling->contentEvents)},
+                                                     {L"wallEvents", switchText(sampling->wallEvents)}});
+        for (const std::unique_ptr<EveryNColumns>& everyN : filter->everyNColumns)
+            writer.writeEmptyElement("everyNColumns",
+                                     {{L"percent", numberText(everyN->percent)}, {L"n", std::to_wstring(everyN->n)}});
+        writer.endElement();
+    }
+    writer.endElement();
+    return writer.getWideString();
 }
 
 void EmConfig::clearSampling()

@@ -54,12 +54,26 @@ public:
     EmConfig(const EmConfig&) = delete;
     EmConfig& operator=(const EmConfig&) = delete;
 
+    // At most this many `uriFilter` elements of one document are read: a
+    // configuration holds one filter for each family of feeds the server
+    // samples apart, tens at the most.
+    static constexpr size_t maxFilters = 100;
+    // The compiled programs of the filters kept from one document stay
+    // within this many instructions together (a long real pattern compiles
+    // to a few hundred), so that a feed change matches the address against
+    // them all in a bounded time.
+    static constexpr size_t maxProgramTotal = 10000;
+
     // Replaces the whole configuration with the document's (an empty root
     // clears it). The expressions come from a server and run in the
     // linear-time engine of UntrustedRegex; a filter whose expression it
-    // refuses is logged and left out.
+    // refuses, one past maxFilters, and one that would take the programs
+    // past maxProgramTotal are logged and left out.
     void parse(const boost::shared_ptr<DomNode>& root);
     void clearFilters();
+    // The configuration as a document that parse reads back to the same
+    // configuration: what was kept of the document it was read from.
+    std::wstring serialize() const;
 
     // A new feed is shown: chooses its sampling and every-n entries.
     void decideSampling(const std::wstring& feedUrl);

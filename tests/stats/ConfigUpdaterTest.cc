@@ -1,4 +1,4 @@
-// test-labels: stats-net
+// test-labels: stats-net hostile-input-3
 #include "stats/ConfigUpdater.h"
 
 #include "core/utils/AppData.h"
@@ -112,9 +112,10 @@ TEST_F(ConfigUpdaterTest, WithoutCacheTheFirstHiddenTickDownloads)
     EXPECT_EQ(EmConfig::instance()->cookie(), L"k");
     EXPECT_EQ(EmConfig::instance()->filters().size(), 1u);
     EXPECT_EQ(pref(L"XmlFile"), cachePath());
-    EXPECT_EQ(pref(L"XmlFileHash"), sha256Hex(fromUtf8(kConfig)));
+    const std::string cached = fileText(cachePath());
+    EXPECT_EQ(fromUtf8(cached), EmConfig::instance()->serialize()) << "the cache holds what was kept";
+    EXPECT_EQ(pref(L"XmlFileHash"), sha256Hex(fromUtf8(cached)));
     EXPECT_EQ(std::stod(toUtf8(pref(L"LoadTime"))), kStart + 180);
-    EXPECT_EQ(fileText(cachePath()), kConfig);
 
     // Valid for a day from the download: nothing before it ends, one GET at
     // the first hidden tick after.
@@ -209,4 +210,48 @@ TEST_F(ConfigUpdaterTest, AFailureClearsTheConfigurationAndRetriesAtTheNextHidde
         EXPECT_EQ(gets(), 1) << "no hourly limit after a failure";
         EXPECT_EQ(EmConfig::instance()->cookie(), L"k");
     }
+}
+
+TEST_F(ConfigUpdaterTest, RefusedAndSurplusFiltersNeverReachTheCache)
+{
+    // A reply of a thousand and two filters, two of them refused.
+    std::string reply = "<emConfig duration=\"86400\"><cookie>k</cookie>"
+                        "<uriFilter regex=\"(a)\\1\"><logSampling percent=\"100\"/></uriFilter>"
+                        "<uriFilter regex=\"x(?!y)\"><logSampling percent=\"100\"/></uriFilter>";
+    for (int i = 0; i < 1000; ++i)
+        reply += "<uriFilter regex=\"/" + std::to_string(i) + "/\"><logSampling percent=\"100\"/></uriFilter>";
+    reply += "</emConfig>";
+    const auto filtersIn = [](const std::string& text) {
+        size_t count = 0;
+        for (size_t at = text.find("<uriFilter "); at != std::string::npos; at = text.find("<uriFilter ", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t kept = EmConfig::maxFilters - 2;
+
+    std::remove(toUtf8(cachePath()).c_str());
+    server.setConfig(reply);
+    make();
+    run(60);
+    ASSERT_EQ(gets(), 1);
+    ASSERT_EQ(EmConfig::instance()->filters().size(), kept);
+    const std::string cached = fileText(cachePath());
+    EXPECT_EQ(filtersIn(cached), kept);
+    EXPECT_EQ(cached.find("(a)"), std::string::npos);
+    EXPECT_EQ(cached.find("x(?!y)"), std::string::npos);
+
+    // The next start reads the cache to the same configuration.
+    const std::wstring installed = EmConfig::instance()->serialize();
+    EmConfig::instance()->parse(boost::shared_ptr<DomNode>());
+    make();
+    EXPECT_EQ(gets(), 1) << "the cache is read, not the server";
+    EXPECT_EQ(EmConfig::instance()->serialize(), installed);
+
+    // A cache written before, holding the whole reply, is read under the
+    // same rules.
+    ASSERT_TRUE(writeTextFile(cachePath(), fromUtf8(reply)));
+    Storage::getInstance()->setValue(L"Prefs", L"EmConfig", L"XmlFileHash", sha256Hex(fromUtf8(reply)));
+    EmConfig::instance()->parse(boost::shared_ptr<DomNode>());
+    make();
+    EXPECT_EQ(EmConfig::instance()->serialize(), installed);
 }

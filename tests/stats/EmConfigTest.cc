@@ -236,6 +236,86 @@ TEST(EmConfig, PatternsThatBacktrackForMinutesAnswerAndStay)
     }
 }
 
+TEST(EmConfig, OneDocumentKeepsABoundedNumberOfFiltersAndProgram)
+{
+    // A thousand filters: the first hundred are read, in order.
+    std::string xml = "<c>";
+    for (int i = 0; i < 1000; ++i)
+        xml += "<uriFilter regex='/" + std::to_string(i) + "/'><logSampling percent='100'/></uriFilter>";
+    EmConfig config;
+    config.parse(rootOf(xml + "</c>"));
+    ASSERT_EQ(config.filters().size(), EmConfig::maxFilters);
+    EXPECT_EQ(config.filters().front()->regex(), L"/0/");
+    EXPECT_EQ(config.filters().back()->regex(), L"/" + std::to_wstring(EmConfig::maxFilters - 1) + L"/");
+    config.decideSampling(L"http://h/99/feed");
+    EXPECT_TRUE(config.currentSampling());
+    config.decideSampling(L"http://h/100/feed");
+    EXPECT_FALSE(config.currentSampling());
+
+    // Large programs are kept while they fit together; a small filter after
+    // them still fits.
+    const std::wstring large = L"[^#]{900}#";
+    UntrustedRegex expression;
+    ASSERT_TRUE(expression.compile(large));
+    const size_t fitting = EmConfig::maxProgramTotal / expression.programSize();
+    ASSERT_LT(fitting, 30u);
+    xml = "<c>";
+    for (int i = 0; i < 30; ++i)
+        xml += "<uriFilter regex='" + toUtf8(large) + "'><logSampling percent='100'/></uriFilter>";
+    xml += "<uriFilter regex='feed'><logSampling percent='100'/></uriFilter></c>";
+    config.parse(rootOf(xml));
+    ASSERT_EQ(config.filters().size(), fitting + 1);
+    EXPECT_EQ(config.filters().back()->regex(), L"feed");
+    Draws draws;
+    config.setDrawsForTesting(boost::ref(draws));
+    config.decideSampling(L"http://h/" + std::wstring(UntrustedRegex::maxSubjectLength - 20, L'x') + L"#");
+    EXPECT_EQ(draws.taken, static_cast<int>(2 * fitting));
+}
+
+TEST(EmConfig, TheSerializedConfigurationReadsBackAsItWas)
+{
+    // Text to escape, numbers to keep to the last digit, tabs and line breaks
+    // that an attribute would otherwise read as spaces, and filters refused.
+    const char* xml = "<any duration='0.1'><cookie>a&amp;b &lt;\"c\"&gt;&#13;d</cookie>"
+                      "<logBufferingParams maxEvents='-3' maxDelay='2.5e10'/>"
+                      "<uriFilter regex='^http://a\\.&amp;[&lt;&gt;]&#9;&#10;&#13;&apos;\"'>"
+                      "<logSampling percent='33.3' adEvents='TRUE'/><logSampling percent='x' contentEvents='true'/>"
+                      "<everyNColumns percent='100' n='7'/></uriFilter>"
+                      "<uriFilter regex='(refused'><logSampling percent='100'/></uriFilter>"
+                      "<uriFilter regex='(?=refused)'><logSampling percent='100'/></uriFilter>"
+                      "<uriFilter regex='\xE2\x82\xAC'><uriFilter regex='inner'/>"
+                      "<logSampling percent='50' wallEvents='true'/></uriFilter></any>";
+    EmConfig config;
+    config.parse(rootOf(xml));
+    ASSERT_EQ(config.filters().size(), 3u);
+    const std::wstring text = config.serialize();
+    EXPECT_EQ(text.find(L"refused"), std::wstring::npos);
+
+    EmConfig again;
+    again.parse(rootOf(toUtf8(text)));
+    EXPECT_EQ(again.serialize(), text);
+    EXPECT_EQ(again.duration(), 0.1f);
+    EXPECT_EQ(again.cookie(), L"a&b <\"c\">\rd");
+    EXPECT_EQ(again.maxEvents(), -3);
+    EXPECT_EQ(again.maxDelay(), 2.5e10f);
+    ASSERT_EQ(again.filters().size(), 3u);
+    EXPECT_EQ(again.filters()[0]->regex(), L"^http://a\\.&[<>]\t\n\r'\"");
+    ASSERT_EQ(again.filters()[0]->logSamplings.size(), 2u);
+    EXPECT_EQ(again.filters()[0]->logSamplings[0]->percent, 33.3f);
+    EXPECT_TRUE(again.filters()[0]->logSamplings[0]->adEvents);
+    EXPECT_FALSE(again.filters()[0]->logSamplings[0]->contentEvents);
+    EXPECT_EQ(again.filters()[0]->logSamplings[1]->percent, 0);
+    EXPECT_TRUE(again.filters()[0]->logSamplings[1]->contentEvents);
+    ASSERT_EQ(again.filters()[0]->everyNColumns.size(), 1u);
+    EXPECT_EQ(again.filters()[0]->everyNColumns[0]->n, 7);
+    // A filter inside another lends the outer one its entries, as read.
+    EXPECT_EQ(again.filters()[1]->regex(), L"\u20AC");
+    ASSERT_EQ(again.filters()[1]->logSamplings.size(), 1u);
+    EXPECT_TRUE(again.filters()[1]->logSamplings[0]->wallEvents);
+    EXPECT_EQ(again.filters()[2]->regex(), L"inner");
+    EXPECT_TRUE(again.filters()[2]->logSamplings.empty());
+}
+
 TEST(EmConfig, TheGeneratorIsSeededOnceNotAtEachFeed)
 {
     const char* xml = "<c><uriFilter regex='.'><logSampling percent='50'/><logSampling percent='50'/></uriFilter></c>";

@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <vector>
 
 namespace tesvara::shim {
 
 namespace {
 
 const char kUtf8[] = "UTF-8";
+// The web's Big5, read by big5ToUtf8 rather than by iconv's table of that
+// name.
+const char kBig5[] = "BIG5";
 const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
 
 bool isXmlSpace(char c)
@@ -59,12 +63,181 @@ private:
     iconv_t cd_;
 };
 
+// Big5 as the web reads it: the union of the two tables iconv has. A
+// two-byte code reads as Windows code page 950 reads it where that gives a
+// real character (the euro sign, the full-width slashes, the numerals 十
+// and 卅 ...), else as Big5 with the Hong Kong extension reads it (Cyrillic,
+// kana, the Hong Kong characters), else as the private-use character code
+// page 950 gives it.
+class Big5Table {
+public:
+    // Null when iconv lacks one of the tables.
+    static const Big5Table* instance()
+    {
+        static const Big5Table table;
+        return table.complete_ ? &table : nullptr;
+    }
+
+    // The UTF-8 of a lead and a trail byte, or an empty view when neither
+    // table reads the code (or the bytes cannot be a lead and a trail).
+    std::string_view find(unsigned char lead, unsigned char trail) const
+    {
+        const int column = trailColumn(trail);
+        if (lead < kFirstLead || lead > kLastLead || column < 0)
+            return std::string_view();
+        const Entry& entry = entries_[(lead - kFirstLead) * kTrails + static_cast<size_t>(column)];
+        return std::string_view(entry.utf8, entry.length);
+    }
+
+private:
+    static constexpr unsigned char kFirstLead = 0x81;
+    static constexpr unsigned char kLastLead = 0xFE;
+    static constexpr size_t kTrails = 0x7F - 0x40 + 0xFF - 0xA1;
+
+    // At most two characters: the Hong Kong rows spell four letters with a
+    // combining mark.
+    struct Entry {
+        unsigned char length = 0;
+        char utf8[8];
+    };
+
+    static int trailColumn(unsigned char trail)
+    {
+        if (trail >= 0x40 && trail <= 0x7E)
+            return trail - 0x40;
+        if (trail >= 0xA1 && trail <= 0xFE)
+            return 0x7F - 0x40 + trail - 0xA1;
+        return -1;
+    }
+
+    static bool isPrivateUse(char32_t c) { return (c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000; }
+
+    // The characters one table gives for the code; empty when it has none.
+    static std::u32string decode(const Converter& converter, unsigned char lead, unsigned char trail)
+    {
+        iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
+        char input[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        unsigned char output[16];
+        char* in = input;
+        size_t inLeft = sizeof input;
+        char* out = reinterpret_cast<char*>(output);
+        size_t outLeft = sizeof output;
+        if (iconv(converter.get(), &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+            return std::u32string();
+        // A decoder that holds a character back gives it now.
+        iconv(converter.get(), nullptr, nullptr, &out, &outLeft);
+        std::u32string characters;
+        for (const unsigned char* c = output; c + 4 <= reinterpret_cast<unsigned char*>(out); c += 4)
+            characters.push_back(static_cast<char32_t>(c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24));
+        return characters;
+    }
+
+    static void appendUtf8(char32_t c, std::string& out)
+    {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    Big5Table() : entries_(size_t(kLastLead - kFirstLead + 1) * kTrails)
+    {
+        const Converter windows("UTF-32LE", "CP950");
+        const Converter hongKong("UTF-32LE", "BIG5-HKSCS");
+        complete_ = windows.ok() && hongKong.ok();
+        if (!complete_)
+            return;
+        const auto real = [](const std::u32string& characters) {
+            return !characters.empty() && !isPrivateUse(characters[0]);
+        };
+        for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                const int column = trailColumn(static_cast<unsigned char>(trail));
+                if (column < 0)
+                    continue;
+                std::u32string characters
+                    = decode(windows, static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+                if (!real(characters)) {
+                    const std::u32string extension
+                        = decode(hongKong, static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+                    if (real(extension) || characters.empty())
+                        characters = extension;
+                }
+                std::string utf8;
+                for (char32_t c : characters)
+                    appendUtf8(c, utf8);
+                Entry& entry = entries_[(lead - kFirstLead) * kTrails + static_cast<size_t>(column)];
+                if (utf8.size() <= sizeof entry.utf8) {
+                    std::copy(utf8.begin(), utf8.end(), entry.utf8);
+                    entry.length = static_cast<unsigned char>(utf8.size());
+                }
+            }
+        }
+    }
+
+    std::vector<Entry> entries_;
+    bool complete_ = false;
+};
+
+// Big5 bytes as UTF-8, each code neither table reads as one U+FFFD. After a
+// bad code the reading resumes at its second byte when that is ASCII, so
+// that the code never swallows the character after it; a byte that cannot
+// begin a code is bad on its own. False when iconv lacks a table.
+bool big5ToUtf8(std::string_view bytes, std::string& out)
+{
+    const Big5Table* table = Big5Table::instance();
+    if (!table)
+        return false;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    size_t at = 0;
+    while (at < size) {
+        const unsigned char lead = p[at];
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++at;
+            continue;
+        }
+        // Both tables read 0x80 alone as U+0080.
+        if (lead == 0x80) {
+            out += "\xC2\x80";
+            ++at;
+            continue;
+        }
+        if (lead == 0xFF || at + 1 == size) {
+            out += kReplacement;
+            ++at;
+            continue;
+        }
+        const unsigned char trail = p[at + 1];
+        const std::string_view character = table->find(lead, trail);
+        if (!character.empty()) {
+            out += character;
+            at += 2;
+            continue;
+        }
+        out += kReplacement;
+        at += trail < 0x80 ? 1 : 2;
+    }
+    return true;
+}
+
 // Labels that documents give for an encoding whose common superset they
-// really use: windows-1252 for Latin-1 and ASCII, and the Windows code pages
-// for Shift_JIS, EUC-KR and GB2312, and Big5 with the Hong Kong extension
-// (whose rows the web's Big5 decodes to Cyrillic, symbols and more, where
-// plain Big5 leaves private-use characters). Text valid in the label's own
-// encoding reads the same.
+// really use: windows-1252 for Latin-1 and ASCII, the Windows code pages for
+// Shift_JIS, EUC-KR and GB2312, and the web's Big5 (big5ToUtf8) for every
+// Big5 label. Text valid in the label's own encoding reads the same.
 std::string supersetOf(const std::string& upper)
 {
     static const struct {
@@ -78,8 +251,8 @@ std::string supersetOf(const std::string& upper)
         {"X-SJIS", "CP932"},            {"WINDOWS-31J", "CP932"},      {"EUC-KR", "CP949"},
         {"KS_C_5601-1987", "CP949"},    {"WINDOWS-949", "CP949"},      {"GB2312", "GB18030"},
         {"GBK", "GB18030"},             {"X-GBK", "GB18030"},          {"EUC-CN", "GB18030"},
-        {"CP936", "GB18030"},           {"BIG5", "BIG5-HKSCS"},        {"BIG5-HKSCS", "BIG5-HKSCS"},
-        {"CN-BIG5", "BIG5-HKSCS"},      {"CSBIG5", "BIG5-HKSCS"},      {"X-X-BIG5", "BIG5-HKSCS"},
+        {"CP936", "GB18030"},           {"BIG5", kBig5},               {"BIG5-HKSCS", kBig5},
+        {"CN-BIG5", kBig5},             {"CSBIG5", kBig5},             {"X-X-BIG5", kBig5},
     };
     for (const auto& entry : supersets)
         if (upper == entry.label)
@@ -264,6 +437,8 @@ std::string_view XmlEncoding::toUtf8(std::string_view bytes, std::string& out, s
     if (choice.name == kUtf8 && isValidUtf8(bytes))
         return bytes;
     out.clear();
+    if (choice.name == kBig5)
+        return big5ToUtf8(bytes, out) ? std::string_view(out) : std::string_view();
     Converter converter(kUtf8, choice.name.c_str());
     if (!converter.ok())
         return std::string_view();

@@ -5,7 +5,8 @@
 // characters (UTF-16 and UTF-32 without a mark); the encoding its XML
 // declaration names; the charset the HTTP response names when the document
 // declares none; UTF-8 otherwise. Decoding goes through iconv, so every
-// encoding the system's iconv knows reads; bytes that are invalid in the
+// encoding the system's iconv knows reads (Big5 through the union of iconv's
+// two Big5 tables, as the web reads it); bytes that are invalid in the
 // chosen encoding become U+FFFD one by one, never a lost document.
 
 #include <string>
@@ -16,7 +17,8 @@ namespace tesvara::shim {
 class XmlEncoding {
 public:
     // The encoding the bytes are read in, as an iconv name ("UTF-8",
-    // "UTF-16LE", "WINDOWS-1252", ...), and how long its byte-order mark is.
+    // "UTF-16LE", "WINDOWS-1252", ...; "BIG5" for the web's Big5), and how
+    // long its byte-order mark is.
     struct Choice {
         std::string name;
         size_t byteOrderMarkLength = 0;

@@ -1,4 +1,4 @@
-// test-labels: documents-real-world hostile-input-2
+// test-labels: documents-real-world hostile-input-2 hostile-input-3
 // Which encoding an XML document's bytes are read in, and how bytes that are
 // invalid in it read.
 #include "platform/shim/xml/XmlEncoding.h"
@@ -38,7 +38,7 @@ TEST(XmlEncoding, MarkThenPatternThenDeclarationThenHttpCharset)
         {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r/>", "", "CP932", 0},
         {"<?xml version=\"1.0\" encoding=\"euc-kr\"?><r/>", "", "CP949", 0},
         {"<?xml version=\"1.0\" encoding=\"gb2312\"?><r/>", "", "GB18030", 0},
-        {"<?xml version=\"1.0\" encoding=\"Big5\"?><r/>", "", "BIG5-HKSCS", 0},
+        {"<?xml version=\"1.0\" encoding=\"Big5\"?><r/>", "", "BIG5", 0},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>", "windows-1252", "UTF-8", 0},
         // The response's charset counts when the document declares none, or
         // declares what cannot be right or is unknown.
@@ -96,12 +96,57 @@ TEST(XmlEncoding, InvalidBytesNeverLoseTheDocument)
 
 TEST(XmlEncoding, Big5ReadsAsTheWebReadsIt)
 {
-    // "Жизнь £" in the rows outside the common set: Cyrillic and the pound
-    // sign, not private-use or full-width characters.
+    // "Жизнь ￡": Cyrillic from the rows outside the common set, not
+    // private-use characters, and the pound sign of the common set as code
+    // page 950 reads it.
     const boost::shared_ptr<XmlDocument> document = XmlDocument::load(
         "<?xml version=\"1.0\" encoding=\"big5\"?><r>\xC7\xFA\xC8\x5E\xC8\x5D\xC8\x63\xC8\x72 \xA2\x47</r>");
     ASSERT_TRUE(document);
-    EXPECT_EQ(document->documentElement().text(), "\u0416\u0438\u0437\u043D\u044C \u00A3");
+    EXPECT_EQ(document->documentElement().text(), "\u0416\u0438\u0437\u043D\u044C \uFFE1");
+}
+
+TEST(XmlEncoding, Big5CodesReadAsCodePage950ThenTheHongKongRows)
+{
+    const std::string price = "\xBB\xF9\xAE\xE6 \xA3\xE1" "5"; // 價格 €5
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* utf8;
+    } cases[] = {
+        {"euro sign", "\xA3\xE1", "\u20AC"},
+        {"full-width macron", "\xA1\xC3", "\uFFE3"},
+        {"full-width slash", "\xA1\xFE", "\uFF0F"},
+        {"full-width backslash", "\xA2\x40", "\uFF3C"},
+        {"ten", "\xA2\xCC", "\u5341"},
+        {"thirty", "\xA2\xCE", "\u5345"},
+        {"both tables read it: code page 950's reading", "\xA1\x45", "\u2027"},
+        {"Hong Kong rows", "\xAD\xBB\xB4\xE4 \x9D\xF2", "\u9999\u6E2F \U000282E2"},
+        {"Cyrillic", "\xC7\xFA\xC8\x5E", "\u0416\u0438"},
+        {"private use in code page 950, a character in the Hong Kong rows", "\xC8\x7A", "\U000200CC"},
+        {"two characters for one code", "\x88\x62", "\u00CA\u0304"},
+        {"private use in code page 950 only", "\xC6\xCF", "\uF6DF"},
+        {"0x80 alone", "a\x80", "a\u0080"},
+        {"plain text", price, "\u50F9\u683C \u20AC5"},
+        // A bad code is one replacement character and takes nothing after it.
+        {"unread code, second byte not ASCII", "\x81\xA1" + price, "\uFFFD\u50F9\u683C \u20AC5"},
+        {"unread code, second byte ASCII", "\x81\x40" + price, "\uFFFD@\u50F9\u683C \u20AC5"},
+        {"first byte before a space", "\xA4 " + price, "\uFFFD \u50F9\u683C \u20AC5"},
+        {"second byte out of range", "\xA4\x80" + price, "\uFFFD\u50F9\u683C \u20AC5"},
+        {"0xFF", "\xFF" + price, "\uFFFD\u50F9\u683C \u20AC5"},
+        {"cut off at the end", price + "\xA4", "\u50F9\u683C \u20AC5\uFFFD"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XmlEncoding::toUtf8(c.bytes, "big5"), c.utf8) << c.name;
+
+    // Every Big5 label reads the same, declared or named by the response.
+    for (const char* label : {"big5", "BIG5", "cn-big5", "csBig5", "x-x-big5", "Big5-HKSCS"}) {
+        const std::string declared = std::string("<?xml version=\"1.0\" encoding=\"") + label + "\"?>";
+        EXPECT_EQ(XmlEncoding::choose(declared).name, "BIG5") << label;
+        EXPECT_EQ(XmlEncoding::toUtf8(declared + "\xA3\xE1"), declared + "\u20AC") << label;
+        const boost::shared_ptr<XmlDocument> document = XmlDocument::load("<r>" + price + "</r>", label);
+        ASSERT_TRUE(document) << label;
+        EXPECT_EQ(document->documentElement().text(), "\u50F9\u683C \u20AC5") << label;
+    }
 }
 
 TEST(XmlEncoding, WhiteSpaceBeforeTheDeclarationIsSkipped)

@@ -33,8 +33,8 @@ namespace {
 const int kPictureCount = 200;
 const int kPictureWidth = 1280;
 const int kPictureHeight = 960;
-// Columns beyond each side of the view whose cells keep their thumbnails.
-const int kMarginColumns = 14;
+// How far beyond the view a cell keeps its thumbnail.
+const float kKeepDistance = 25000.0f;
 
 class LocalFolderMemoryTest : public BitmapLoaderFixture {
 protected:
@@ -118,21 +118,17 @@ TEST_F(LocalFolderMemoryTest, ScrollingTwoHundredPicturesStaysWithinTheBound)
         scrollTo(-10.0f);
     }
 
-    // Back at the start, every cell in view has its thumbnail, decoded to
-    // fit its cell rather than at the picture's full size; cells far beyond
-    // the view (more than its margin of 14 columns) have let theirs go.
+    // Back at the start, the whole wall lies within the band kept around the
+    // view (the release beyond it is the wall's own test), so every cell
+    // holds its thumbnail, decoded to fit its cell rather than at the
+    // picture's full size.
+    const Rect last = h->wall.cells()[kPictureCount - 1]->frameRect();
+    ASSERT_LT(last.x + last.width, kKeepDistance);
     size_t thumbnailBytes = 0;
     for (int i = 0; i < kPictureCount; ++i) {
         WallCell* cell = h->wall.cells()[i];
         const BitmapRef& thumbnail = cell->thumbnail();
-        if (i < h->wall.visibleEnd()) {
-            ASSERT_TRUE(thumbnail) << "cell " << i << " is in view";
-        }
-        if (i >= h->wall.visibleEnd() + kMarginColumns * 3) {
-            ASSERT_FALSE(thumbnail) << "cell " << i << " lies far beyond the view";
-        }
-        if (!thumbnail)
-            continue;
+        ASSERT_TRUE(thumbnail) << "cell " << i;
         ASSERT_EQ(Bitmap::Loaded, thumbnail->state());
         ASSERT_TRUE(thumbnail->pixels());
         const Rect frame = cell->frameRect();

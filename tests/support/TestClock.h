@@ -7,6 +7,7 @@
 //   clock.step(0.5);                     // due timers post their callbacks
 //   queue.runUntilIdle();                // ... which run here
 
+#include "core/utils/PlatformServices.h"
 #include "platform/ie/ManualThreadQueue.h"
 #include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/time/SystemClock.h"
@@ -19,26 +20,17 @@ namespace tesvara::test {
 // The test clock for the life of the object (seconds since 1970).
 class TestClock {
 public:
-    explicit TestClock(double startSeconds = 1.0e9) : now_(startSeconds) { shim::setTestClock(startSeconds); }
+    explicit TestClock(double startSeconds = 1.0e9) { shim::setTestClock(startSeconds); }
     ~TestClock() { shim::clearTestClock(); }
     TestClock(const TestClock&) = delete;
     TestClock& operator=(const TestClock&) = delete;
 
     // Returns after the timers due by the new time have fired.
-    void step(double seconds)
-    {
-        now_ += seconds;
-        shim::stepTestClock(seconds);
-    }
-    void set(double seconds)
-    {
-        now_ = seconds;
-        shim::setTestClock(seconds);
-    }
-    double now() const { return now_; }
-
-private:
-    double now_;
+    void step(double seconds) { shim::stepTestClock(seconds); }
+    void set(double seconds) { shim::setTestClock(seconds); }
+    // The time the program reads: the clock counts in 100-ns ticks, so a sum
+    // of steps kept apart in a double would drift from it by the frame count.
+    double now() const { return currentTimeSeconds(); }
 };
 
 // Polls the condition every millisecond until it holds or a minute of real

@@ -334,6 +334,18 @@ size_t MoviePlayerAVC::queuedFramesForTesting()
     return frames_.size();
 }
 
+bool MoviePlayerAVC::pictureDecoderIdleForTesting()
+{
+    if (!hasVideo_)
+        return true;
+    {
+        boost::lock_guard<boost::mutex> lock(mutex_);
+        if (frames_.size() >= 2)
+            return true;
+    }
+    return videoQueue_.consumerWaits() || videoQueue_.isAborted();
+}
+
 size_t MoviePlayerAVC::pooledFramesForTesting()
 {
     boost::lock_guard<boost::mutex> lock(mutex_);

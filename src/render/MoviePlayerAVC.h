@@ -102,6 +102,10 @@ public:
     size_t frameAllocationsForTesting();
     // Pictures decoded and converted so far, whether shown or not.
     long picturesConvertedForTesting() const { return picturesConverted_; }
+    // Whether the picture decoder has done all it can with what has been
+    // read: it waits for a free slot in the frame queue or for a packet, or
+    // there is none. A test clock then moves on without outrunning it.
+    bool pictureDecoderIdleForTesting();
     double soundClockForTesting() { return soundClock(); }
     // Scales interleaved 16-bit samples, each product truncated toward 0.
     static void scaleSamples(int16_t* samples, size_t count, float volume);

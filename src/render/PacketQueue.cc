@@ -64,7 +64,9 @@ int PacketQueue::get(AVPacket** packet, bool block)
         }
         if (!block)
             return 0;
+        ++waiting_;
         arrived_.wait(lock);
+        --waiting_;
     }
 }
 
@@ -91,6 +93,12 @@ bool PacketQueue::isAborted()
 {
     boost::lock_guard<boost::mutex> lock(mutex_);
     return aborted_;
+}
+
+bool PacketQueue::consumerWaits()
+{
+    boost::lock_guard<boost::mutex> lock(mutex_);
+    return waiting_ > 0 && packets_.empty();
 }
 
 int64_t PacketQueue::byteCount()

@@ -37,6 +37,9 @@ public:
     // Wakes every waiter; gets answer -1 until the next flush.
     void abort();
     bool isAborted();
+    // Whether a consumer waits in a blocking get with nothing queued: it has
+    // taken all there was.
+    bool consumerWaits();
 
     // The data bytes queued.
     int64_t byteCount();
@@ -50,6 +53,8 @@ private:
     std::deque<AVPacket*> packets_;
     int64_t bytes_ = 0;
     bool aborted_ = false;
+    // Consumers blocked in get.
+    int waiting_ = 0;
 };
 
 } // namespace tesvara

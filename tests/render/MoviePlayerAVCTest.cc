@@ -39,7 +39,10 @@ public:
 };
 
 // A player driven the way the wall drives it: the program's queue runs, the
-// test clock moves on by 20 ms a turn and the due picture is taken.
+// test clock moves on by 20 ms a turn and the due picture is taken. The clock
+// moves only once the picture decoder has caught up with what has been read:
+// a decoder's thread that the machine serves late would otherwise see the
+// sound play to its end ahead of the pictures.
 class Playback {
 public:
     explicit Playback(const std::wstring& url) : player(MoviePlayerAVC::create(url))
@@ -59,6 +62,8 @@ public:
             queue.runPending();
             if (done())
                 return true;
+            if (!test::waitUntil([this] { return decoder()->pictureDecoderIdleForTesting(); }))
+                return false;
             clock.step(0.02);
             take();
             queue.waitForJobs(0.002);
@@ -73,6 +78,7 @@ public:
             frame->release();
         }
     }
+    MoviePlayerAVC* decoder() { return static_cast<MoviePlayerAVC*>(player); }
     void close()
     {
         player->close();

@@ -52,6 +52,7 @@ TEST(VideoMediaCellPlaybackTest, ShowsTheDarkBoxThenThePicturesAcrossASizeChange
         test::coverWindowInPixels(root, 64, 48);
 
         VideoMediaCell cell({clips.url("sizes.ts")});
+        ASSERT_NE(nullptr, cell.player);
         test::MediaListenerLog cellLog;
         cell.listener = &cellLog;
         cell.bounds = Rect(0, 0, 64, 48);
@@ -72,6 +73,12 @@ TEST(VideoMediaCellPlaybackTest, ShowsTheDarkBoxThenThePicturesAcrossASizeChange
         while (std::chrono::steady_clock::now() < deadline
                && std::find(cellLog.calls.begin(), cellLog.calls.end(), "finished 1") == cellLog.calls.end()) {
             queue.runPending();
+            // The clock moves only once the decoder has caught up, however
+            // late the machine serves its thread.
+            if (!test::waitUntil([&] {
+                    return static_cast<MoviePlayerAVC*>(cell.player)->pictureDecoderIdleForTesting();
+                }))
+                break;
             clock.step(0.02);
             window.requestRedraw();
             window.renderFrame();

@@ -1,7 +1,6 @@
 #include "core/utils/ConfigManager.h"
 
 #include "core/utils/DomDocument.h"
-#include "core/utils/HttpRequest.h"
 #include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/logging/LogManager.h"
@@ -61,25 +60,6 @@ double ConfigManager::getDouble(const std::wstring& domain, const std::wstring& 
     }
 }
 
-// Applies the configuration once its request has completed, whatever the
-// outcome, then goes away with the request.
-class ConfigManager::ConfigListener : public HttpRequest::Listener {
-public:
-    explicit ConfigListener(ConfigManager* manager) : manager_(manager) {}
-
-    void stateChanged(HttpRequest* request) override
-    {
-        if (request->state() != HttpRequest::Complete)
-            return;
-        manager_->applyConfig(request->responseDocument(false));
-        request->release();
-        delete this;
-    }
-
-private:
-    ConfigManager* manager_;
-};
-
 void ConfigManager::fetchConfig()
 {
     // The file beside the module.
@@ -91,18 +71,13 @@ void ConfigManager::fetchConfig()
 
 void ConfigManager::fetchConfigFile(const std::wstring& path)
 {
-    const std::wstring url = pathToUrl(path);
-    HttpRequest* request = url.empty() ? nullptr : HttpRequest::create(L"GET", url, true);
-    // Without a request the configuration stays empty and logging is never
-    // set up (the logger keeps a bounded backlog).
-    if (!request)
+    // Without an absolute path the configuration stays empty and logging is
+    // never set up (the logger keeps a bounded backlog).
+    if (path.empty() || path.front() != L'/')
         return;
-    ConfigListener* listener = new ConfigListener(this);
-    request->setListener(listener);
-    if (!request->start()) {
-        request->release();
-        delete listener;
-    }
+    // A local file, read there and then: whatever the start runs after this
+    // (the welcome report, the updaters, the pages) sees the configuration.
+    applyConfig(readXmlFile(path));
 }
 
 void ConfigManager::applyConfig(const boost::shared_ptr<DomDocument>& document)

@@ -11,8 +11,9 @@ namespace tesvara {
 class DomDocument;
 
 // The optional developer configuration "config.xml" beside the module:
-// domains of keys with text values, read once at start-up. Until it has been
-// read, and without the file, every reader gets its own default.
+// domains of keys with text values, read once, first thing at start-up.
+// Until it has been read, and without the file, every reader gets its own
+// default.
 //
 // The file's root element is "Tesvara"; each child element is a domain, and
 // each child of a domain a key whose text is the value. Names compare
@@ -32,10 +33,11 @@ public:
     // space included) gives the default.
     double getDouble(const std::wstring& domain, const std::wstring& key, double defaultValue);
 
-    // Starts reading "config.xml" from the module's folder; its completion
-    // applies it. Called once, first thing at start-up.
+    // Reads "config.xml" from the module's folder and applies it before it
+    // returns. Called once, first thing at start-up.
     void fetchConfig();
-    // The same from another file.
+    // The same from another file (an absolute path; nothing happens for any
+    // other). A missing or unreadable file is applied as no document.
     void fetchConfigFile(const std::wstring& path);
 
     // Replaces the configuration when the document's root is "Tesvara",
@@ -43,7 +45,6 @@ public:
     void applyConfig(const boost::shared_ptr<DomDocument>& document);
 
 private:
-    class ConfigListener;
     ConfigManager();
     boost::shared_ptr<const Domains> snapshot();
 

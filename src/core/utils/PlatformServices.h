@@ -7,11 +7,15 @@
 
 #include "core/utils/ThreadQueue.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <array>
 #include <string>
 #include <vector>
 
 namespace tesvara {
+
+class DomDocument;
 
 // Wall-clock seconds since 1970-01-01 UTC. Every clock read of the system goes
 // through here, so a test clock replaces them all.
@@ -53,6 +57,10 @@ bool listDirectory(const std::wstring& folder, std::vector<std::wstring>& paths)
 // The "file:" URL of an absolute path; empty when the path is not absolute or
 // the URL would exceed 2084 characters.
 std::wstring pathToUrl(const std::wstring& path);
+// Reads a local XML document of the program's own, there and then: a
+// regular file at an absolute path, parsed as downloaded XML is. Empty when
+// it cannot be read or does not parse.
+boost::shared_ptr<DomDocument> readXmlFile(const std::wstring& path);
 
 // The 16 bytes of a new random GUID, in its in-memory order.
 std::array<unsigned char, 16> createGuid();

@@ -1,8 +1,11 @@
 #include "platform/ie/CXmlDomDocument.h"
 
+#include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/logging/LogStatement.h"
 #include "platform/ie/CXmlDomNode.h"
+#include "platform/shim/net/LocalFile.h"
+#include "platform/shim/net/NetSession.h"
 #include "platform/shim/xml/XmlEncoding.h"
 
 namespace tesvara {
@@ -32,6 +35,16 @@ boost::shared_ptr<DomDocument> CXmlDomDocument::parse(const std::vector<char>& b
 }
 
 CXmlDomDocument::CXmlDomDocument(const shim::XmlNode& root) : root_(root) {}
+
+boost::shared_ptr<DomDocument> readXmlFile(const std::wstring& path)
+{
+    // Read as a "file:" request reads local files, with the same cap.
+    std::vector<char> body;
+    if (path.empty() || path.front() != L'/'
+        || !shim::readRegularFile(toUtf8(path), shim::NetSession::kMaxLocalFileBytes, body))
+        return boost::shared_ptr<DomDocument>();
+    return CXmlDomDocument::parse(body);
+}
 
 boost::shared_ptr<DomNode> CXmlDomDocument::documentElement()
 {

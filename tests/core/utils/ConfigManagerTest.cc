@@ -104,18 +104,15 @@ TEST(ConfigManager, OnlyARootNamedExactlyTesvaraReplacesTheConfiguration)
     EXPECT_EQ(config()->get(L"B", L"k", L""), L"new");
 }
 
-TEST(ConfigManager, FetchReadsTheFileAndAppliesItOnCompletion)
+TEST(ConfigManager, FetchAppliesTheFileBeforeItReturns)
 {
+    // What the start runs next (the welcome report, the updaters) already
+    // reads the file's values: nothing is left for a later job.
     ManualThreadQueue queue;
     config()->applyConfig(parseText("<Tesvara/>"));
     config()->fetchConfigFile(fromUtf8(test::fixturePath("config/values.xml")));
-    // Applied later, on the program's thread.
-    EXPECT_EQ(config()->get(L"PollManager", L"Style", L""), L"");
-    while (config()->get(L"PollManager", L"Style", L"").empty() && queue.waitForJobs(10))
-        queue.runUntilIdle();
     EXPECT_EQ(config()->get(L"PollManager", L"Style", L""), L"Heavy");
-    while (queue.waitForJobs(0.2))
-        queue.runUntilIdle();
+    EXPECT_EQ(queue.pendingCount(), 0u);
 }
 
 TEST(ConfigManager, MissingOrUnreadableFilesLeaveTheConfiguration)
@@ -126,12 +123,11 @@ TEST(ConfigManager, MissingOrUnreadableFilesLeaveTheConfiguration)
     config()->applyConfig(parseText("<Tesvara><A><k>kept</k></A></Tesvara>"));
     for (const std::string& path : {dir.file("missing.xml"), dir.file("config.xml"), dir.path()}) {
         config()->fetchConfigFile(fromUtf8(path));
-        while (queue.waitForJobs(0.2))
-            queue.runUntilIdle();
         EXPECT_EQ(config()->get(L"A", L"k", L""), L"kept") << path;
     }
-    // A relative path is no location at all: nothing is requested.
+    // A relative path is no location at all: nothing is read.
     config()->fetchConfigFile(L"relative/config.xml");
+    EXPECT_EQ(config()->get(L"A", L"k", L""), L"kept");
     EXPECT_EQ(queue.pendingCount(), 0u);
 }
 

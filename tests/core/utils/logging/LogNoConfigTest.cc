@@ -20,7 +20,7 @@ TEST(LogNoConfig, TheSetUpRunsWithoutDestinationsAndWritesNothing)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     TLOG_DEBUG << "kept until the set-up";
-    // No "config.xml" beside the module: the request fails, and the set-up
+    // No "config.xml" beside the module: nothing is read, and the set-up
     // still runs, once, with nothing to write to.
     ConfigManager::getInstance()->fetchConfig();
     ASSERT_EQ(chdir(dir.path().c_str()), 0);

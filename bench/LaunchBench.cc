@@ -100,7 +100,7 @@ void BM_LaunchToFirstWallFrame(benchmark::State& state)
             {"TESVARA_REGISTRY_FILE", home.file("registry.sqlite")},
             {"TESVARA_LOOPBACK_HOSTS", "www.halvoran.com=1"},
             {"DISPLAY", server.display()}};
-        // The first start of a home opens a page of its own; not timed.
+        // The first start of a home sets up its data and registry; not timed.
         const std::string script = home.file("first-start.script");
         std::ofstream(script) << "open about:blank\nquit\n";
         runProgram({"/bin/bash", "-c", "\"$0\" \"$@\" >/dev/null 2>&1", host, "--headless", "--script", script},

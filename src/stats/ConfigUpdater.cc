@@ -54,6 +54,10 @@ ConfigUpdater::ConfigUpdater() : BaseUpdater(60)
 
 void ConfigUpdater::update()
 {
+    // No event server: the cached configuration, if any, is all there is.
+    const std::wstring url = endpoint();
+    if (url.empty())
+        return;
     const double now = currentTimeSeconds();
     bool due = true;
     std::wstring stored;
@@ -68,7 +72,7 @@ void ConfigUpdater::update()
     if (pendingCount() == 0 && !isViewerVisible() && due) {
         lastTry_ = now;
         loadingFromCache_ = false;
-        sendGet(endpoint());
+        sendGet(url);
     }
 }
 

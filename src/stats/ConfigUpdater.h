@@ -25,7 +25,8 @@ public:
     void start() override {}
 
     const std::wstring& cachePath() const { return cachePath_; }
-    // The configuration's address on the event server.
+    // The configuration's address on the event server; empty when no event
+    // server is set.
     static std::wstring endpoint();
 
 protected:

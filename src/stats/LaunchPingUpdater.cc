@@ -22,9 +22,10 @@ void LaunchPingUpdater::start()
     if (!armed_)
         return;
     armed_ = false;
-    if (type_.empty())
+    const std::wstring url = endpoint();
+    if (type_.empty() || url.empty())
         return;
-    sendGet(ReportServers::withInstallQuery(endpoint(), type_), L"application/x-www-form-urlencoded");
+    sendGet(ReportServers::withInstallQuery(url, type_), L"application/x-www-form-urlencoded");
 }
 
 } // namespace tesvara

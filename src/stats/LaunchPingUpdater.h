@@ -21,9 +21,11 @@ public:
     const std::wstring& type() const { return type_; }
     void arm() { armed_ = true; }
     bool isArmed() const { return armed_; }
-    // Sends the ping when armed and a type is set; disarms.
+    // Sends the ping when armed and a type and an update server are set;
+    // disarms.
     void start() override;
 
+    // Empty when no update server is set.
     static std::wstring endpoint();
 
 protected:

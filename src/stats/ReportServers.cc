@@ -1,6 +1,6 @@
 #include "stats/ReportServers.h"
 
-#include "core/utils/ConfigManager.h"
+#include "core/utils/ServiceAddress.h"
 #include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
@@ -10,30 +10,32 @@ namespace tesvara {
 
 namespace {
 
-std::wstring serverUrl(const wchar_t* key, const wchar_t* defaultHost, const std::wstring& path)
+std::wstring serverUrl(const wchar_t* key, const std::wstring& path)
 {
-    return L"http://" + ConfigManager::getInstance()->get(L"Stats", key, defaultHost) + path;
+    const std::wstring origin = ServiceAddress::origin(L"Stats", key);
+    return origin.empty() ? std::wstring() : origin + path;
 }
 
 } // namespace
 
-const wchar_t* const ReportServers::defaultUpdateServer = L"update.halvoran.com";
-const wchar_t* const ReportServers::defaultEventServer = L"events.halvoran.com";
-const wchar_t* const ReportServers::defaultProductSite = L"www.halvoran.com";
-
 std::wstring ReportServers::updateServer(const std::wstring& path)
 {
-    return serverUrl(L"UpdateServer", defaultUpdateServer, path);
+    return serverUrl(L"UpdateServer", path);
 }
 
 std::wstring ReportServers::eventServer(const std::wstring& path)
 {
-    return serverUrl(L"EventServer", defaultEventServer, path);
+    return serverUrl(L"EventServer", path);
 }
 
 std::wstring ReportServers::productSite(const std::wstring& path)
 {
-    return serverUrl(L"ProductSite", defaultProductSite, path);
+    return serverUrl(L"ProductSite", path);
+}
+
+std::wstring ReportServers::productSiteOrigin()
+{
+    return ServiceAddress::origin(L"Stats", L"ProductSite");
 }
 
 std::wstring ReportServers::withInstallQuery(const std::wstring& url, const std::wstring& installType)

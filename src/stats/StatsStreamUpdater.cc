@@ -42,7 +42,9 @@ void StatsStreamUpdater::start()
 void StatsStreamUpdater::upload()
 {
     StatsStream* stream = StatsStream::instance();
-    if (sendPostText(endpoint(), L"text/xml", stream->serialize()))
+    // No event server: the events go nowhere, and none is kept for later.
+    const std::wstring url = endpoint();
+    if (url.empty() || sendPostText(url, L"text/xml", stream->serialize()))
         stream->clear();
 }
 

@@ -18,9 +18,10 @@ public:
     // The flush: uploads whatever is buffered, unless an upload is pending.
     void start() override;
     // Posts the buffer; it is emptied once the request has started, and kept
-    // for the next upload otherwise.
+    // for the next upload otherwise. Without an event server it is emptied.
     void upload();
 
+    // Empty when no event server is set.
     static std::wstring endpoint();
 
 protected:

@@ -22,6 +22,10 @@ std::wstring StatsUpdater::endpoint()
 
 void StatsUpdater::update()
 {
+    // No update server: nothing is sent, and nothing waits to be.
+    const std::wstring url = endpoint();
+    if (url.empty())
+        return;
     const double now = currentTimeSeconds();
     if (now - Stats::instance()->periodStart() < 86400 || now - lastTry_ < 3600)
         return;
@@ -30,7 +34,7 @@ void StatsUpdater::update()
     lastTry_ = now;
     std::vector<char> body;
     Stats::instance()->reportFormBody(body);
-    sendPost(endpoint(), L"application/x-www-form-urlencoded", body);
+    sendPost(url, L"application/x-www-form-urlencoded", body);
 }
 
 void StatsUpdater::onSuccess(const boost::shared_ptr<DomNode>& root, const std::wstring&, const std::vector<char>&)

@@ -17,6 +17,7 @@ public:
 
     void start() override {}
 
+    // Empty when no update server is set: no report is sent.
     static std::wstring endpoint();
 
 protected:

@@ -68,17 +68,25 @@ void WelcomeUpdater::start()
     }
     LaunchPingUpdater::instance()->arm();
 
+    // Without a product site there is no page to open, and the page stays
+    // wanted for a start that has one.
+    const std::wstring page = ReportServers::productSite(L"/welcome/");
     std::wstring show;
-    if (!storage->getValue(L"Prefs", kGroup, L"ShowWelcomeOnUpdate", show) || equalsIgnoreCase(show, L"true")) {
+    if (!page.empty() &&
+        (!storage->getValue(L"Prefs", kGroup, L"ShowWelcomeOnUpdate", show) || equalsIgnoreCase(show, L"true"))) {
         storage->setValue(L"Prefs", kGroup, L"ShowWelcomeOnUpdate", L"false");
         if (hooks().openUrl)
-            hooks().openUrl(ReportServers::withInstallQuery(ReportServers::productSite(L"/welcome/"), type_), true,
-                            true);
+            hooks().openUrl(ReportServers::withInstallQuery(page, type_), true, true);
     }
 
+    // Without an update server nothing is reported, and "Version" stays as
+    // it is: a later start with one reports this install.
+    const std::wstring url = endpoint();
+    if (url.empty())
+        return;
     std::vector<char> body;
     Stats::instance()->welcomeFormBody(installTypeId, body);
-    sendPost(endpoint(), L"application/x-www-form-urlencoded", body);
+    sendPost(url, L"application/x-www-form-urlencoded", body);
 }
 
 void WelcomeUpdater::onSuccess(const boost::shared_ptr<DomNode>& root, const std::wstring&, const std::vector<char>&)

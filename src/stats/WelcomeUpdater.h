@@ -10,8 +10,9 @@ namespace tesvara {
 
 // Runs once at the service start: tells an install or an update of the build
 // from the stored "Version" (group "Misc"), opens the product's welcome page
-// when that is wanted, arms the launch ping and posts the welcome report;
-// the reply names the download partner. Program's thread only.
+// when that is wanted and a product site is set, arms the launch ping and
+// posts the welcome report when an update server is set; the reply names the
+// download partner. Program's thread only.
 class WelcomeUpdater : public BaseUpdater {
 public:
     static WelcomeUpdater* instance();
@@ -25,6 +26,7 @@ public:
 
     void start() override;
 
+    // Empty when no update server is set.
     static std::wstring endpoint();
 
     // What the welcome flow asks of the browser and the download partner,

@@ -2,7 +2,9 @@
 // The usage report, the welcome flow and the launch ping against the
 // stand-in update server, wired to a recording plug-in and the download
 // partner as the service start wires them.
+#include "stats/ConfigUpdater.h"
 #include "stats/LaunchPingUpdater.h"
+#include "stats/StatsStreamUpdater.h"
 #include "stats/StatsUpdater.h"
 #include "stats/WelcomeUpdater.h"
 
@@ -12,6 +14,9 @@
 #include "core/utils/Url.h"
 #include "feeds/DownloadPartner.h"
 #include "stats/Stats.h"
+#include "stats/StatsStream.h"
+#include "support/ConfigText.h"
+#include "support/FormerServiceHosts.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/StatsServer.h"
@@ -315,4 +320,73 @@ TEST_F(ReportUpdatersTest, AnOfferedUpdateGoesToThePluginOnlyWhileTheViewerIsHid
             EXPECT_EQ(plugin.offers[0].signature, c.signature);
         }
     }
+}
+
+// A server that is not configured is off: nothing goes to it, and nothing
+// that needs it opens. The host names once built in lead to the stand-in
+// server here, which would see anything that still went there.
+TEST_F(ReportUpdatersTest, TheWelcomeFlowUsesOnlyTheServersConfigured)
+{
+    const test::FormerHostsAt former(server.port());
+    const struct {
+        const char* name;
+        bool updateServer;
+        bool productSite;
+    } cases[] = {
+        {"nothing configured", false, false},
+        {"a product site only", false, true},
+        {"an update server only", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string stats;
+        if (c.updateServer)
+            stats += "<UpdateServer>" + server.host() + "</UpdateServer>";
+        if (c.productSite)
+            stats += "<ProductSite>" + server.host() + "</ProductSite>";
+        test::applyConfigText("<Tesvara><Stats>" + stats + "</Stats></Tesvara>");
+        clearMisc();
+        server.clearRequests();
+        plugin.opened.clear();
+
+        WelcomeUpdater welcome;
+        welcome.start();
+        settle(welcome);
+        showViewer(welcome);
+        EXPECT_EQ(welcome.type(), L"i");
+
+        ASSERT_EQ(plugin.opened.size(), c.productSite ? 1u : 0u);
+        if (c.productSite) {
+            EXPECT_EQ(toUtf8(Url(plugin.opened[0].url).getSchemeAndAuthority()), "http://" + server.host());
+        }
+        // Without a page to open, the page stays wanted.
+        EXPECT_EQ(misc(L"ShowWelcomeOnUpdate"),
+                  c.updateServer ? L"true" : c.productSite ? L"false" : L"(none)");
+        EXPECT_EQ(server.requestsTo(StatsServer::welcomePath).size(), c.updateServer ? 1u : 0u);
+        EXPECT_EQ(server.requestsTo(StatsServer::pingPath).size(), c.updateServer ? 1u : 0u);
+        EXPECT_EQ(misc(L"Version"), c.updateServer ? L"1.8.0.4272" : L"(none)");
+        EXPECT_EQ(server.requests().size(), c.updateServer ? 2u : 0u);
+    }
+}
+
+TEST_F(ReportUpdatersTest, WithoutServersThePeriodicUpdatersSendNothingAndKeepNothing)
+{
+    const test::FormerHostsAt former(server.port());
+    test::applyConfigText("<Tesvara/>");
+    Stats::instance()->resetAfterReport();
+    StatsUpdater report;
+    ConfigUpdater configuration;
+    StatsStreamUpdater stream;
+    StatsStream::instance()->append(L"<show idref=\"0\"/>");
+
+    // A day on, every one of them has ticked many times.
+    for (int minute = 0; minute < 24 * 60 + 1; ++minute) {
+        clock.step(60);
+        queue.runUntilIdle();
+    }
+    stream.start();
+    EXPECT_EQ(report.pendingCount() + configuration.pendingCount() + stream.pendingCount(), 0u);
+    EXPECT_EQ(StatsStream::instance()->eventCount(), 0) << "the events went nowhere and are not kept";
+    queue.runUntilIdle();
+    EXPECT_TRUE(server.requests().empty());
 }

@@ -64,6 +64,7 @@ public:
     // site of the configuration (which it replaces).
     void install() const;
     std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+    int port() const { return server_.port(); }
     std::string url(const std::string& path) const { return server_.url(path); }
 
     // A reply document with the elements given (an empty text leaves one out).

@@ -1,6 +1,5 @@
-#include "core/utils/TextUtils.h"
-#include "stats/ReportServers.h"
 #include "support/ChildProcess.h"
+#include "support/FormerServiceHosts.h"
 #include "support/PlatformTesting.h"
 #include "support/TestEnvironment.h"
 
@@ -34,17 +33,11 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    // The reporting clients of every service start reach a closed loopback
-    // port, never the real servers; with hosts mapped, every host beyond this
-    // machine is refused. Programs the test starts inherit the rule.
-    if (!std::getenv("TESVARA_LOOPBACK_HOSTS")) {
-        std::string hosts;
-        for (const wchar_t* host : {tesvara::ReportServers::defaultUpdateServer,
-                                    tesvara::ReportServers::defaultEventServer,
-                                    tesvara::ReportServers::defaultProductSite})
-            hosts += (hosts.empty() ? "" : ",") + tesvara::toUtf8(host) + "=1";
-        ::setenv("TESVARA_LOOPBACK_HOSTS", hosts.c_str(), 1);
-    }
+    // The host names the services once had built in reach a closed
+    // loopback port; with hosts mapped, every host beyond this machine is
+    // refused. Programs the test starts inherit the rule.
+    if (!std::getenv("TESVARA_LOOPBACK_HOSTS"))
+        ::setenv("TESVARA_LOOPBACK_HOSTS", tesvara::test::formerServiceHostsMappedTo(1).c_str(), 1);
     // A child started by runChild runs only its entry point.
     int exitCode;
     if (tesvara::test::runChildMainIfAsked(&exitCode))

@@ -6,9 +6,7 @@
 #include "platform/ie/CUpdate.h"
 #include "platform/ie/PluginIE.h"
 #include "platform/shim/base/ThreadPool.h"
-#include "platform/shim/net/LoopbackHosts.h"
 #include "stats/BaseUpdater.h"
-#include "stats/ReportServers.h"
 #include "stats/Stats.h"
 #include "support/PlatformTesting.h"
 #include "support/ProgramThread.h"
@@ -40,8 +38,6 @@ TEST(ReportOffer, TheOfferOfAReportReplyReachesTheUpdateDialog)
     // The tab starts the services: a welcomed installation, whose reporting
     // servers are this machine's.
     test::markWelcomed();
-    for (const wchar_t* host : {ReportServers::defaultUpdateServer, ReportServers::defaultEventServer})
-        shim::LoopbackHosts::map(toUtf8(host), 1);
     test::clearUpdaterSettings();
     test::SigningKey key;
     key.install();
@@ -80,6 +76,5 @@ TEST(ReportOffer, TheOfferOfAReportReplyReachesTheUpdateDialog)
     // the process ends.
     for (int i = 0; i < 2; ++i)
         onProgramThread([] { return 0; });
-    shim::LoopbackHosts::clear();
     BaseUpdater::setUpdateOfferHook(BaseUpdater::UpdateOfferHook());
 }

@@ -5,13 +5,9 @@
 
 #include "core/utils/Storage.h"
 #include "core/utils/ThreadQueue.h"
-#include "core/utils/Url.h"
-#include "platform/shim/net/LoopbackHosts.h"
 #include "platform/win/LaunchButtonWin.h"
-#include "core/utils/TextUtils.h"
 #include "stats/ConfigUpdater.h"
 #include "stats/LaunchPingUpdater.h"
-#include "stats/ReportServers.h"
 #include "stats/Stats.h"
 #include "stats/StatsStreamUpdater.h"
 #include "stats/StatsUpdater.h"
@@ -39,10 +35,6 @@ TEST(PluginStart, OneStartJobForAllBrowserThreadsAndNoWaitOnTheProgramThread)
     ScopedEnv dataHomeEnv("XDG_DATA_HOME", dataHome.path().c_str());
     ScopedRegistry registry;
     TestPlugin& plugin = TestPlugin::published();
-    // The reporting servers are a closed loopback port (and every other host
-    // is out of reach).
-    for (const wchar_t* host : {ReportServers::defaultUpdateServer, ReportServers::defaultEventServer})
-        shim::LoopbackHosts::map(toUtf8(host), 1);
 
     // The start job holds at its first service until a second browser
     // thread waits as well.
@@ -116,13 +108,12 @@ TEST(PluginStart, OneStartJobForAllBrowserThreadsAndNoWaitOnTheProgramThread)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dataHome.path()))
         prefsInDataFolder |= entry.path().filename() == "prefs.sqlite";
     EXPECT_TRUE(prefsInDataFolder);
-    // A first start in a fresh data folder is an install: the welcome page
-    // opens in a new tab in front and the launch ping waits for the viewer.
+    // A first start in a fresh data folder is an install: the launch ping
+    // waits for the viewer. No product site is configured, so no welcome
+    // page opens.
     EXPECT_EQ(onProgramThread([] { return WelcomeUpdater::installType(); }), L"i");
     EXPECT_TRUE(onProgramThread([] { return LaunchPingUpdater::instance()->isArmed(); }));
-    ASSERT_EQ(onProgramThread([&] { return plugin.opened.size(); }), 1u);
-    EXPECT_EQ(Url(plugin.opened[0].url).path, L"/welcome/");
-    EXPECT_TRUE(plugin.opened[0].newTab && plugin.opened[0].foreground);
+    EXPECT_EQ(onProgramThread([&] { return plugin.opened.size(); }), 0u);
 
     // The start hands the launch button's clicks to the plug-in: with nothing
     // hovered a click launches nothing.

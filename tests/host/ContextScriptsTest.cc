@@ -2,8 +2,8 @@
 // The object pages create by class id, as the stand-in browser's pages
 // create it: made in a tab's page or frame on the tab's thread, asked for
 // its safety options, and called by name only where it grants them. The
-// product's domains are served on loopback; the program's queue is the
-// manual one, run here.
+// configured product site and its look-alikes are served on loopback; the
+// program's queue is the manual one, run here.
 #include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/RssContentFeed.h"
@@ -18,6 +18,7 @@
 #include "platform/shim/com/ClassFactory.h"
 #include "platform/shim/net/LoopbackHosts.h"
 #include "platform/win/WinServices.h"
+#include "support/ConfigText.h"
 #include "support/FeedServer.h"
 #include "support/LinkedModule.h"
 #include "support/PreferencesEnvironment.h"
@@ -55,8 +56,10 @@ std::wstring storedEffectsMode()
     return value;
 }
 
-const char* const kHosts[] = {"tesvara.com",         "www.tesvara.com", "halvoran.com",  "photos.halvoran.com",
-                              "tesvara.com.evil.net", "tesvara.community", "nottesvara.com", "elsewhere.test"};
+const char* const kHosts[] = {"www.example.com",         "example.com",         "photos.example.com",
+                              "www.example.com.evil.net", "www.example.community", "elsewhere.test"};
+
+const char kProductSite[] = "<Tesvara><Stats><ProductSite>http://www.example.com</ProductSite></Stats></Tesvara>";
 
 class ContextScripts : public ::testing::Test {
 protected:
@@ -78,6 +81,8 @@ protected:
         std::string error;
         ASSERT_TRUE(extensions_.load(error)) << error;
         ASSERT_TRUE(PluginIE::instance());
+        // After the start, which opens no welcome page without a site.
+        test::applyConfigText(kProductSite);
         make_ = extensions_.scriptObjectMaker(CLSID_TesvaraContext, error);
         ASSERT_TRUE(make_) << error;
         browser_ = Browser::create();
@@ -91,6 +96,7 @@ protected:
             browser_->quit();
         finishOutsideWork();
         LoopbackHosts::clear();
+        test::applyConfigText("<Tesvara/>");
     }
 
     // What a page and the first start set off on the network thread reports
@@ -138,30 +144,33 @@ protected:
 
 } // namespace
 
-// Scripting is granted on pages of either domain or of a host below it, and
-// on nothing that merely looks like one; the frame that holds the object
-// decides, not the tab's top page.
-TEST_F(ContextScripts, SafetyIsGrantedOnlyOnTheProductsOwnPages)
+// Scripting is granted on pages of the configured product site's host, and
+// on nothing else: not another host of its domain, nor one that merely
+// looks like it, nor any page without a site configured. The frame that
+// holds the object decides, not the tab's top page.
+TEST_F(ContextScripts, SafetyIsGrantedOnlyOnTheProductSitesOwnPages)
 {
     const struct {
         std::string url;
         int frame;
         HRESULT safety;
+        bool siteConfigured = true;
     } cases[] = {
-        {"http://tesvara.com/inner.html", 0, S_OK},
-        {"http://www.tesvara.com/inner.html", 0, S_OK},
-        {"http://HALVORAN.com/inner.html", 0, S_OK},
-        {"http://photos.halvoran.com/inner.html", 0, S_OK},
-        {"http://tesvara.com.evil.net/inner.html", 0, E_FAIL},
-        {"http://tesvara.community/inner.html", 0, E_FAIL},
-        {"http://nottesvara.com/inner.html", 0, E_FAIL},
-        {"http://user@tesvara.com/inner.html", 0, E_FAIL},
-        {"http://tesvara.com:" + port() + "/inner.html", 0, E_FAIL},
-        {"http://tesvara.com/scripted.html", 0, S_OK},
-        {"http://tesvara.com/scripted.html", 1, E_FAIL},
+        {"http://www.example.com/inner.html", 0, S_OK},
+        {"http://WWW.Example.COM/inner.html", 0, S_OK},
+        {"http://example.com/inner.html", 0, E_FAIL},
+        {"http://photos.example.com/inner.html", 0, E_FAIL},
+        {"http://www.example.com.evil.net/inner.html", 0, E_FAIL},
+        {"http://www.example.community/inner.html", 0, E_FAIL},
+        {"http://user@www.example.com/inner.html", 0, E_FAIL},
+        {"http://www.example.com:" + port() + "/inner.html", 0, E_FAIL},
+        {"http://www.example.com/scripted.html", 0, S_OK},
+        {"http://www.example.com/scripted.html", 1, E_FAIL},
+        {"http://www.example.com/inner.html", 0, E_FAIL, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.url + " frame " + std::to_string(c.frame));
+        SCOPED_TRACE(c.url + " frame " + std::to_string(c.frame) + (c.siteConfigured ? "" : ", no site"));
+        test::applyConfigText(c.siteConfigured ? kProductSite : "<Tesvara/>");
         const boost::shared_ptr<BrowserTab> tab = openSettled(c.url);
         const ScriptRun run = script(tab, c.frame, {{L"version", {}}});
         ASSERT_EQ(run.created, S_OK);
@@ -185,7 +194,7 @@ TEST_F(ContextScripts, SafetyIsGrantedOnlyOnTheProductsOwnPages)
 // feeds open; empty key and value select no item.
 TEST_F(ContextScripts, LaunchPostsTheResolvedWebFeedOnly)
 {
-    const boost::shared_ptr<BrowserTab> tab = openSettled("http://www.tesvara.com/inner.html");
+    const boost::shared_ptr<BrowserTab> tab = openSettled("http://www.example.com/inner.html");
     const auto shownBefore = UIController::instance()->currentFeed();
     ScriptRun run = script(tab, 0, {{L"launch", {L"feeds/a.xml?x=1", L"uid", L"item-7"}}});
     ASSERT_TRUE(run.granted);
@@ -194,12 +203,12 @@ TEST_F(ContextScripts, LaunchPostsTheResolvedWebFeedOnly)
     // timer of the program's may have come due).
     EXPECT_GE(programQueue().pendingCount(), 1u);
     EXPECT_EQ(UIController::instance()->currentFeed(), shownBefore);
-    tab->navigate(L"http://halvoran.com/scripted.html");
+    tab->navigate(L"http://www.example.com/scripted.html");
     ASSERT_TRUE(browser_->settle());
     programQueue().runUntilIdle();
     auto feed = boost::dynamic_pointer_cast<RssContentFeed>(UIController::instance()->currentFeed());
     ASSERT_TRUE(feed);
-    EXPECT_EQ(feed->url(), L"http://www.tesvara.com/feeds/a.xml?x=1");
+    EXPECT_EQ(feed->url(), L"http://www.example.com/feeds/a.xml?x=1");
     EXPECT_EQ(feed->startKey(), L"uid");
     EXPECT_EQ(feed->startValue(), L"item-7");
 
@@ -211,16 +220,16 @@ TEST_F(ContextScripts, LaunchPostsTheResolvedWebFeedOnly)
         EXPECT_EQ(UIController::instance()->currentFeed(), feed) << refused << " " << toUtf8(UIController::instance()->currentFeed()->url());
     }
 
-    run = script(tab, 0, {{L"launch", {L"http://halvoran.com/other.xml", L"", L""}}});
+    run = script(tab, 0, {{L"launch", {L"http://elsewhere.test/other.xml", L"", L""}}});
     programQueue().runUntilIdle();
     feed = boost::dynamic_pointer_cast<RssContentFeed>(UIController::instance()->currentFeed());
     ASSERT_TRUE(feed);
-    EXPECT_EQ(feed->url(), L"http://halvoran.com/other.xml");
+    EXPECT_EQ(feed->url(), L"http://elsewhere.test/other.xml");
     EXPECT_EQ(feed->startKey(), L"");
     EXPECT_EQ(feed->startValue(), L"");
 }
 
-// The preference is written from a page of the product's own sites only:
+// The preference is written from a page of the product's own site only:
 // the object is asked directly, as the safety answer does not bind code
 // that holds it.
 TEST_F(ContextScripts, SetEffectsModeWritesOnlyOnAPrivilegedPage)
@@ -230,9 +239,10 @@ TEST_F(ContextScripts, SetEffectsModeWritesOnlyOnAPrivilegedPage)
         const wchar_t* mode;
         const wchar_t* stored;
     } cases[] = {
-        {"http://tesvara.com/inner.html", L"none", L"none"},
-        {"http://tesvara.com.evil.net/inner.html", L"all", L"none"},
-        {"http://photos.halvoran.com/inner.html", L"all", L"all"},
+        {"http://www.example.com/inner.html", L"none", L"none"},
+        {"http://www.example.com.evil.net/inner.html", L"all", L"none"},
+        {"http://photos.example.com/inner.html", L"all", L"none"},
+        {"http://WWW.EXAMPLE.COM/inner.html", L"all", L"all"},
         {"http://elsewhere.test/inner.html", L"none", L"all"},
     };
     for (const auto& c : cases) {

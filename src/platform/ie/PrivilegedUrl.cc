@@ -1,50 +1,33 @@
 #include "platform/ie/PrivilegedUrl.h"
 
-#include "platform/ie/ComServer.h"
+#include "core/utils/ServiceAddress.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
+#include "platform/ie/ComServer.h"
+#include "stats/ReportServers.h"
 
 namespace tesvara {
 
-namespace {
-
-bool isHostCharacter(wchar_t c)
-{
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-'
-        || c == L'.';
-}
-
-// Letters, digits, hyphens and dots only, with no empty label: anything else
-// (user-info, a port, escapes, backslashes) may be read by a browser as a
-// different host than the text shows.
-bool isPlainHostName(const std::wstring& host)
-{
-    if (host.empty() || host.front() == L'.' || host.find(L"..") != std::wstring::npos)
-        return false;
-    for (wchar_t c : host)
-        if (!isHostCharacter(c))
-            return false;
-    return true;
-}
-
-} // namespace
-
 bool isPrivilegedUrl(const std::wstring& text)
 {
+    std::wstring siteScheme, siteHost, sitePort;
+    if (!ServiceAddress::splitOrigin(ReportServers::productSiteOrigin(), siteScheme, siteHost, sitePort))
+        return false;
     const Url url(text);
     if (!(url.flags & Url::HasScheme) || !(url.flags & Url::HasAuthority))
         return false;
-    if (!equalsIgnoreCase(url.scheme, L"http") && !equalsIgnoreCase(url.scheme, L"https"))
+    const bool https = equalsIgnoreCase(url.scheme, L"https");
+    if (!https && !(equalsIgnoreCase(url.scheme, L"http") && siteScheme == L"http"))
         return false;
-    const std::wstring& host = url.authority;
-    if (!isPlainHostName(host))
+    // Only a plain host and port: user-info, escapes or backslashes may be
+    // read by a browser as another host than the text shows.
+    const std::wstring& authority = url.authority;
+    if (!ServiceAddress::isHostAndPort(authority))
         return false;
-    static const wchar_t* const domains[] = {L"tesvara.com", L"halvoran.com"};
-    for (const wchar_t* domain : domains) {
-        if (equalsIgnoreCase(host, domain) || endsWithIgnoreCase(host, std::wstring(L".") + domain))
-            return true;
-    }
-    return false;
+    const size_t colon = authority.find(L':');
+    const std::wstring host = authority.substr(0, colon);
+    const std::wstring port = colon == std::wstring::npos ? std::wstring() : authority.substr(colon + 1);
+    return equalsIgnoreCase(host, siteHost) && port == sitePort;
 }
 
 } // namespace tesvara

@@ -75,7 +75,9 @@ TESVARA_CHILD_MAIN(RegisterThroughTheModule)
     UrlTest privileged = reinterpret_cast<UrlTest>(::dlsym(module, "HalvoranIsPrivilegedURL"));
     if (!registerServer || !privileged)
         return 2;
-    if (!privileged("https://www.tesvara.com/") || privileged("https://tesvara.com.evil.net/"))
+    // No product site is configured here: no page is privileged, those of
+    // the domains once built in neither.
+    if (privileged("https://www.tesvara.com/") || privileged("http://www.halvoran.com/"))
         return 3;
     return registerServer() == shim::S_OK ? 0 : 4;
 }

@@ -1,64 +1,100 @@
 // test-labels: platform-module
 #include "platform/ie/ComServer.h"
 
+#include "support/ConfigText.h"
+
 #include <gtest/gtest.h>
 
-TEST(PrivilegedUrl, OnlyTheProductsOwnHostsArePrivileged)
+#include <string>
+#include <utility>
+#include <vector>
+
+using tesvara::test::applyConfigText;
+
+namespace {
+
+void setProductSite(const char* site)
 {
-    struct Case {
-        const char* url;
-        bool privileged;
+    applyConfigText(site ? std::string("<Tesvara><Stats><ProductSite>") + site + "</ProductSite></Stats></Tesvara>"
+                         : std::string("<Tesvara/>"));
+}
+
+} // namespace
+
+TEST(PrivilegedUrl, OnlyPagesOfTheConfiguredProductSiteArePrivileged)
+{
+    const struct {
+        const char* site; // null: not set
+        std::vector<std::pair<const char*, bool>> urls;
+    } cases[] = {
+        {"https://www.example.com",
+         {
+             {"https://www.example.com/", true},
+             {"HTTPS://WWW.Example.COM/launch?x=1#top", true},
+             {"https://www.example.com?q", true},
+             // Set as https: its pages over plain http are not.
+             {"http://www.example.com/", false},
+             // Another host of the domain, or a look-alike.
+             {"https://example.com/", false},
+             {"https://a.www.example.com/", false},
+             {"https://www.example.com.evil.net/", false},
+             {"https://www.example.co.com/", false},
+             {"https://notwww.example.com/", false},
+             {"https://www.example.com./", false},
+             {"https://evil.net\\.www.example.com/", false},
+             {"https://evil.net%2Ewww.example.com/", false},
+             {"https://www.example.com%00.evil.net/", false},
+             // User-info and ports.
+             {"https://user@www.example.com/", false},
+             {"https://www.example.com@evil.net/", false},
+             {"https://user:secret@www.example.com/", false},
+             {"https://www.example.com:8443/", false},
+             {"https://www.example.com:443/", false},
+             // Other schemes and no host.
+             {"ftp://www.example.com/", false},
+             {"javascript://www.example.com/%0Aalert(1)", false},
+             {"file://www.example.com/etc/passwd", false},
+             {"www.example.com", false},
+             {"https:www.example.com", false},
+             {"https:///www.example.com/", false},
+             {"//www.example.com/", false},
+             {" https://www.example.com/", false},
+             {"", false},
+         }},
+        // A bare host is a plain http site: both schemes are its pages.
+        {"www.example.com", {{"http://www.example.com/welcome/", true}, {"https://www.example.com/", true}}},
+        {"http://127.0.0.1:8080/",
+         {{"http://127.0.0.1:8080/welcome/", true},
+          {"http://127.0.0.1/", false},
+          {"http://127.0.0.1:8081/", false},
+          {"http://localhost:8080/", false}}},
+        // Unset, or not a site: nothing is privileged, the domains that
+        // once were built in included.
+        {nullptr,
+         {{"https://www.example.com/", false},
+          {"http://www.halvoran.com/", false},
+          {"https://tesvara.com/", false},
+          {"https://www.tesvara.com/", false}}},
+        {"www.example.com/welcome", {{"http://www.example.com/", false}, {"http://www.example.com/welcome", false}}},
+        {"user@www.example.com", {{"http://www.example.com/", false}, {"http://user@www.example.com/", false}}},
     };
-    const Case cases[] = {
-        {"http://tesvara.com/", true},
-        {"https://tesvara.com", true},
-        {"http://halvoran.com/page?x=1#top", true},
-        {"https://www.tesvara.com/launch", true},
-        {"https://a.b.halvoran.com/", true},
-        {"HTTPS://WWW.TesVara.COM/", true},
-        {"http://tesvara.com?q", true},
-        // Look-alikes.
-        {"http://tesvara.com.evil.net/", false},
-        {"http://tesvara.co.com/", false},
-        {"http://tesvara.com.com/", false},
-        {"http://www.halvoran.co.com/", false},
-        {"http://notesvara.com/", false},
-        {"http://evil-tesvara.com/", false},
-        {"http://tesvara.net/", false},
-        {"http://tesvara.com./", false},
-        {"http://.tesvara.com/", false},
-        {"http://evil..tesvara.com/", false},
-        {"http://evil.net\\.tesvara.com/", false},
-        {"http://evil.net%2Etesvara.com/", false},
-        {"http://tesvara.com%00.evil.net/", false},
-        // User-info and ports.
-        {"http://user@tesvara.com/", false},
-        {"http://tesvara.com@evil.net/", false},
-        {"http://evil.net@tesvara.com/", false},
-        {"http://user:secret@www.tesvara.com/", false},
-        {"http://tesvara.com:8080/", false},
-        {"https://www.halvoran.com:443/", false},
-        // Other schemes and no host.
-        {"ftp://tesvara.com/", false},
-        {"javascript://tesvara.com/%0Aalert(1)", false},
-        {"file://tesvara.com/etc/passwd", false},
-        {"tesvara.com", false},
-        {"http:tesvara.com", false},
-        {"http:///tesvara.com/", false},
-        {"//tesvara.com/", false},
-        {" http://tesvara.com/", false},
-        {"", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(HalvoranIsPrivilegedURL(c.url), c.privileged) << c.url;
-    EXPECT_FALSE(HalvoranIsPrivilegedURL(nullptr));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site ? c.site : "(not set)");
+        setProductSite(c.site);
+        for (const auto& url : c.urls)
+            EXPECT_EQ(HalvoranIsPrivilegedURL(url.first), url.second) << url.first;
+        EXPECT_FALSE(HalvoranIsPrivilegedURL(nullptr));
+    }
+    setProductSite(nullptr);
 }
 
 TEST(PrivilegedUrl, NonAsciiHostsAreRefused)
 {
+    setProductSite("https://www.example.com");
     // A Cyrillic "е" in place of the Latin letter, and a full-width dot.
-    EXPECT_FALSE(HalvoranIsPrivilegedURL("http://t\xD0\xB5svara.com/"));
-    EXPECT_FALSE(HalvoranIsPrivilegedURL("http://evil.net\xEF\xBC\x8Etesvara.com/"));
+    EXPECT_FALSE(HalvoranIsPrivilegedURL("https://www.\xD0\xB5xample.com/"));
+    EXPECT_FALSE(HalvoranIsPrivilegedURL("https://www\xEF\xBC\x8E" "example.com/"));
     // Broken UTF-8 reads as replacement characters, never as a host.
-    EXPECT_FALSE(HalvoranIsPrivilegedURL("http://\xFF.tesvara.com/"));
+    EXPECT_FALSE(HalvoranIsPrivilegedURL("https://\xFF.www.example.com/"));
+    setProductSite(nullptr);
 }

@@ -155,7 +155,9 @@ void LoginManager::postResumeSession()
 
 void LoginManager::resumeSession()
 {
-    if (isLoggedIn())
+    // Without a service there is nothing to resume against; the stored
+    // login waits for a start that has one.
+    if (isLoggedIn() || !TQServerRequest::isServiceConfigured())
         return;
     DsObjectDb::getInstance()->retrieve(credentials_);
     if (credentials_.sessionKey().empty() || credentials_.secretKey().empty())

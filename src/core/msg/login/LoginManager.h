@@ -43,7 +43,8 @@ public:
     // The first call in the process posts resumeSession; later calls do
     // nothing.
     static void postResumeSession();
-    // Continues the stored session when both keys are stored.
+    // Continues the stored session when both keys are stored and a service
+    // is configured.
     void resumeSession();
 
     // The server's answers to the login exchange; program's thread.

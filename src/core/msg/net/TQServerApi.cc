@@ -136,6 +136,7 @@ void finishFailedList(const TQServerError& error, const std::wstring& method)
 } // namespace
 
 const wchar_t* const TQServerApi::kLostConnection = L"Lost Connection to Server";
+const wchar_t* const TQServerApi::kNoService = L"No messaging service is configured.";
 
 TQServerApi* TQServerApi::getInstance()
 {
@@ -186,10 +187,10 @@ bool TQServerApi::send(const std::wstring& type, const std::wstring& method, con
         request->httpRequest()->setListener(nullptr);
     request->setListener(nullptr);
     delete listener;
-    if (result == TQServerRequest::Failed) {
+    if (result == TQServerRequest::Failed || result == TQServerRequest::NoService) {
         TQServerError error;
-        error.errorCode = TQServerError::kLostConnection;
-        error.errorString = kLostConnection;
+        error.errorCode = result == TQServerRequest::Failed ? TQServerError::kLostConnection : TQServerError::kNoService;
+        error.errorString = result == TQServerRequest::Failed ? kLostConnection : kNoService;
         error.requestType = type;
         reportOnProgramThread(error, method);
     }

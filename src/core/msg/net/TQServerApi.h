@@ -32,6 +32,8 @@ public:
     typedef boost::function<void(const std::wstring& text, const std::string& icon)> NoticeHook;
 
     static const wchar_t* const kLostConnection; // "Lost Connection to Server"
+    // "No messaging service is configured."
+    static const wchar_t* const kNoService;
 
     // Completes its request: hands the finished reply on and deletes itself,
     // which lets the request go.

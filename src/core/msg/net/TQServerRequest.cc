@@ -8,6 +8,7 @@
 #include "core/utils/DomDocument.h"
 #include "core/utils/DomNode.h"
 #include "core/utils/PlatformServices.h"
+#include "core/utils/ServiceAddress.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/ThreadQueue.h"
 #include "core/utils/XmlWriter.h"
@@ -52,8 +53,6 @@ void writePrivateFile(const std::wstring& name, const std::string& bytes)
 
 } // namespace
 
-const wchar_t* const TQServerRequest::kDefaultServer = L"messaging.halvoran.com";
-
 TQServerRequest::TQServerRequest(const std::wstring& type, const std::wstring& method) : type_(type), method_(method)
 {
 }
@@ -91,11 +90,18 @@ std::wstring TQServerRequest::currentTimestamp()
     return TQInt64(static_cast<uint64_t>(std::floor(currentTimeSeconds()))).toString();
 }
 
+bool TQServerRequest::isServiceConfigured()
+{
+    return !ServiceAddress::host(kDomain, L"Server").empty();
+}
+
 std::wstring TQServerRequest::url() const
 {
+    const std::wstring server = ServiceAddress::host(kDomain, L"Server");
+    if (server.empty())
+        return std::wstring();
     // Every request carries the user's session or password answer, so every
     // one goes over https, not only the Auth ones.
-    const std::wstring server = ConfigManager::getInstance()->get(kDomain, L"Server", kDefaultServer);
     return fromUtf8("https://" + toUtf8(server) + "/v1.0/" + toUtf8(type_) + "/" + toUtf8(method_) + "/");
 }
 
@@ -189,7 +195,10 @@ TQServerRequest::SendResult TQServerRequest::send(const std::wstring& data)
 {
     if (httpRequest_ || !listener_ || type_.empty() || method_.empty())
         return NotSent;
-    httpRequest_ = HttpRequest::create(L"POST", url());
+    const std::wstring address = url();
+    if (address.empty())
+        return NoService;
+    httpRequest_ = HttpRequest::create(L"POST", address);
     if (!httpRequest_) {
         TLOG_ERROR << "TQServerRequest::send: cannot make " << toUtf8(type_) << "/" << toUtf8(method_);
         return Failed;

@@ -17,20 +17,22 @@ class DomNode;
 // on the program's thread; the reply is parsed once, on whichever thread
 // handles it (the server worker for List replies).
 //
-// Developer settings, domain "TQServerRequest": "Server" (the authority of
-// every URL), "Logging" and "LogPolling" (envelopes and replies at Debug
+// Developer settings, domain "TQServerRequest": "Server" (the host, with an
+// optional port, of every URL; no built-in value: without it the service is
+// off and nothing is sent), "Logging" and "LogPolling" (envelopes and replies at Debug
 // level, the secrets in them hidden), "Gzip" (compressed bodies) and
 // "GzipOutput" (copies of the last plain and compressed body in the data
 // folder).
 class TQServerRequest {
 public:
-    static const wchar_t* const kDefaultServer;
-
     // What send did: posted the request; built it but left it unsent (a
     // signed request without keys, a Contacts/Edit request, a second send);
-    // or failed to create or post it, which the caller reports as a lost
-    // connection.
-    enum SendResult { Posted, NotSent, Failed };
+    // failed to create or post it, which the caller reports as a lost
+    // connection; or found no service configured.
+    enum SendResult { Posted, NotSent, Failed, NoService };
+
+    // Whether the setting "Server" names a host.
+    static bool isServiceConfigured();
     // Told, on the program's thread, how a posted request ended: answered
     // (true), or failed with the words of the failure.
     typedef boost::function<void(bool answered, const std::wstring& failure)> Completion;
@@ -60,7 +62,7 @@ public:
     SendResult send(const std::wstring& data);
     // The envelope; takes the next correlation id.
     std::wstring queryXml(const std::wstring& data);
-    // https://<Server>/v1.0/<Type>/<Method>/
+    // https://<Server>/v1.0/<Type>/<Method>/; empty without a server.
     std::wstring url() const;
 
     // False only for Auth/Challenge and Auth/Authenticate.

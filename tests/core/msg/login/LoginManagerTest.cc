@@ -3,6 +3,7 @@
 
 #include "core/msg/net/TQServerError.h"
 #include "core/utils/Digest.h"
+#include "support/ConfigText.h"
 #include "support/LogLines.h"
 #include "support/MessagingServerTesting.h"
 
@@ -261,4 +262,32 @@ TEST(LoginManagerAtTheFake, LogoutWithoutANetwork)
     ASSERT_TRUE(bed.waitForReplies(before, 1));
     EXPECT_EQ(log.states(), (States{LoginManager::kNotLoggedIn, LoginManager::kLoginFailed}));
     EXPECT_EQ(bed.notices, std::vector<std::string>{"Lost Connection to Server [icon.servererr]"});
+}
+
+TEST(LoginManagerAtTheFake, WithoutAServiceNothingIsSentAndSigningInSaysSo)
+{
+    test::ServerTestBed bed;
+    ASSERT_NE(logInAnn(bed), 0u);
+    bed.restartProcess();
+    // The next start has no messaging service configured.
+    test::applyConfigText("<Tesvara/>");
+    const unsigned posted = TQServerApi::postedForTesting();
+    const size_t requests = bed.service.requests().size();
+    test::LoginStateLog log;
+
+    // The stored session is not resumed, and stays for a start with one.
+    LoginManager::postResumeSession();
+    manager()->resumeSession();
+    bed.queue.runUntilIdle();
+    EXPECT_EQ(manager()->state(), LoginManager::kNotLoggedIn);
+    EXPECT_FALSE(storedLogin().sessionKey().empty());
+    EXPECT_TRUE(bed.notices.empty()) << "nobody asked";
+
+    // Signing in says why it cannot.
+    manager()->login(L"ann", L"pw");
+    bed.queue.runUntilIdle();
+    EXPECT_EQ(log.states(), (States{LoginManager::kAuthorizing, LoginManager::kLoginFailed}));
+    EXPECT_EQ(bed.notices, std::vector<std::string>{"No messaging service is configured. [icon.servererr]"});
+    EXPECT_EQ(TQServerApi::postedForTesting(), posted);
+    EXPECT_EQ(bed.service.requests().size(), requests);
 }

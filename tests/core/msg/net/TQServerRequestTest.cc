@@ -8,6 +8,7 @@
 #include "core/utils/Digest.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/ZipStream.h"
+#include "support/ConfigText.h"
 #include "support/LogLines.h"
 #include "support/MessagingTesting.h"
 #include "support/PreferencesEnvironment.h"
@@ -19,6 +20,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 using namespace tesvara;
 
@@ -57,27 +59,27 @@ TEST(TQServerRequest, GoldenEnvelopes)
     EXPECT_EQ(TQServerRequest::nextCorrelationId(), L"1002");
 }
 
-TEST(TQServerRequest, UrlSigningAndLoggingChoices)
+TEST(TQServerRequest, SigningChoicesAndNoAddressWithoutAService)
 {
     test::MessagingReset reset;
     struct Case {
         const wchar_t* type;
         const wchar_t* method;
         bool signedRequest;
-        const char* url;
     } cases[] = {
-        {L"Auth", L"Challenge", false, "https://messaging.halvoran.com/v1.0/Auth/Challenge/"},
-        {L"Auth", L"Authenticate", false, "https://messaging.halvoran.com/v1.0/Auth/Authenticate/"},
-        {L"Auth", L"Logout", true, "https://messaging.halvoran.com/v1.0/Auth/Logout/"},
-        {L"Auth", L"Reauthenticate", true, "https://messaging.halvoran.com/v1.0/Auth/Reauthenticate/"},
+        {L"Auth", L"Challenge", false}, {L"Auth", L"Authenticate", false},
+        {L"Auth", L"Logout", true},     {L"Auth", L"Reauthenticate", true},
         // Not only Auth: every request carries the session.
-        {L"Messages", L"List", true, "https://messaging.halvoran.com/v1.0/Messages/List/"},
-        {L"Object", L"Poll", true, "https://messaging.halvoran.com/v1.0/Object/Poll/"},
+        {L"Messages", L"List", true},   {L"Object", L"Poll", true},
     };
+    // No service is configured in this program until the test of its
+    // addresses below (whose configuration would also set up the logging,
+    // once per process, before the logging test).
+    EXPECT_FALSE(TQServerRequest::isServiceConfigured());
     for (const Case& c : cases) {
         TQServerRequest request(c.type, c.method);
-        EXPECT_EQ(request.needsSignature(), c.signedRequest) << c.url;
-        EXPECT_EQ(toUtf8(request.url()), c.url);
+        EXPECT_EQ(request.needsSignature(), c.signedRequest) << toUtf8(c.method);
+        EXPECT_EQ(request.url(), L"");
     }
     EXPECT_TRUE(TQServerRequest(L"Contacts", L"Edit").isEditMethod());
     EXPECT_FALSE(TQServerRequest(L"Contacts", L"edit").isEditMethod());
@@ -108,6 +110,26 @@ TEST(TQServerRequest, EnvelopesAreLoggedUnderTheirSettingWithoutSecrets)
     EXPECT_TRUE(log.contains("<Username>ann</Username>"));
     EXPECT_FALSE(log.contains("answer"));
     EXPECT_FALSE(log.contains("Object/Poll")) << "polls are logged under LogPolling only";
+}
+
+TEST(TQServerRequest, EveryRequestGoesOverHttpsToTheConfiguredServer)
+{
+    test::MessagingReset reset;
+    test::applyConfigText("<Tesvara><TQServerRequest><Server>messaging.example.com:8443</Server>"
+                          "</TQServerRequest></Tesvara>");
+    EXPECT_TRUE(TQServerRequest::isServiceConfigured());
+    for (const auto& kind : {std::make_pair(L"Auth", L"Challenge"), std::make_pair(L"Messages", L"List"),
+                             std::make_pair(L"Object", L"Poll")})
+        EXPECT_EQ(TQServerRequest(kind.first, kind.second).url(),
+                  std::wstring(L"https://messaging.example.com:8443/v1.0/") + kind.first + L"/" + kind.second + L"/");
+    // A host and port only: anything else is no service at all.
+    for (const char* server : {"https://messaging.example.com", "messaging.example.com/v2", "user@messaging.example.com"}) {
+        test::applyConfigText(std::string("<Tesvara><TQServerRequest><Server>") + server +
+                              "</Server></TQServerRequest></Tesvara>");
+        EXPECT_FALSE(TQServerRequest::isServiceConfigured()) << server;
+        EXPECT_EQ(TQServerRequest(L"Auth", L"Challenge").url(), L"") << server;
+    }
+    test::applyConfigText("<Tesvara/>");
 }
 
 TEST(TQServerRequest, GzipBodyHasTheMagicAndAValidTrailer)

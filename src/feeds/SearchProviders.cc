@@ -1,5 +1,6 @@
 #include "feeds/SearchProviders.h"
 
+#include "core/utils/ServiceAddress.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/DownloadPartner.h"
 #include "feeds/OpenSearchProvider.h"
@@ -9,9 +10,14 @@
 
 namespace tesvara {
 
-const wchar_t* const SearchProviders::categoryServiceHost = L"www.halvoran.com";
 const wchar_t* const SearchProviders::smugMugHost = L"www.smugmug.com";
 const wchar_t* const SearchProviders::categoryMenuScheme = L"hv.categorymenu:";
+
+std::wstring SearchProviders::categoryMenuAddress()
+{
+    const std::wstring origin = ServiceAddress::origin(L"SearchProviders", L"CategoryServer");
+    return origin.empty() ? std::wstring() : origin + L"/public/category.xml";
+}
 
 SearchProviders* SearchProviders::instance()
 {
@@ -28,8 +34,7 @@ void SearchProviders::addBuiltInProviders()
 {
     // Kept, like the list, until the process ends.
     new OpenSearchProvider(10, L"Amazon", getUiPart("un.search.amazon"),
-                           std::wstring(categoryMenuScheme) + L"http://" + categoryServiceHost +
-                               L"/public/category.xml");
+                           std::wstring(categoryMenuScheme) + categoryMenuAddress());
     setDefault(createSiteProvider(1));
     createSiteProvider(4);
     createSiteProvider(2);

@@ -21,8 +21,12 @@ public:
         virtual ~Listener() {}
     };
 
-    // The maker's category service, whose menu the category entry opens.
-    static const wchar_t* const categoryServiceHost;
+    // The address of the category menu that the category entry opens, on
+    // the maker's category service: the setting "CategoryServer" of the
+    // domain "SearchProviders" (a host, or an http or https origin), with
+    // no built-in value. Empty when it is not set: the entry then opens no
+    // menu.
+    static std::wstring categoryMenuAddress();
     // The photo site searched through its feed template.
     static const wchar_t* const smugMugHost;
     // The template prefix of an entry that opens a category menu (compared
@@ -31,7 +35,8 @@ public:
 
     // Built on first use: published first, then the built-in providers join
     // it in menu order, and the download partner's description starts loading
-    // when one is configured.
+    // when one is configured. The category entry takes the category menu's
+    // address as the configuration has it then.
     static SearchProviders* instance();
 
     int size() const { return static_cast<int>(providers_.size()); }
@@ -53,8 +58,9 @@ public:
     void setListener(Listener* listener) { listener_ = listener; }
     Listener* listener() const { return listener_; }
 
-    // The category-menu URL of a provider's template; false when the template
-    // is an ordinary search.
+    // The category-menu URL of a provider's template (empty for the category
+    // entry when no category service is set); false when the template is an
+    // ordinary search.
     static bool categoryMenuUrl(const std::wstring& queryTemplate, std::wstring& url);
 
 private:

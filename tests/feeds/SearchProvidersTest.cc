@@ -10,6 +10,7 @@
 #include "platform/ie/ManualThreadQueue.h"
 #include "render/BitmapManager.h"
 #include "sites/SiteSearchProviders.h"
+#include "support/ConfigText.h"
 #include "support/PreferencesEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,15 @@ namespace {
 const ::testing::Environment* const preferences =
     ::testing::AddGlobalTestEnvironment(new test::PreferencesEnvironment);
 
-// The list, its icons cut from the installed atlas.
+const char kCategoryServer[] = "<Tesvara><SearchProviders><CategoryServer>categories.example.com"
+                               "</CategoryServer></SearchProviders></Tesvara>";
+
+// The list, its icons cut from the installed atlas, built with a category
+// service configured.
 SearchProviders* providers()
 {
     BitmapManager::instance().setInstalledFolder(fromUtf8(TESVARA_OUTPUT_DIR));
+    test::applyConfigText(kCategoryServer);
     return SearchProviders::instance();
 }
 
@@ -117,10 +123,32 @@ TEST(SearchProviders, ListsTheBuiltInProvidersInMenuOrderWithGoogleTheDefault)
     // The first entry opens the category menu rather than searching.
     std::wstring menuUrl;
     EXPECT_TRUE(SearchProviders::categoryMenuUrl(list->at(0)->queryTemplate(), menuUrl));
-    EXPECT_EQ(menuUrl, L"http://www.halvoran.com/public/category.xml");
+    EXPECT_EQ(menuUrl, L"http://categories.example.com/public/category.xml");
     EXPECT_TRUE(SearchProviders::categoryMenuUrl(L"HV.CategoryMenu:http://a.example/m.xml", menuUrl));
     EXPECT_EQ(menuUrl, L"http://a.example/m.xml");
     EXPECT_FALSE(SearchProviders::categoryMenuUrl(list->at(6)->queryTemplate(), menuUrl));
+}
+
+TEST(SearchProviders, TheCategoryMenuIsOnTheConfiguredServiceOnly)
+{
+    const struct {
+        const char* setting; // null: not set
+        const wchar_t* menu;
+    } cases[] = {
+        {"categories.example.com", L"http://categories.example.com/public/category.xml"},
+        {"https://categories.example.com:8443/", L"https://categories.example.com:8443/public/category.xml"},
+        {nullptr, L""},
+        {"categories.example.com/elsewhere", L""},
+        {"ftp://categories.example.com", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(not set)");
+        test::applyConfigText(c.setting ? std::string("<Tesvara><SearchProviders><CategoryServer>") + c.setting +
+                                              "</CategoryServer></SearchProviders></Tesvara>"
+                                        : std::string("<Tesvara/>"));
+        EXPECT_EQ(SearchProviders::categoryMenuAddress(), c.menu);
+    }
+    test::applyConfigText(kCategoryServer);
 }
 
 TEST(SearchProviders, TellsItsListenerOfEachChangeButNotOfAStranger)

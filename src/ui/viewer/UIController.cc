@@ -6,6 +6,7 @@
 #include "core/utils/Storage.h"
 #include "core/utils/HtmlText.h"
 #include "core/utils/Regex.h"
+#include "core/utils/ServiceAddress.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Url.h"
 #include "core/utils/ThreadQueue.h"
@@ -73,7 +74,14 @@ void showWall(UIController* controller)
 
 } // namespace
 
-const wchar_t* const UIController::channelDirectoryUrl = L"http://www.halvoran.com/get_channels.php";
+const wchar_t* const UIController::kNoDiscoverService = L"No Discover service is configured.";
+const wchar_t* const UIController::kNoCategoryService = L"No category service is configured.";
+
+std::wstring UIController::channelDirectoryUrl()
+{
+    const std::wstring origin = ServiceAddress::origin(L"UIController", L"ChannelServer");
+    return origin.empty() ? std::wstring() : origin + L"/get_channels.php";
+}
 
 FeedViewer* FeedViewer::instance()
 {
@@ -390,6 +398,9 @@ void UIController::showFallback()
             notificationPanel()->showPreviousFeedNotice();
             ThreadQueue::getInstance()->post([this] { returnToViewer(); });
         });
+    } else if (channelDirectoryUrl().empty()) {
+        // No Discover feed to offer in its place.
+        queue->post([this] { notificationPanel()->showNoDiscoverFeedNotice(); });
     } else {
         queue->post([this] {
             notificationPanel()->showDiscoverFallbackNotice();
@@ -409,9 +420,14 @@ void UIController::openRssFeed(const std::wstring& url)
 
 bool UIController::showDiscoveryMenu()
 {
-    if (categoryMenuController_->currentUrl() == channelDirectoryUrl)
+    const std::wstring directory = channelDirectoryUrl();
+    if (directory.empty()) {
+        showNotice(kNoDiscoverService, "icon.servererr");
+        return true;
+    }
+    if (categoryMenuController_->currentUrl() == directory)
         return false;
-    categoryMenuController_->loadMenu(channelDirectoryUrl,
+    categoryMenuController_->loadMenu(directory,
                                       boost::bind(&UIController::openRssFeed, this, boost::placeholders::_1));
     hudLayer()->shopButton.flags |= Layer::hidden;
     hudLayer()->setCategoryMenuVisible(true);
@@ -428,6 +444,10 @@ void UIController::search(SearchProvider* provider, const std::wstring& terms)
     hud->setCategoryMenuVisible(false);
     std::wstring menuUrl;
     if (SearchProviders::categoryMenuUrl(provider->queryTemplate(), menuUrl)) {
+        if (menuUrl.empty()) {
+            showNotice(kNoCategoryService, "icon.servererr");
+            return;
+        }
         // The template may come from a downloaded description.
         if (!isWebUrl(menuUrl)) {
             hud->status.showLoadFailed(L"menu");

@@ -79,6 +79,7 @@ public:
     void openRssFeed(const std::wstring& url);
     // Loads the channel directory into the category menu, which then opens its
     // default channel; false when the directory is already the loaded menu.
+    // Without a channel directory it says so in a notice and loads nothing.
     bool showDiscoveryMenu();
 
     // --- Search ----------------------------------------------------------------
@@ -172,8 +173,15 @@ public:
     SlideshowController* slideshow() const { return slideshow_.get(); }
     CategoryMenuController* categoryMenuController() const { return categoryMenuController_.get(); }
 
-    // The channel directory loaded by the discovery menu.
-    static const wchar_t* const channelDirectoryUrl;
+    // The channel directory loaded by the discovery menu, on the maker's
+    // discovery service: the setting "ChannelServer" of the domain
+    // "UIController" (a host, or an http or https origin), with no built-in
+    // value. Empty when it is not set.
+    static std::wstring channelDirectoryUrl();
+    // The notices of a Discover menu and a category menu whose service is
+    // not configured.
+    static const wchar_t* const kNoDiscoverService;
+    static const wchar_t* const kNoCategoryService;
 
 private:
     UIController();

@@ -108,6 +108,13 @@ void NotificationPanel::showDiscoverFallbackNotice()
                std::wstring());
 }
 
+void NotificationPanel::showNoDiscoverFeedNotice()
+{
+    showNotice("discovery",
+               L"The current browser page is not yet Halvoran-enabled! No Discover service is configured.",
+               std::wstring());
+}
+
 void NotificationPanel::showPreviousFeedNotice()
 {
     showNotice("icon.search",

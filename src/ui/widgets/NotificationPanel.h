@@ -30,6 +30,8 @@ public:
 
     void showPageFeedNotice();
     void showDiscoverFallbackNotice();
+    // In its place when no Discover service is configured.
+    void showNoDiscoverFeedNotice();
     void showPreviousFeedNotice();
     // "Your message has been sent!" at the point, for 3 seconds; moved as
     // little as needed for its plate to lie inside the window.

@@ -12,6 +12,7 @@
 #include "platform/shim/msg/IdleWait.h"
 #include "platform/win/ReturnToTesvaraWin.h"
 #include "stats/Stats.h"
+#include "support/ConfigText.h"
 #include "support/FeedServer.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/TestPlugin.h"
@@ -67,6 +68,9 @@ protected:
     PanelsInViewerTest() : c(UIController::instance()), plugin(TestPlugin::published())
     {
         shim::setNullDisplayMonitors({{0, 0, 320, 200}});
+        // The channel directory's server answers on a closed loopback port.
+        applyConfigText("<Tesvara><UIController><ChannelServer>127.0.0.1:1</ChannelServer></UIController>"
+                        "</Tesvara>");
         reset();
         plugin.opened.clear();
     }

@@ -12,13 +12,13 @@
 #include "feeds/SearchProvider.h"
 #include "feeds/SearchProviders.h"
 #include "platform/shim/msg/DisplayLayer.h"
-#include "platform/shim/net/LoopbackHosts.h"
 #include "platform/win/DesktopNotifyWin.h"
 #include "platform/win/ReturnToTesvaraWin.h"
 #include "render/LayerEvent.h"
 #include "render/Window.h"
 #include "stats/Stats.h"
 #include "stats/StatsStream.h"
+#include "support/ConfigText.h"
 #include "support/FeedServer.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
@@ -124,9 +124,9 @@ protected:
     ControllerTest() : c(UIController::instance())
     {
         shim::setNullDisplayMonitors({{0, 0, 320, 200}});
-        // The channel directory's host answers on a closed loopback port, and
-        // no other host is reached.
-        shim::LoopbackHosts::map(toUtf8(SearchProviders::categoryServiceHost), 1);
+        // The channel directory's server answers on a closed loopback port.
+        test::applyConfigText("<Tesvara><UIController><ChannelServer>127.0.0.1:1</ChannelServer>"
+                              "</UIController></Tesvara>");
         StatsStream::instance()->recordCallsForTesting(true);
         reset();
         c->navEvent.connect(&rec, &Recorder::onNav);
@@ -207,7 +207,7 @@ protected:
     }
     bool directoryLoaded()
     {
-        return c->categoryMenuController()->currentUrl() == UIController::channelDirectoryUrl;
+        return c->categoryMenuController()->currentUrl() == UIController::channelDirectoryUrl();
     }
 
     ManualThreadQueue queue;
@@ -956,6 +956,36 @@ TEST_F(SearchTest, ACategoryMenuProviderSearchesOnlyWhenACategoryIsApplied)
     c->search(&plain, L"x");
     EXPECT_TRUE(hud().shopButton.flags & Layer::hidden);
     EXPECT_EQ(c->categoryMenuController()->currentUrl(), L"");
+}
+
+TEST_F(SearchTest, WithoutTheirServicesTheDiscoverFeedAndTheCategoryMenuSaySoAndAskNothing)
+{
+    test::applyConfigText("<Tesvara/>");
+    const std::wstring noDiscover = L"No Discover service is configured.";
+    auto shown = [this] { return c->notificationPanel()->firstText(); };
+    auto nothingAsked = [this] {
+        return !c->categoryMenuController()->isRequesting() && c->categoryMenuController()->currentUrl().empty();
+    };
+
+    // A launch without a feed offers no Discover feed in its place.
+    c->showFeed(FeedPtr(), true);
+    queue.runUntilIdle();
+    EXPECT_EQ(shown(), L"The current browser page is not yet Halvoran-enabled! " + noDiscover);
+    EXPECT_TRUE(nothingAsked());
+
+    // The clicks that need one say that none is configured.
+    c->showFeed(loadedFeed(L"kept"), true);
+    hud().discoverButton.performClick(true);
+    EXPECT_EQ(shown(), noDiscover);
+    EXPECT_FALSE(hud().isCategoryMenuVisible());
+    EXPECT_TRUE(nothingAsked());
+    // The category entry as the list holds it without a category service.
+    TestProvider shop(std::wstring(SearchProviders::categoryMenuScheme) + SearchProviders::categoryMenuAddress(),
+                      nullptr);
+    c->search(&shop, L"lens");
+    EXPECT_EQ(shown(), L"No category service is configured.");
+    EXPECT_TRUE(nothingAsked());
+    EXPECT_EQ(feedUrl(), url(L"kept"));
 }
 
 TEST_F(SearchTest, TheDiscoverButtonLoadsTheDirectoryOnceThenToggles)

@@ -1,15 +1,13 @@
 #include "ui/msg/LoginPanel.h"
 
 #include "core/msg/login/LoginManager.h"
-#include "core/utils/ConfigManager.h"
-#include "core/utils/logging/LogStatement.h"
+#include "core/utils/ServiceAddress.h"
 #include "render/LayerEvent.h"
 #include "render/Window.h"
+#include "ui/widgets/RegistrationPanel.h"
 #include "ui/widgets/ViewerServices.h"
 
 #include <boost/bind/bind.hpp>
-
-#include <cwctype>
 
 namespace tesvara {
 
@@ -19,23 +17,10 @@ const float kLabelColour[4] = {0.3f, 0.3f, 0.3f, 1.0f};
 // Glyphs are tinted with the colour twice: the typed text shows near black,
 // darker than the placeholders.
 const float kFieldTextColour[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-const wchar_t kDefaultRegistrationHost[] = L"register.halvoran.com";
 
 BitmapRef label(const wchar_t* text)
 {
     return FtFont::get(0, 13, 0, FT_ENCODING_UNICODE)->renderTextInWidth(text, 100, kLabelColour, 0);
-}
-
-// A host name, with an optional port: nothing that could change the path
-// or the scheme of the address it goes into.
-bool isHostName(const std::wstring& host)
-{
-    if (host.empty())
-        return false;
-    for (wchar_t c : host)
-        if (!(std::iswalnum(c) || c == L'.' || c == L'-' || c == L':'))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -85,23 +70,21 @@ LoginPanel::~LoginPanel()
 
 std::wstring LoginPanel::registrationHost()
 {
-    const std::wstring host =
-        ConfigManager::getInstance()->get(L"LoginPanel", L"RegistrationHost", kDefaultRegistrationHost);
-    if (isHostName(host))
-        return host;
-    TLOG_ERROR << "LoginPanel: the setting RegistrationHost is not a host name; using "
-               << kDefaultRegistrationHost;
-    return kDefaultRegistrationHost;
+    // A host and port only: nothing that could change the path or the
+    // scheme of the address it goes into.
+    return ServiceAddress::host(L"LoginPanel", L"RegistrationHost");
 }
 
 std::wstring LoginPanel::forgotPasswordUrl()
 {
-    return L"https://" + registrationHost() + L"/forgotPassword";
+    const std::wstring host = registrationHost();
+    return host.empty() ? std::wstring() : L"https://" + host + L"/forgotPassword";
 }
 
 std::wstring LoginPanel::signUpUrl()
 {
-    return L"https://" + registrationHost() + L"/";
+    const std::wstring host = registrationHost();
+    return host.empty() ? std::wstring() : L"https://" + host + L"/";
 }
 
 void LoginPanel::submit()
@@ -116,12 +99,12 @@ void LoginPanel::submit()
 
 void LoginPanel::openForgotPassword()
 {
-    ViewerServices::instance()->openInBrowser(forgotPasswordUrl(), true, true);
+    ViewerServices::instance()->openSitePage(forgotPasswordUrl(), RegistrationPanel::kSiteName);
 }
 
 void LoginPanel::openSignUp()
 {
-    ViewerServices::instance()->openInBrowser(signUpUrl(), true, true);
+    ViewerServices::instance()->openSitePage(signUpUrl(), RegistrationPanel::kSiteName);
 }
 
 void LoginPanel::onLoginState(const std::wstring& state)

@@ -24,8 +24,9 @@ public:
     LoginPanel();
     ~LoginPanel() override;
 
-    // The registration site's host: the setting "RegistrationHost" of the
-    // domain "LoginPanel".
+    // The registration site's host (with an optional port): the setting
+    // "RegistrationHost" of the domain "LoginPanel", with no built-in value.
+    // Empty when it is not set, and so are the pages on it.
     static std::wstring registrationHost();
     static std::wstring forgotPasswordUrl();
     static std::wstring signUpUrl();

@@ -3,6 +3,7 @@
 #include "core/msg/contact/Contact.h"
 #include "core/msg/contact/ContactManager.h"
 #include "core/utils/HtmlText.h"
+#include "core/utils/ServiceAddress.h"
 #include "core/utils/Url.h"
 #include "feeds/ContentItem.h"
 #include "render/Window.h"
@@ -11,12 +12,6 @@
 #include "ui/widgets/ViewerServices.h"
 
 namespace tesvara {
-
-namespace {
-
-const wchar_t kServiceIconBase[] = L"https://images.halvoran.com/images/service-icons/";
-
-} // namespace
 
 PeopleListCell::PeopleListCell(PeopleListView* owner, const TQInt64& contactId) : owner_(owner), contactId_(contactId)
 {
@@ -31,7 +26,12 @@ std::wstring PeopleListCell::serviceIconUrl(const std::wstring& icon)
     // never a way out of it.
     if (icon.empty() || icon == L"." || icon == L"..")
         return std::wstring();
-    return kServiceIconBase + urlEncode(icon);
+    std::wstring folder = ServiceAddress::webUrl(L"PeopleListCell", L"ServiceIcons");
+    if (folder.empty())
+        return std::wstring();
+    if (folder.back() != L'/')
+        folder += L'/';
+    return folder + urlEncode(icon);
 }
 
 void PeopleListCell::refresh()

@@ -18,7 +18,10 @@ public:
     PeopleListCell(PeopleListView* owner, const TQInt64& contactId);
     ~PeopleListCell() override;
 
-    // The icon of the contact's service, when the service named one.
+    // The icon of the contact's service, when the service named one, in the
+    // folder of service icons: the setting "ServiceIcons" of the domain
+    // "PeopleListCell", an http or https address with no built-in value.
+    // Empty without a name or without that folder.
     static std::wstring serviceIconUrl(const std::wstring& icon);
 
     // Takes the contact's picture, name and icon from the contact manager.

@@ -8,6 +8,7 @@
 #include "ui/msg/LoginPanel.h"
 #include "ui/msg/PeopleListCell.h"
 #include "ui/msg/SendPanel.h"
+#include "ui/widgets/RegistrationPanel.h"
 #include "ui/widgets/SliceFrame.h"
 #include "ui/widgets/ViewerServices.h"
 
@@ -50,7 +51,7 @@ PeopleListView::PeopleListView() : countBackground_(getUiPart("am.people.count.b
     setTitle(L"People");
     setSearchVisible(true);
     addTitleButton(getUiPart("editcontacts"), getUiPart("editcontacts.dn"),
-                   [] { ViewerServices::instance()->openInBrowser(accountPageUrl(), true, true); });
+                   [] { ViewerServices::instance()->openSitePage(accountPageUrl(), RegistrationPanel::kSiteName); });
     listView_.setDelegate(this);
     addChild(&listView_);
     ContactManager::objectsChanged.connect(this, &PeopleListView::syncContacts);
@@ -66,7 +67,8 @@ PeopleListView::~PeopleListView()
 
 std::wstring PeopleListView::accountPageUrl()
 {
-    return L"https://" + LoginPanel::registrationHost() + L"/account";
+    const std::wstring host = LoginPanel::registrationHost();
+    return host.empty() ? std::wstring() : L"https://" + host + L"/account";
 }
 
 void PeopleListView::syncContacts(const DsObjectManager::Notifications&)

@@ -26,7 +26,8 @@ public:
     PeopleListView();
     ~PeopleListView() override;
 
-    // Where the title bar's button edits the contacts.
+    // Where the title bar's button edits the contacts, on the registration
+    // site; empty when that is not set.
     static std::wstring accountPageUrl();
 
     // A send panel addressed to the contact, holding the item when there is

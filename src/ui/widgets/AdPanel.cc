@@ -1,6 +1,6 @@
 #include "ui/widgets/AdPanel.h"
 
-#include "core/utils/ConfigManager.h"
+#include "core/utils/ServiceAddress.h"
 #include "render/Bitmap.h"
 #include "render/LayerEvent.h"
 #include "render/Window.h"
@@ -62,7 +62,7 @@ AdPanel::~AdPanel() {}
 
 std::wstring AdPanel::clientSite()
 {
-    return ConfigManager::getInstance()->get(L"AdPanel", L"ClientSite", L"https://www.halvoran.com");
+    return ServiceAddress::webUrl(L"AdPanel", L"ClientSite");
 }
 
 void AdPanel::setVisible(bool visible)
@@ -89,11 +89,15 @@ void AdPanel::setVisible(bool visible)
 void AdPanel::openPage(int click, const wchar_t* path)
 {
     ViewerServices* services = ViewerServices::instance();
-    services->countAdClick(static_cast<ViewerServices::AdClick>(click));
-    services->recordExit(kExitMethod);
+    const std::wstring site = clientSite();
+    // Without a site the viewer stays: no exit, and the notice in view.
+    if (!site.empty()) {
+        services->countAdClick(static_cast<ViewerServices::AdClick>(click));
+        services->recordExit(kExitMethod);
+    }
     if (visible_)
         setVisible(false);
-    services->openInBrowser(clientSite() + path, true, true);
+    services->openSitePage(site.empty() ? site : site + path, L"product site");
 }
 
 void AdPanel::openFeedback()

@@ -21,7 +21,8 @@ public:
     ~AdPanel() override;
 
     // The client web site: the setting "ClientSite" of the domain "AdPanel",
-    // an https address by default; the pages lie under it.
+    // an http or https address with no built-in value; the pages lie under
+    // it. Empty when it is not set: the buttons then say so.
     static std::wstring clientSite();
 
     // Opens (taking the focus and coming to the front) or closes the panel;

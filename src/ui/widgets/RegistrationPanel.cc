@@ -1,6 +1,6 @@
 #include "ui/widgets/RegistrationPanel.h"
 
-#include "core/utils/ConfigManager.h"
+#include "core/utils/ServiceAddress.h"
 #include "render/FtFont.h"
 #include "ui/widgets/LoginPanelHost.h"
 #include "ui/widgets/ViewerServices.h"
@@ -50,16 +50,17 @@ RegistrationPanel::RegistrationPanel()
 
 RegistrationPanel::~RegistrationPanel() {}
 
+const wchar_t* const RegistrationPanel::kSiteName = L"registration site";
+
 std::wstring RegistrationPanel::signUpUrl()
 {
-    return ConfigManager::getInstance()->get(L"RegistrationPanel", L"SignUpUrl",
-                                             L"https://register.halvoran.com/signup");
+    return ServiceAddress::webUrl(L"RegistrationPanel", L"SignUpUrl");
 }
 
 void RegistrationPanel::signUpClicked()
 {
     hide();
-    ViewerServices::instance()->openInBrowser(signUpUrl(), true, true);
+    ViewerServices::instance()->openSitePage(signUpUrl(), kSiteName);
 }
 
 void RegistrationPanel::loginClicked()

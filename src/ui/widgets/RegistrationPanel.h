@@ -21,9 +21,11 @@ public:
     ~RegistrationPanel() override;
 
     // The sign-up page: the setting "SignUpUrl" of the domain
-    // "RegistrationPanel", an https address on the service's registration
-    // host by default.
+    // "RegistrationPanel", an http or https address with no built-in value;
+    // empty when it is not set.
     static std::wstring signUpUrl();
+    // How notices name the registration site when it is not configured.
+    static const wchar_t* const kSiteName;
 
     void signUpClicked();
     void loginClicked();

@@ -52,6 +52,18 @@ public:
     // name of its icon.
     virtual void showNotice(const std::wstring& text, const char* icon) = 0;
 
+    // Opens a page of one of the product's own sites in a new tab in front,
+    // as openInBrowser does. An empty URL means the site is not configured:
+    // a notice says so in words ("No " + site + " is configured.") and the
+    // viewer stays.
+    void openSitePage(const std::wstring& url, const std::wstring& site)
+    {
+        if (url.empty())
+            showNotice(L"No " + site + L" is configured.", "icon.servererr");
+        else
+            openInBrowser(url, true, true);
+    }
+
 protected:
     virtual ~ViewerServices() {}
 };

@@ -4,7 +4,9 @@
 #include "ui/msg/LoginPanel.h"
 
 #include "render/LayerEvent.h"
+#include "ui/msg/PeopleListView.h"
 
+#include "support/ConfigText.h"
 #include "support/MessagingServerTesting.h"
 #include "support/WidgetHarness.h"
 
@@ -137,8 +139,31 @@ TEST(LoginPanel, HiddenAndShownAgainItIsEmpty)
     EXPECT_EQ(0, authorizing(b.states.states()));
 }
 
-TEST(LoginPanel, LinksGoToTheRegistrationHostOverHttps)
+TEST(LoginPanel, LinksGoToTheConfiguredRegistrationHostOverHttpsAndNowhereWithoutIt)
 {
-    EXPECT_EQ(L"https://register.halvoran.com/forgotPassword", LoginPanel::forgotPasswordUrl());
-    EXPECT_EQ(L"https://register.halvoran.com/", LoginPanel::signUpUrl());
+    const struct {
+        const char* setting; // null: not set
+        const wchar_t* site; // the links' scheme and host; empty: none
+    } cases[] = {
+        {"register.example.com", L"https://register.example.com"},
+        {"register.example.com:8443", L"https://register.example.com:8443"},
+        {nullptr, L""},
+        {"", L""},
+        // A host only: nothing that changes the scheme, the path or the host.
+        {"https://register.example.com", L""},
+        {"register.example.com/x?y=", L""},
+        {"user@register.example.com", L""},
+        {"register.example.com\\evil.example", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(not set)");
+        test::applyConfigText(c.setting ? std::string("<Tesvara><LoginPanel><RegistrationHost>") + c.setting +
+                                              "</RegistrationHost></LoginPanel></Tesvara>"
+                                        : std::string("<Tesvara/>"));
+        const std::wstring site = c.site;
+        EXPECT_EQ(LoginPanel::forgotPasswordUrl(), site.empty() ? site : site + L"/forgotPassword");
+        EXPECT_EQ(LoginPanel::signUpUrl(), site.empty() ? site : site + L"/");
+        EXPECT_EQ(PeopleListView::accountPageUrl(), site.empty() ? site : site + L"/account");
+    }
+    test::applyConfigText("<Tesvara/>");
 }

@@ -19,6 +19,7 @@
 #include "ui/widgets/DragPane.h"
 
 #include "support/AttachmentTesting.h"
+#include "support/ConfigText.h"
 #include "support/MessagingTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/TestClock.h"
@@ -311,13 +312,24 @@ TEST_F(PeopleListTest, ARowFetchesOnlyWebPicturesAndIconsUnderTheIconFolder)
         EXPECT_FALSE(cell.serviceIcon());
     }
 
-    const std::wstring base = L"https://images.halvoran.com/images/service-icons/";
+    // Without a folder of service icons none is fetched.
+    EXPECT_EQ(L"", PeopleListCell::serviceIconUrl(L"mail.png"));
+    const boost::shared_ptr<Contact> withIcon = test::sentContact(++id, L"Ivy");
+    withIcon->Icon = L"mail.png";
+    DsObjectManager::Objects batch{withIcon};
+    ContactManager::getInstance()->handleDsObjects(batch);
+    EXPECT_FALSE(PeopleListCell(nullptr, contact(id)).serviceIcon());
+
+    test::applyConfigText("<Tesvara><PeopleListCell><ServiceIcons>https://images.example.com/service-icons"
+                          "</ServiceIcons></PeopleListCell></Tesvara>");
+    const std::wstring base = L"https://images.example.com/service-icons/";
     EXPECT_EQ(base + L"mail.png", PeopleListCell::serviceIconUrl(L"mail.png"));
     // One segment, whatever the service sends.
     EXPECT_EQ(base + L"..%2F..%2Fadmin%3Fx%3D1", PeopleListCell::serviceIconUrl(L"../../admin?x=1"));
     EXPECT_EQ(base + L"a%20b%23c", PeopleListCell::serviceIconUrl(L"a b#c"));
     for (const wchar_t* none : {L"", L".", L".."})
         EXPECT_EQ(L"", PeopleListCell::serviceIconUrl(none)) << toUtf8(none);
+    test::applyConfigText("<Tesvara/>");
 
     PeopleListCell unknown(nullptr, TQInt64(999999));
     EXPECT_EQ(L"Contact::Id unknown\n", unknown.title());

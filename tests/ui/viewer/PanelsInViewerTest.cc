@@ -17,6 +17,7 @@
 #include "support/PreferencesEnvironment.h"
 #include "support/TestPlugin.h"
 #include "support/WidgetHarness.h"
+#include "ui/msg/LoginPanel.h"
 #include "ui/viewer/HudLayer.h"
 #include "ui/viewer/PanelContainer.h"
 #include "ui/viewer/SearchLayer.h"
@@ -31,6 +32,7 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace tesvara;
@@ -68,8 +70,11 @@ protected:
     PanelsInViewerTest() : c(UIController::instance()), plugin(TestPlugin::published())
     {
         shim::setNullDisplayMonitors({{0, 0, 320, 200}});
-        // The channel directory's server answers on a closed loopback port.
+        // The sites the panels lead to; the channel directory's server
+        // answers on a closed loopback port.
         applyConfigText("<Tesvara><UIController><ChannelServer>127.0.0.1:1</ChannelServer></UIController>"
+                        "<RegistrationPanel><SignUpUrl>https://register.example.com/signup</SignUpUrl>"
+                        "</RegistrationPanel><AdPanel><ClientSite>https://www.example.com</ClientSite></AdPanel>"
                         "</Tesvara>");
         reset();
         plugin.opened.clear();
@@ -217,7 +222,7 @@ TEST_F(RegistrationTest, TheSignUpButtonOpensTheSignUpPageInANewForegroundTab)
     h.click(button.x, button.y);
     EXPECT_EQ(registration().fadeTarget(), 0.0f);
     ASSERT_EQ(plugin.opened.size(), 1u);
-    EXPECT_EQ(plugin.opened[0].url, L"https://register.halvoran.com/signup");
+    EXPECT_EQ(plugin.opened[0].url, L"https://register.example.com/signup");
     EXPECT_TRUE(plugin.opened[0].newTab);
     EXPECT_TRUE(plugin.opened[0].foreground);
     settle();
@@ -319,9 +324,9 @@ TEST_F(AdvertisementTest, EachButtonCountsLeavesClosesAndOpensItsPage)
         uint32_t (Stats::*counter)() const;
         const wchar_t* page;
     } cases[] = {
-        {"feedback", &AdPanel::feedbackButton, &Stats::numShareFeedbackClicks, L"https://www.halvoran.com/feedback/"},
-        {"share", &AdPanel::shareButton, &Stats::numShareTesvaraClicks, L"https://www.halvoran.com/share/"},
-        {"enable", &AdPanel::enableButton, &Stats::numEnableClicks, L"https://www.halvoran.com/enable"},
+        {"feedback", &AdPanel::feedbackButton, &Stats::numShareFeedbackClicks, L"https://www.example.com/feedback/"},
+        {"share", &AdPanel::shareButton, &Stats::numShareTesvaraClicks, L"https://www.example.com/share/"},
+        {"enable", &AdPanel::enableButton, &Stats::numEnableClicks, L"https://www.example.com/enable"},
     };
     Stats* stats = Stats::instance();
     for (const auto& k : cases) {
@@ -345,6 +350,43 @@ TEST_F(AdvertisementTest, EachButtonCountsLeavesClosesAndOpensItsPage)
         EXPECT_EQ(plugin.opened[0].url, k.page);
         EXPECT_TRUE(plugin.opened[0].newTab);
         EXPECT_TRUE(plugin.opened[0].foreground);
+        settle();
+    }
+}
+
+TEST_F(AdvertisementTest, WithoutTheirSitesTheButtonsSaySoAndTheViewerStays)
+{
+    applyConfigText("<Tesvara/>");
+    Stats* stats = Stats::instance();
+    RegistrationPanel registration;
+    LoginPanel login;
+    const struct {
+        const char* name;
+        std::function<void()> click;
+        const wchar_t* notice;
+    } cases[] = {
+        {"feedback", [this] { ad.feedbackButton().performClick(true); }, L"No product site is configured."},
+        {"share", [this] { ad.shareButton().performClick(true); }, L"No product site is configured."},
+        {"enable", [this] { ad.enableButton().performClick(true); }, L"No product site is configured."},
+        {"sign up", [&] { registration.signUpButton().performClick(true); }, L"No registration site is configured."},
+        {"sign up to log in", [&] { login.openSignUp(); }, L"No registration site is configured."},
+        {"forgotten password", [&] { login.openForgotPassword(); }, L"No registration site is configured."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        c->notificationPanel()->hide();
+        ad.setVisible(true);
+        const uint32_t clicks =
+            stats->numShareFeedbackClicks() + stats->numShareTesvaraClicks() + stats->numEnableClicks();
+        const uint32_t exits = stats->exitsByMethod(5);
+        k.click();
+        EXPECT_EQ(c->notificationPanel()->firstText(), k.notice);
+        EXPECT_EQ(c->notificationPanel()->fadeTarget(), 1.0f);
+        EXPECT_TRUE(plugin.opened.empty());
+        EXPECT_EQ(stats->numShareFeedbackClicks() + stats->numShareTesvaraClicks() + stats->numEnableClicks(),
+                  clicks);
+        EXPECT_EQ(stats->exitsByMethod(5), exits) << "nobody left";
+        ad.setVisible(false);
         settle();
     }
 }

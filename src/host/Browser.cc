@@ -26,7 +26,7 @@ void Browser::setLinkHandler(const LinkHandler& handler)
     linkHandler_ = handler;
 }
 
-void Browser::linkOpened(const std::wstring& url)
+void Browser::linkOpened(const std::wstring& url, bool fromUser)
 {
     LinkHandler handler;
     {
@@ -34,7 +34,7 @@ void Browser::linkOpened(const std::wstring& url)
         handler = linkHandler_;
     }
     if (handler)
-        handler(url);
+        handler(url, fromUser);
 }
 
 boost::shared_ptr<BrowserTab> Browser::openTab(const std::wstring& url, bool background)

@@ -22,10 +22,11 @@ public:
     // Every tab opened from now on shows these toolbar buttons.
     void setButtonMaker(const BrowserTab::ButtonMaker& make);
 
-    // Told of every URL an extension opens (Navigate2); any thread.
-    typedef boost::function<void(const std::wstring& url)> LinkHandler;
+    // Told of every URL an extension opens (Navigate2), and whether it did
+    // so in answer to the user's input; any thread.
+    typedef boost::function<void(const std::wstring& url, bool fromUser)> LinkHandler;
     void setLinkHandler(const LinkHandler& handler);
-    void linkOpened(const std::wstring& url);
+    void linkOpened(const std::wstring& url, bool fromUser);
 
     // Opens a tab at url (empty for a blank tab); it is shown unless
     // background. May be called from a tab's thread.

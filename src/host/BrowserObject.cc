@@ -2,6 +2,7 @@
 
 #include "host/BrowserTab.h"
 #include "host/TabThread.h"
+#include "platform/shim/msg/UserInput.h"
 
 #include <boost/make_shared.hpp>
 
@@ -217,12 +218,14 @@ HRESULT BrowserObject::Navigate2(VARIANT* url, VARIANT* flags, VARIANT*, VARIANT
     const std::wstring target = textOf(address->bstrVal);
     const VARIANT* given = valueOf(flags);
     const LONG options = given && given->vt == VT_I4 ? given->lVal : 0;
+    // Read on the caller's thread: the tab's thread answers no input of its.
+    const bool fromUser = isAnsweringUserInput();
     const boost::intrusive_ptr<BrowserObject> self(this);
-    return onTab([self, target, options] {
+    return onTab([self, target, options, fromUser] {
         const boost::shared_ptr<BrowserTab> tab = self->tab_.lock();
         if (!tab)
             return RPC_E_DISCONNECTED;
-        tab->linkOpened(target);
+        tab->linkOpened(target, fromUser);
         if (options & navOpenInNewTab)
             return tab->openTab(target, (options & navOpenInBackgroundTab) != 0) ? S_OK : E_FAIL;
         tab->navigateLater(self, target);

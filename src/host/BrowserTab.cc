@@ -262,10 +262,10 @@ void BrowserTab::navigateLater(const boost::intrusive_ptr<BrowserObject>& target
     });
 }
 
-void BrowserTab::linkOpened(const std::wstring& url)
+void BrowserTab::linkOpened(const std::wstring& url, bool fromUser)
 {
     if (const boost::shared_ptr<Browser> browser = browser_.lock())
-        browser->linkOpened(url);
+        browser->linkOpened(url, fromUser);
 }
 
 bool BrowserTab::openTab(const std::wstring& url, bool background)

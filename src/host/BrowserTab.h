@@ -95,8 +95,9 @@ public:
     bool openTab(const std::wstring& url, bool background);
     // Loads url in one of the tab's browser objects, after the jobs before.
     void navigateLater(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url);
-    // An extension opened url (Navigate2): the browser is told.
-    void linkOpened(const std::wstring& url);
+    // An extension opened url (Navigate2), in answer to the user's input or
+    // on its own: the browser is told.
+    void linkOpened(const std::wstring& url, bool fromUser);
 
 private:
     BrowserTab(const boost::weak_ptr<Browser>& browser, const boost::shared_ptr<TabThread>& thread, bool shown);

@@ -1,5 +1,7 @@
 #include "host/LinkOpener.h"
 
+#include "platform/shim/msg/UserInput.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -25,7 +27,8 @@ bool LinkOpener::fromModule(const std::vector<std::string>& arguments)
     const std::vector<std::string> opener = shim::desktopUrlOpenerCommand();
     if (arguments.size() != opener.size() + 1)
         return false;
-    return opened(arguments.back());
+    // Asked on the module's own thread, there and then.
+    return opened(arguments.back(), shim::isAnsweringUserInput());
 }
 
 bool LinkOpener::isWebUrl(const std::string& url)
@@ -41,7 +44,7 @@ bool LinkOpener::isWebUrl(const std::string& url)
     return false;
 }
 
-bool LinkOpener::opened(const std::string& url)
+bool LinkOpener::opened(const std::string& url, bool fromUser)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -55,7 +58,7 @@ bool LinkOpener::opened(const std::string& url)
     }
     std::printf("opened %s\n", shown.c_str());
     std::fflush(stdout);
-    if (!toDesktop_ || !isWebUrl(url))
+    if (!toDesktop_ || !fromUser || !isWebUrl(url))
         return true;
     std::vector<std::string> arguments = shim::desktopUrlOpenerCommand();
     arguments.push_back(url);

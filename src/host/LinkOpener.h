@@ -2,9 +2,11 @@
 
 // Where the links the viewer follows out of itself go, besides the tab the
 // stand-in browser opens for them: each is printed on standard output as
-// "opened URL", and when the host runs on a display an http or https link is
-// also handed to the desktop's own browser (xdg-open). No other scheme
-// (javascript:, file:, data:, ...) ever reaches the desktop.
+// "opened URL", and when the host runs on a display an http or https link
+// the user clicked is also handed to the desktop's own browser (xdg-open).
+// A page the module opens on its own (its welcome page) stays in its tab,
+// and no other scheme (javascript:, file:, data:, ...) ever reaches the
+// desktop.
 //
 // Installed as the stand-in layer's program starter, it also receives the
 // links the module hands to the desktop itself when no tab can take them.
@@ -31,10 +33,10 @@ public:
     // module's own desktop opens come here.
     void install();
 
-    // A link opened (UTF-8): printed, and handed to the desktop when it may
-    // be. False only when the desktop's browser could not be started. Any
-    // thread.
-    bool opened(const std::string& url);
+    // A link opened (UTF-8), by the user's click or not: printed, and handed
+    // to the desktop when it may be. False only when the desktop's browser
+    // could not be started. Any thread.
+    bool opened(const std::string& url, bool fromUser);
 
     // Whether the URL is http or https (the scheme in any case).
     static bool isWebUrl(const std::string& url);

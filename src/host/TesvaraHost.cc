@@ -253,7 +253,8 @@ int TesvaraHost::runInBrowser(const HostScript& script, const HostOptions& optio
         return Failed;
     }
     ScriptRunner runner(extensions);
-    runner.setLinkHandler([&links](const std::wstring& url) { links.opened(shim::utf8FromWide(url)); });
+    runner.setLinkHandler(
+        [&links](const std::wstring& url, bool fromUser) { links.opened(shim::utf8FromWide(url), fromUser); });
     if (!options.launchFeed.empty())
         runner.expectViewer();
     if (!options.openPage.empty()) {

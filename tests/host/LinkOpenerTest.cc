@@ -1,10 +1,11 @@
 // test-labels: browser-road
 // Where the links the viewer follows out of itself go besides a tab: every
-// one is printed, and only http and https ones ever reach the desktop's
-// browser, whether the browser opened them or the module fell back to the
-// desktop itself.
+// one is printed, and only http and https ones the user clicked ever reach
+// the desktop's browser, whether the browser opened them or the module fell
+// back to the desktop itself.
 #include "host/LinkOpener.h"
 
+#include "platform/shim/msg/UserInput.h"
 #include "platform/shim/shell/UrlOpener.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST(LinkOpener, OnlyWebLinksReachTheDesktop)
     for (const auto& c : cases) {
         DesktopRecorder desktop;
         LinkOpener links(true, desktop.starter());
-        EXPECT_TRUE(links.opened(c.url)) << c.url;
+        EXPECT_TRUE(links.opened(c.url, true)) << c.url;
         EXPECT_EQ(desktop.urls.size(), c.toDesktop ? 1u : 0u) << c.url;
         EXPECT_EQ(links.openedUrls(), std::vector<std::string>{c.url});
     }
@@ -65,8 +66,8 @@ TEST(LinkOpener, WithoutTheDesktopNothingIsHandedOnButEveryLinkIsPrintedOnOneLin
     DesktopRecorder desktop;
     LinkOpener links(false, desktop.starter());
     testing::internal::CaptureStdout();
-    links.opened("https://example.com/a");
-    links.opened("http://example.com/b\nopened https://elsewhere/");
+    links.opened("https://example.com/a", true);
+    links.opened("http://example.com/b\nopened https://elsewhere/", true);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(desktop.urls.empty());
     EXPECT_EQ(printed, "opened https://example.com/a\nopened http://example.com/b?opened https://elsewhere/\n");
@@ -79,15 +80,33 @@ TEST(LinkOpener, TheModulesOwnDesktopOpensComeThroughItOnceInstalled)
         LinkOpener links(true, desktop.starter());
         links.install();
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(shim::openUrlWithDesktop("http://example.com/page"));
-        // Opened for the module, which asked for it, but not by the desktop.
-        EXPECT_TRUE(shim::openUrlWithDesktop("file:///home/user/notes.txt"));
-        EXPECT_FALSE(shim::openUrlWithDesktop("javascript:alert(1)"));
+        {
+            // In answer to a click.
+            const shim::UserInputScope click(true);
+            EXPECT_TRUE(shim::openUrlWithDesktop("http://example.com/page"));
+            // Opened for the module, which asked for it, but not by the desktop.
+            EXPECT_TRUE(shim::openUrlWithDesktop("file:///home/user/notes.txt"));
+            EXPECT_FALSE(shim::openUrlWithDesktop("javascript:alert(1)"));
+        }
+        // Asked by the module on its own.
+        EXPECT_TRUE(shim::openUrlWithDesktop("http://example.com/welcome/"));
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(links.openedUrls(),
-                  (std::vector<std::string>{"http://example.com/page", "file:///home/user/notes.txt"}));
+        EXPECT_EQ(links.openedUrls(), (std::vector<std::string>{"http://example.com/page", "file:///home/user/notes.txt",
+                                                                "http://example.com/welcome/"}));
     }
     EXPECT_EQ(desktop.urls, std::vector<std::string>{"http://example.com/page"});
+}
+
+TEST(LinkOpener, APageTheModuleOpensOnItsOwnStaysInItsTab)
+{
+    DesktopRecorder desktop;
+    LinkOpener links(true, desktop.starter());
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(links.opened("https://example.com/welcome/?g=id", false));
+    EXPECT_TRUE(links.opened("https://example.com/clicked", true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "opened https://example.com/welcome/?g=id\nopened https://example.com/clicked\n");
+    EXPECT_EQ(desktop.urls, std::vector<std::string>{"https://example.com/clicked"});
 }
 
 TEST(LinkOpener, ADesktopBrowserThatCannotStartIsAFailure)
@@ -95,7 +114,7 @@ TEST(LinkOpener, ADesktopBrowserThatCannotStartIsAFailure)
     LinkOpener links(true, [](const std::vector<std::string>&) { return false; });
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(links.opened("https://example.com/"));
+    EXPECT_FALSE(links.opened("https://example.com/", true));
     testing::internal::GetCapturedStdout();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be started"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include "platform/ie/DomNodeIE.h"
 #include "platform/ie/ProcessLock.h"
 #include "platform/shim/ieframe/WebBrowser.h"
+#include "platform/shim/msg/UserInput.h"
 #include "platform/shim/shell/UrlOpener.h"
 #include "platform/win/WinServices.h"
 
@@ -241,7 +242,7 @@ void PluginIE::openUrl(const std::wstring& url, bool newTab, bool foreground)
     }
     // No page is current yet, or its browser cannot navigate at the moment:
     // the open waits, tried again on every tick of the timer.
-    pendingOpens_.push_back(PendingOpen{url, newTab, foreground, kOpenRetries});
+    pendingOpens_.push_back(PendingOpen{url, newTab, foreground, kOpenRetries, shim::isAnsweringUserInput()});
     if (!retryTimer_)
         retryTimer_.reset(AsyncTimer::create(boost::bind(&PluginIE::retryPendingOpens, this),
                                              kOpenRetrySeconds, true));
@@ -287,6 +288,8 @@ void PluginIE::retryPendingOpens()
     std::deque<PendingOpen> waiting;
     waiting.swap(pendingOpens_);
     for (PendingOpen& open : waiting) {
+        // The browser tells the user's opens from the program's own.
+        const shim::UserInputScope input(open.fromUser);
         switch (openInBrowser(open.url, open.newTab, open.foreground)) {
         case OpenStep::Opened:
             break;

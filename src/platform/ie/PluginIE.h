@@ -53,7 +53,8 @@ public:
     // new tab in front or behind). With no current page, or while that
     // browser answers E_UNEXPECTED, the open is retried on a timer, and after
     // the last try the desktop's URL opener gets the URL; so does an open the
-    // browser refuses.
+    // browser refuses. An open asked in answer to the user's input keeps
+    // that mark through its retries.
     void openUrl(const std::wstring& url, bool newTab, bool foreground) override;
     // The module's folder, "/" and the name; empty when the folder is unknown.
     std::wstring resourcePath(const std::wstring& name) override;
@@ -119,6 +120,7 @@ private:
         bool newTab;
         bool foreground;
         int triesLeft;
+        bool fromUser;
     };
 
     // The page shown by that browser object, or null.

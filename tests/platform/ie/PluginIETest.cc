@@ -1,11 +1,17 @@
 // test-labels: platform-module
 #include "platform/ie/PluginIE.h"
 
+#include "platform/shim/msg/UserInput.h"
+#include "platform/shim/shell/UrlOpener.h"
 #include "platform/win/WinServices.h"
 #include "support/DesktopOpens.h"
 #include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace tesvara;
 using tesvara::test::DesktopOpens;
@@ -73,6 +79,33 @@ TEST(PluginIE, OnlyWebAndFileUrlsAreOpened)
     clock.step(PluginIE::kOpenRetrySeconds * (PluginIE::kOpenRetries + 1));
     queue.runUntilIdle();
     EXPECT_TRUE(desktop.urls.empty());
+}
+
+TEST(PluginIE, AnOpenKeepsWhetherTheUserAskedForItThroughItsRetries)
+{
+    ManualThreadQueue queue;
+    TestClock clock;
+    // The desktop is told, when the last try hands it on, whether the open
+    // answered the user's input.
+    std::vector<std::pair<std::string, bool>> handedOn;
+    shim::setProgramStarter([&handedOn](const std::vector<std::string>& arguments) {
+        handedOn.emplace_back(arguments.back(), shim::isAnsweringUserInput());
+        return true;
+    });
+    PluginIE plugin;
+    {
+        const shim::UserInputScope click(true);
+        plugin.openUrl(L"http://example.com/clicked", true, true);
+    }
+    plugin.openUrl(L"http://example.com/welcome/", true, true);
+    for (int tick = 0; tick < PluginIE::kOpenRetries; ++tick) {
+        clock.step(PluginIE::kOpenRetrySeconds);
+        queue.runUntilIdle();
+    }
+    shim::setProgramStarter(shim::ProgramStarter());
+    EXPECT_EQ(handedOn, (std::vector<std::pair<std::string, bool>>{{"http://example.com/clicked", true},
+                                                                   {"http://example.com/welcome/", false}}));
+    EXPECT_FALSE(shim::isAnsweringUserInput());
 }
 
 TEST(PluginIE, TheParentWindowIsTheTopLevelWindowOfTheBrowserWindow)

@@ -2,6 +2,7 @@
 
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/ThreadMessageQueue.h"
+#include "platform/shim/msg/UserInput.h"
 #include "platform/shim/msg/WindowTable.h"
 #include "platform/shim/time/SystemClock.h"
 
@@ -85,6 +86,7 @@ LRESULT DispatchMessageW(const MSG* message)
 {
     if (!message || !message->hwnd)
         return 0;
+    const UserInputScope input(isUserInputMessage(message->message));
     return deliverToWindow(message->hwnd, message->message, message->wParam, message->lParam);
 }
 

@@ -238,6 +238,8 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
 // characters it types: WM_CHAR (WM_SYSCHAR after WM_SYSKEYDOWN) messages with
 // one code point each, retrieved next. Non-zero for key messages.
 BOOL TranslateMessage(const MSG* message);
+// Calls the window's procedure; a key or mouse-button message is handled as
+// the user's input (UserInput.h) until it returns.
 LRESULT DispatchMessageW(const MSG* message);
 // WAIT_OBJECT_0 + i for handle i, WAIT_OBJECT_0 + count when the calling
 // thread's queue holds input of the wake mask, WAIT_TIMEOUT, WAIT_FAILED.

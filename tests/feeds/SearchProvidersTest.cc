@@ -143,9 +143,7 @@ TEST(SearchProviders, TheCategoryMenuIsOnTheConfiguredServiceOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "(not set)");
-        test::applyConfigText(c.setting ? std::string("<Tesvara><SearchProviders><CategoryServer>") + c.setting +
-                                              "</CategoryServer></SearchProviders></Tesvara>"
-                                        : std::string("<Tesvara/>"));
+        test::applySetting("SearchProviders", "CategoryServer", c.setting);
         EXPECT_EQ(SearchProviders::categoryMenuAddress(), c.menu);
     }
     test::applyConfigText(kCategoryServer);

@@ -91,7 +91,8 @@ TEST(LinkOpener, TheModulesOwnDesktopOpensComeThroughItOnceInstalled)
         // Asked by the module on its own.
         EXPECT_TRUE(shim::openUrlWithDesktop("http://example.com/welcome/"));
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(links.openedUrls(), (std::vector<std::string>{"http://example.com/page", "file:///home/user/notes.txt",
+        EXPECT_EQ(links.openedUrls(), (std::vector<std::string>{"http://example.com/page",
+                                                                "file:///home/user/notes.txt",
                                                                 "http://example.com/welcome/"}));
     }
     EXPECT_EQ(desktop.urls, std::vector<std::string>{"http://example.com/page"});

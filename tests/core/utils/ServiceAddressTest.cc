@@ -11,16 +11,6 @@
 
 using namespace tesvara;
 
-namespace {
-
-void setValue(const char* value)
-{
-    test::applyConfigText(value ? std::string("<Tesvara><D><K>") + value + "</K></D></Tesvara>"
-                                : std::string("<Tesvara/>"));
-}
-
-} // namespace
-
 TEST(ServiceAddress, EachKindOfSettingTakesItsOwnFormAndNothingElse)
 {
     const struct {
@@ -53,13 +43,13 @@ TEST(ServiceAddress, EachKindOfSettingTakesItsOwnFormAndNothingElse)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(not set)");
-        setValue(c.value);
+        test::applySetting("D", "K", c.value);
         EXPECT_EQ(ServiceAddress::origin(L"D", L"K"), c.origin);
         EXPECT_EQ(ServiceAddress::host(L"D", L"K"), c.host);
         EXPECT_EQ(ServiceAddress::webUrl(L"D", L"K"), c.webUrl);
         EXPECT_EQ(ServiceAddress::origin(L"D", L"Other"), L"");
     }
-    setValue(nullptr);
+    test::applySetting("D", "K", nullptr);
 }
 
 TEST(ServiceAddress, AnOriginSplitsIntoSchemeHostAndPort)

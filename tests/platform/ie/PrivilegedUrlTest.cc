@@ -9,14 +9,11 @@
 #include <utility>
 #include <vector>
 
-using tesvara::test::applyConfigText;
-
 namespace {
 
 void setProductSite(const char* site)
 {
-    applyConfigText(site ? std::string("<Tesvara><Stats><ProductSite>") + site + "</ProductSite></Stats></Tesvara>"
-                         : std::string("<Tesvara/>"));
+    tesvara::test::applySetting("Stats", "ProductSite", site);
 }
 
 } // namespace

@@ -157,9 +157,7 @@ TEST(LoginPanel, LinksGoToTheConfiguredRegistrationHostOverHttpsAndNowhereWithou
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting ? c.setting : "(not set)");
-        test::applyConfigText(c.setting ? std::string("<Tesvara><LoginPanel><RegistrationHost>") + c.setting +
-                                              "</RegistrationHost></LoginPanel></Tesvara>"
-                                        : std::string("<Tesvara/>"));
+        test::applySetting("LoginPanel", "RegistrationHost", c.setting);
         const std::wstring site = c.site;
         EXPECT_EQ(LoginPanel::forgotPasswordUrl(), site.empty() ? site : site + L"/forgotPassword");
         EXPECT_EQ(LoginPanel::signUpUrl(), site.empty() ? site : site + L"/");

@@ -188,9 +188,10 @@ bool TQServerApi::send(const std::wstring& type, const std::wstring& method, con
     request->setListener(nullptr);
     delete listener;
     if (result == TQServerRequest::Failed || result == TQServerRequest::NoService) {
+        const bool lost = result == TQServerRequest::Failed;
         TQServerError error;
-        error.errorCode = result == TQServerRequest::Failed ? TQServerError::kLostConnection : TQServerError::kNoService;
-        error.errorString = result == TQServerRequest::Failed ? kLostConnection : kNoService;
+        error.errorCode = lost ? TQServerError::kLostConnection : TQServerError::kNoService;
+        error.errorString = lost ? kLostConnection : kNoService;
         error.requestType = type;
         reportOnProgramThread(error, method);
     }

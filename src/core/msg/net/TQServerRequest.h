@@ -19,10 +19,10 @@ class DomNode;
 //
 // Developer settings, domain "TQServerRequest": "Server" (the host, with an
 // optional port, of every URL; no built-in value: without it the service is
-// off and nothing is sent), "Logging" and "LogPolling" (envelopes and replies at Debug
-// level, the secrets in them hidden), "Gzip" (compressed bodies) and
-// "GzipOutput" (copies of the last plain and compressed body in the data
-// folder).
+// off and nothing is sent), "Logging" and "LogPolling" (envelopes and
+// replies at Debug level, the secrets in them hidden), "Gzip" (compressed
+// bodies) and "GzipOutput" (copies of the last plain and compressed body in
+// the data folder).
 class TQServerRequest {
 public:
     // What send did: posted the request; built it but left it unsent (a

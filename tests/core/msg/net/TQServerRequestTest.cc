@@ -123,7 +123,8 @@ TEST(TQServerRequest, EveryRequestGoesOverHttpsToTheConfiguredServer)
         EXPECT_EQ(TQServerRequest(kind.first, kind.second).url(),
                   std::wstring(L"https://messaging.example.com:8443/v1.0/") + kind.first + L"/" + kind.second + L"/");
     // A host and port only: anything else is no service at all.
-    for (const char* server : {"https://messaging.example.com", "messaging.example.com/v2", "user@messaging.example.com"}) {
+    for (const char* server :
+         {"https://messaging.example.com", "messaging.example.com/v2", "user@messaging.example.com"}) {
         test::applyConfigText(std::string("<Tesvara><TQServerRequest><Server>") + server +
                               "</Server></TQServerRequest></Tesvara>");
         EXPECT_FALSE(TQServerRequest::isServiceConfigured()) << server;

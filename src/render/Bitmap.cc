@@ -198,6 +198,10 @@ void Bitmap::progress(HttpRequest* download)
 
 void Bitmap::stateChanged(HttpRequest* download)
 {
+    // A failed download ends as "not found" whatever the server said; its
+    // own answer is the cause worth naming.
+    if (download->state() == HttpRequest::HeadersReceived)
+        download->statusCode(answeredStatus_);
     if (download->state() != HttpRequest::Complete)
         return;
     BitmapManager::instance().downloadComplete(this, download);

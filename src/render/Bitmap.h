@@ -138,6 +138,8 @@ private:
     int stride_ = 0;
     int state_ = New;
     HttpRequest* request_ = nullptr;
+    // The status the server answered the download with; 0 before an answer.
+    int32_t answeredStatus_ = 0;
     float downloadProgress_ = 0.0f;
     bool inLru_ = false;
     BitmapTexture* texture_ = nullptr;

@@ -197,6 +197,7 @@ void BitmapManager::pump()
             }
             request->release();
         }
+        notePictureFailure(bitmap->url_, L"the address cannot be fetched");
         bitmap->state_ = Bitmap::Failed;
         bitmap->loaded(bitmap);
     }
@@ -214,6 +215,9 @@ void BitmapManager::downloadComplete(Bitmap* bitmap, HttpRequest* request)
         inFlight_.erase(bitmap);
         if (!pending_.empty())
             pump();
+        notePictureFailure(bitmap->url_, startsWithIgnoreCase(bitmap->url_, L"file:")
+                                             ? std::wstring(L"the file cannot be read")
+                                             : HttpRequest::failureCause(bitmap->answeredStatus_));
         bitmap->state_ = Bitmap::Failed;
         bitmap->loaded(bitmap);
         return;
@@ -294,6 +298,8 @@ void BitmapManager::handBack()
                 bitmap->request_ = nullptr;
             }
             inFlight_.erase(bitmap.get());
+            if (bitmap->state_ == Bitmap::Failed)
+                notePictureFailure(bitmap->url_, L"the data is not a picture the viewer can read");
             bitmap->loaded(bitmap.get());
         }
     }

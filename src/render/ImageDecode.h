@@ -26,4 +26,10 @@ uint32_t* decodeImageFromMemory(Vec2& outSize, const uint8_t* bytes, size_t byte
 uint32_t* decodeImageFromFile(Vec2& outSize, const std::wstring& path, const Vec2& maxSize,
                               int& outWidth);
 
+// The bitmap loader tells the platform of each picture it could not get and
+// why, in words; the platform keeps the first cause for whoever drives the
+// program (a viewer that got none of its pictures is told apart from one
+// that was given none).
+void notePictureFailure(const std::wstring& url, const std::wstring& cause);
+
 } // namespace tesvara

@@ -5,6 +5,7 @@
 
 #include "core/utils/PlatformServices.h"
 #include "platform/shim/image/DecodedImage.h"
+#include "platform/shim/image/PictureLog.h"
 #include "platform/win/BitmapTexturePixo.h"
 #include "support/BitmapLoaderFixture.h"
 #include "support/ChildProcess.h"
@@ -284,6 +285,37 @@ TEST_F(BitmapTest, FailedDownloadsStayFailed)
     EXPECT_EQ(Bitmap::Failed, again->state());
     queue.runUntilIdle();
     EXPECT_EQ(1, server.hits("/gone.png"));
+}
+
+// Each picture that cannot be had is noted with its cause, in words, for
+// whoever drives the program; the address without its query.
+TEST_F(BitmapTest, APictureThatCannotBeHadIsNotedWithItsCause)
+{
+    server.serve("/noted/gone.png", solidPng(2, 2, Rgba{1, 2, 3, 255}), "image/png", 404);
+    server.serve("/noted/garbage.png", std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i'});
+    server.serve("/noted/fine.png", solidPng(2, 2, Rgba{1, 2, 3, 255}), "image/png");
+    const std::string base = toUtf8(server.url("/noted/"));
+    const struct {
+        std::string url;
+        // Empty for a picture that loads.
+        std::string noted;
+    } cases[] = {
+        {base + "gone.png?key=secret", base + "gone.png: the server answered HTTP 404"},
+        {base + "garbage.png", base + "garbage.png: the data is not a picture the viewer can read"},
+        {"http://127.0.0.1:1/noted.png",
+         "http://127.0.0.1:1/noted.png: no answer from the server (refused, unreachable, timed out or cut off)"},
+        {"file:///nonexistent/noted.png", "file:///nonexistent/noted.png: the file cannot be read"},
+        {"ftp://127.0.0.1/noted.png", "ftp://127.0.0.1/noted.png: the address cannot be fetched"},
+        {base + "fine.png", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        shim::PictureLog::mark();
+        const BitmapRef bitmap = loadAndWait(fromUtf8(c.url));
+        EXPECT_EQ(bitmap->state(), c.noted.empty() ? Bitmap::Loaded : Bitmap::Failed);
+        EXPECT_EQ(shim::PictureLog::failuresSinceMark(), c.noted.empty() ? 0u : 1u);
+        EXPECT_EQ(shim::PictureLog::firstFailureSinceMark(), c.noted);
+    }
 }
 
 TEST_F(BitmapTest, ReleasingAQueuedBitmapForgetsIt)

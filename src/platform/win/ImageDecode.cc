@@ -3,6 +3,7 @@
 #include "core/utils/TextUtils.h"
 #include "platform/shim/image/DecodedImage.h"
 #include "platform/shim/image/Image.h"
+#include "platform/shim/image/PictureLog.h"
 #include "render/SoftwareRendering.h"
 
 #include <algorithm>
@@ -34,6 +35,11 @@ uint32_t* decodeImageFromFile(Vec2& outSize, const std::wstring& path, const Vec
     if (!image)
         return nullptr;
     return scaleImageToFit(*image, maxSize, outSize, outWidth);
+}
+
+void notePictureFailure(const std::wstring& url, const std::wstring& cause)
+{
+    shim::PictureLog::noteFailure(toUtf8(url), toUtf8(cause));
 }
 
 uint32_t* scaleImageToFit(const shim::Image& image, const Vec2& maxSize, Vec2& outSize,

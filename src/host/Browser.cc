@@ -1,5 +1,7 @@
 #include "host/Browser.h"
 
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
 
 namespace tesvara::host {
@@ -10,19 +12,19 @@ Browser::~Browser() { quit(); }
 
 void Browser::addHelper(const BrowserTab::HelperMaker& make)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     helpers_.push_back(make);
 }
 
 void Browser::setButtonMaker(const BrowserTab::ButtonMaker& make)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     buttons_ = make;
 }
 
 void Browser::setLinkHandler(const LinkHandler& handler)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     linkHandler_ = handler;
 }
 
@@ -30,7 +32,7 @@ void Browser::linkOpened(const std::wstring& url, bool fromUser)
 {
     LinkHandler handler;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
         handler = linkHandler_;
     }
     if (handler)
@@ -39,7 +41,7 @@ void Browser::linkOpened(const std::wstring& url, bool fromUser)
 
 boost::shared_ptr<BrowserTab> Browser::openTab(const std::wstring& url, bool background)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     const boost::shared_ptr<BrowserTab> tab = BrowserTab::open(weak_from_this(), helpers_, buttons_, url, !background);
     tabs_.push_back(tab);
     if (!background) {
@@ -52,7 +54,7 @@ boost::shared_ptr<BrowserTab> Browser::openTab(const std::wstring& url, bool bac
 
 void Browser::showTab(const boost::shared_ptr<BrowserTab>& tab)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!tab || tab == shown_ || std::find(tabs_.begin(), tabs_.end(), tab) == tabs_.end())
         return;
     if (shown_)
@@ -61,10 +63,23 @@ void Browser::showTab(const boost::shared_ptr<BrowserTab>& tab)
     tab->setShown(true);
 }
 
+shim::HRESULT Browser::pressToolbarButton(const boost::shared_ptr<BrowserTab>& tab, size_t index)
+{
+    // On the tab's thread, where a click on its button lands, and under the
+    // lock that opening and showing a tab take.
+    const boost::shared_ptr<Browser> self = shared_from_this();
+    const auto result = boost::make_shared<shim::HRESULT>(shim::RPC_E_DISCONNECTED);
+    tab->thread()->call([self, tab, index, result] {
+        std::lock_guard<std::recursive_mutex> lock(self->mutex_);
+        *result = self->shown_ == tab ? tab->pressToolbarButtonOnTab(index) : shim::S_FALSE;
+    });
+    return *result;
+}
+
 void Browser::closeTab(const boost::shared_ptr<BrowserTab>& tab)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
         const auto found = std::find(tabs_.begin(), tabs_.end(), tab);
         if (found == tabs_.end())
             return;
@@ -78,13 +93,13 @@ void Browser::closeTab(const boost::shared_ptr<BrowserTab>& tab)
 
 std::vector<boost::shared_ptr<BrowserTab>> Browser::tabs() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return tabs_;
 }
 
 boost::shared_ptr<BrowserTab> Browser::shownTab() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     return shown_;
 }
 

@@ -32,6 +32,12 @@ public:
     // background. May be called from a tab's thread.
     boost::shared_ptr<BrowserTab> openTab(const std::wstring& url, bool background = false);
     void showTab(const boost::shared_ptr<BrowserTab>& tab);
+    // Presses the index-th toolbar button of the tab, as a click on it does,
+    // when the tab is the shown one; S_FALSE, pressing nothing, when another
+    // tab is in front. No tab opens or comes to the front between that look
+    // and the press, so the page the module takes as current is the tab's.
+    // Otherwise as BrowserTab::pressToolbarButton.
+    shim::HRESULT pressToolbarButton(const boost::shared_ptr<BrowserTab>& tab, size_t index = 0);
     // Closes the tab and forgets it (not from a tab's thread).
     void closeTab(const boost::shared_ptr<BrowserTab>& tab);
 
@@ -48,7 +54,8 @@ public:
 private:
     Browser() = default;
 
-    mutable std::mutex mutex_;
+    // Recursive: an extension may open a tab from within a press.
+    mutable std::recursive_mutex mutex_;
     std::vector<BrowserTab::HelperMaker> helpers_;
     BrowserTab::ButtonMaker buttons_;
     LinkHandler linkHandler_;

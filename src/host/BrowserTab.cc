@@ -181,7 +181,7 @@ boost::shared_ptr<BrowserTab> BrowserTab::open(const boost::weak_ptr<Browser>& b
 
 BrowserTab::BrowserTab(const boost::weak_ptr<Browser>& browser, const boost::shared_ptr<TabThread>& thread,
                        bool shown)
-    : browser_(browser), thread_(thread), shown_(shown)
+    : browser_(browser), thread_(thread), shown_(shown), shownGiven_(shown)
 {
 }
 
@@ -232,6 +232,7 @@ void BrowserTab::startOnTab(const std::vector<HelperMaker>& helpers, const Butto
     }
     toolbar_.reset(new TabToolbar(buttons ? buttons() : std::vector<std::unique_ptr<ToolbarButton>>()));
     toolbar_->setSite(static_cast<IWebBrowser2*>(top.get()));
+    shown_ = shownGiven_.load();
     raiseWindowState(shown_);
     showWindow(shown_);
     // A new tab shows a blank page first, as a browser does.
@@ -361,6 +362,8 @@ bool BrowserTab::raiseBeforeNavigate(BrowserObject& target, const std::wstring& 
 
 void BrowserTab::raiseDocumentComplete(BrowserObject& target, const std::wstring& url)
 {
+    // A switch of tabs during the load came first.
+    catchUpShown();
     VARIANT address;
     address.vt = VT_BSTR;
     address.bstrVal = bstrOf(url);
@@ -404,12 +407,19 @@ void BrowserTab::raiseMouse(DISPID event, IHTMLElement* element)
 
 void BrowserTab::setShown(bool shown)
 {
+    shownGiven_ = shown;
     const boost::shared_ptr<BrowserTab> self = shared_from_this();
-    thread_->post([self, shown] {
-        self->shown_ = shown;
-        self->raiseWindowState(shown);
-        self->showWindow(shown);
-    });
+    thread_->post([self] { self->catchUpShown(); });
+}
+
+void BrowserTab::catchUpShown()
+{
+    const bool shown = shownGiven_;
+    if (shown == shown_)
+        return;
+    shown_ = shown;
+    raiseWindowState(shown);
+    showWindow(shown);
 }
 
 bool BrowserTab::hover(const std::wstring& elementId)
@@ -584,11 +594,15 @@ HRESULT BrowserTab::pressToolbarButton(size_t index)
 {
     const boost::shared_ptr<BrowserTab> self = shared_from_this();
     const auto result = boost::make_shared<HRESULT>(RPC_E_DISCONNECTED);
-    thread_->call([self, index, result] {
-        if (!self->closed_ && self->toolbar_)
-            *result = self->toolbar_->press(index);
-    });
+    thread_->call([self, index, result] { *result = self->pressToolbarButtonOnTab(index); });
     return *result;
+}
+
+HRESULT BrowserTab::pressToolbarButtonOnTab(size_t index)
+{
+    if (closed_ || !toolbar_)
+        return RPC_E_DISCONNECTED;
+    return toolbar_->press(index);
 }
 
 bool BrowserTab::settle()

@@ -51,7 +51,11 @@ public:
 
     // Loads url in the tab's top browser.
     void navigate(const std::wstring& url);
-    // Raises WindowStateChanged with the "visible" bit set or clear.
+    // Raises WindowStateChanged with the "visible" bit set or clear, when
+    // that changes the tab's state: before the tab's next job, and before
+    // the end of a page load already under way (a switch of tabs happens
+    // when the browser makes it, and the page completes in a tab of the new
+    // state).
     void setShown(bool shown);
     // The mouse enters the element of that id (in the top page, else in the
     // first frame page that has it): mouse-out of the element it was over,
@@ -98,6 +102,8 @@ public:
     // An extension opened url (Navigate2), in answer to the user's input or
     // on its own: the browser is told.
     void linkOpened(const std::wstring& url, bool fromUser);
+    // What pressToolbarButton does, here.
+    shim::HRESULT pressToolbarButtonOnTab(size_t index);
 
 private:
     BrowserTab(const boost::weak_ptr<Browser>& browser, const boost::shared_ptr<TabThread>& thread, bool shown);
@@ -127,11 +133,16 @@ private:
     bool raiseBeforeNavigate(BrowserObject& target, const std::wstring& url);
     void raiseDocumentComplete(BrowserObject& target, const std::wstring& url);
     void raiseWindowState(bool shown);
+    // Raises the state the browser last gave the tab, if the tab is not in
+    // it yet.
+    void catchUpShown();
     void raiseMouse(shim::DISPID event, shim::IHTMLElement* element);
 
     const boost::weak_ptr<Browser> browser_;
     const boost::shared_ptr<TabThread> thread_;
+    // As raised on the tab's thread, and as the browser last gave it.
     std::atomic<bool> shown_;
+    std::atomic<bool> shownGiven_;
     std::atomic<bool> closed_{false};
     std::atomic<bool> closeRequested_{false};
     std::atomic<shim::HWND> window_{nullptr};

@@ -238,6 +238,10 @@ private:
                 return name + " takes nothing more";
             if (b.kind == HostCommand::Quit)
                 ended_ = true;
+            // The button of the tab the script shows, whatever tabs the
+            // program opens meanwhile.
+            if (b.kind == HostCommand::Button)
+                return shownTab(command.tab);
             return std::string();
         }
         return "unknown command";

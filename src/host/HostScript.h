@@ -16,7 +16,10 @@
 //                         scripting there, calls MEMBER with the text
 //                         arguments ("" is an empty one); the answer is
 //                         printed
-//   button                presses the toolbar button
+//   button                presses the toolbar button of the shown tab (the
+//                         one the script last opened or showed), bringing
+//                         it back to the front first when the program has
+//                         put another tab there
 //   key KEY...            presses and releases each key in turn, in the
 //                         focused window (X keysym names: Escape, Right, a)
 //   wait-idle             waits until the program has nothing left to do
@@ -62,8 +65,8 @@ struct HostCommand {
     // Where it stands in the script (from 1), and the line as written.
     int line = 0;
     std::string source;
-    // The tab it is about; 0 for the shown tab. For Open, the number the new
-    // tab gets.
+    // The tab it is about (the script's shown one when the command names
+    // none). For Open, the number the new tab gets.
     int tab = 0;
     // Open and Navigate: the URL; Snapshot: the file.
     std::string argument;

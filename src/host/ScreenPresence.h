@@ -31,13 +31,16 @@ public:
     // the last tab left being shown when the shown one goes.
     static void waitWhileShown(Browser* browser);
 
+    // Closes the tabs whose window the user closed, showing the last tab
+    // left when the shown one goes.
+    static void closeRequestedTabs(Browser& browser);
+
 private:
     static bool classShown(const wchar_t* windowClass);
     static bool viewerOrReturnShown();
     // Time passes for the program as for the user: the test clock, when one
     // is set, moves on with the real one.
     static void letTimePass();
-    static void closeRequestedTabs(Browser& browser);
 };
 
 } // namespace tesvara::host

@@ -9,6 +9,7 @@
 #include "platform/shim/msg/InputEvent.h"
 #include "platform/shim/time/SystemClock.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace tesvara::host {
@@ -76,6 +77,7 @@ std::string ScriptRunner::openAndPress(const std::string& url)
         return reason;
     HostCommand press;
     press.kind = HostCommand::Button;
+    press.tab = open.tab;
     return runCommand(press);
 }
 
@@ -98,9 +100,9 @@ std::string ScriptRunner::runCommand(const HostCommand& command)
         return runScript(*tab, command);
     case HostCommand::Button: {
         const uint64_t picturesBefore = shim::Image::readFromMemoryCount();
-        std::string reason = pressButton();
+        std::string reason = pressButton(found->second);
         if (reason.empty())
-            reason = waitForPictures(picturesBefore);
+            reason = waitForPictures(*tab, picturesBefore);
         return reason;
     }
     case HostCommand::Keys:
@@ -166,18 +168,30 @@ std::string ScriptRunner::runScript(BrowserTab& tab, const HostCommand& command)
     return std::string();
 }
 
-std::string ScriptRunner::pressButton()
+std::string ScriptRunner::pressButton(const boost::shared_ptr<BrowserTab>& tab)
 {
-    // The shown tab's toolbar, as a user's click reaches it.
-    const boost::shared_ptr<BrowserTab> tab = browser_->shownTab();
-    if (!tab)
-        return "no tab is shown";
-    const shim::HRESULT hr = tab->pressToolbarButton();
-    if (hr == shim::E_INVALIDARG)
-        return "no toolbar button is registered";
-    if (shim::FAILED(hr))
-        return "the button refused the press (" + hresultText(hr) + ")";
-    return std::string();
+    // The program may put a tab of its own in front at any moment (a first
+    // start's welcome page): the tab comes back to the front, as its user
+    // would bring it back, and once the program has taken it as the current
+    // page its button is pressed, unless another tab came in front meanwhile.
+    for (int tries = 0; tries < kPressTries; ++tries) {
+        if (tab->isClosed())
+            return "the tab was closed";
+        if (browser_->shownTab() != tab)
+            browser_->showTab(tab);
+        const std::string idle = waitIdle();
+        if (!idle.empty())
+            return idle;
+        const shim::HRESULT hr = browser_->pressToolbarButton(tab);
+        if (hr == shim::S_FALSE)
+            continue;
+        if (hr == shim::E_INVALIDARG)
+            return "no toolbar button is registered";
+        if (shim::FAILED(hr))
+            return "the button refused the press (" + hresultText(hr) + ")";
+        return std::string();
+    }
+    return "other tabs kept coming to the front";
 }
 
 void ScriptRunner::pressKeys(const std::vector<KeyStroke>& keys)
@@ -211,8 +225,14 @@ std::string ScriptRunner::waitForViewer()
     const std::string idle = waitIdle();
     if (!idle.empty())
         return idle;
-    if (!viewer_.waitUntilShown(kShowSeconds))
-        return "the viewer did not open";
+    // Meanwhile the user may close a tab, as one closes a page the program
+    // put in front of the one they were on.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kShowSeconds);
+    while (!viewer_.waitUntilShown(kLookSeconds)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return "the viewer did not open";
+        ScreenPresence::closeRequestedTabs(*browser_);
+    }
     return std::string();
 }
 
@@ -227,7 +247,7 @@ std::string ScriptRunner::waitForPage(BrowserTab& tab)
     return error.empty() ? std::string() : "the page could not be loaded: " + error;
 }
 
-std::string ScriptRunner::waitForPictures(uint64_t picturesBefore)
+std::string ScriptRunner::waitForPictures(const BrowserTab& tab, uint64_t picturesBefore)
 {
     const std::string opened = waitForViewer();
     if (!opened.empty())
@@ -237,8 +257,7 @@ std::string ScriptRunner::waitForPictures(uint64_t picturesBefore)
     viewer_.settle(kSettleSeconds);
     if (shim::Image::readFromMemoryCount() != picturesBefore)
         return std::string();
-    const boost::shared_ptr<BrowserTab> shown = browser_->shownTab();
-    const boost::intrusive_ptr<BrowserObject> page = shown ? shown->topBrowser() : nullptr;
+    const boost::intrusive_ptr<BrowserObject> page = tab.topBrowser();
     std::string folder;
     if (page && FolderListingPage::folderOfUrl(page->url(), folder))
         return "the folder holds no pictures the viewer shows";

@@ -29,6 +29,12 @@ public:
     static constexpr double kIdleSeconds = 60;
     static constexpr double kShowSeconds = 60;
     static constexpr double kSettleSeconds = 120;
+    // Real seconds between looks at the tabs their user closed while the
+    // viewer is waited for.
+    static constexpr double kLookSeconds = 0.2;
+    // Times the button's tab is brought back to the front before a press
+    // gives up on tabs the program keeps putting there.
+    static constexpr int kPressTries = 10;
 
     // The browser window opens: every tab gets the extensions' helper
     // objects and their toolbar buttons.
@@ -72,7 +78,8 @@ private:
     // Empty when the command ran, else why it failed.
     std::string runCommand(const HostCommand& command);
     std::string runScript(BrowserTab& tab, const HostCommand& command);
-    std::string pressButton();
+    // Presses the toolbar button of the tab, brought to the front first.
+    std::string pressButton(const boost::shared_ptr<BrowserTab>& tab);
     std::string hover(BrowserTab& tab, const ElementPick& element);
     static void pressKeys(const std::vector<KeyStroke>& keys);
     std::string waitIdle();
@@ -81,9 +88,9 @@ private:
     // After open or navigate: waits until the tab's page has loaded and the
     // program is idle; why not, or why the page could not be loaded.
     std::string waitForPage(BrowserTab& tab);
-    // After a press of the button: waits until the viewer is open and
+    // After a press of the tab's button: waits until the viewer is open and
     // settled; fails when it got no picture since `picturesBefore`.
-    std::string waitForPictures(uint64_t picturesBefore);
+    std::string waitForPictures(const BrowserTab& tab, uint64_t picturesBefore);
     void quit();
 
     BrowserExtensions& extensions_;

@@ -7,6 +7,7 @@
 #include "support/ColourCount.h"
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
+#include "support/SolidPictures.h"
 #include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
@@ -28,38 +29,6 @@ namespace {
 
 const std::string kHost = outputPath("tesvara-host");
 const std::string kRun = std::string(TESVARA_DATA_DIR) + "/../scripts/run";
-
-const Rgba kColours[] = {{220, 40, 40}, {40, 200, 60}, {40, 60, 220}};
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A folder of three solid pictures and a file that is none.
-void writePictures(const TempDir& folder)
-{
-    for (int i = 0; i < 3; ++i)
-        writeFile(folder.file("picture " + std::to_string(i) + ".jpg"), encodeSolidJpeg(200, 150, kColours[i]));
-    std::ofstream(folder.file("notes.txt")) << "not a picture";
-}
-
-// A Media RSS feed file beside the pictures, naming them by "file:" URL.
-std::string writeFeed(const TempDir& folder)
-{
-    std::string items;
-    for (int i = 0; i < 3; ++i) {
-        const std::string url = "file://" + folder.path() + "/picture%20" + std::to_string(i) + ".jpg";
-        items += "<item><title>Picture " + std::to_string(i) + "</title><guid>p" + std::to_string(i) +
-                 "</guid><media:content url=\"" + url + "\" type=\"image/jpeg\" width=\"200\" height=\"150\"/>"
-                 "<media:thumbnail url=\"" + url + "\"/></item>";
-    }
-    const std::string path = folder.file("my feed.xml");
-    std::ofstream(path) << "<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:media=\"http://search.yahoo.com/mrss/\">"
-                           "<channel><title>Mine</title>" + items + "</channel></rss>";
-    return path;
-}
 
 typedef ErrorsOfRun RunResult;
 
@@ -89,30 +58,16 @@ void startedBefore(const ScratchHome& home)
     EXPECT_TRUE(home.startOnce(kHost, &errors)) << errors;
 }
 
-::testing::AssertionResult showsThePictures(const std::string& snapshot)
-{
-    const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
-    if (!frame)
-        return ::testing::AssertionFailure() << "no snapshot at " << snapshot;
-    for (const Rgba& colour : kColours) {
-        const int near = pixelsNear(*frame, colour);
-        if (near < 500)
-            return ::testing::AssertionFailure() << "only " << near << " pixels of colour " << int(colour.r) << ","
-                                                 << int(colour.g) << "," << int(colour.b);
-    }
-    return ::testing::AssertionSuccess();
-}
-
 } // namespace
 
 TEST(FirstHour, ScriptsRunShowsAFolderAFolderUrlAFeedFileAndAFeedUrl)
 {
     TempDir pictures;
-    writePictures(pictures);
-    const std::string feedFile = writeFeed(pictures);
+    writeSolidPictures(pictures);
+    const std::string feedFile = writeSolidPictureFeed(pictures);
     LoopbackServer server;
-    const std::vector<uint8_t> jpegs[] = {encodeSolidJpeg(200, 150, kColours[0]), encodeSolidJpeg(200, 150, kColours[1]),
-                                          encodeSolidJpeg(200, 150, kColours[2])};
+    const std::vector<uint8_t> jpegs[] = {encodeSolidJpeg(200, 150, kSolidColours[0]), encodeSolidJpeg(200, 150, kSolidColours[1]),
+                                          encodeSolidJpeg(200, 150, kSolidColours[2])};
     server.server().Get(R"(/(\d)\.jpg)", [&](const httplib::Request& request, httplib::Response& response) {
         const std::vector<uint8_t>& jpeg = jpegs[std::stoi(request.matches[1])];
         response.set_content(std::string(jpeg.begin(), jpeg.end()), "image/jpeg");
@@ -146,7 +101,7 @@ TEST(FirstHour, ScriptsRunShowsAFolderAFolderUrlAFeedFileAndAFeedUrl)
         const std::string snapshot = home.file("viewer.png");
         const RunResult run = runHeadless(home, {"--snapshot", snapshot, c.target});
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_TRUE(showsThePictures(snapshot));
+        EXPECT_TRUE(showsSolidPictures(snapshot));
     }
 }
 
@@ -155,7 +110,7 @@ TEST(FirstHour, ScriptsRunShowsAFolderAFolderUrlAFeedFileAndAFeedUrl)
 TEST(FirstHour, APictureOpensItsFolderAndTheViewerOnIt)
 {
     TempDir pictures;
-    writePictures(pictures);
+    writeSolidPictures(pictures);
     std::string url = "file://" + pictures.file("picture 0.jpg");
     url.replace(url.find(' '), 1, "%20");
     const struct {
@@ -183,7 +138,7 @@ TEST(FirstHour, APictureOpensItsFolderAndTheViewerOnIt)
                                 environment, &run.errors);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.errors, "") << "nothing to say";
-        EXPECT_TRUE(showsThePictures(home.file("viewer.png")));
+        EXPECT_TRUE(showsSolidPictures(home.file("viewer.png")));
     }
 }
 
@@ -247,7 +202,7 @@ TEST(FirstHour, WhatCannotBeShownIsSaidInOneLine)
 TEST(FirstHour, CommandScriptsWaitForTheirPagesAndFailWhereTheUserWouldNotice)
 {
     TempDir pictures;
-    writePictures(pictures);
+    writeSolidPictures(pictures);
     TempDir pages;
     std::ofstream(pages.file("page.html")) << "<html><body><p>Nothing to see.</p></body></html>";
 
@@ -258,7 +213,7 @@ TEST(FirstHour, CommandScriptsWaitForTheirPagesAndFailWhereTheUserWouldNotice)
         const std::string snapshot = home.file("wall.png");
         const RunResult run = runScript(home, "open file://" + pictures.path() + "/\nbutton\nsnapshot " + snapshot + "\n");
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_TRUE(showsThePictures(snapshot));
+        EXPECT_TRUE(showsSolidPictures(snapshot));
     }
     // The button on a page without media fails at its line.
     {
@@ -290,7 +245,7 @@ TEST(FirstHour, OnADisplayTheViewerAndItsTabStayUntilTheyAreClosed)
     XvfbServer display(1024, 768);
     ASSERT_TRUE(display.running()) << display.error();
     TempDir pictures;
-    writePictures(pictures);
+    writeSolidPictures(pictures);
     ScratchHome home;
     startedBefore(home);
     std::map<std::string, std::string> environment = home.environment();

@@ -53,7 +53,8 @@ TEST(HostScript, ReadsEveryCommandWithItsTabAndArguments)
         {HostCommand::Hover, 7, 2, ""},
         {HostCommand::Hover, 8, 2, ""},
         {HostCommand::Hover, 9, 2, ""},
-        {HostCommand::Button, 10, 0, ""},
+        // The button of the shown tab too, whatever tab is in front then.
+        {HostCommand::Button, 10, 2, ""},
         {HostCommand::Keys, 11, 0, ""},
         {HostCommand::WaitIdle, 12, 0, ""},
         {HostCommand::WaitViewer, 13, 0, ""},
@@ -116,6 +117,8 @@ TEST(HostScript, AFaultyLineRefusesTheWholeScriptNamingTheLineAndTheCommand)
         {"open about:blank\nclose 1\nshow 1\n", "line 3: no tab 1 is open: show 1"},
         {"hide 1\n", "line 1: no tab 1 is open: hide 1"},
         {"button now\n", "line 1: button takes nothing more: button now"},
+        {"button\n", "line 1: no tab is shown: button"},
+        {"open about:blank\nopen about:blank\nclose 2\nbutton\n", "line 4: no tab is shown: button"},
         {"open about:blank\nscript version\n", "line 2: script needs a class id and a member: script version"},
         {"open about:blank\nscript {nonsense} version\n", "line 2: not a class id: {nonsense}: script {nonsense} version"},
         {"open about:blank\nscript frame 0 {7734CED8-99A0-4DAC-9BC6-44D2F5132B78} version\n",

@@ -12,16 +12,19 @@
 #include "platform/shim/com/Bstr.h"
 #include "platform/shim/com/Variant.h"
 #include "platform/win/WinServices.h"
+#include "support/ChildProcess.h"
 #include "support/FeedServer.h"
 #include "support/LinkedModule.h"
 #include "support/ScopedRegistry.h"
 #include "support/StatsServer.h"
+#include "support/TestClock.h"
 
 #include "core/utils/TextUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -51,7 +54,8 @@ protected:
     void SetUp() override
     {
         programQueue();
-        // Not the first start: that opens the welcome page in a front tab.
+        // Not the first start, which opens the welcome page in a front tab:
+        // the first start has a process of its own (below).
         test::markWelcomed();
         ASSERT_EQ(DllRegisterServer(), S_OK);
         ASSERT_TRUE(BrowserRegistry::recordVersion());
@@ -257,4 +261,88 @@ TEST_F(ThroughTheHost, ATopLevelNavigationDropsThePageAndItsSubscriptions)
     EXPECT_EQ(sinksOn(tab, before), 0u);
     EXPECT_EQ(currentUrl(), url("/inner.html"));
     EXPECT_EQ(plugin_->pageCount(), pages) << "the album's page went, the new page came";
+}
+
+// A first start in a process of its own, a home that never started and a
+// configured product site: the welcome page opens in a front tab of its own
+// once the user's tab has a current page, and becomes the current page. The
+// toolbar button of the user's tab is not pressed while the welcome tab is in
+// front; brought back, the user's page is current again, and the press posts
+// the launch with it current. It prints what it saw, a line each.
+TESVARA_CHILD_MAIN(firstStartBesideTheWelcomePage)
+{
+    ManualThreadQueue& queue = programQueue();
+    test::TestClock clock;
+    test::StatsServer site;
+    site.install();
+    test::FeedServer pages({{"/album.html", "live-pages/top.html"},
+                            {"/frame.html", "live-pages/frame.html"},
+                            {"/inner.html", "live-pages/inner.html"}});
+    if (DllRegisterServer() != S_OK || !BrowserRegistry::recordVersion())
+        return 2;
+    BrowserExtensions extensions;
+    extensions.useModule(toUtf8(getModuleFileName()), test::linkedModule());
+    std::string error;
+    if (!extensions.load(error))
+        return 3;
+    // The service start: the welcome page waits for a current page.
+    PluginIE* plugin = PluginIE::instance();
+    const boost::shared_ptr<Browser> browser = Browser::create();
+    for (const BrowserTab::HelperMaker& make : extensions.helperMakers())
+        browser->addHelper(make);
+    browser->setButtonMaker(extensions.buttonMaker());
+    // The tabs, the program's queue and the transfers they start, until
+    // each has done what the others handed it.
+    const auto settle = [&] {
+        for (int i = 0; i < 4; ++i) {
+            browser->settle();
+            test::finishOutsideWork(queue);
+            queue.runUntilIdle();
+        }
+    };
+    const auto current = [&] {
+        WebPage* page = plugin->currentPage();
+        const std::wstring url = page ? page->url() : L"(none)";
+        return startsWith(url, fromUtf8(site.url("/welcome/"))) ? std::string("the welcome page")
+               : url == fromUtf8(pages.url("/album.html")) ? std::string("the album")
+                                                            : toUtf8(url);
+    };
+    const boost::shared_ptr<BrowserTab> album = browser->openTab(fromUtf8(pages.url("/album.html")));
+    settle();
+    std::cout << "opened: " << current() << "\n";
+    // Its open is tried again on a timer.
+    clock.step(1.0);
+    settle();
+    const std::vector<boost::shared_ptr<BrowserTab>> tabs = browser->tabs();
+    std::cout << "tabs: " << tabs.size() << "\n";
+    std::cout << "in front: " << (browser->shownTab() == album ? "the album" : "another tab") << "\n";
+    std::cout << "current: " << current() << "\n";
+    std::cout << "press behind: " << (browser->pressToolbarButton(album) == S_FALSE ? "refused" : "pressed")
+              << ", jobs " << queue.pendingCount() << "\n";
+    browser->showTab(album);
+    settle();
+    std::cout << "brought back: " << current() << "\n";
+    std::cout << "press in front: " << (browser->pressToolbarButton(album) == S_OK ? "pressed" : "refused")
+              << ", jobs " << queue.pendingCount() << ", current " << current() << "\n";
+    // The tabs' last jobs let their helper objects go.
+    browser->quit();
+    settle();
+    return 0;
+}
+
+TEST(ThroughTheHostFirstStart, TheWelcomePageTakesTheFrontAndThePressWaitsForTheUsersTab)
+{
+    test::ScopedRegistry registry;
+    test::TempDir data;
+    std::map<std::string, std::string> environment = registry.childEnvironment();
+    environment["XDG_DATA_HOME"] = data.path();
+    std::string seen;
+    ASSERT_EQ(test::runChild("firstStartBesideTheWelcomePage", environment, &seen), 0) << seen;
+    EXPECT_EQ(seen, "opened: the album\n"
+                    "tabs: 2\n"
+                    "in front: another tab\n"
+                    "current: the welcome page\n"
+                    "press behind: refused, jobs 0\n"
+                    "brought back: the album\n"
+                    "press in front: pressed, jobs 1, current the album\n");
 }

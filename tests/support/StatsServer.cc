@@ -96,11 +96,16 @@ StatsServer::StatsServer()
     server_.start();
 }
 
-void StatsServer::install() const
+std::string StatsServer::configXml() const
 {
     const std::string h = host();
-    const std::string text = "<Tesvara><Stats><UpdateServer>" + h + "</UpdateServer><EventServer>" + h +
-                             "</EventServer><ProductSite>" + h + "</ProductSite></Stats></Tesvara>";
+    return "<Tesvara><Stats><UpdateServer>" + h + "</UpdateServer><EventServer>" + h + "</EventServer><ProductSite>" +
+           h + "</ProductSite></Stats></Tesvara>";
+}
+
+void StatsServer::install() const
+{
+    const std::string text = configXml();
     ConfigManager::getInstance()->applyConfig(CXmlDomDocument::parse(std::vector<char>(text.begin(), text.end())));
 }
 

@@ -63,6 +63,8 @@ public:
     // Makes this server the update server, the event server and the product
     // site of the configuration (which it replaces).
     void install() const;
+    // The configuration that does so, as the text of a "config.xml".
+    std::string configXml() const;
     std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
     int port() const { return server_.port(); }
     std::string url(const std::string& path) const { return server_.url(path); }

@@ -49,9 +49,20 @@ const char* const monitorPrefix = "TEST-MONITOR-";
 
 std::string XDesktop::visibleWindow(const std::string& classPattern) const
 {
+    const std::vector<std::string> found = visibleWindows(classPattern);
+    return found.empty() ? std::string() : found.front();
+}
+
+std::vector<std::string> XDesktop::visibleWindows(const std::string& classPattern) const
+{
     std::string found;
     runProgram({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", classPattern}, environment_, &found);
-    return found.substr(0, found.find('\n'));
+    std::vector<std::string> windows;
+    std::istringstream lines(found);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            windows.push_back(line);
+    return windows;
 }
 
 std::string XDesktop::waitForWindow(const std::string& classPattern, bool shown, double seconds) const

@@ -1,0 +1,150 @@
+// test-labels: first-start browser-road platform-popups
+// A new user's first start on a display, every time: on a home that never
+// started, in an installation whose configuration names a product site (its
+// welcome page opens in a front tab of its own while the user's folder
+// loads), `--open` on a folder and on one picture and `--launch-feed` on a
+// feed file show the viewer on the user's pictures, ten runs each; each run
+// ends well once the user has closed what it shows. Real clock, as a user's.
+#include "support/HostRun.h"
+#include "support/ScratchInstallation.h"
+#include "support/SolidPictures.h"
+#include "support/StatsServer.h"
+#include "support/XDesktop.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace tesvara::test;
+
+namespace {
+
+constexpr int kRuns = 10;
+// What the host shows on the display, front first.
+const char* const kWindowClasses[] = {"^TesvaraPixoWindowClass$", "^ReturnToTesvaraWindowClass$",
+                                      "^Stand-in Browser Tab$"};
+
+struct Start {
+    int status = -1;
+    std::string output;
+    std::string errors;
+    ::testing::AssertionResult shown = ::testing::AssertionFailure();
+};
+
+// One first start of the host with the arguments on the display, in a
+// fresh home. Once it has written the viewer's picture, the user closes
+// the windows it shows, one after another, until it ends.
+Start firstStart(const XvfbServer& display, const ScratchInstallation& installation,
+               const std::vector<std::string>& arguments)
+{
+    ScratchHome home;
+    // The desktop's browser is a recorder here: nothing leaves the machine.
+    const std::string bin = home.file("bin");
+    ::mkdir(bin.c_str(), 0700);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << home.file("desktop-opened") << "'\n";
+    ::chmod((bin + "/xdg-open").c_str(), 0700);
+    std::map<std::string, std::string> environment = home.environment();
+    environment.erase("TESVARA_TEST_CLOCK");
+    environment["DISPLAY"] = display.display();
+    environment["TESVARA_NULL_DISPLAY"] = "0";
+    environment["TESVARA_SOFTWARE_RENDERING"] = "1";
+    environment["PATH"] = bin + ":" + std::getenv("PATH");
+    environment["ERRORS"] = home.file("errors");
+    const std::string snapshot = home.file("viewer.png");
+    // Bounded, so that a run that never ends fails instead of hanging.
+    std::vector<std::string> command = {"/bin/bash", "-c", "\"$0\" \"$@\" 2>\"$ERRORS\"", "/usr/bin/timeout", "150",
+                                        installation.host(), "--snapshot", snapshot};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+
+    Start run;
+    RunningProgram host(command, environment);
+    // The host names the picture once it has written it.
+    std::string line;
+    while (host.readLine(line) && line != snapshot)
+        run.output += line + "\n";
+    const XDesktop desktop(display.display());
+    int status = -1;
+    bool ended = false;
+    for (int look = 0; look < 300 && !ended; ++look) {
+        if ((ended = host.waitAtMost(0.1, &status)))
+            break;
+        for (const char* windowClass : kWindowClasses) {
+            const std::string window = desktop.visibleWindow(windowClass);
+            if (window.empty())
+                continue;
+            desktop.requestClose(window);
+            // One window at a time, as a user closes them.
+            for (int wait = 0; wait < 50 && desktop.visibleWindow(windowClass) == window; ++wait)
+                if ((ended = host.waitAtMost(0.1, &status)))
+                    break;
+            break;
+        }
+    }
+    run.output += host.readRest();
+    if (!ended)
+        status = host.wait();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(home.file("errors"));
+    run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    run.shown = showsSolidPictures(snapshot);
+    return run;
+}
+
+} // namespace
+
+TEST(FirstStartOnX, TheUsersFolderPictureAndFeedOpenEveryTime)
+{
+    StatsServer site;
+    const ScratchInstallation installation(site.configXml());
+    TempDir pictures;
+    writeSolidPictures(pictures);
+    const std::string feed = writeSolidPictureFeed(pictures);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        // Whether a tab of the browser holds what the user opened, beside
+        // which the welcome page opens.
+        bool inATab;
+    } cases[] = {
+        {"--open FOLDER", {"--open", pictures.path()}, true},
+        {"--open PICTURE", {"--open", pictures.file("picture 1.jpg")}, true},
+        {"--launch-feed FEED", {"--launch-feed", feed}, false},
+    };
+    // The three side by side, each on a display of its own, run after run.
+    std::vector<std::future<std::vector<Start>>> runs;
+    for (const auto& c : cases) {
+        runs.push_back(std::async(std::launch::async, [&installation, &c] {
+            std::vector<Start> each;
+            XvfbServer display(1024, 768);
+            if (!display.running()) {
+                ADD_FAILURE() << display.error();
+                return each;
+            }
+            for (int i = 0; i < kRuns; ++i)
+                each.push_back(firstStart(display, installation, c.arguments));
+            return each;
+        }));
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const std::vector<Start> each = runs[k].get();
+        EXPECT_EQ(each.size(), static_cast<size_t>(kRuns));
+        for (size_t i = 0; i < each.size(); ++i) {
+            SCOPED_TRACE(std::string(cases[k].name) + ", run " + std::to_string(i + 1));
+            EXPECT_EQ(each[i].status, 0) << each[i].errors;
+            EXPECT_TRUE(each[i].shown);
+            if (cases[k].inATab) {
+                EXPECT_NE(each[i].output.find("/welcome/?"), std::string::npos)
+                    << "the welcome page did not open: " << each[i].output;
+            }
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "host/LinkOpener.h"
 
+#include "host/OneLine.h"
 #include "platform/shim/msg/UserInput.h"
 
 #include <cctype>
@@ -51,12 +52,7 @@ bool LinkOpener::opened(const std::string& url, bool fromUser)
         opened_.push_back(url);
     }
     // One line whatever the link holds.
-    std::string shown = url;
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    }
-    std::printf("opened %s\n", shown.c_str());
+    std::printf("opened %s\n", oneLine(url).c_str());
     std::fflush(stdout);
     if (!toDesktop_ || !fromUser || !isWebUrl(url))
         return true;

@@ -2,9 +2,9 @@
 
 #include "host/BrowserExtensions.h"
 #include "host/FolderListingPage.h"
+#include "host/PictureOutcome.h"
 #include "host/ScreenPresence.h"
 #include "platform/shim/base/Utf8.h"
-#include "platform/shim/image/Image.h"
 #include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/msg/InputEvent.h"
 #include "platform/shim/time/SystemClock.h"
@@ -99,10 +99,10 @@ std::string ScriptRunner::runCommand(const HostCommand& command)
     case HostCommand::Script:
         return runScript(*tab, command);
     case HostCommand::Button: {
-        const uint64_t picturesBefore = shim::Image::readFromMemoryCount();
+        const PictureOutcome pictures;
         std::string reason = pressButton(found->second);
         if (reason.empty())
-            reason = waitForPictures(*tab, picturesBefore);
+            reason = waitForPictures(*tab, pictures);
         return reason;
     }
     case HostCommand::Keys:
@@ -247,7 +247,7 @@ std::string ScriptRunner::waitForPage(BrowserTab& tab)
     return error.empty() ? std::string() : "the page could not be loaded: " + error;
 }
 
-std::string ScriptRunner::waitForPictures(const BrowserTab& tab, uint64_t picturesBefore)
+std::string ScriptRunner::waitForPictures(const BrowserTab& tab, const PictureOutcome& pictures)
 {
     const std::string opened = waitForViewer();
     if (!opened.empty())
@@ -255,13 +255,15 @@ std::string ScriptRunner::waitForPictures(const BrowserTab& tab, uint64_t pictur
     // Pictures arrive on threads the idle wait does not see; a settled
     // picture has them.
     viewer_.settle(kSettleSeconds);
-    if (shim::Image::readFromMemoryCount() != picturesBefore)
+    if (pictures.gotPicture())
         return std::string();
     const boost::intrusive_ptr<BrowserObject> page = tab.topBrowser();
     std::string folder;
-    if (page && FolderListingPage::folderOfUrl(page->url(), folder))
-        return "the folder holds no pictures the viewer shows";
-    return "the page holds no media the viewer recognises";
+    const bool isFolder = page && FolderListingPage::folderOfUrl(page->url(), folder);
+    const std::string failure = pictures.loadFailure(isFolder ? "folder" : "page");
+    if (!failure.empty())
+        return failure;
+    return isFolder ? "the folder holds no pictures the viewer shows" : "the page holds no media the viewer recognises";
 }
 
 std::string ScriptRunner::snapshot(const std::string& path)

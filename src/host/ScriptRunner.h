@@ -21,6 +21,7 @@ namespace tesvara::host {
 
 class BrowserExtensions;
 class BrowserTab;
+class PictureOutcome;
 
 class ScriptRunner {
 public:
@@ -89,8 +90,9 @@ private:
     // program is idle; why not, or why the page could not be loaded.
     std::string waitForPage(BrowserTab& tab);
     // After a press of the tab's button: waits until the viewer is open and
-    // settled; fails when it got no picture since `picturesBefore`.
-    std::string waitForPictures(const BrowserTab& tab, uint64_t picturesBefore);
+    // settled; fails, saying why, when it got no picture since `pictures`
+    // began to count.
+    std::string waitForPictures(const BrowserTab& tab, const PictureOutcome& pictures);
     void quit();
 
     BrowserExtensions& extensions_;

@@ -8,11 +8,11 @@
 #include "host/ModuleImages.h"
 #include "host/ModuleLibrary.h"
 #include "host/PageLoader.h"
+#include "host/PictureOutcome.h"
 #include "host/ScreenPresence.h"
 #include "host/ScriptRunner.h"
 #include "host/ViewerWatch.h"
 #include "platform/shim/base/Utf8.h"
-#include "platform/shim/image/Image.h"
 #include "platform/shim/image/ImageReader.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/Messages.h"
@@ -108,10 +108,11 @@ int TesvaraHost::run(const HostOptions& given)
         return Failed;
     }
 
+    const PictureOutcome pictures;
     if (!options.launchFeed.empty())
         module.launchFromFeed(feedUrl);
     if (options.scriptPath.empty() && options.openPage.empty())
-        return watchLaunch(options);
+        return watchLaunch(options, pictures);
     return runInBrowser(script, options, links);
 }
 
@@ -202,7 +203,7 @@ std::string TesvaraHost::fileUrl(const std::string& path)
     return url;
 }
 
-int TesvaraHost::watchLaunch(const HostOptions& options)
+int TesvaraHost::watchLaunch(const HostOptions& options, const PictureOutcome& pictures)
 {
     ViewerWatch viewer;
     if (!viewer.waitUntilShown(kShowSeconds)) {
@@ -230,13 +231,14 @@ int TesvaraHost::watchLaunch(const HostOptions& options)
         std::printf("%s\n", options.snapshotPath.c_str());
         std::fflush(stdout);
     }
-    // The viewer got no picture at all: the feed holds nothing it shows, or
-    // is no feed at all.
-    if (settled && shim::Image::readFromMemoryCount() == 0) {
-        const std::string cause =
-            feedUnreadable_.empty() ? std::string() : ": the reply is not a feed: " + feedUnreadable_;
-        std::fprintf(stderr, "tesvara-host: %s: the feed holds no media the viewer recognises%s\n",
-                     options.launchFeed.c_str(), cause.c_str());
+    // The viewer got no picture at all: none of the feed's pictures could be
+    // loaded, or the feed holds nothing it shows, or is no feed at all.
+    if (settled && !pictures.gotPicture()) {
+        std::string cause = pictures.loadFailure("feed");
+        if (cause.empty())
+            cause = "the feed holds no media the viewer recognises" +
+                    (feedUnreadable_.empty() ? std::string() : ": the reply is not a feed: " + feedUnreadable_);
+        std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), cause.c_str());
         status = Failed;
     }
     if (!headless)

@@ -8,6 +8,7 @@ namespace tesvara::host {
 
 class HostScript;
 class LinkOpener;
+class PictureOutcome;
 
 // The stand-in browser: loads and registers the module, records its own
 // version, then drives the module as a browser would (the launch of a feed,
@@ -54,9 +55,10 @@ public:
 
 private:
     // After a launch without a script: waits for the viewer, writes the
-    // snapshot asked for, and on a display stays while the viewer or the
+    // snapshot asked for, says why when it got no picture since `pictures`
+    // began to count, and on a display stays while the viewer or the
     // button that returns to it is on the screen.
-    int watchLaunch(const HostOptions& options);
+    int watchLaunch(const HostOptions& options, const PictureOutcome& pictures);
     // Opens the page asked for and presses the button, or runs the script,
     // in the browser window; then writes the snapshot asked for and, on a
     // display, stays while a tab, the viewer or the button that returns to

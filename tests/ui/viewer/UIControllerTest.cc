@@ -22,6 +22,7 @@
 #include "support/FeedServer.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
+#include "support/SilentPort.h"
 #include "support/TestClock.h"
 #include "support/TestPlugin.h"
 #include "ui/viewer/ContentLayer.h"
@@ -37,10 +38,6 @@
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -780,36 +777,6 @@ TEST_F(SearchTest, AnEmptyResultSaysSoInsteadOfTheFallback)
     EXPECT_EQ(feedUrl(), server.wurl("/empty.xml"));
 }
 
-namespace {
-
-// A loopback port that takes connections and never answers them.
-class SilentPort {
-public:
-    SilentPort()
-    {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(socket_, 16) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "no silent loopback port";
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentPort() { ::close(socket_); }
-    std::wstring url(const std::wstring& path) const
-    {
-        return L"http://127.0.0.1:" + std::to_wstring(port_) + path;
-    }
-
-private:
-    int socket_ = -1;
-    int port_ = 0;
-};
-
-} // namespace
-
 TEST_F(SearchTest, AFailedSearchOrCategoryFeedSaysItCouldNotBeLoaded)
 {
     ASSERT_EQ(lowSpeedSet, 0);
@@ -824,7 +791,7 @@ TEST_F(SearchTest, AFailedSearchOrCategoryFeedSaysItCouldNotBeLoaded)
     };
     const Case cases[] = {
         {"refused", url(L"refused.rss?key=secret"), Status::FeedFailed, L"The server did not answer."},
-        {"timed out", silent.url(L"/silent.rss"), Status::FeedFailed, L"The server did not answer."},
+        {"timed out", fromUtf8(silent.url("/silent.rss")), Status::FeedFailed, L"The server did not answer."},
         {"HTTP 500", server.wurl("/broken.xml?key=secret"), Status::FeedFailed,
          L"The server answered 500 (Internal Server Error)."},
         {"not a feed", server.wurl("/not-a-feed.xml"), Status::FeedFailed, L"The reply is not a feed."},

@@ -643,21 +643,31 @@ UIController::ItemPtr UIController::selectedItem() const
 
 // --- Leaving the viewer --------------------------------------------------------
 
-bool UIController::isLinkToOpen(const std::wstring& url, const ItemPtr& item, const FeedPtr& feed)
+const wchar_t* const UIController::kLocalLinkRefused =
+    L"This link leads to a file on this computer, which only the pictures of a local folder may open.";
+const wchar_t* const UIController::kOtherLinkRefused =
+    L"This link is not a web address (http or https), so it is not opened.";
+
+std::wstring UIController::linkRefusal(const std::wstring& url, const ItemPtr& item, const FeedPtr& feed)
 {
     if (startsWithIgnoreCase(url, L"http://") || startsWithIgnoreCase(url, L"https://"))
-        return true;
+        return std::wstring();
     if (!isLocalFileUrl(url))
-        return false;
-    return (item && item->getInt(L"contentSource") == ContentSourceLocalFile) ||
-           (feed && feed->source() == ContentSourceLocalFile);
+        return kOtherLinkRefused;
+    const bool local = (item && item->getInt(L"contentSource") == ContentSourceLocalFile) ||
+                       (feed && feed->source() == ContentSourceLocalFile);
+    return local ? std::wstring() : kLocalLinkRefused;
 }
 
 void UIController::openInBrowser(const std::wstring& url, bool newTab, bool foreground)
 {
     const ItemPtr selected = selectedItem();
-    if (!isLinkToOpen(url, selected, feed_))
+    // A link refused stays in the viewer, which says why.
+    const std::wstring refusal = linkRefusal(url, selected, feed_);
+    if (!refusal.empty()) {
+        showNotice(refusal, "icon.servererr");
         return;
+    }
     if (selected)
         StatsStream::instance()->logFollowLink(selected->getString(L"id"));
     if (Plugin* plugin = Plugin::instance())

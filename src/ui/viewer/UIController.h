@@ -182,6 +182,9 @@ public:
     // not configured.
     static const wchar_t* const kNoDiscoverService;
     static const wchar_t* const kNoCategoryService;
+    // What the viewer says of a link it does not open.
+    static const wchar_t* const kLocalLinkRefused;
+    static const wchar_t* const kOtherLinkRefused;
 
 private:
     UIController();
@@ -207,8 +210,9 @@ private:
     void armReturnButton();
     // The feed may still hold items: it holds some, or a bound is still open.
     static bool mayHoldItems(const ContentFeed& feed);
-    // http and https; "file:" only for an item or feed of a local folder.
-    static bool isLinkToOpen(const std::wstring& url, const ItemPtr& item, const FeedPtr& feed);
+    // Why the link is not opened, in words; empty for http and https, and
+    // for "file:" from an item or feed of a local folder.
+    static std::wstring linkRefusal(const std::wstring& url, const ItemPtr& item, const FeedPtr& feed);
 
     FeedPtr feed_;
     Selection selection_;

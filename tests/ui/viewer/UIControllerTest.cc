@@ -393,21 +393,23 @@ TEST_F(ControllerTest, Close)
     EXPECT_EQ(shown.use_count(), 1) << "the controller let go of the feed";
 }
 
+// A link that is not opened leaves the viewer open and says why.
 TEST_F(ControllerTest, OnlyWebLinksAndLocalFolderFilesAreOpened)
 {
+    const wchar_t* const opens = nullptr;
     const struct {
         const wchar_t* link;
         bool localFolderItem;
-        bool opened;
+        const wchar_t* refusal;
     } cases[] = {
-        {L"http://127.0.0.1:1/a", false, true},
-        {L"HTTPS://127.0.0.1:1/a", false, true},
-        {L"file:///home/user/pictures/a.jpg", true, true},
-        {L"file:///etc/passwd", false, false},
-        {L"javascript:alert(1)", false, false},
-        {L"ftp://127.0.0.1:1/a", false, false},
-        {L"mailto:someone@example.test", true, false},
-        {L"", false, false},
+        {L"http://127.0.0.1:1/a", false, opens},
+        {L"HTTPS://127.0.0.1:1/a", false, opens},
+        {L"file:///home/user/pictures/a.jpg", true, opens},
+        {L"file:///etc/passwd", false, UIController::kLocalLinkRefused},
+        {L"javascript:alert(1)", false, UIController::kOtherLinkRefused},
+        {L"ftp://127.0.0.1:1/a", false, UIController::kOtherLinkRefused},
+        {L"mailto:someone@example.test", true, UIController::kOtherLinkRefused},
+        {L"", false, UIController::kOtherLinkRefused},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(toUtf8(k.link));
@@ -422,18 +424,23 @@ TEST_F(ControllerTest, OnlyWebLinksAndLocalFolderFilesAreOpened)
         TestPlugin& plugin = TestPlugin::published();
         plugin.opened.clear();
         c->openInBrowser(k.link, true, false);
-        ASSERT_EQ(plugin.opened.size(), k.opened ? 1u : 0u);
-        if (k.opened) {
+        const bool opened = !k.refusal;
+        ASSERT_EQ(plugin.opened.size(), opened ? 1u : 0u);
+        if (k.refusal) {
+            EXPECT_EQ(notice(), Notices::Message);
+            EXPECT_EQ(c->notificationPanel()->firstText(), k.refusal);
+        }
+        if (opened) {
             EXPECT_EQ(plugin.opened[0].url, k.link);
             EXPECT_TRUE(plugin.opened[0].newTab);
             EXPECT_FALSE(plugin.opened[0].foreground);
         }
-        EXPECT_EQ(c->returnedToBrowser(), k.opened);
-        EXPECT_EQ(ReturnToTesvaraWin::instance()->isShown(), k.opened);
+        EXPECT_EQ(c->returnedToBrowser(), opened);
+        EXPECT_EQ(ReturnToTesvaraWin::instance()->isShown(), opened);
         EXPECT_EQ(StatsStream::instance()->callsForTesting(),
-                  k.opened ? std::vector<std::wstring>{L"followLink links-0"} : std::vector<std::wstring>{});
+                  opened ? std::vector<std::wstring>{L"followLink links-0"} : std::vector<std::wstring>{});
         queue.runUntilIdle();
-        EXPECT_EQ(c->isVisible(), !k.opened);
+        EXPECT_EQ(c->isVisible(), !opened);
     }
 }
 

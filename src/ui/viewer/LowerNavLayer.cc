@@ -123,7 +123,8 @@ void LowerNavLayer::layout()
     const float c = roundToInt(h * 0.5f) - 2.0f;
     detailControls.position = Vec3(kControlsX, c - 22.0f, detailControls.position.z);
     modeButton.position = Vec3(2.0f, roundToInt(c - modeButton.bounds.height * 0.5f), modeButton.position.z);
-    scroller.setBounds(0.0f, 0.0f, w - kControlsX, 35.0f);
+    // The dots end short of the logo: the scroller draws past its right edge.
+    scroller.setBounds(0.0f, 0.0f, w - kControlsX - logoButton.bounds.width - WallScroller::kOverhang, 35.0f);
     scroller.position = Vec3(kControlsX, c - 17.0f, scroller.position.z);
     thumbstrip.setBounds(0.0f, 0.0f, w - kStripX - kAboutWidth, h);
     thumbstrip.position = Vec3(kStripX, 0.0f, thumbstrip.position.z);

@@ -16,8 +16,14 @@ namespace tesvara {
 
 namespace {
 
-const float kDotSize = 4.0f;
+constexpr float kDotSize = 4.0f;
 const float kDotAlpha = 0.14f;
+// The box around the dots on screen and around all dots grows by this; the
+// end lines stand this far outside the latter, one pixel wide.
+constexpr float kBoxGrowth = 5.0f;
+constexpr float kEndLineGap = 10.0f;
+static_assert(WallScroller::kOverhang == kDotSize + kBoxGrowth + kEndLineGap + 1.0f,
+              "the room the scroller draws in past its right edge");
 // Dots and boxes keep this far from the top and bottom.
 const float kMargin = 3.0f;
 const int kScrollerAction = 13;
@@ -101,20 +107,20 @@ void WallScroller::draw(Window* window_)
     }
     if (!isEmpty(visibleBox_)) {
         window_->setColor(0.1f, 0.3f, 1.0f, 0.1f);
-        window_->drawQuad(Quad::fromRect(grown(visibleBox_, 5.0f), 0.0f));
+        window_->drawQuad(Quad::fromRect(grown(visibleBox_, kBoxGrowth), 0.0f));
     }
     const ContentFeed::Ptr& feed = UIController::instance()->currentFeed();
     if (feed && !cells.empty() && !isEmpty(allDots)) {
-        const Rect around = grown(allDots, 5.0f);
+        const Rect around = grown(allDots, kBoxGrowth);
         window_->setColor(0.32f, 0.32f, 0.32f, 0.9f);
         const auto endLine = [&](float x) {
             window_->drawQuad(Quad::fromRect(
                 Rect(roundToInt(x), roundToInt(around.y), 1.0f, around.height), 0.0f));
         };
         if (firstDrawn && feed->knownFirst() != INT_MIN)
-            endLine(around.x - 10.0f);
+            endLine(around.x - kEndLineGap);
         if (lastDrawn && feed->knownEnd() != INT_MAX)
-            endLine(around.x + around.width + 10.0f);
+            endLine(around.x + around.width + kEndLineGap);
     }
     window_->setAlpha(1.0f);
 }

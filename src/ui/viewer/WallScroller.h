@@ -16,6 +16,11 @@ class WallLayer;
 // Program's thread only.
 class WallScroller : public Layer2D {
 public:
+    // How far right of its bounds the scroller draws: a dot standing at its
+    // right edge, the box around the dots on screen and the line after the
+    // last dot. Whoever places it keeps that much room free.
+    static constexpr float kOverhang = 20.0f;
+
     WallScroller();
 
     // Not owned; set by the owner of the layer tree.

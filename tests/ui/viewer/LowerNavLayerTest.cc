@@ -78,7 +78,9 @@ protected:
         EXPECT_EQ(c - 22.0f, bar.detailControls.position.y) << when;
         EXPECT_EQ(roundToInt(c - bar.modeButton.bounds.height * 0.5f), bar.modeButton.position.y) << when;
         EXPECT_EQ(2.0f, bar.modeButton.position.x) << when;
-        EXPECT_EQ(w - 60.0f, bar.scroller.bounds.width) << when;
+        // What the scroller draws past its right edge stays clear of the logo.
+        EXPECT_EQ(w - 60.0f - bar.logoButton.bounds.width - WallScroller::kOverhang, bar.scroller.bounds.width)
+            << when;
         EXPECT_EQ(35.0f, bar.scroller.bounds.height) << when;
         EXPECT_EQ(60.0f, bar.scroller.position.x) << when;
         EXPECT_EQ(c - 17.0f, bar.scroller.position.y) << when;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -193,6 +194,35 @@ TEST_F(WallScrollerTest, EndLinesShowOnlyForKnownEndsWhoseDotIsDrawn)
     h.feed->setKnownEnds(0, INT_MAX);
     frame();
     EXPECT_TRUE(endLines().empty());
+}
+
+// Whoever places the scroller keeps its overhang free (the lower bar's logo
+// stands there): a dot just inside the right edge, the box around the dots
+// on screen and the line after the last dot reach that far and no farther.
+TEST_F(WallScrollerTest, WhatItDrawsPastItsRightEdgeStaysWithinItsOverhang)
+{
+    h.setItems(300);
+    h.feed->setKnownEnds(0, 300);
+    settle();
+    const float w = scroller.bounds.width;
+    // The wall scrolled so that the last dot stands half a pixel inside the
+    // right edge.
+    const float lastX = h.wall.cells().back()->position.x;
+    const float scrollX = lastX - (w - 0.5f - scroller.centreX()) / scroller.scale();
+    h.wall.targetScrollXForTesting() = h.wall.scrollXForTesting() = scrollX;
+    frame();
+    ASSERT_FALSE(dots().empty());
+    EXPECT_NEAR(w - 0.5f, dots().back().rect.x, 0.01f);
+    ASSERT_EQ(1u, endLines().size()) << "the line after the last dot";
+    float right = 0.0f;
+    for (const DrawCall::Op op : {DrawCall::drawBitmap, DrawCall::drawQuad}) {
+        for (const DrawCall& call : window.callsOf(op)) {
+            const Rect drawn = rectOfQuad(call.quad);
+            right = std::max(right, drawn.x + drawn.width);
+        }
+    }
+    EXPECT_LE(right, w + WallScroller::kOverhang);
+    EXPECT_GT(right, w + WallScroller::kOverhang - 1.0f);
 }
 
 TEST_F(WallScrollerTest, APressInTheBoxMovesNothingAndItsDragMovesTheWallByDistanceOverScale)

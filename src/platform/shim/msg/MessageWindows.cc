@@ -28,9 +28,10 @@ NativeWindowDesc specOf(const WindowRecord& record)
 
 // The display's windows all stand side by side on the screen, so the
 // stacking a window would have inside another is kept by raising: a child
-// stays over its parent, and the layered popups left on the desktop (the
-// notification, the return button), owned by the browser, stay over every
-// window of it, as popups over a browser's frame and all its tabs.
+// stays over its parent; the windows owned by the browser (the viewer) stay
+// over every window of it shown after them, and the layered popups left on
+// the desktop (the notification, the return button) over every window, as
+// popups over a browser's frame and all its tabs.
 void raiseChildrenOf(HWND window)
 {
     for (HWND child : WindowTable::instance().shownChildrenOf(window)) {
@@ -38,6 +39,16 @@ void raiseChildrenOf(HWND window)
             DisplayLayer::instance().raiseWindow(child);
             raiseChildrenOf(child);
         }
+    }
+}
+
+void raiseOwnedPopupsOver(HWND window)
+{
+    // Only over a window without an owner: of two owned windows, the one
+    // shown last stays on top.
+    for (HWND popup : WindowTable::instance().shownOwnedPopupsOver(window)) {
+        DisplayLayer::instance().raiseWindow(popup);
+        raiseChildrenOf(popup);
     }
 }
 
@@ -54,6 +65,7 @@ void raiseWithChildren(HWND window)
 {
     DisplayLayer::instance().raiseWindow(window);
     raiseChildrenOf(window);
+    raiseOwnedPopupsOver(window);
     raiseLayeredPopupsOver(window);
 }
 
@@ -339,6 +351,7 @@ BOOL ShowWindow(HWND window, int command)
         record->onDisplay = true;
         DisplayLayer::instance().showWindow(window, specOf(*record));
         raiseChildrenOf(window);
+        raiseOwnedPopupsOver(window);
         raiseLayeredPopupsOver(window);
         record->queue->invalidate(window, true);
     }

@@ -91,6 +91,22 @@ std::vector<HWND> WindowTable::shownLayeredPopups()
     return popups;
 }
 
+std::vector<HWND> WindowTable::shownOwnedPopupsOver(HWND window)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<HWND> popups;
+    const auto under = windows_.find(reinterpret_cast<uintptr_t>(window));
+    if (under == windows_.end() || under->second->parent)
+        return popups;
+    for (auto& entry : windows_) {
+        const WindowRecord& record = *entry.second;
+        if ((record.style & WS_POPUP) && !(record.style & WS_CHILD) && !(record.exStyle & WS_EX_LAYERED) &&
+            record.parent && record.visible)
+            popups.push_back(reinterpret_cast<HWND>(entry.first));
+    }
+    return popups;
+}
+
 void WindowTable::setParent(WindowRecord& record, HWND parent)
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -79,6 +79,10 @@ public:
     std::vector<HWND> shownChildrenOf(HWND parent);
     // Shown layered popups (WS_POPUP with WS_EX_LAYERED), of any thread.
     std::vector<HWND> shownLayeredPopups();
+    // Shown popups with an owner and not layered (WS_POPUP with a parent),
+    // of any thread, when `window` has no owner or parent itself: those stay
+    // over it. Empty otherwise.
+    std::vector<HWND> shownOwnedPopupsOver(HWND window);
     // The shown window at that screen point (itself and its parents shown),
     // the deepest child first, then the newest; null when none.
     HWND windowAt(const POINT& point);

@@ -214,6 +214,11 @@ struct X11Display::State {
         }
         attributes.background_pixmap = None; // the window's own paint covers it
         attributes.bit_gravity = NorthWestGravity;
+        // What a window shows under another is kept by the server where it
+        // can, as a composing desktop keeps it: the program draws when its
+        // picture changes, not when a window over it goes away.
+        attributes.backing_store = WhenMapped;
+        valueMask |= CWBackingStore;
         attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
             | PointerMotionMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
         // Small popups that never take the focus (notifications, buttons

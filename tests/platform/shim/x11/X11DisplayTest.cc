@@ -17,6 +17,7 @@
 // After gtest, whose names Xlib's macros would replace.
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -341,6 +342,53 @@ TEST_F(OnX11, PixelsBlittedAreOnTheScreen)
     for (uint32_t& p : pixels)
         p |= 0xFF000000u;
     EXPECT_EQ(shown, pixels);
+}
+
+// The windows of the process stand side by side on the server. A window its
+// owner owns (the viewer, owned by the browser's window) stays over windows
+// without an owner shown after it (another tab of the browser), as over all
+// of a browser's frame; of two owned windows the one shown last is on top.
+// What a covered window shows is kept: the program drew it once.
+TEST_F(OnX11, AnOwnedWindowStaysOverWindowsWithoutAnOwnerShownAfterIt)
+{
+    MessageRecorder firstTab, viewer, secondTab, dialog;
+    const auto show = [](MessageRecorder& recorder, HWND window) {
+        ShowWindow(window, SW_SHOWNA);
+        EXPECT_TRUE(recorder.pumpUntil([&] { return recorder.received(WM_PAINT); })) << "not mapped";
+    };
+    HWND first = firstTab.create(0, RECT{0, 0, 400, 300});
+    show(firstTab, first);
+    HWND owned = viewer.create(WS_POPUP, RECT{0, 0, 600, 400}, first);
+    show(viewer, owned);
+    const std::vector<uint32_t> drawn(600 * 400, 0xFF3C78B4u);
+    ASSERT_TRUE(blitPixels(GetDC(owned), 0, 0, 600, 400, drawn.data(), 600 * 4));
+    HWND second = secondTab.create(0, RECT{0, 0, 400, 300});
+    show(secondTab, second);
+    HWND ownedLast = dialog.create(WS_POPUP, RECT{100, 100, 200, 200}, second);
+    show(dialog, ownedLast);
+
+    // Bottom to top, as another program sees the screen.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(other, DefaultRootWindow(other), &root, &parent, &children, &count));
+    std::vector<Window> stacking(children, children + count);
+    XFree(children);
+    XCloseDisplay(other);
+    const auto place = [&](HWND window) {
+        return std::find(stacking.begin(), stacking.end(), x11WindowOf(window)) - stacking.begin();
+    };
+    EXPECT_LT(place(first), place(second));
+    EXPECT_LT(place(second), place(owned)) << "a tab shown after the viewer came over it";
+    EXPECT_LT(place(owned), place(ownedLast));
+    std::vector<uint32_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(captureWindowPixels(owned, shown, &width, &height));
+    EXPECT_EQ(shown, drawn) << "what the last window covers was lost";
+    for (HWND window : {ownedLast, second, owned, first})
+        DestroyWindow(window);
 }
 
 TESVARA_CHILD_MAIN(ReadClipboard)

@@ -5,10 +5,8 @@
 // loads), `--open` on a folder and on one picture and `--launch-feed` on a
 // feed file show the viewer on the user's pictures, ten runs each; each run
 // ends well once the user has closed what it shows. Real clock, as a user's.
+#include "support/FirstStartRuns.h"
 #include "support/HostRun.h"
-#include "support/ScratchInstallation.h"
-#include "support/SolidPictures.h"
-#include "support/StatsServer.h"
 #include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
@@ -18,8 +16,6 @@
 #include <sys/wait.h>
 
 #include <fstream>
-#include <future>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,17 +28,15 @@ constexpr int kRuns = 10;
 const char* const kWindowClasses[] = {"^TesvaraPixoWindowClass$", "^ReturnToTesvaraWindowClass$",
                                       "^Stand-in Browser Tab$"};
 
-struct Start {
-    int status = -1;
-    std::string output;
-    std::string errors;
-    ::testing::AssertionResult shown = ::testing::AssertionFailure();
+// The runs of a case share a display.
+struct Display {
+    XvfbServer server{1024, 768};
 };
 
 // One first start of the host with the arguments on the display, in a
 // fresh home. Once it has written the viewer's picture, the user closes
 // the windows it shows, one after another, until it ends.
-Start firstStart(const XvfbServer& display, const ScratchInstallation& installation,
+FirstStartRun firstStart(const XvfbServer& display, const ScratchInstallation& installation,
                const std::vector<std::string>& arguments)
 {
     ScratchHome home;
@@ -64,7 +58,7 @@ Start firstStart(const XvfbServer& display, const ScratchInstallation& installat
                                         installation.host(), "--snapshot", snapshot};
     command.insert(command.end(), arguments.begin(), arguments.end());
 
-    Start run;
+    FirstStartRun run;
     RunningProgram host(command, environment);
     // The host names the picture once it has written it.
     std::string line;
@@ -92,9 +86,7 @@ Start firstStart(const XvfbServer& display, const ScratchInstallation& installat
     if (!ended)
         status = host.wait();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(home.file("errors"));
-    run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    run.shown = showsSolidPictures(snapshot);
+    finishFirstStartRun(run, home.file("errors"), snapshot);
     return run;
 }
 
@@ -102,49 +94,13 @@ Start firstStart(const XvfbServer& display, const ScratchInstallation& installat
 
 TEST(FirstStartOnX, TheUsersFolderPictureAndFeedOpenEveryTime)
 {
-    StatsServer site;
-    const ScratchInstallation installation(site.configXml());
-    TempDir pictures;
-    writeSolidPictures(pictures);
-    const std::string feed = writeSolidPictureFeed(pictures);
-
-    const struct {
-        const char* name;
-        std::vector<std::string> arguments;
-        // Whether a tab of the browser holds what the user opened, beside
-        // which the welcome page opens.
-        bool inATab;
-    } cases[] = {
-        {"--open FOLDER", {"--open", pictures.path()}, true},
-        {"--open PICTURE", {"--open", pictures.file("picture 1.jpg")}, true},
-        {"--launch-feed FEED", {"--launch-feed", feed}, false},
-    };
-    // The three side by side, each on a display of its own, run after run.
-    std::vector<std::future<std::vector<Start>>> runs;
-    for (const auto& c : cases) {
-        runs.push_back(std::async(std::launch::async, [&installation, &c] {
-            std::vector<Start> each;
-            XvfbServer display(1024, 768);
-            if (!display.running()) {
-                ADD_FAILURE() << display.error();
-                return each;
-            }
-            for (int i = 0; i < kRuns; ++i)
-                each.push_back(firstStart(display, installation, c.arguments));
-            return each;
-        }));
-    }
-    for (size_t k = 0; k < runs.size(); ++k) {
-        const std::vector<Start> each = runs[k].get();
-        EXPECT_EQ(each.size(), static_cast<size_t>(kRuns));
-        for (size_t i = 0; i < each.size(); ++i) {
-            SCOPED_TRACE(std::string(cases[k].name) + ", run " + std::to_string(i + 1));
-            EXPECT_EQ(each[i].status, 0) << each[i].errors;
-            EXPECT_TRUE(each[i].shown);
-            if (cases[k].inATab) {
-                EXPECT_NE(each[i].output.find("/welcome/?"), std::string::npos)
-                    << "the welcome page did not open: " << each[i].output;
-            }
+    const FirstStartSetting setting;
+    expectEveryFirstStartOpens<Display>(setting.cases(), kRuns, [&setting](Display& display, const FirstStartCase& c) {
+        if (!display.server.running()) {
+            FirstStartRun none;
+            none.errors = display.server.error();
+            return none;
         }
-    }
+        return firstStart(display.server, setting.installation, c.arguments);
+    });
 }

@@ -7,16 +7,11 @@
 // runs each, headless. The runs keep the real clock, as a user's do: the
 // welcome tab comes whenever it comes, before the toolbar button's press or
 // after it.
+#include "support/FirstStartRuns.h"
 #include "support/HostRun.h"
-#include "support/ScratchInstallation.h"
-#include "support/SolidPictures.h"
-#include "support/StatsServer.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <future>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,15 +21,11 @@ namespace {
 
 constexpr int kRuns = 10;
 
-struct Start {
-    int status = -1;
-    std::string output;
-    std::string errors;
-    ::testing::AssertionResult shown = ::testing::AssertionFailure();
-};
+// The runs of a case share nothing.
+struct Nothing {};
 
 // One headless first start of the host with the arguments, in a fresh home.
-Start firstStart(const ScratchInstallation& installation, const std::vector<std::string>& arguments)
+FirstStartRun firstStart(const ScratchInstallation& installation, const std::vector<std::string>& arguments)
 {
     ScratchHome home;
     std::map<std::string, std::string> environment = home.environment();
@@ -44,11 +35,9 @@ Start firstStart(const ScratchInstallation& installation, const std::vector<std:
     std::vector<std::string> command = {"/bin/bash", "-c", "\"$0\" \"$@\" 2>\"$ERRORS\"", installation.host(),
                                         "--headless", "--snapshot", snapshot};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    Start run;
+    FirstStartRun run;
     run.status = runProgram(command, environment, &run.output);
-    std::ifstream in(home.file("errors"));
-    run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    run.shown = showsSolidPictures(snapshot);
+    finishFirstStartRun(run, home.file("errors"), snapshot);
     return run;
 }
 
@@ -56,43 +45,8 @@ Start firstStart(const ScratchInstallation& installation, const std::vector<std:
 
 TEST(FirstStart, TheUsersFolderPictureAndFeedOpenEveryTime)
 {
-    StatsServer site;
-    const ScratchInstallation installation(site.configXml());
-    TempDir pictures;
-    writeSolidPictures(pictures);
-    const std::string feed = writeSolidPictureFeed(pictures);
-
-    const struct {
-        const char* name;
-        std::vector<std::string> arguments;
-        // Whether a tab of the browser holds what the user opened, beside
-        // which the welcome page opens.
-        bool inATab;
-    } cases[] = {
-        {"--open FOLDER", {"--open", pictures.path()}, true},
-        {"--open PICTURE", {"--open", pictures.file("picture 1.jpg")}, true},
-        {"--launch-feed FEED", {"--launch-feed", feed}, false},
-    };
-    // The three side by side, each run after run.
-    std::vector<std::future<std::vector<Start>>> runs;
-    for (const auto& c : cases) {
-        runs.push_back(std::async(std::launch::async, [&installation, &c] {
-            std::vector<Start> each;
-            for (int i = 0; i < kRuns; ++i)
-                each.push_back(firstStart(installation, c.arguments));
-            return each;
-        }));
-    }
-    for (size_t k = 0; k < runs.size(); ++k) {
-        const std::vector<Start> each = runs[k].get();
-        for (size_t i = 0; i < each.size(); ++i) {
-            SCOPED_TRACE(std::string(cases[k].name) + ", run " + std::to_string(i + 1));
-            EXPECT_EQ(each[i].status, 0) << each[i].errors;
-            EXPECT_TRUE(each[i].shown);
-            if (cases[k].inATab) {
-                EXPECT_NE(each[i].output.find("/welcome/?"), std::string::npos)
-                    << "the welcome page did not open: " << each[i].output;
-            }
-        }
-    }
+    const FirstStartSetting setting;
+    expectEveryFirstStartOpens<Nothing>(setting.cases(), kRuns, [&setting](Nothing&, const FirstStartCase& c) {
+        return firstStart(setting.installation, c.arguments);
+    });
 }

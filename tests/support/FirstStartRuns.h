@@ -1,0 +1,108 @@
+#pragma once
+
+// What a new user opens on a first start, run after run, and what each run
+// must show: `--open` on a folder and on one picture and `--launch-feed` on
+// a feed file (support/SolidPictures.h), in an installation whose product
+// site opens its welcome page beside a tab the user opened.
+
+#include "support/ScratchInstallation.h"
+#include "support/SolidPictures.h"
+#include "support/StatsServer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tesvara::test {
+
+struct FirstStartCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    // Whether a tab of the browser holds what the user opened, beside which
+    // the welcome page opens.
+    bool inATab;
+};
+
+// How one run went.
+struct FirstStartRun {
+    int status = -1;
+    // What the host wrote on standard output, and on standard error.
+    std::string output;
+    std::string errors;
+    // Whether its snapshot shows the user's pictures.
+    ::testing::AssertionResult shown = ::testing::AssertionFailure();
+};
+
+// What the runs share: a product site (whose welcome page is empty), an
+// installation whose configuration names it, and the user's pictures and
+// feed.
+struct FirstStartSetting {
+    FirstStartSetting() : installation(site.configXml())
+    {
+        writeSolidPictures(pictures);
+        feed = writeSolidPictureFeed(pictures);
+    }
+
+    std::vector<FirstStartCase> cases() const
+    {
+        return {
+            {"--open FOLDER", {"--open", pictures.path()}, true},
+            {"--open PICTURE", {"--open", pictures.file("picture 1.jpg")}, true},
+            {"--launch-feed FEED", {"--launch-feed", feed}, false},
+        };
+    }
+
+    StatsServer site;
+    const ScratchInstallation installation;
+    TempDir pictures;
+    std::string feed;
+};
+
+// Completes a run once the host has ended: what it wrote on standard error
+// (into the file `errors`), and what its snapshot shows.
+inline void finishFirstStartRun(FirstStartRun& run, const std::string& errors, const std::string& snapshot)
+{
+    std::ifstream in(errors);
+    run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    run.shown = showsSolidPictures(snapshot);
+}
+
+// Runs each case `runs` times, the cases side by side (`start` makes what a
+// case's runs share, on the case's own thread, and runs one), and expects
+// every run to have ended well, shown the pictures and, beside a tab, opened
+// the welcome page.
+template <typename Shared>
+void expectEveryFirstStartOpens(const std::vector<FirstStartCase>& cases, int runs,
+                                const std::function<FirstStartRun(Shared&, const FirstStartCase&)>& start)
+{
+    std::vector<std::future<std::vector<FirstStartRun>>> started;
+    for (const FirstStartCase& c : cases) {
+        started.push_back(std::async(std::launch::async, [&start, &c, runs] {
+            Shared shared;
+            std::vector<FirstStartRun> each;
+            for (int i = 0; i < runs; ++i)
+                each.push_back(start(shared, c));
+            return each;
+        }));
+    }
+    for (size_t k = 0; k < started.size(); ++k) {
+        const std::vector<FirstStartRun> each = started[k].get();
+        EXPECT_EQ(each.size(), static_cast<size_t>(runs)) << cases[k].name;
+        for (size_t i = 0; i < each.size(); ++i) {
+            SCOPED_TRACE(std::string(cases[k].name) + ", run " + std::to_string(i + 1));
+            EXPECT_EQ(each[i].status, 0) << each[i].errors;
+            EXPECT_TRUE(each[i].shown);
+            if (cases[k].inATab) {
+                EXPECT_NE(each[i].output.find("/welcome/?"), std::string::npos)
+                    << "the welcome page did not open: " << each[i].output;
+            }
+        }
+    }
+}
+
+} // namespace tesvara::test

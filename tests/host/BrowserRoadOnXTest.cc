@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -56,8 +54,7 @@ constexpr int kOpenLinkX = 594, kOpenLinkY = 539;
 constexpr int kItemShownX = 400, kItemShownY = 215;
 
 // The host run on the display, in a scratch home, with a recorder in place of
-// the desktop's browser: an xdg-open early on the PATH that writes each URL
-// it is given as a line of a file.
+// the desktop's browser.
 class HostOnX {
 public:
     HostOnX() : desktop_(server_.display())
@@ -65,11 +62,6 @@ public:
         if (!server_.running())
             return;
         ready_ = home_.startOnce(kHost, &errors_);
-        const std::string bin = home_.file("bin");
-        ::mkdir(bin.c_str(), 0700);
-        const std::string opener = bin + "/xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << home_.file("desktop-opened") << "'\n";
-        ::chmod(opener.c_str(), 0700);
     }
     ~HostOnX()
     {
@@ -90,11 +82,7 @@ public:
     {
         const std::string path = home_.file("commands.script");
         std::ofstream(path) << "open " << pageUrl << "\n" << commands;
-        std::map<std::string, std::string> environment = home_.environment();
-        environment["DISPLAY"] = server_.display();
-        environment["TESVARA_NULL_DISPLAY"] = "0";
-        environment["TESVARA_SOFTWARE_RENDERING"] = "1";
-        environment["PATH"] = home_.file("bin") + ":" + std::getenv("PATH");
+        std::map<std::string, std::string> environment = home_.environmentOnDisplay(server_.display());
         environment["ERRORS"] = home_.file("errors");
         // Bounded, so that a host that never ends fails the test instead of
         // hanging it.
@@ -124,13 +112,7 @@ public:
         return text.str();
     }
     // The URLs the desktop's browser was given, one a line.
-    std::string desktopOpened() const
-    {
-        std::ifstream in(home_.file("desktop-opened"));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string desktopOpened() const { return home_.desktopOpened(); }
 
     // Waits for the window of that class as long as the host runs.
     std::string waitForWindow(const char* windowClass, bool shown = true)

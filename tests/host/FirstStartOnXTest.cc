@@ -12,10 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,21 +34,13 @@ struct Display {
 // One first start of the host with the arguments on the display, in a
 // fresh home. Once it has written the viewer's picture, the user closes
 // the windows it shows, one after another, until it ends.
-FirstStartRun firstStart(const XvfbServer& display, const ScratchInstallation& installation,
-               const std::vector<std::string>& arguments)
+FirstStartRun firstStart(const XvfbServer& display, const ScratchInstall& installation,
+                         const std::vector<std::string>& arguments)
 {
     ScratchHome home;
     // The desktop's browser is a recorder here: nothing leaves the machine.
-    const std::string bin = home.file("bin");
-    ::mkdir(bin.c_str(), 0700);
-    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << home.file("desktop-opened") << "'\n";
-    ::chmod((bin + "/xdg-open").c_str(), 0700);
-    std::map<std::string, std::string> environment = home.environment();
+    std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
     environment.erase("TESVARA_TEST_CLOCK");
-    environment["DISPLAY"] = display.display();
-    environment["TESVARA_NULL_DISPLAY"] = "0";
-    environment["TESVARA_SOFTWARE_RENDERING"] = "1";
-    environment["PATH"] = bin + ":" + std::getenv("PATH");
     environment["ERRORS"] = home.file("errors");
     const std::string snapshot = home.file("viewer.png");
     // Bounded, so that a run that never ends fails instead of hanging.
@@ -87,6 +77,7 @@ FirstStartRun firstStart(const XvfbServer& display, const ScratchInstallation& i
         status = host.wait();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     finishFirstStartRun(run, home.file("errors"), snapshot);
+    run.desktopOpened = home.desktopOpened();
     return run;
 }
 
@@ -95,6 +86,7 @@ FirstStartRun firstStart(const XvfbServer& display, const ScratchInstallation& i
 TEST(FirstStartOnX, TheUsersFolderPictureAndFeedOpenEveryTime)
 {
     const FirstStartSetting setting;
+    ASSERT_TRUE(setting.installation.ready()) << setting.installation.error();
     expectEveryFirstStartOpens<Display>(setting.cases(), kRuns, [&setting](Display& display, const FirstStartCase& c) {
         if (!display.server.running()) {
             FirstStartRun none;

@@ -6,22 +6,19 @@
 // naming servers, the welcome report, the launch ping and the welcome page
 // go to them (the page to a tab, never to the desktop's browser), and the
 // user's folder still opens in the viewer.
-#include "core/utils/TextUtils.h"
 #include "platform/shim/raster/FramePng.h"
 #include "support/ColourCount.h"
-#include "support/ConnectionCounter.h"
 #include "support/FormerServiceHosts.h"
 #include "support/HostRun.h"
 #include "support/ScratchInstall.h"
+#include "support/SilentPort.h"
+#include "support/SolidPictures.h"
 #include "support/StatsServer.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,21 +28,6 @@ using namespace tesvara::test;
 
 namespace {
 
-const Rgba kColours[] = {{220, 40, 40}, {40, 200, 60}, {40, 60, 220}};
-
-// The user's folder of three solid pictures; its "file:" URL.
-std::string writePictures(const ScratchHome& home)
-{
-    const std::string folder = home.file("Pictures");
-    ::mkdir(folder.c_str(), 0700);
-    for (int i = 0; i < 3; ++i) {
-        const std::vector<uint8_t> jpeg = encodeSolidJpeg(200, 150, kColours[i]);
-        std::ofstream(folder + "/picture-" + std::to_string(i) + ".jpg", std::ios::binary)
-            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-    }
-    return "file://" + folder + "/";
-}
-
 // How many pixels of the snapshot show each picture's colour; empty when
 // there is no snapshot.
 std::vector<int> colourCounts(const std::string& snapshot)
@@ -53,7 +35,7 @@ std::vector<int> colourCounts(const std::string& snapshot)
     const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
     std::vector<int> counts;
     if (frame) {
-        for (const Rgba& colour : kColours)
+        for (const Rgba& colour : kSolidColours)
             counts.push_back(pixelsNear(*frame, colour));
     }
     return counts;
@@ -71,8 +53,9 @@ std::string readFile(const std::string& path)
 TEST(FirstStartServices, WithoutAConfigurationNothingLeavesForAHostTheUserDidNotOpen)
 {
     ScratchHome home;
-    const std::string folder = writePictures(home);
-    ConnectionCounter listener;
+    TempDir pictures;
+    writeSolidPictures(pictures);
+    SilentPort listener;
     ASSERT_GT(listener.port(), 0);
     std::map<std::string, std::string> environment = home.environment();
     environment["TESVARA_LOOPBACK_HOSTS"] = formerServiceHostsMappedTo(listener.port());
@@ -80,8 +63,8 @@ TEST(FirstStartServices, WithoutAConfigurationNothingLeavesForAHostTheUserDidNot
     // The folder in a tab and in the viewer, the detail view of a picture,
     // back to the wall, out of the viewer.
     const std::string script = home.file("first-start.script");
-    std::ofstream(script) << "open " << folder << "\nbutton\nwait-idle\nsnapshot " << home.file("wall.png")
-                          << "\nkey Return\nwait-idle\nsnapshot " << home.file("detail.png")
+    std::ofstream(script) << "open file://" << pictures.path() << "/\nbutton\nwait-idle\nsnapshot "
+                          << home.file("wall.png") << "\nkey Return\nwait-idle\nsnapshot " << home.file("detail.png")
                           << "\nkey Escape\nwait-idle\nkey Escape\nwait-idle\nquit\n";
     const ErrorsOfRun run = runForErrors({outputPath("tesvara-host"), "--headless", "--script", script}, environment);
     ASSERT_EQ(run.status, 0) << run.errors;
@@ -106,38 +89,29 @@ TEST(FirstStartServices, WithServersConfiguredTheWelcomeGoesToThemAndTheFolderSt
     ScratchInstall install;
     ASSERT_TRUE(install.ready()) << install.error();
     StatsServer server;
-    std::ofstream(install.file("config.xml"))
-        << "<?xml version=\"1.0\"?>\n<Tesvara><Stats><UpdateServer>" << server.host()
-        << "</UpdateServer><EventServer>" << server.host() << "</EventServer><ProductSite>" << server.host()
-        << "</ProductSite></Stats></Tesvara>\n";
+    std::ofstream(install.file("config.xml")) << "<?xml version=\"1.0\"?>\n" << server.configXml() << "\n";
     ScratchHome home;
-    const std::string folder = writePictures(home);
-    ConnectionCounter listener;
+    TempDir pictures;
+    writeSolidPictures(pictures);
+    SilentPort listener;
     ASSERT_GT(listener.port(), 0);
 
-    // The desktop's browser is a recorder: an xdg-open early on the PATH.
-    const std::string bin = home.file("bin");
-    ::mkdir(bin.c_str(), 0700);
-    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << home.file("desktop-opened")
-                                     << "'\n";
-    ::chmod((bin + "/xdg-open").c_str(), 0700);
-    std::map<std::string, std::string> environment = home.environment();
+    // The desktop's browser is a recorder.
+    std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
     environment["TESVARA_LOOPBACK_HOSTS"] = formerServiceHostsMappedTo(listener.port());
-    environment["DISPLAY"] = display.display();
-    environment["TESVARA_NULL_DISPLAY"] = "0";
-    environment["TESVARA_SOFTWARE_RENDERING"] = "1";
-    environment["PATH"] = bin + ":" + std::getenv("PATH");
     environment["ERRORS"] = home.file("errors");
 
     // The toolbar button's press ends only once the viewer shows the
     // folder's pictures (and fails when it shows none).
     const std::string script = home.file("first-start.script");
-    std::ofstream(script) << "open " << folder << "\nbutton\nwait-idle\nquit\n";
+    std::ofstream(script) << "open file://" << pictures.path() << "/\nbutton\nwait-idle\nsnapshot "
+                          << home.file("wall.png") << "\nquit\n";
     std::string output;
     const int status = runProgram({"/bin/bash", "-c", "\"$0\" \"$@\" 2>\"$ERRORS\"", "/usr/bin/timeout", "150",
                                    install.host(), "--script", script},
                                   environment, &output);
     ASSERT_EQ(status, 0) << readFile(home.file("errors"));
+    EXPECT_TRUE(showsSolidPictures(home.file("wall.png")));
 
     // The first start's report, ping and page, each once, to the servers
     // configured, all naming this installation as a new install.
@@ -156,6 +130,6 @@ TEST(FirstStartServices, WithServersConfiguredTheWelcomeGoesToThemAndTheFolderSt
     // The page went to a tab of the stand-in browser, and to nothing else.
     EXPECT_NE(output.find("opened http://" + server.host() + StatsServer::welcomePagePath + "?g="), std::string::npos)
         << output;
-    EXPECT_EQ(readFile(home.file("desktop-opened")), "");
+    EXPECT_EQ(home.desktopOpened(), "");
     EXPECT_EQ(listener.connections(), std::vector<std::string>{});
 }

@@ -25,7 +25,7 @@ constexpr int kRuns = 10;
 struct Nothing {};
 
 // One headless first start of the host with the arguments, in a fresh home.
-FirstStartRun firstStart(const ScratchInstallation& installation, const std::vector<std::string>& arguments)
+FirstStartRun firstStart(const ScratchInstall& installation, const std::vector<std::string>& arguments)
 {
     ScratchHome home;
     std::map<std::string, std::string> environment = home.environment();
@@ -46,6 +46,7 @@ FirstStartRun firstStart(const ScratchInstallation& installation, const std::vec
 TEST(FirstStart, TheUsersFolderPictureAndFeedOpenEveryTime)
 {
     const FirstStartSetting setting;
+    ASSERT_TRUE(setting.installation.ready()) << setting.installation.error();
     expectEveryFirstStartOpens<Nothing>(setting.cases(), kRuns, [&setting](Nothing&, const FirstStartCase& c) {
         return firstStart(setting.installation, c.arguments);
     });

@@ -10,13 +10,12 @@
 #include "support/ColourCount.h"
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
-#include "support/ScratchInstallation.h"
+#include "support/ScratchInstall.h"
 #include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -54,8 +53,10 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
         response.set_content("<!DOCTYPE html><html><body><h1>Welcome</h1></body></html>", "text/html");
     });
     site.start();
-    const ScratchInstallation installation("<Tesvara><Stats><ProductSite>127.0.0.1:" + std::to_string(site.port()) +
-                                           "</ProductSite></Stats></Tesvara>");
+    ScratchInstall install;
+    ASSERT_TRUE(install.ready()) << install.error();
+    std::ofstream(install.file("config.xml"))
+        << "<Tesvara><Stats><ProductSite>127.0.0.1:" << site.port() << "</ProductSite></Stats></Tesvara>";
     // A home that never started.
     ScratchHome home;
     const std::string snapshot = home.file("viewer.png");
@@ -64,21 +65,13 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     std::ofstream(script) << "open " << feed.pageUrl() << "\nwait-viewer\nsnapshot " << snapshot << "\nquit\n";
 
     // The desktop's browser is a recorder here: nothing leaves the machine.
-    const std::string bin = home.file("bin");
-    ::mkdir(bin.c_str(), 0700);
-    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nexit 0\n";
-    ::chmod((bin + "/xdg-open").c_str(), 0700);
-    std::map<std::string, std::string> environment = home.environment();
-    environment["DISPLAY"] = server.display();
-    environment["TESVARA_NULL_DISPLAY"] = "0";
-    environment["TESVARA_SOFTWARE_RENDERING"] = "1";
-    environment["PATH"] = bin + ":" + std::getenv("PATH");
+    std::map<std::string, std::string> environment = home.environmentOnDisplay(server.display());
     environment["ERRORS"] = home.file("errors");
     const XDesktop desktop(server.display());
     // Bounded, so that a viewer that never opens fails the test instead of
     // hanging it.
     RunningProgram run({"/bin/bash", "-c", "\"$0\" \"$@\" 2>\"$ERRORS\"", "/usr/bin/timeout", "150",
-                        installation.host(), "--script", script},
+                        install.host(), "--script", script},
                        environment);
     int status = -1;
     bool ended = false;

@@ -5,7 +5,7 @@
 // a feed file (support/SolidPictures.h), in an installation whose product
 // site opens its welcome page beside a tab the user opened.
 
-#include "support/ScratchInstallation.h"
+#include "support/ScratchInstall.h"
 #include "support/SolidPictures.h"
 #include "support/StatsServer.h"
 
@@ -34,6 +34,8 @@ struct FirstStartRun {
     // What the host wrote on standard output, and on standard error.
     std::string output;
     std::string errors;
+    // What it handed to the desktop's browser (on a display).
+    std::string desktopOpened;
     // Whether its snapshot shows the user's pictures.
     ::testing::AssertionResult shown = ::testing::AssertionFailure();
 };
@@ -42,8 +44,9 @@ struct FirstStartRun {
 // installation whose configuration names it, and the user's pictures and
 // feed.
 struct FirstStartSetting {
-    FirstStartSetting() : installation(site.configXml())
+    FirstStartSetting()
     {
+        std::ofstream(installation.file("config.xml")) << site.configXml();
         writeSolidPictures(pictures);
         feed = writeSolidPictureFeed(pictures);
     }
@@ -58,7 +61,7 @@ struct FirstStartSetting {
     }
 
     StatsServer site;
-    const ScratchInstallation installation;
+    ScratchInstall installation;
     TempDir pictures;
     std::string feed;
 };
@@ -75,7 +78,7 @@ inline void finishFirstStartRun(FirstStartRun& run, const std::string& errors, c
 // Runs each case `runs` times, the cases side by side (`start` makes what a
 // case's runs share, on the case's own thread, and runs one), and expects
 // every run to have ended well, shown the pictures and, beside a tab, opened
-// the welcome page.
+// the welcome page there, never on the desktop.
 template <typename Shared>
 void expectEveryFirstStartOpens(const std::vector<FirstStartCase>& cases, int runs,
                                 const std::function<FirstStartRun(Shared&, const FirstStartCase&)>& start)
@@ -101,6 +104,7 @@ void expectEveryFirstStartOpens(const std::vector<FirstStartCase>& cases, int ru
                 EXPECT_NE(each[i].output.find("/welcome/?"), std::string::npos)
                     << "the welcome page did not open: " << each[i].output;
             }
+            EXPECT_EQ(each[i].desktopOpened, "");
         }
     }
 }

@@ -7,12 +7,17 @@
 //   ScratchHome home;  ThumbnailFeedServer feed;
 //   runProgram({kHost, "--headless", "--launch-feed", feed.feedUrl()}, home.environment());
 
+#include "support/FormerServiceHosts.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
 #include "support/TestImages.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,8 +26,9 @@
 namespace tesvara::test {
 
 // A scratch home for one run: data folder, configuration and registry, the
-// test clock, and the maker's service host mapped to a closed loopback port,
-// which also keeps every other host but loopback out of reach.
+// test clock, and the host names the product's services once had built in
+// mapped to a closed loopback port, which also keeps every other host but
+// loopback out of reach.
 class ScratchHome {
 public:
     std::map<std::string, std::string> environment() const
@@ -32,14 +38,40 @@ public:
                 {"XDG_CONFIG_HOME", dir_.file("config")},
                 {"TESVARA_REGISTRY_FILE", dir_.file("registry.sqlite")},
                 {"TESVARA_TEST_CLOCK", "1000000000"},
-                {"TESVARA_LOOPBACK_HOSTS", "www.halvoran.com=1"}};
+                {"TESVARA_LOOPBACK_HOSTS", formerServiceHostsMappedTo(1)}};
     }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
-    // Runs the host once in this home, headless, as a user's first start
-    // does: that start opened the welcome page in a tab of its own, which
-    // later starts do not. For runs about something else. False, with the
-    // host's errors, when the run failed.
+    // The environment of a run on the X display, drawn in software, with a
+    // recorder in place of the desktop's browser: an xdg-open early on the
+    // PATH that writes each URL it is given as a line of desktopOpened().
+    std::map<std::string, std::string> environmentOnDisplay(const std::string& display) const
+    {
+        const std::string bin = dir_.file("bin");
+        ::mkdir(bin.c_str(), 0700);
+        const std::string opener = bin + "/xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << dir_.file("desktop-opened") << "'\n";
+        ::chmod(opener.c_str(), 0700);
+        std::map<std::string, std::string> environment = this->environment();
+        environment["DISPLAY"] = display;
+        environment["TESVARA_NULL_DISPLAY"] = "0";
+        environment["TESVARA_SOFTWARE_RENDERING"] = "1";
+        environment["PATH"] = bin + ":" + std::getenv("PATH");
+        return environment;
+    }
+    // What the desktop's browser was given in a run on the display, a line
+    // a URL.
+    std::string desktopOpened() const
+    {
+        std::ifstream in(dir_.file("desktop-opened"));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Runs the host once in this home, headless, as a first start: it
+    // records the installation and its version, and where a product site is
+    // configured opens the welcome page in a tab of its own, which later
+    // starts do not. For runs about something else. False, with the host's
+    // errors, when the run failed.
     bool startOnce(const std::string& host, std::string* errors = nullptr) const
     {
         const std::string script = dir_.file("first-start.script");

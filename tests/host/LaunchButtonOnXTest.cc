@@ -33,11 +33,12 @@ namespace {
 constexpr int kImageLeft = 8, kImageTop = 8 + 32, kImageWidth = 160, kImageHeight = 120;
 const char kTabClass[] = "^Stand-in Browser Tab$";
 
-// Whether the screen shows a page's grey image box at the image's place.
-bool showsTheImage(const XDesktop& desktop)
+// Whether the tab's window shows its page's grey image box at the image's
+// place (the window stands at the screen's top-left corner).
+bool showsTheImage(const XDesktop& desktop, const std::string& tab)
 {
     const boost::shared_ptr<shim::FrameBuffer> box =
-        desktop.capture(kImageLeft + 40, kImageTop + 40, kImageWidth - 80, kImageHeight - 80);
+        desktop.captureWindow(tab, kImageLeft + 40, kImageTop + 40, kImageWidth - 80, kImageHeight - 80);
     return box && pixelsNear(*box, Rgba{200, 200, 200}) == box->width() * box->height();
 }
 
@@ -88,7 +89,7 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     };
 
     // The welcome page comes to the front (the host names it as it opens),
-    // over the user's page; the user closes its tab.
+    // in place of the user's page; the user closes its tab.
     std::string line;
     while (run.readLine(line) && line.find("/welcome/?") == std::string::npos) {
     }
@@ -96,7 +97,7 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     std::string welcome;
     for (int i = 0; i < 300 && welcome.empty(); ++i) {
         const std::vector<std::string> tabs = desktop.visibleWindows(kTabClass);
-        if (tabs.size() == 1 && !showsTheImage(desktop))
+        if (tabs.size() == 1 && !showsTheImage(desktop, tabs.front()))
             welcome = tabs.front();
         else
             pause();
@@ -104,8 +105,12 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     ASSERT_FALSE(welcome.empty()) << "the welcome page did not come to the front";
     ASSERT_TRUE(desktop.requestClose(welcome));
     bool back = false;
-    for (int i = 0; i < 300 && !(back = showsTheImage(desktop)); ++i)
-        pause();
+    for (int i = 0; i < 300 && !back; ++i) {
+        const std::vector<std::string> tabs = desktop.visibleWindows(kTabClass);
+        back = tabs.size() == 1 && tabs.front() != welcome && showsTheImage(desktop, tabs.front());
+        if (!back)
+            pause();
+    }
     ASSERT_TRUE(back) << "the user's page did not come back";
 
     // The program takes the page once it has loaded: until then the pointer
@@ -146,4 +151,7 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
         const Rgba colour = ThumbnailFeedServer::colour(item);
         EXPECT_GT(pixelsNear(*frame, colour), 500) << "item " << item;
     }
+    // The welcome page, which the program opened on its own, stayed in its
+    // tab.
+    EXPECT_EQ(home.desktopOpened(), "");
 }

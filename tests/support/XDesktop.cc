@@ -132,11 +132,23 @@ bool XDesktop::requestClose(const std::string& window) const
 
 boost::shared_ptr<shim::FrameBuffer> XDesktop::capture(int x, int y, int width, int height) const
 {
+    return captureWindow(std::string(), x, y, width, height);
+}
+
+boost::shared_ptr<shim::FrameBuffer> XDesktop::captureWindow(const std::string& window, int x, int y, int width,
+                                                             int height) const
+{
     Connection connection(environment_.at("DISPLAY"));
     if (!connection.display)
         return nullptr;
-    XImage* image = XGetImage(connection.display, DefaultRootWindow(connection.display), x, y,
-                              static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    const Window id = window.empty() ? DefaultRootWindow(connection.display)
+                                     : static_cast<Window>(std::strtoul(window.c_str(), nullptr, 10));
+    // A window gone meanwhile is no picture, not the end of the test.
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XImage* image = XGetImage(connection.display, id, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XSync(connection.display, False);
+    XSetErrorHandler(previous);
     if (!image)
         return nullptr;
     boost::shared_ptr<shim::FrameBuffer> frame = shim::FrameBuffer::open(width, height);

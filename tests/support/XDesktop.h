@@ -48,6 +48,10 @@ public:
     // list gives the screen back its one monitor. False when the server
     // refused.
     bool setMonitors(const std::vector<Geometry>& monitors) const;
+    // What the window itself shows in the rectangle (of the window), as far
+    // as the server keeps it where other windows cover it.
+    boost::shared_ptr<shim::FrameBuffer> captureWindow(const std::string& window, int x, int y, int width,
+                                                       int height) const;
 
 private:
     const std::map<std::string, std::string> environment_;

@@ -1,13 +1,13 @@
 // test-labels: stats-net
 #include "stats/StatsStream.h"
 
-#include "core/utils/ConfigManager.h"
 #include "core/utils/DomDocument.h"
 #include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
 #include "platform/ie/CXmlDomDocument.h"
 #include "stats/EmConfig.h"
 #include "stats/StatsStreamUpdater.h"
+#include "support/ConfigText.h"
 #include "support/PlatformTesting.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/StatsServer.h"
@@ -279,18 +279,20 @@ TEST_F(StatsStreamUploadTest, TheFlushPostsTheExactDocument)
     EXPECT_EQ(updater.pendingCount(), 0u) << "nothing buffered, nothing sent";
 }
 
-TEST_F(StatsStreamUploadTest, AnUploadThatCannotStartKeepsTheEvents)
+TEST_F(StatsStreamUploadTest, AnEventServerThatIsNoAddressIsNoneUntilOneIsConfigured)
 {
     configure("0", "0");
     show(2);
-    // A request of an address the network refuses to begin.
-    const std::string text = "<Tesvara><Stats><EventServer>bad host</EventServer></Stats></Tesvara>";
-    ConfigManager::getInstance()->applyConfig(CXmlDomDocument::parse(std::vector<char>(text.begin(), text.end())));
+    // A setting that is no server: no request, and the events go nowhere
+    // rather than pile up.
+    test::applySetting("Stats", "EventServer", "bad host");
     updater.upload();
-    ASSERT_TRUE(test::runQueueUntil(queue, [this] { return updater.pendingCount() == 0; }));
-    EXPECT_EQ(stream->eventCount(), 4) << "kept for the next upload";
+    EXPECT_EQ(updater.pendingCount(), 0u);
+    EXPECT_EQ(stream->eventCount(), 0);
+    // Configured, the server gets the events from then on.
     server.install();
+    show(1);
     tick();
     ASSERT_EQ(uploaded(), 1);
-    EXPECT_EQ(server.requestsTo(StatsServer::logPath)[0].eventNames().size(), 4u);
+    EXPECT_EQ(server.requestsTo(StatsServer::logPath)[0].eventNames().size(), 2u);
 }

@@ -12,6 +12,7 @@
 #include "ui/widgets/DragInfo.h"
 #include "ui/widgets/NotificationPanel.h"
 
+#include "support/ConfigText.h"
 #include "support/MailUiTesting.h"
 #include "support/MessagingServerTesting.h"
 #include "support/PreferencesEnvironment.h"
@@ -314,16 +315,16 @@ TEST_F(SendPanelTest, ASendThatCannotBeMadeLeavesThePanelOpen)
 {
     SendPanel* panel = open();
     panel->recipientsField().addAddress(L"amy@example.com");
-    // A server address that makes no request: the send fails on the spot.
-    const std::string bad = "<Tesvara><TQServerRequest><Server>no such\thost</Server></TQServerRequest></Tesvara>";
-    ConfigManager::getInstance()->applyConfig(CXmlDomDocument::parse(std::vector<char>(bad.begin(), bad.end())));
+    // A server setting that is no host name is no service: the send fails
+    // on the spot.
+    test::applySetting("TQServerRequest", "Server", "no such\thost");
     clickOn(panel->sendButton());
     runFrames();
     EXPECT_FALSE(panel->isSent());
     EXPECT_EQ(1u, panels->sendPanelCount());
     EXPECT_EQ(1.0f, panel->fadeTarget());
     EXPECT_EQ(L"Your message was not sent.", panels->notificationPanel.firstText()) << "no sent notice";
-    EXPECT_EQ(std::vector<std::string>{"Lost Connection to Server [icon.servererr]"}, bed->notices);
+    EXPECT_EQ(std::vector<std::string>{"No messaging service is configured. [icon.servererr]"}, bed->notices);
     EXPECT_EQ(1u, panel->recipientsField().cellCount()) << "the recipients stay";
 }
 

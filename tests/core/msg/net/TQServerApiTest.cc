@@ -6,6 +6,7 @@
 #include "core/msg/message/SendMessageW.h"
 #include "core/msg/net/DsObjectRetrieveAsync.h"
 #include "core/utils/Digest.h"
+#include "support/ConfigText.h"
 #include "support/MessagingServerTesting.h"
 
 #include <boost/make_shared.hpp>
@@ -308,19 +309,20 @@ TEST(TQServerApiAtTheFake, ManagersSendOneRequestOrNone)
     EXPECT_EQ(messages->get(unread)->Status, L"Unread") << "the new status comes from the service";
 }
 
-TEST(TQServerApiAtTheFake, ARequestThatCannotBeMadeIsALostConnection)
+TEST(TQServerApiAtTheFake, ARequestWithoutAUsableServerIsReportedAtOnce)
 {
     test::ServerTestBed bed;
     bed.logIn();
-    const std::string bad = "<Tesvara><TQServerRequest><Server>no such\thost</Server></TQServerRequest></Tesvara>";
-    ConfigManager::getInstance()->applyConfig(CXmlDomDocument::parse(std::vector<char>(bad.begin(), bad.end())));
+    // A setting that is no host name is no service at all: no request is
+    // made of it.
+    test::applySetting("TQServerRequest", "Server", "no such\thost");
     const unsigned before = TQServerApi::completedForTesting();
     api()->flagMessages({3}, L"Read");
     api()->challenge();
     // Reported at once; nothing is left waiting (the leak check sees the
-    // listener and its request freed).
-    EXPECT_EQ(bed.notices, (std::vector<std::string>{"Lost Connection to Server [icon.servererr]",
-                                                     "Lost Connection to Server [icon.servererr]"}));
+    // listener freed).
+    EXPECT_EQ(bed.notices, (std::vector<std::string>{"No messaging service is configured. [icon.servererr]",
+                                                     "No messaging service is configured. [icon.servererr]"}));
     EXPECT_EQ(login()->state(), LoginManager::kLoginFailed);
     bed.queue.runUntilIdle();
     EXPECT_EQ(TQServerApi::completedForTesting(), before);

@@ -21,13 +21,9 @@ bool isPrivilegedUrl(const std::wstring& text)
         return false;
     // Only a plain host and port: user-info, escapes or backslashes may be
     // read by a browser as another host than the text shows.
-    const std::wstring& authority = url.authority;
-    if (!ServiceAddress::isHostAndPort(authority))
-        return false;
-    const size_t colon = authority.find(L':');
-    const std::wstring host = authority.substr(0, colon);
-    const std::wstring port = colon == std::wstring::npos ? std::wstring() : authority.substr(colon + 1);
-    return equalsIgnoreCase(host, siteHost) && port == sitePort;
+    std::wstring scheme, host, port;
+    return ServiceAddress::splitOrigin(url.scheme + L"://" + url.authority, scheme, host, port)
+        && equalsIgnoreCase(host, siteHost) && port == sitePort;
 }
 
 } // namespace tesvara

@@ -97,7 +97,9 @@ void AdPanel::openPage(int click, const wchar_t* path)
     }
     if (visible_)
         setVisible(false);
-    services->openSitePage(site.empty() ? site : site + path, L"product site");
+    // The site may be written with or without its closing slash.
+    const size_t end = site.find_last_not_of(L'/');
+    services->openSitePage(site.empty() ? site : site.substr(0, end + 1) + path, L"product site");
 }
 
 void AdPanel::openFeedback()

@@ -74,7 +74,7 @@ protected:
         // answers on a closed loopback port.
         applyConfigText("<Tesvara><UIController><ChannelServer>127.0.0.1:1</ChannelServer></UIController>"
                         "<RegistrationPanel><SignUpUrl>https://register.example.com/signup</SignUpUrl>"
-                        "</RegistrationPanel><AdPanel><ClientSite>https://www.example.com</ClientSite></AdPanel>"
+                        "</RegistrationPanel><AdPanel><ClientSite>https://www.example.com/</ClientSite></AdPanel>"
                         "</Tesvara>");
         reset();
         plugin.opened.clear();

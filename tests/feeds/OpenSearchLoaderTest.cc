@@ -1,4 +1,4 @@
-// test-labels: widgets-search hostile-input-2
+// test-labels: widgets-search hostile-input
 // OpenSearch descriptions read from a loopback server, and the download
 // partner whose description gives the search list its default provider.
 #include "feeds/OpenSearchLoader.h"

@@ -1,4 +1,4 @@
-// test-labels: feeds-core failures-shown threads parts-words
+// test-labels: feeds-core failures-shown threads
 // A paging feed with a real page parser pages through linked HTML pages
 // served on loopback, through the platform's DOM loader.
 #include "feeds/RelativePagingContentFeed.h"

@@ -1,4 +1,4 @@
-// test-labels: feeds-core hostile-input-2
+// test-labels: feeds-core hostile-input
 #include "feeds/RelativePagingContentFeed.h"
 
 #include "feeds/PagingTestFeed.h"

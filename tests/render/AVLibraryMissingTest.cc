@@ -1,4 +1,4 @@
-// test-labels: media-video speed-2 threads
+// test-labels: media-video perf-budgets threads
 // The video libraries load where the first video needs them; without them a
 // video fails, with the reason in words, and nothing else does.
 #include "render/AVLibrary.h"

@@ -1,4 +1,4 @@
-// test-labels: render-bitmaps threads failures-shown parts-words
+// test-labels: render-bitmaps threads failures-shown
 #include "render/Bitmap.h"
 #include "render/BitmapManager.h"
 #include "render/BitmapTexture.h"

@@ -1,4 +1,4 @@
-// test-labels: perf-budgets speed-2 threads
+// test-labels: perf-budgets threads
 // The memory a local folder costs: its pictures are their own thumbnails, so
 // the wall must hold them near the size it draws them, only around the view,
 // and the bitmap cache stays within its byte bound however far the wall is

@@ -1,4 +1,4 @@
-// test-labels: stats-net hostile-input-3
+// test-labels: stats-net hostile-input
 #include "stats/ConfigUpdater.h"
 
 #include "core/utils/AppData.h"

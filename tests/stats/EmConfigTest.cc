@@ -1,4 +1,4 @@
-// test-labels: stats-net hostile-input-2 hostile-input-3
+// test-labels: stats-net hostile-input
 #include "stats/EmConfig.h"
 
 #include "core/utils/DomDocument.h"

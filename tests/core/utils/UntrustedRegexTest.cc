@@ -1,4 +1,4 @@
-// test-labels: feeds-syndication hostile-input-3
+// test-labels: feeds-syndication hostile-input
 #include "core/utils/UntrustedRegex.h"
 
 #include "core/utils/TextUtils.h"

@@ -1,4 +1,4 @@
-// test-labels: platform-net threads hostile-input-2
+// test-labels: platform-net threads hostile-input
 #include "platform/ie/HttpRequestIE.h"
 
 #include "core/utils/DomDocument.h"

@@ -1,4 +1,4 @@
-// test-labels: platform-window speed-2 parts-words
+// test-labels: platform-window perf-budgets
 #include "core/utils/PlatformServices.h"
 #include "core/utils/Storage.h"
 #include "platform/win/OpenGLProbe.h"

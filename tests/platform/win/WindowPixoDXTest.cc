@@ -1,4 +1,4 @@
-// test-labels: platform-ddraw parts-words
+// test-labels: platform-ddraw
 // The software back end presented through DirectDraw, over the stand-in that
 // shows its surfaces through pictures shared with a real X server (Xvfb,
 // started here). The display is picked once per process, so each probe of

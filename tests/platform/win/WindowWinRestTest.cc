@@ -1,4 +1,4 @@
-// test-labels: platform-window speed-2 threads
+// test-labels: platform-window perf-budgets threads
 #include "core/utils/AsyncTimer.h"
 #include "core/utils/HttpRequest.h"
 #include "core/utils/TextUtils.h"

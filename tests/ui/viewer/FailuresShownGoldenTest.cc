@@ -1,4 +1,4 @@
-// test-labels: failures-shown viewer-hud threads parts-words
+// test-labels: failures-shown viewer-hud threads
 // What the viewer shows of pictures that cannot be loaded, and of a picture
 // under the top bar, drawn by the software back end under the test clock and
 // compared with golden pictures.

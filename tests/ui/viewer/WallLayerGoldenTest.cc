@@ -1,4 +1,4 @@
-// test-labels: viewer-wall threads parts-words
+// test-labels: viewer-wall threads
 #include "ui/viewer/WallLayer.h"
 
 #include "platform/win/WindowPixo.h"

@@ -1,4 +1,4 @@
-// test-labels: viewer-wall parts-words
+// test-labels: viewer-wall
 #include "ui/viewer/WallLayer.h"
 
 #include "stats/Stats.h"

@@ -1,4 +1,4 @@
-// test-labels: render-gl speed-2
+// test-labels: render-gl perf-budgets
 #include "platform/shim/gl/Wgl.h"
 #include "support/GLTesting.h"
 

@@ -1,4 +1,4 @@
-// test-labels: platform-dom hostile-input-3
+// test-labels: platform-dom hostile-input
 #include "platform/shim/html/GumboArena.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// test-labels: hostile-input hostile-input-2 hostile-input-3
+// test-labels: hostile-input
 // Pages made to tie up the parser are parsed or refused, with the limit they
 // met named; ordinary pages of any size and shape are parsed.
 #include "platform/shim/html/HtmlDocument.h"

@@ -1,4 +1,4 @@
-// test-labels: hostile-input hostile-input-2 threads
+// test-labels: hostile-input threads
 // Responses without end: a compressed body that decodes to gigabytes, a
 // plain body of 100 MB and a server that sends a byte every few seconds all
 // end as failed, in bounded memory and time.

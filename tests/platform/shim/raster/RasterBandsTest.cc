@@ -1,4 +1,4 @@
-// test-labels: perf-budgets speed-2 threads
+// test-labels: perf-budgets threads
 #include "platform/shim/raster/ArgbColor.h"
 #include "platform/shim/raster/BandPool.h"
 #include "platform/shim/raster/SpanKernels.h"

@@ -1,4 +1,4 @@
-// test-labels: perf-budgets speed-2
+// test-labels: perf-budgets
 #include "platform/shim/raster/ArgbColor.h"
 #include "platform/shim/raster/Rasterizer.h"
 #include "platform/shim/raster/RasterTestSupport.h"

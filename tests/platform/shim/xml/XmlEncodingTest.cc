@@ -1,4 +1,4 @@
-// test-labels: documents-real-world hostile-input-2 hostile-input-3
+// test-labels: documents-real-world hostile-input
 // Which encoding an XML document's bytes are read in, and how bytes that are
 // invalid in it read.
 #include "platform/shim/xml/XmlEncoding.h"

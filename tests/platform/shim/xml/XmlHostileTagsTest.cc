@@ -1,4 +1,4 @@
-// test-labels: hostile-input hostile-input-2
+// test-labels: hostile-input
 // A start tag with tens of thousands of attributes, or a declaration of as
 // many names, which would keep the XML library busy for minutes, is refused
 // at once; ordinary documents with many attributes still read.

@@ -1,4 +1,4 @@
-// test-labels: hostile-input hostile-input-3
+// test-labels: hostile-input
 // Each parse spends within a budget that grows with the document: documents
 // made to tie up the XML library are refused with the limit named, and
 // ordinary feeds, however long, and the project's XML fixtures all still

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // The Mesa driver keeps a few strings for the process.
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions()
@@ -26,6 +30,20 @@ void GLAPIENTRY recordDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei,
 }
 
 } // namespace
+
+GLDriverLoad::GLDriverLoad()
+{
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_disable();
+#endif
+}
+
+GLDriverLoad::~GLDriverLoad()
+{
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_enable();
+#endif
+}
 
 void GLDisplayEnvironment::SetUp()
 {

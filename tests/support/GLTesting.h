@@ -41,6 +41,19 @@ private:
     std::unique_ptr<ScopedEnv> openGL_;
 };
 
+// While one lives, LeakSanitizer ignores what the calling thread allocates:
+// a test holds one around each call that loads the OpenGL driver (a probe, a
+// launch that probes) when it unloads the driver again. Mesa's driver keeps a
+// few blocks for as long as it is loaded, and once it is unloaded no
+// suppression can name the module they came from.
+class GLDriverLoad {
+public:
+    GLDriverLoad();
+    ~GLDriverLoad();
+    GLDriverLoad(const GLDriverLoad&) = delete;
+    GLDriverLoad& operator=(const GLDriverLoad&) = delete;
+};
+
 // The framebuffer bound for reading (the window's back buffer, or a bound
 // render buffer) as a frame, top row first, alpha kept.
 boost::shared_ptr<shim::FrameBuffer> readGLPixels(int width, int height);

@@ -70,7 +70,10 @@ TEST(RenderMode, TheOpenGLProbesDriverGoesWhenItsConnectionCloses)
     bool answers[2] = {true, true};
     for (int probe = 0; probe < 2; ++probe) {
         bool contextMade = false;
-        lists[probe] = probeOpenGL(&answers[probe], &contextMade);
+        {
+            const test::GLDriverLoad load;
+            lists[probe] = probeOpenGL(&answers[probe], &contextMade);
+        }
         ASSERT_TRUE(contextMade) << "the test's X server offers OpenGL";
         EXPECT_TRUE(driverLoaded()) << "kept for the probes that follow";
     }
@@ -78,7 +81,10 @@ TEST(RenderMode, TheOpenGLProbesDriverGoesWhenItsConnectionCloses)
     EXPECT_FALSE(driverLoaded());
     EXPECT_EQ(threadCount(), threads);
     // A usage report's probe loads the driver afresh and closes it at once.
-    lists[2] = openGLExtensionList();
+    {
+        const test::GLDriverLoad load;
+        lists[2] = openGLExtensionList();
+    }
     EXPECT_FALSE(driverLoaded());
     EXPECT_EQ(threadCount(), threads);
     EXPECT_NE(lists[0], "");
@@ -95,7 +101,10 @@ TEST(RenderMode, StartUpAndLaunchesProbeOnlyWhenThePreferenceChanged)
     EXPECT_EQ(renderMode(), renderModeUnprobed);
 
     setEffectsMode(L"all");
-    initProcessServices();
+    {
+        const test::GLDriverLoad load;
+        initProcessServices();
+    }
     EXPECT_EQ(renderModeProbeCount(), 1);
     EXPECT_TRUE(driverLoaded()) << "the first launch probes again on it";
     // "all" qualifies OpenGL whatever the card.
@@ -124,7 +133,10 @@ TEST(RenderMode, StartUpAndLaunchesProbeOnlyWhenThePreferenceChanged)
     boost::shared_ptr<Screen> screen;
     for (const auto& launch : launches) {
         setEffectsMode(launch.mode);
-        EXPECT_EQ(renderModeForLaunch(), launch.expectedMode);
+        {
+            const test::GLDriverLoad load;
+            EXPECT_EQ(renderModeForLaunch(), launch.expectedMode);
+        }
         EXPECT_EQ(renderModeProbeCount(), launch.probes);
         // No window was made: nothing of OpenGL stays.
         EXPECT_FALSE(driverLoaded()) << launch.mode;
@@ -148,6 +160,7 @@ TEST(RenderMode, AHeadlessRunAllowsOnlySoftwareDrawing)
     }
     {
         test::ScopedEnv switchedOff("TESVARA_SOFTWARE_RENDERING", "0");
+        const test::GLDriverLoad load;
         EXPECT_TRUE(probeOpenGLMode());
     }
 }

@@ -35,9 +35,22 @@ RE2::Options untrustedOptions()
 
 } // namespace
 
+// RE2 (as of 2022-06) in Latin-1 mode loses matches in an unanchored
+// search when the pattern factors out a leading literal with a byte past
+// ASCII ("\xC3\xBC|\xC3\xB6"): the literal its search scans ahead for is
+// written as UTF-8 and never found. An anchored match with a lazy prefix
+// consuming the text before the match does no scanning ahead, and finds what
+// an unanchored search should.
 struct UntrustedRegex::Compiled {
-    explicit Compiled(const std::string& pattern) : expression(pattern, untrustedOptions()) {}
+    Compiled(const std::string& flags, const std::string& pattern)
+        : expression(flags + pattern, untrustedOptions())
+        , searcher(flags + "(?s:.)*?(?:" + pattern + ")", untrustedOptions())
+    {
+    }
+    bool ok() const { return expression.ok() && searcher.ok(); }
+
     RE2 expression;
+    RE2 searcher;
 };
 
 UntrustedRegex::UntrustedRegex() {}
@@ -54,8 +67,12 @@ bool UntrustedRegex::compile(const std::wstring& pattern)
         return false;
     // Multi-line mode: `^` and `$` also match next to a line break, as in
     // Regex.
-    boost::shared_ptr<Compiled> compiled = boost::make_shared<Compiled>("(?m)" + narrow);
-    if (!compiled->expression.ok())
+    boost::shared_ptr<Compiled> compiled = boost::make_shared<Compiled>("(?m)", narrow);
+    // A pattern ending in an open quotation (\Q...) would quote the group's
+    // closing parenthesis in the searcher.
+    if (compiled->expression.ok() && !compiled->searcher.ok())
+        compiled = boost::make_shared<Compiled>("(?m)", narrow + "\\E");
+    if (!compiled->ok())
         return false;
     compiled_ = compiled;
     return true;
@@ -113,7 +130,7 @@ UntrustedRegex::Outcome UntrustedRegex::search(const std::wstring& subject) cons
     const Outcome ready = narrowSubject(subject, narrow);
     if (ready != Matched)
         return ready;
-    return compiled_->expression.Match(narrow, 0, narrow.size(), RE2::UNANCHORED, nullptr, 0) ? Matched
+    return compiled_->searcher.Match(narrow, 0, narrow.size(), RE2::ANCHOR_START, nullptr, 0) ? Matched
                                                                                              : NotMatched;
 }
 

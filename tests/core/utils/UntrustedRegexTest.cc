@@ -116,3 +116,45 @@ TEST(UntrustedRegex, PatternsThatBacktrackForeverAnswerInLinearTime)
         EXPECT_EQ(expression.search(matching), UntrustedRegex::Matched) << toUtf8(c.pattern);
     }
 }
+
+TEST(UntrustedRegex, SearchFindsWhatMatchFindsWhateverThePatternsCharacters)
+{
+    // Each subject matches the whole pattern, so a search must find it, alone
+    // and within other text; alternatives sharing a leading character past
+    // ASCII among them.
+    const struct {
+        std::wstring pattern;
+        std::wstring subject;
+    } cases[] = {
+        {L"\u00fc|\u00f6", L"\u00fc"},
+        {L"\u00fc|\u00f6", L"\u00f6"},
+        {L"http://www\\.b\u00fccher\\.de/|http://www\\.b\u00fccher\\.at/", L"http://www.b\u00fccher.de/"},
+        {L"http://www\\.b\u00fccher\\.(de|at)/", L"http://www.b\u00fccher.at/"},
+        {L"\u65e5\u672c|\u65e5\u8a9e", L"\u65e5\u8a9e"},
+        {L"\U0001F600a|\U0001F600b", L"\U0001F600b"},
+        {L"\u00e9t\u00e9", L"\u00e9t\u00e9"},
+        {L"[\u00e0-\u00ff]+x|\u00e9y", L"\u00e9y"},
+        {L"(?i)\u00c9|\u00e9", L"\u00e9"},
+        {L"\\Q\u00fc|\u00f6", L"\u00fc|\u00f6"},
+        {L"a|b", L"b"},
+    };
+    for (const auto& c : cases) {
+        UntrustedRegex expression;
+        ASSERT_TRUE(expression.compile(c.pattern)) << toUtf8(c.pattern);
+        std::vector<std::wstring> groups;
+        ASSERT_EQ(expression.match(c.subject, groups), UntrustedRegex::Matched) << toUtf8(c.pattern);
+        EXPECT_EQ(expression.search(c.subject), UntrustedRegex::Matched) << toUtf8(c.pattern);
+        EXPECT_EQ(expression.search(L"feed " + c.subject + L".xml"), UntrustedRegex::Matched)
+            << toUtf8(c.pattern);
+        EXPECT_EQ(expression.search(L"\u00fd\n" + c.subject), UntrustedRegex::Matched) << toUtf8(c.pattern);
+    }
+
+    UntrustedRegex expression;
+    ASSERT_TRUE(expression.compile(L"\u00fc|\u00f6"));
+    EXPECT_EQ(expression.search(L"\u00fd\u00e4\u00c3"), UntrustedRegex::NotMatched);
+    // The search still anchors `^` at line starts only.
+    ASSERT_TRUE(expression.compile(L"^\u00fc|^\u00f6"));
+    EXPECT_EQ(expression.search(L"\u00f6"), UntrustedRegex::Matched);
+    EXPECT_EQ(expression.search(L"x\u00f6"), UntrustedRegex::NotMatched);
+    EXPECT_EQ(expression.search(L"x\n\u00f6"), UntrustedRegex::Matched);
+}

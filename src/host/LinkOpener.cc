@@ -29,7 +29,16 @@ bool LinkOpener::fromModule(const std::vector<std::string>& arguments)
     if (arguments.size() != opener.size() + 1)
         return false;
     // Asked on the module's own thread, there and then.
-    return opened(arguments.back(), shim::isAnsweringUserInput());
+    const std::string& url = arguments.back();
+    const bool fromUser = shim::isAnsweringUserInput();
+    if (!fromUser) {
+        // No tab took the page (the feed road has none), and a page the module
+        // opens on its own never goes to the desktop: nothing opens it.
+        std::fprintf(stderr, "tesvara-host: not opened: %s: the viewer opened it on its own, no tab could take it, "
+                     "and only links you click go to the desktop's browser\n", oneLine(url).c_str());
+        return false;
+    }
+    return opened(url, fromUser);
 }
 
 bool LinkOpener::isWebUrl(const std::string& url)

@@ -10,6 +10,8 @@
 //
 // Installed as the stand-in layer's program starter, it also receives the
 // links the module hands to the desktop itself when no tab can take them.
+// Of those, one the module opens on its own opens nowhere: it is refused,
+// said so on standard error, and not printed as opened.
 
 #include "platform/shim/shell/UrlOpener.h"
 

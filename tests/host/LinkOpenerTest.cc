@@ -88,12 +88,16 @@ TEST(LinkOpener, TheModulesOwnDesktopOpensComeThroughItOnceInstalled)
             EXPECT_TRUE(shim::openUrlWithDesktop("file:///home/user/notes.txt"));
             EXPECT_FALSE(shim::openUrlWithDesktop("javascript:alert(1)"));
         }
-        // Asked by the module on its own.
-        EXPECT_TRUE(shim::openUrlWithDesktop("http://example.com/welcome/"));
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(links.openedUrls(), (std::vector<std::string>{"http://example.com/page",
-                                                                "file:///home/user/notes.txt",
-                                                                "http://example.com/welcome/"}));
+        // Asked by the module on its own, where no tab took it (the feed road
+        // has none): nothing opens it, and nothing says it opened.
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(shim::openUrlWithDesktop("http://example.com/welcome/?g=id"));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("not opened: http://example.com/welcome/?g=id"),
+                  std::string::npos);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "opened http://example.com/page\nopened file:///home/user/notes.txt\n");
+        EXPECT_EQ(links.openedUrls(),
+                  (std::vector<std::string>{"http://example.com/page", "file:///home/user/notes.txt"}));
     }
     EXPECT_EQ(desktop.urls, std::vector<std::string>{"http://example.com/page"});
 }

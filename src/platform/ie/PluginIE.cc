@@ -311,7 +311,7 @@ void PluginIE::retryPendingOpens()
 void PluginIE::openWithDesktop(const std::wstring& url)
 {
     if (!shim::openUrlWithDesktop(toUtf8(url)))
-        std::cerr << "openUrl: the desktop's URL opener could not be started" << std::endl;
+        std::cerr << "openUrl: the desktop did not open the page" << std::endl;
 }
 
 bool PluginIE::shouldSkipFirstDocument(uint32_t number)

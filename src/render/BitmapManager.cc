@@ -209,6 +209,7 @@ void BitmapManager::downloadComplete(Bitmap* bitmap, HttpRequest* request)
     bitmap->downloadProgress_ = 1.0f;
     int32_t status = 0;
     if (!request->statusCode(status) || (status != 200 && status != 0)) {
+        const std::wstring reason = request->failureReason();
         // The request is done with; a failed bitmap never downloads again.
         bitmap->request_ = nullptr;
         request->release();
@@ -217,7 +218,7 @@ void BitmapManager::downloadComplete(Bitmap* bitmap, HttpRequest* request)
             pump();
         notePictureFailure(bitmap->url_, startsWithIgnoreCase(bitmap->url_, L"file:")
                                              ? std::wstring(L"the file cannot be read")
-                                             : HttpRequest::failureCause(bitmap->answeredStatus_));
+                                             : HttpRequest::failureCause(bitmap->answeredStatus_, reason));
         bitmap->state_ = Bitmap::Failed;
         bitmap->loaded(bitmap);
         return;

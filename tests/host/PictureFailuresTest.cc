@@ -66,7 +66,7 @@ TEST(PictureFailures, TheHostNamesTheFirstPictureThatCouldNotBeLoadedAndWhy)
          ".jpg: the server answered HTTP 404"},
         {"a feed whose picture server never answers", {"--launch-feed", server.url("/stalled.xml")},
          "none of the feed's pictures could be loaded; the first: " + silent.url("/"),
-         ".jpg: no answer from the server"},
+         ".jpg: no answer from the server (timed out)"},
         {"a page whose feed's pictures are not found", {"--open", server.url("/page.html")},
          "none of the page's pictures could be loaded; the first: " + server.url(missing),
          ".jpg: the server answered HTTP 404"},

@@ -303,7 +303,7 @@ TEST_F(BitmapTest, APictureThatCannotBeHadIsNotedWithItsCause)
         {base + "gone.png?key=secret", base + "gone.png: the server answered HTTP 404"},
         {base + "garbage.png", base + "garbage.png: the data is not a picture the viewer can read"},
         {"http://127.0.0.1:1/noted.png",
-         "http://127.0.0.1:1/noted.png: no answer from the server (refused, unreachable, timed out or cut off)"},
+         "http://127.0.0.1:1/noted.png: no answer from the server (refused)"},
         {"file:///nonexistent/noted.png", "file:///nonexistent/noted.png: the file cannot be read"},
         {"ftp://127.0.0.1/noted.png", "ftp://127.0.0.1/noted.png: the address cannot be fetched"},
         {base + "fine.png", ""},

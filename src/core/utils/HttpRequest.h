@@ -39,11 +39,15 @@ public:
 
     // Why a request that did not succeed failed, in words: a failed request
     // ends as "not found" whatever the server said, so the caller passes the
-    // status it saw with the headers (0 when none came).
-    static std::wstring failureCause(int32_t answeredStatus)
+    // status it saw with the headers (0 when none came), and the request's
+    // failureReason, which tells how no answer came where that is known.
+    static std::wstring failureCause(int32_t answeredStatus, const std::wstring& reason = std::wstring())
     {
         if (answeredStatus != 0 && answeredStatus != 200)
             return L"the server answered HTTP " + std::to_wstring(answeredStatus);
+        for (const wchar_t* known : {L"refused", L"unreachable", L"timed out", L"cut off"})
+            if (reason == known)
+                return L"no answer from the server (" + reason + L")";
         return L"no answer from the server (refused, unreachable, timed out or cut off)";
     }
 
@@ -98,8 +102,9 @@ public:
     // Before the request starts: a redirect to another scheme or host ends
     // it as failed, unfollowed (for requests that carry credentials).
     virtual void refuseRedirectsElsewhere() = 0;
-    // Why the request failed, in words ("timed out", "redirected from https
-    // to plain http", ...); empty when it did not fail or no reason is known.
+    // Why the request failed, in words ("refused", "unreachable", "timed
+    // out", "cut off" where no answer came; "redirected from https to plain
+    // http", ...); empty when it did not fail or no reason is known.
     virtual std::wstring failureReason() = 0;
 
 protected:

@@ -91,7 +91,7 @@ void DomLoaderWin::stateChanged(HttpRequest* request)
     } else {
         phase_ = Ended;
         const bool answered = answeredStatus_ != 0 && answeredStatus_ != 200;
-        setFailure(HttpRequest::failureCause(answeredStatus_), answered ? answeredStatus_ : 0);
+        setFailure(HttpRequest::failureCause(answeredStatus_, request->failureReason()), answered ? answeredStatus_ : 0);
         deliver(DomLoaderStateFailed, std::wstring(), std::wstring(), boost::shared_ptr<DomDocument>());
         stop();
     }

@@ -102,13 +102,14 @@ void CategoryMenuController::onStateChange(HttpRequest* request)
     request->statusCode(status);
     const bool answered = status == 200 || status == 0;
     const bool empty = request->responseBody().empty();
+    const std::wstring reason = request->failureReason();
     Menu menu;
     const bool filled = answered && readItems(request, menu);
     releaseRequest();
     // A menu that came to nothing is not kept, so the next load asks again.
     if (!filled) {
         if (!answered)
-            loadFailed(HttpRequest::failureCause(answeredStatus_));
+            loadFailed(HttpRequest::failureCause(answeredStatus_, reason));
         else if (empty)
             loadFailed(L"the menu is empty");
         else

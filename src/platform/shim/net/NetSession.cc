@@ -11,6 +11,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -220,13 +221,33 @@ bool leavesTls(const NetSession::Transfer* t, const std::string& target)
            && carriesCallerData(t->binding->request());
 }
 
-// The failure of a finished transfer in words.
-std::string failureReason(int curlResult)
+// The failure of a finished transfer in words: where the server gave no
+// answer, which way ("refused", "unreachable", "timed out", "cut off").
+std::string failureReason(CURL* easy, int curlResult)
 {
-    if (curlResult == CURLE_OPERATION_TIMEDOUT)
+    long osError = 0;
+    switch (curlResult) {
+    case CURLE_OPERATION_TIMEDOUT:
         return "timed out";
-    if (curlResult == CURLE_WRITE_ERROR)
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "unreachable";
+    case CURLE_COULDNT_CONNECT:
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+        if (osError == ECONNREFUSED)
+            return "refused";
+        if (osError == EHOSTUNREACH || osError == ENETUNREACH)
+            return "unreachable";
+        if (osError == ETIMEDOUT)
+            return "timed out";
+        break;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return "cut off";
+    case CURLE_WRITE_ERROR:
         return "the response is too large";
+    }
     return curl_easy_strerror(static_cast<CURLcode>(curlResult));
 }
 
@@ -505,7 +526,7 @@ void NetSession::finishTransfer(Transfer* t, int curlResult)
 
     if (curlResult != CURLE_OK || !t->headersDone) {
         flushPending(t, false);
-        t->binding->postStop(true, curlResult != CURLE_OK ? failureReason(curlResult) : std::string());
+        t->binding->postStop(true, curlResult != CURLE_OK ? failureReason(t->easy, curlResult) : std::string());
         removeTransfer(t);
         return;
     }

@@ -377,8 +377,12 @@ void UIController::onFeedUpdated(const FeedPtr& feed)
             hud->status.showLoadFailed(L"feed", feed->loadFailureCause());
         } else {
             // Said before the fallback: offline no discovery feed arrives
-            // to take "Loading..." down.
-            hud->status.showLoadFailed(L"feed", feed->loadFailureCause());
+            // to take "Loading..." down. A feed that loaded and kept no item
+            // did not fail.
+            if (feed->loadFailure().empty())
+                hud->status.showNothingToShow();
+            else
+                hud->status.showLoadFailed(L"feed", feed->loadFailureCause());
             showFallback();
         }
     }

@@ -99,7 +99,7 @@ void AdPanel::openPage(int click, const wchar_t* path)
         setVisible(false);
     // The site may be written with or without its closing slash.
     const size_t end = site.find_last_not_of(L'/');
-    services->openSitePage(site.empty() ? site : site.substr(0, end + 1) + path, L"product site");
+    services->openSitePage(site.empty() ? site : site.substr(0, end + 1) + path, L"client site");
 }
 
 void AdPanel::openFeedback()

@@ -72,6 +72,11 @@ void StatusPanel::showLoadFailed(const std::wstring& kind, const std::wstring& c
     showWith("icon.notfound", L"The " + kind + L" could not be loaded.", 0.0f, cause);
 }
 
+void StatusPanel::showNothingToShow()
+{
+    showWith("icon.notfound", L"The feed holds no pictures the viewer can show.", 0.0f);
+}
+
 void StatusPanel::setCause(const std::wstring& cause)
 {
     cause_ = cause;

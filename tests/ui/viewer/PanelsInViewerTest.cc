@@ -169,6 +169,29 @@ TEST_F(PanelsInViewerTest, AFeedThatCannotBeLoadedSaysSoBeforeTheDiscoverFeed)
     EXPECT_EQ(c->notificationPanel()->fadeTarget(), 1.0f);
 }
 
+// A feed that loads and keeps no item (its items name no thumbnail) did
+// not fail: the box says what it holds, then the Discover feed follows.
+TEST_F(PanelsInViewerTest, AFeedThatLoadsWithNothingToShowSaysSoBeforeTheDiscoverFeed)
+{
+    FeedServer server(std::map<std::string, std::string>{{"/no-thumbnails.xml", "feeds/no-thumbnails.xml"}});
+    const FeedPtr feed = boost::make_shared<RssContentFeed>(server.wurl("/no-thumbnails.xml"));
+    c->showFeed(feed, true);
+    StatusPanel& status = c->hudLayer()->status;
+    feed->ensureRange(IndexRange(0, 20));
+    for (int i = 0; i < 400 && status.message() == L"Loading..."; ++i) {
+        h.queue.waitForJobs(0.05);
+        h.queue.runUntilIdle();
+        h.clock.step(0.05);
+    }
+    EXPECT_EQ(status.message(), L"The feed holds no pictures the viewer can show.");
+    EXPECT_EQ(status.cause(), L"");
+    EXPECT_EQ(status.fadeTarget(), 1.0f);
+    EXPECT_EQ(feed->loadFailure(), L"");
+    EXPECT_EQ(server.requests("/no-thumbnails.xml"), 1) << "loaded once, not retried as a failure";
+    h.queue.runUntilIdle();
+    EXPECT_NE(c->notificationPanel()->firstText().find(L"Enjoy the Discover feed below."), std::wstring::npos);
+}
+
 class RegistrationTest : public PanelsInViewerTest {
 protected:
     RegistrationTest() { h.root.addChild(&container); }
@@ -365,9 +388,9 @@ TEST_F(AdvertisementTest, WithoutTheirSitesTheButtonsSaySoAndTheViewerStays)
         std::function<void()> click;
         const wchar_t* notice;
     } cases[] = {
-        {"feedback", [this] { ad.feedbackButton().performClick(true); }, L"No product site is configured."},
-        {"share", [this] { ad.shareButton().performClick(true); }, L"No product site is configured."},
-        {"enable", [this] { ad.enableButton().performClick(true); }, L"No product site is configured."},
+        {"feedback", [this] { ad.feedbackButton().performClick(true); }, L"No client site is configured."},
+        {"share", [this] { ad.shareButton().performClick(true); }, L"No client site is configured."},
+        {"enable", [this] { ad.enableButton().performClick(true); }, L"No client site is configured."},
         {"sign up", [&] { registration.signUpButton().performClick(true); }, L"No registration site is configured."},
         {"sign up to log in", [&] { login.openSignUp(); }, L"No registration site is configured."},
         {"forgotten password", [&] { login.openForgotPassword(); }, L"No registration site is configured."},

@@ -47,7 +47,7 @@ TEST(FirstStart, TheUsersFolderPictureAndFeedOpenEveryTime)
 {
     const FirstStartSetting setting;
     ASSERT_TRUE(setting.installation.ready()) << setting.installation.error();
-    expectEveryFirstStartOpens<Nothing>(setting.cases(), kRuns, [&setting](Nothing&, const FirstStartCase& c) {
+    expectEveryFirstStartOpens<Nothing>(setting, kRuns, [&setting](Nothing&, const FirstStartCase& c) {
         return firstStart(setting.installation, c.arguments);
     });
 }

@@ -38,6 +38,9 @@ struct FirstStartRun {
     std::string desktopOpened;
     // Whether its snapshot shows the user's pictures.
     ::testing::AssertionResult shown = ::testing::AssertionFailure();
+    // On a display: whether the screen showed them throughout (headless
+    // runs leave it so).
+    ::testing::AssertionResult onScreen = ::testing::AssertionSuccess();
 };
 
 // What the runs share: a product site (whose welcome page is empty), an
@@ -75,14 +78,17 @@ inline void finishFirstStartRun(FirstStartRun& run, const std::string& errors, c
     run.shown = showsSolidPictures(snapshot);
 }
 
-// Runs each case `runs` times, the cases side by side (`start` makes what a
-// case's runs share, on the case's own thread, and runs one), and expects
-// every run to have ended well, shown the pictures and, beside a tab, opened
-// the welcome page there, never on the desktop.
+// Runs each case of the setting `runs` times, the cases side by side
+// (`start` makes what a case's runs share, on the case's own thread, and runs
+// one), and expects every run to have ended well and shown the pictures, in
+// its snapshot and on the screen; beside a tab to have opened the welcome
+// page there, never on the desktop; and on the feed road, where no tab can
+// take it, to have said of no page that it opened.
 template <typename Shared>
-void expectEveryFirstStartOpens(const std::vector<FirstStartCase>& cases, int runs,
+void expectEveryFirstStartOpens(const FirstStartSetting& setting, int runs,
                                 const std::function<FirstStartRun(Shared&, const FirstStartCase&)>& start)
 {
+    const std::vector<FirstStartCase> cases = setting.cases();
     std::vector<std::future<std::vector<FirstStartRun>>> started;
     for (const FirstStartCase& c : cases) {
         started.push_back(std::async(std::launch::async, [&start, &c, runs] {
@@ -100,9 +106,15 @@ void expectEveryFirstStartOpens(const std::vector<FirstStartCase>& cases, int ru
             SCOPED_TRACE(std::string(cases[k].name) + ", run " + std::to_string(i + 1));
             EXPECT_EQ(each[i].status, 0) << each[i].errors;
             EXPECT_TRUE(each[i].shown);
+            EXPECT_TRUE(each[i].onScreen);
             if (cases[k].inATab) {
-                EXPECT_NE(each[i].output.find("/welcome/?"), std::string::npos)
+                EXPECT_NE(each[i].output.find("opened http://" + setting.site.host() + "/welcome/?"),
+                          std::string::npos)
                     << "the welcome page did not open: " << each[i].output;
+            } else {
+                // No tab can take the welcome page on the feed road: nothing
+                // opens it, and nothing says it did.
+                EXPECT_EQ(each[i].output.find("opened "), std::string::npos) << each[i].output;
             }
             EXPECT_EQ(each[i].desktopOpened, "");
         }

@@ -41,9 +41,9 @@ MessageRecorder::~MessageRecorder()
         DestroyWindow(window_);
 }
 
-HWND MessageRecorder::create(DWORD style, const RECT& rect, HWND owner)
+HWND MessageRecorder::create(DWORD style, const RECT& rect, HWND owner, DWORD exStyle)
 {
-    window_ = CreateWindowExW(0, className_, L"Recorder", style, rect.left, rect.top, rect.right - rect.left,
+    window_ = CreateWindowExW(exStyle, className_, L"Recorder", style, rect.left, rect.top, rect.right - rect.left,
                               rect.bottom - rect.top, owner, nullptr, nullptr, this);
     return window_;
 }

@@ -37,7 +37,7 @@ public:
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
-    shim::HWND create(shim::DWORD style, const shim::RECT& rect, shim::HWND owner = nullptr);
+    shim::HWND create(shim::DWORD style, const shim::RECT& rect, shim::HWND owner = nullptr, shim::DWORD exStyle = 0);
     shim::HWND window() const { return window_; }
 
     // Retrieves, translates and dispatches what the thread's queue holds now.

@@ -46,19 +46,25 @@ inline std::string writeSolidPictureFeed(const TempDir& folder)
     return path;
 }
 
-// Whether the snapshot shows each of the three pictures.
-inline ::testing::AssertionResult showsSolidPictures(const std::string& snapshot)
+// Whether the picture (a snapshot, or what the screen shows) shows each of
+// the three pictures.
+inline ::testing::AssertionResult showsSolidPictures(const shim::FrameBuffer& frame)
 {
-    const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
-    if (!frame)
-        return ::testing::AssertionFailure() << "no snapshot at " << snapshot;
     for (const Rgba& colour : kSolidColours) {
-        const int near = pixelsNear(*frame, colour);
+        const int near = pixelsNear(frame, colour);
         if (near < 500)
             return ::testing::AssertionFailure() << "only " << near << " pixels of colour " << int(colour.r) << ","
                                                  << int(colour.g) << "," << int(colour.b);
     }
     return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult showsSolidPictures(const std::string& snapshot)
+{
+    const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
+    if (!frame)
+        return ::testing::AssertionFailure() << "no snapshot at " << snapshot;
+    return showsSolidPictures(*frame);
 }
 
 } // namespace tesvara::test

@@ -2,6 +2,7 @@
 
 #include "core/utils/ThreadQueue.h"
 #include "platform/win/WinServices.h"
+#include "ui/viewer/Plugin.h"
 
 #include <cstdint>
 
@@ -9,7 +10,24 @@ namespace tesvara {
 
 using namespace shim;
 
-HWND BaseWin::ownerWindow = nullptr;
+namespace {
+
+HWND ownerForTesting = nullptr;
+
+} // namespace
+
+HWND BaseWin::owner()
+{
+    if (ownerForTesting)
+        return ownerForTesting;
+    Plugin* plugin = Plugin::instance();
+    return plugin ? static_cast<HWND>(plugin->parentWindow()) : nullptr;
+}
+
+void BaseWin::setOwnerForTesting(HWND window)
+{
+    ownerForTesting = window;
+}
 
 BaseWin::~BaseWin() {}
 
@@ -35,7 +53,7 @@ void BaseWin::fillCreateParams(CreateParams& params)
     params.y = static_cast<int>(y);
     params.width = static_cast<int>(width);
     params.height = static_cast<int>(height);
-    params.parent = ownerWindow;
+    params.parent = owner();
     params.menu = nullptr;
     params.instance = static_cast<HINSTANCE>(getModuleInstance());
 }

@@ -44,8 +44,12 @@ public:
     void destroyLater();
 
     // The window that owns every program window: the browser's top-level
-    // window, given by the plug-in.
-    static shim::HWND ownerWindow;
+    // window, given by the plug-in (null without one). Its owned windows stay
+    // over it, and the viewer keeps it from taking input while shown.
+    static shim::HWND owner();
+    // A window that owns them in the plug-in's place; null gives the place
+    // back.
+    static void setOwnerForTesting(shim::HWND owner);
 
 private:
     static shim::LRESULT windowProc(shim::HWND window, shim::UINT message, shim::WPARAM wParam,

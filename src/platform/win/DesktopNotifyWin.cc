@@ -37,7 +37,7 @@ void DesktopNotifyWin::show()
 {
     MONITORINFO info;
     info.cbSize = sizeof info;
-    if (GetMonitorInfoW(MonitorFromWindow(ownerWindow, MONITOR_DEFAULTTONEAREST), &info)) {
+    if (GetMonitorInfoW(MonitorFromWindow(owner(), MONITOR_DEFAULTTONEAREST), &info)) {
         x = static_cast<float>(info.rcWork.right - kWidth);
         y = static_cast<float>(info.rcWork.top + 30);
     }

@@ -72,7 +72,7 @@ void ReturnToTesvaraWin::show()
     const int w = normal_.width(), h = normal_.height();
     MONITORINFO info;
     info.cbSize = sizeof info;
-    if (GetMonitorInfoW(MonitorFromWindow(ownerWindow, MONITOR_DEFAULTTONEAREST), &info)) {
+    if (GetMonitorInfoW(MonitorFromWindow(owner(), MONITOR_DEFAULTTONEAREST), &info)) {
         x = static_cast<float>(info.rcWork.right - w);
         y = static_cast<float>(info.rcWork.bottom - h);
     }

@@ -51,7 +51,7 @@ struct RestingViewer {
     {
         setNullDisplayMonitors({{0, 0, 200, 100}});
         owner = recorder.create(WS_POPUP, RECT{0, 0, 50, 50});
-        BaseWin::ownerWindow = owner;
+        BaseWin::setOwnerForTesting(owner);
         window = new WindowPixo(boost::shared_ptr<Screen>(new FixedScreen));
         window->setRestForTesting(rest);
         // Each update pass, with the frame clock it ran at.
@@ -68,7 +68,7 @@ struct RestingViewer {
         window->setRootLayer(nullptr);
         window->close();
         queue.runUntilIdle();
-        BaseWin::ownerWindow = nullptr;
+        BaseWin::setOwnerForTesting(nullptr);
         setNullDisplayMonitors({});
     }
 

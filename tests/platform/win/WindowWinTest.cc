@@ -34,7 +34,7 @@ struct ShownViewer {
         // The window is maximised over its monitor.
         setNullDisplayMonitors({{0, 0, 200, 100}});
         owner = recorder.create(WS_POPUP, RECT{0, 0, 50, 50});
-        BaseWin::ownerWindow = owner;
+        BaseWin::setOwnerForTesting(owner);
         window = new WindowPixo(boost::shared_ptr<Screen>(new FixedScreen));
         root.takesMouse = root.takesWheel = root.takesKeys = true;
         window->show();
@@ -48,7 +48,7 @@ struct ShownViewer {
         window->setRootLayer(nullptr);
         window->close();
         queue.runUntilIdle();
-        BaseWin::ownerWindow = nullptr;
+        BaseWin::setOwnerForTesting(nullptr);
         setNullDisplayMonitors({});
     }
     LRESULT send(UINT message, WPARAM wParam, LPARAM lParam = 0)

@@ -75,9 +75,11 @@ public:
                       int pitchBytes) = 0;
     // The window's pixels in the same layout (alpha 255), width × height.
     virtual bool capture(HWND window, int width, int height, std::vector<uint32_t>& pixels) = 0;
-    // What the screen shows in the rectangle, in the same layout (alpha 255).
-    // The null display's screen is black.
-    virtual bool captureScreen(const RECT& rect, std::vector<uint32_t>& pixels) = 0;
+    // What the screen shows in the rectangle, in the same layout (alpha 255);
+    // with `beneath`, what it shows there without that window, taken off the
+    // screen for the look (a window the program stacks itself: a layered
+    // popup). The null display's screen is black.
+    virtual bool captureScreen(const RECT& rect, std::vector<uint32_t>& pixels, HWND beneath = nullptr) = 0;
 
     // --- Clipboard -------------------------------------------------------------------
     // False for the null display, whose clipboard is the process's own.

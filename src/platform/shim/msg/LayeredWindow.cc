@@ -15,6 +15,7 @@ struct LayeredState {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> picture;
+    BYTE constantAlpha = 255;
     // What the screen showed beneath the window (X11), and where.
     std::vector<uint32_t> background;
     RECT backgroundRect{0, 0, 0, 0};
@@ -37,6 +38,32 @@ std::map<HWND, LayeredState>& states()
 bool sameRect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Takes the copy of what the screen shows beneath the window, without it.
+void takeBackground(HWND window, LayeredState& state, const RECT& screenRect, size_t size)
+{
+    if (!DisplayLayer::instance().captureScreen(screenRect, state.background, window))
+        state.background.assign(size, 0xFF000000u);
+    state.backgroundRect = screenRect;
+}
+
+// The window's picture over its background: what the window shows.
+std::vector<uint32_t> composedOverBackground(const LayeredState& state)
+{
+    std::vector<uint32_t> composed;
+    composeLayeredPixels(state.picture.data(), state.picture.size(), state.constantAlpha, composed);
+    if (state.background.size() == composed.size()) {
+        std::vector<uint32_t> shown = state.background;
+        blendPremultipliedOver(composed.data(), shown.data(), shown.size());
+        composed.swap(shown);
+    }
+    return composed;
 }
 
 } // namespace
@@ -93,30 +120,43 @@ BOOL UpdateLayeredWindow(HWND window, const uint32_t* pixels, int width, int hei
             return TRUE;
         w = state.width;
         h = state.height;
-        composeLayeredPixels(state.picture.data(), state.picture.size(), blend->SourceConstantAlpha, composed);
+        state.constantAlpha = blend->SourceConstantAlpha;
         if (display.isNull()) {
-            state.frames.push_back(LayeredFrame{w, h, blend->SourceConstantAlpha, composed});
+            composeLayeredPixels(state.picture.data(), state.picture.size(), state.constantAlpha, composed);
+            state.frames.push_back(LayeredFrame{w, h, state.constantAlpha, composed});
         } else {
-            // Without a compositing manager the window shows what was beneath
-            // it when it appeared there, under the picture.
+            // Without a compositing manager the window shows what lies
+            // beneath it, copied when it appeared there or moved and again
+            // when a window beneath it went, under the picture.
             const bool visible = record->visible;
             const RECT screenRect{rect.left, rect.top, rect.left + w, rect.top + h};
             if (visible && (!state.wasVisible || !sameRect(state.backgroundRect, screenRect) ||
-                            state.background.size() != composed.size())) {
-                if (!display.captureScreen(screenRect, state.background))
-                    state.background.assign(composed.size(), 0xFF000000u);
-                state.backgroundRect = screenRect;
-            }
+                            state.background.size() != state.picture.size()))
+                takeBackground(window, state, screenRect, state.picture.size());
             state.wasVisible = visible;
-            if (state.background.size() == composed.size()) {
-                std::vector<uint32_t> shown = state.background;
-                blendPremultipliedOver(composed.data(), shown.data(), shown.size());
-                composed.swap(shown);
-            }
+            composed = composedOverBackground(state);
         }
     }
     display.blit(window, 0, 0, w, h, composed.data(), w * 4);
     return TRUE;
+}
+
+void layeredWindowsUncovered(HWND gone, const RECT& area)
+{
+    DisplayLayer& display = DisplayLayer::instance();
+    if (display.isNull())
+        return;
+    std::lock_guard<std::mutex> lock(stateMutex());
+    for (auto& entry : states()) {
+        LayeredState& state = entry.second;
+        const std::shared_ptr<WindowRecord> record = WindowTable::instance().find(entry.first);
+        if (entry.first == gone || !record || !record->visible || !state.wasVisible || state.picture.empty()
+            || !overlap(state.backgroundRect, area))
+            continue;
+        takeBackground(entry.first, state, state.backgroundRect, state.picture.size());
+        const std::vector<uint32_t> composed = composedOverBackground(state);
+        display.blit(entry.first, 0, 0, state.width, state.height, composed.data(), state.width * 4);
+    }
 }
 
 std::vector<LayeredFrame> layeredFramesForTesting(HWND window)

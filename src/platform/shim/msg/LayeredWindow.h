@@ -3,7 +3,9 @@
 // Layered windows: a window whose picture is an image with per-pixel alpha
 // times a constant alpha, composed here. On X11 the composed picture is
 // shown over a copy of the screen beneath the window, taken when the window
-// is shown or moves; the null display keeps every composed frame for tests.
+// is shown or moves and again when a window beneath it goes, as a composing
+// desktop would show what lies beneath; the null display keeps every
+// composed frame for tests.
 
 #include "platform/shim/msg/Messages.h"
 
@@ -31,6 +33,11 @@ constexpr DWORD ULW_ALPHA = 0x00000002;
 // match. The window's thread.
 BOOL UpdateLayeredWindow(HWND window, const uint32_t* pixels, int width, int height, const BLENDFUNCTION* blend,
                          DWORD flags);
+
+// A window that covered `area` of the screen was hidden or destroyed: the
+// shown layered windows over that area take their copy of the screen beneath
+// them again and show their pictures over it. Any thread.
+void layeredWindowsUncovered(HWND gone, const RECT& area);
 
 // One picture composed for a layered window: premultiplied pixels (the
 // image times the constant alpha), before any background.

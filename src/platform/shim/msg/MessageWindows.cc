@@ -3,6 +3,7 @@
 
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/InputRouter.h"
+#include "platform/shim/msg/LayeredWindow.h"
 #include "platform/shim/msg/Messages.h"
 #include "platform/shim/msg/Monitors.h"
 #include "platform/shim/msg/ThreadMessageQueue.h"
@@ -201,6 +202,7 @@ BOOL DestroyWindow(HWND window)
     if (record->onDisplay) {
         DisplayLayer::instance().destroyWindow(window);
         record->onDisplay = false;
+        layeredWindowsUncovered(window, record->rect());
     }
     for (HWND child : WindowTable::instance().childrenOf(window, GetCurrentThreadId()))
         DestroyWindow(child);
@@ -339,8 +341,10 @@ BOOL ShowWindow(HWND window, int command)
         return FALSE;
     bool wasVisible = record->visible.exchange(command != SW_HIDE);
     if (command == SW_HIDE) {
-        if (wasVisible && record->onDisplay)
+        if (wasVisible && record->onDisplay) {
             DisplayLayer::instance().hideWindow(window);
+            layeredWindowsUncovered(window, record->rect());
+        }
     } else if (!wasVisible) {
         // Like the system, a window learns its place when first shown.
         if (!record->placementSent)

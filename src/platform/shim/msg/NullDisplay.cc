@@ -88,7 +88,7 @@ bool NullDisplay::blit(HWND window, int x, int y, int width, int height, const v
     return true;
 }
 
-bool NullDisplay::captureScreen(const RECT& rect, std::vector<uint32_t>& pixels)
+bool NullDisplay::captureScreen(const RECT& rect, std::vector<uint32_t>& pixels, HWND)
 {
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0)

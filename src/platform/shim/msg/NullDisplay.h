@@ -31,7 +31,7 @@ public:
 
     bool blit(HWND window, int x, int y, int width, int height, const void* pixels, int pitchBytes) override;
     bool capture(HWND window, int width, int height, std::vector<uint32_t>& pixels) override;
-    bool captureScreen(const RECT& rect, std::vector<uint32_t>& pixels) override;
+    bool captureScreen(const RECT& rect, std::vector<uint32_t>& pixels, HWND beneath = nullptr) override;
 
     bool sharesClipboard() const override { return false; }
     bool clipboardTake(const std::wstring*) override { return false; }

@@ -101,7 +101,10 @@ struct X11Display::State {
         XIC ic = nullptr;
         // Made for a window with a visual of its own; None otherwise.
         Colormap colormap = None;
+        // Whether the server has mapped it, and whether the program has
+        // asked for it to be shown.
         bool mapped = false;
+        bool shown = false;
         bool focusWanted = false;
     };
 
@@ -131,6 +134,9 @@ struct X11Display::State {
 
     Atom wmProtocols, wmDeleteWindow, netWmPing, netWmName, utf8String, netWmState, netWmStateFullscreen,
         motifWmHints, netWmPid, netWorkarea;
+    // The leader of the window group every window of the program belongs
+    // to: never shown, it names the group to a window manager.
+    Window groupLeader = None;
 
     explicit State(Display* d) : display(d)
     {
@@ -156,6 +162,10 @@ struct X11Display::State {
         XkbSetDetectableAutoRepeat(d, True, &detectable);
         im = XOpenIM(d, nullptr, nullptr, nullptr);
         updateNumLockMask();
+        XSetWindowAttributes leaderAttributes{};
+        leaderAttributes.override_redirect = True;
+        groupLeader = XCreateWindow(d, root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                                    CWOverrideRedirect, &leaderAttributes);
     }
 
     void updateNumLockMask()
@@ -257,9 +267,10 @@ struct X11Display::State {
         sizeHints.height = height;
         XSetWMNormalHints(display, id, &sizeHints);
         XWMHints wmHints{};
-        wmHints.flags = InputHint | StateHint;
+        wmHints.flags = InputHint | StateHint | WindowGroupHint;
         wmHints.input = True;
         wmHints.initial_state = NormalState;
+        wmHints.window_group = groupLeader;
         XSetWMHints(display, id, &wmHints);
         if (desc.style & WS_POPUP) {
             MotifHints hints{2, 0, 0, 0, 0}; // decorations given, none
@@ -270,7 +281,14 @@ struct X11Display::State {
             XChangeProperty(display, id, netWmState, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&netWmStateFullscreen), 1);
         }
-        if (Native* owner = find(desc.owner))
+        // An owned popup (the viewer) stays over the browser that owns it,
+        // and the browser's tabs are windows of their own here: it is made
+        // transient for the whole group (for the root window, by the window
+        // managers' convention), which a window manager keeps over every
+        // window of the group, a tab opened after it included.
+        if (desc.owner && (desc.style & WS_POPUP))
+            XSetTransientForHint(display, id, root);
+        else if (Native* owner = find(desc.owner))
             XSetTransientForHint(display, id, owner->id);
 
         Native native;
@@ -606,6 +624,7 @@ void X11Display::showWindow(HWND window, const NativeWindowDesc& desc)
 {
     std::lock_guard<std::recursive_mutex> lock(state_->mutex);
     State::Native& native = state_->realize(window, desc);
+    native.shown = true;
     XMapRaised(state_->display, native.id);
     XFlush(state_->display);
 }
@@ -617,6 +636,7 @@ void X11Display::hideWindow(HWND window)
         // Withdrawing also tells a window manager, which may have reparented it.
         XWithdrawWindow(state_->display, native->id, state_->screen);
         native->mapped = false;
+        native->shown = false;
         native->focusWanted = false;
         XFlush(state_->display);
     }
@@ -802,7 +822,7 @@ void X11Display::grabPointer(HWND window)
     XFlush(state_->display);
 }
 
-bool X11Display::captureScreen(const RECT& rect, std::vector<uint32_t>& pixels)
+bool X11Display::captureScreen(const RECT& rect, std::vector<uint32_t>& pixels, HWND beneath)
 {
     std::lock_guard<std::recursive_mutex> lock(state_->mutex);
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
@@ -816,8 +836,22 @@ bool X11Display::captureScreen(const RECT& rect, std::vector<uint32_t>& pixels)
     const int x1 = std::min<int>(screenWidth, rect.right), y1 = std::min<int>(screenHeight, rect.bottom);
     if (x1 <= x0 || y1 <= y0)
         return true;
+    // The window goes for the look and comes back where it stood. The
+    // windows it uncovers keep what they show (backing store), and the
+    // server paints the desktop itself, so the look sees them at once.
+    State::Native* lifted = beneath ? state_->find(beneath) : nullptr;
+    if (lifted && !lifted->shown)
+        lifted = nullptr;
+    if (lifted) {
+        XUnmapWindow(state_->display, lifted->id);
+        XSync(state_->display, False);
+    }
     XImage* image = XGetImage(state_->display, state_->root, x0, y0, static_cast<unsigned>(x1 - x0),
                               static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
+    if (lifted) {
+        XMapWindow(state_->display, lifted->id);
+        XFlush(state_->display);
+    }
     state_->afterReply();
     if (!image)
         return false;

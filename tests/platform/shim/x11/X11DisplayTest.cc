@@ -4,6 +4,7 @@
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/clipboard/Clipboard.h"
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/msg/LayeredWindow.h"
 #include "platform/shim/msg/Monitors.h"
 #include "platform/shim/msg/VirtualKeys.h"
 #include "platform/shim/msg/WindowPixels.h"
@@ -388,6 +389,52 @@ TEST_F(OnX11, AnOwnedWindowStaysOverWindowsWithoutAnOwnerShownAfterIt)
     ASSERT_TRUE(captureWindowPixels(owned, shown, &width, &height));
     EXPECT_EQ(shown, drawn) << "what the last window covers was lost";
     for (HWND window : {ownedLast, second, owned, first})
+        DestroyWindow(window);
+}
+
+// A layered popup (the return button) is drawn over a copy of what lies
+// beneath it. Shown over a full-screen window (the viewer) that hides a
+// moment later, its clear pixels show the desktop the window uncovered, not
+// the window that went; its opaque ones stay its own.
+TEST_F(OnX11, ALayeredPopupShowsWhatLiesBeneathItOnceTheWindowUnderItGoes)
+{
+    MessageRecorder viewer, button;
+    const auto show = [](MessageRecorder& recorder, HWND window) {
+        ShowWindow(window, SW_SHOWNA);
+        EXPECT_TRUE(recorder.pumpUntil([&] { return recorder.received(WM_PAINT); })) << "not mapped";
+    };
+    const auto screenAt = [](int x, int y) {
+        std::vector<uint32_t> pixel;
+        EXPECT_TRUE(DisplayLayer::instance().captureScreen(RECT{x, y, x + 1, y + 1}, pixel));
+        return pixel.empty() ? 0u : pixel[0];
+    };
+    const uint32_t desktop = screenAt(100, 100);
+    HWND cover = viewer.create(WS_POPUP, RECT{0, 0, kScreenWidth, kScreenHeight});
+    show(viewer, cover);
+    const uint32_t viewerColour = 0xFF3C78B4u;
+    const std::vector<uint32_t> drawn(static_cast<size_t>(kScreenWidth) * kScreenHeight, viewerColour);
+    ASSERT_TRUE(blitPixels(GetDC(cover), 0, 0, kScreenWidth, kScreenHeight, drawn.data(), kScreenWidth * 4));
+    ASSERT_NE(desktop, viewerColour);
+
+    // Its left half clear, its right half opaque white.
+    HWND popup = button.create(WS_POPUP, RECT{100, 100, 164, 148}, nullptr, WS_EX_LAYERED);
+    show(button, popup);
+    std::vector<uint32_t> picture(64 * 48, 0u);
+    for (int y = 0; y < 48; ++y)
+        std::fill(picture.begin() + y * 64 + 32, picture.begin() + y * 64 + 64, 0xFFFFFFFFu);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(popup, picture.data(), 64, 48, &blend, ULW_ALPHA));
+    EXPECT_EQ(screenAt(110, 120), viewerColour);
+    EXPECT_EQ(screenAt(150, 120), 0xFFFFFFFFu);
+
+    ShowWindow(cover, SW_HIDE);
+    EXPECT_EQ(screenAt(110, 120), desktop) << "the popup still shows the window that went";
+    EXPECT_EQ(screenAt(150, 120), 0xFFFFFFFFu);
+    // A fade step composes over the new copy too.
+    const BLENDFUNCTION half{AC_SRC_OVER, 0, 128, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(popup, nullptr, 64, 48, &half, ULW_ALPHA));
+    EXPECT_EQ(screenAt(110, 120), desktop);
+    for (HWND window : {popup, cover})
         DestroyWindow(window);
 }
 

@@ -103,10 +103,14 @@ public:
     // `refusal` (if given) says why in words: "takes too much work to
     // parse", "builds too many elements", "nested too deeply", "too many
     // attributes on one element". What the parser may spend grows with the
-    // size of the page, far beyond what an ordinary page of that size takes. A
-    // leading UTF-8 byte-order mark is skipped; broken UTF-8 and numeric
-    // references past U+10FFFF read as U+FFFD.
+    // size of the page, far beyond what an ordinary page of that size takes;
+    // all the parse holds at once (the text, the parser's tree and this copy
+    // of it) stays within kMostMemoryBytes. A leading UTF-8 byte-order mark
+    // is skipped; broken UTF-8 and numeric references past U+10FFFF read as
+    // U+FFFD.
     static boost::shared_ptr<HtmlDocument> parse(std::string_view utf8, std::string* refusal = nullptr);
+    // The most bytes one parse holds, however large the page.
+    static constexpr size_t kMostMemoryBytes = size_t(896) << 20;
 
     HtmlDocument(const HtmlDocument&) = delete;
     HtmlDocument& operator=(const HtmlDocument&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/shim/html/HtmlDocument.h"
 
 #include "platform/shim/html/GumboArena.h"
+#include "platform/shim/html/HtmlEncoding.h"
 #include "platform/shim/html/HtmlNumericReferences.h"
 
 #include <gumbo.h>
@@ -61,8 +62,8 @@ void forEachDescendant(HtmlNodeData* root, Visit visit)
 // parser may spend on it (in steps of about a nanosecond). An ordinary page
 // takes the parser some tens of steps for each of its bytes and the parse
 // some tens of bytes of memory for each, a hundred for the densest markup
-// (measured on the pages of the sites and on long listings, tables and
-// lists), so these leave ample room; a page made
+// (measured on the pages of the sites, on pages in legacy encodings and on
+// long listings, tables and lists), so these leave ample room; a page made
 // to tie the parser up meets one within about a second at a megabyte, a few
 // at ten.
 size_t memoryLimit(size_t textBytes)
@@ -115,16 +116,16 @@ const char* refusalFor(GumboArena::Outcome outcome)
 
 } // namespace
 
-boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8, std::string* refusal)
+boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std::string* refusal,
+                                                    std::string_view contentType)
 {
     const auto refuse = [refusal](const char* why) {
         if (refusal)
             *refusal = why;
         return boost::shared_ptr<HtmlDocument>();
     };
-    std::string_view text = utf8;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
+    std::string decoded;
+    std::string_view text = HtmlEncoding::toUtf8(bytes, decoded, contentType);
     if (text.empty())
         return refuse("empty");
     std::string rewritten;
@@ -135,7 +136,7 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8, std::
     // reads it, the parser's tree and the copy made of it here (which takes
     // the place of the parser's nodes as it copies them).
     const size_t memory = memoryLimit(text.size());
-    const size_t textCopies = rewritten.capacity();
+    const size_t textCopies = decoded.capacity() + rewritten.capacity();
     if (textCopies >= memory)
         return refuse("builds too many elements");
     GumboArena::Limits limits;

@@ -143,6 +143,19 @@ TEST(HtmlHostilePages, OrdinaryPagesTheLimitsOnceRefusedAreParsed)
     const boost::shared_ptr<HtmlDocument> guestbook = HtmlDocument::parse(test::fontSoupGuestbook(300));
     ASSERT_TRUE(guestbook);
     EXPECT_EQ(textOf(guestbook, "b"), "Visitor 0");
+
+    // Pages in the legacy encodings of East Asia, 256 KB under 60 nested
+    // divs: read in their encoding, no byte of them is a decoding error.
+    for (const test::LegacyText& text : test::legacyTexts()) {
+        std::string refusal;
+        const boost::shared_ptr<HtmlDocument> document
+            = HtmlDocument::parse(test::legacyEncodedPage(text, 256 << 10, 60), &refusal);
+        ASSERT_TRUE(document) << text.encoding << ": " << refusal;
+        EXPECT_EQ(textOf(document, "title"), text.titleUtf8) << text.encoding;
+        EXPECT_EQ(textOf(document, "a"), text.titleUtf8) << text.encoding;
+        EXPECT_EQ(document->body().innerText().find("ï¿½"), std::string::npos) << text.encoding;
+        EXPECT_EQ(document->getElementsByTagName("div").size(), 60u) << text.encoding;
+    }
 }
 
 TEST(HtmlHostilePages, EveryPageFixtureParses)

@@ -1,11 +1,15 @@
-// How long the HTML stand-in takes over pages made to tie up a parser, of
-// one and ten megabytes each, and over ordinary pages of those sizes: every
-// hostile one is refused or parsed within about a second. The label says
-// which. Peak memory is read per page by running one at a time, e.g.
+// How long the HTML stand-in takes over pages made to tie up a parser and
+// over pages of ordinary shapes, of one and ten megabytes each, and over the
+// ordinary pages its limits once refused, at the sizes sites serve them.
+// Every hostile page is refused or parsed within about a second of CPU at
+// one megabyte; every ordinary one is parsed unless the memory a parse may
+// hold cannot take it. The label says which. Peak memory is read per page by
+// running one at a time, e.g.
 //   /usr/bin/time -v HtmlParseBench --benchmark_filter='hostilePage/12/10$'
 #include "platform/shim/html/HtmlDocument.h"
 #include "support/Fixtures.h"
 #include "support/HostilePages.h"
+#include "support/OrdinaryPages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,8 +36,11 @@ void hostilePage(benchmark::State& state)
     parse(state, page.name, page.make());
 }
 
-// A results page of a site, its items repeated under a layout forty
-// elements deep, or a gallery whose links close across their blocks.
+// The first two: a results page of a site, its items repeated under a
+// layout forty elements deep, and a gallery whose links close across their
+// blocks; then the shapes of support/OrdinaryPages.h.
+const int kOwnOrdinaryPages = 2;
+
 void ordinaryPage(benchmark::State& state)
 {
     const size_t bytes = state.range(1) << 20;
@@ -46,10 +53,43 @@ void ordinaryPage(benchmark::State& state)
         while (html.size() < bytes)
             html += results;
         parse(state, "site results under a deep layout", html);
-    } else {
+    } else if (state.range(0) == 1) {
         while (html.size() < bytes)
             html += "<a href=/photo/1><div class=item><img src=/t/1.jpg>A photo</a> by <b>someone</b></div>\n";
         parse(state, "misnested gallery", html);
+    } else {
+        const tesvara::test::OrdinaryPage page
+            = tesvara::test::ordinaryPages(bytes)[static_cast<size_t>(state.range(0) - kOwnOrdinaryPages)];
+        parse(state, page.name, page.make());
+    }
+}
+
+// The ordinary pages the parser's limits once refused, as sites serve them.
+void refusedOncePage(benchmark::State& state)
+{
+    const auto& texts = tesvara::test::legacyTexts();
+    const size_t index = static_cast<size_t>(state.range(0));
+    if (index < texts.size()) {
+        parse(state, std::string(texts[index].encoding) + ", 256 KB under 60 divs",
+              tesvara::test::legacyEncodedPage(texts[index], 256 << 10, 60));
+        return;
+    }
+    switch (index - texts.size()) {
+    case 0:
+        parse(state, "300 rows outside a table", tesvara::test::rowsOutsideTable(300));
+        break;
+    case 1:
+        parse(state, "600 repeated html tags", tesvara::test::repeatedHtmlTags(600));
+        break;
+    case 2:
+        parse(state, "200 nested forms", tesvara::test::nestedForms(200));
+        break;
+    case 3:
+        parse(state, "a guestbook of 100 posts", tesvara::test::fontSoupGuestbook(100));
+        break;
+    default:
+        parse(state, "a guestbook of 300 posts", tesvara::test::fontSoupGuestbook(300));
+        break;
     }
 }
 
@@ -58,4 +98,10 @@ void ordinaryPage(benchmark::State& state)
 BENCHMARK(hostilePage)
     ->ArgsProduct({benchmark::CreateDenseRange(0, int(tesvara::test::hostilePages(0).size()) - 1, 1), {1, 10}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(ordinaryPage)->ArgsProduct({{0, 1}, {1, 10}})->Unit(benchmark::kMillisecond);
+BENCHMARK(ordinaryPage)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kOwnOrdinaryPages + int(tesvara::test::ordinaryPages(0).size()) - 1, 1),
+                   {1, 10}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(refusedOncePage)
+    ->DenseRange(0, int(tesvara::test::legacyTexts().size()) + 4, 1)
+    ->Unit(benchmark::kMillisecond);

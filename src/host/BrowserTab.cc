@@ -286,13 +286,14 @@ void BrowserTab::load(const boost::intrusive_ptr<BrowserObject>& target, const s
         hovered_.reset();
     std::string bytes;
     std::string reason;
+    std::string contentType;
     // A page that cannot be fetched shows as a blank page at its address.
-    const bool loaded = PageLoader::load(url, bytes, &reason);
+    const bool loaded = PageLoader::load(url, bytes, &reason, &contentType);
     if (target->isTop()) {
         std::lock_guard<std::mutex> lock(mutex_);
         loadError_ = loaded ? std::string() : reason;
     }
-    const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url);
+    const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url, contentType);
     document->setApartment(thread_);
     if (target->isTop())
         document->setPlaceInWindow(kPagePlace);
@@ -317,9 +318,9 @@ void BrowserTab::loadFrames(const boost::intrusive_ptr<BrowserObject>& parent, i
             parent->addFrame(frame);
             if (!raiseBeforeNavigate(*frame, url))
                 continue;
-            std::string bytes;
-            PageLoader::load(url, bytes);
-            const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url);
+            std::string bytes, contentType;
+            PageLoader::load(url, bytes, nullptr, &contentType);
+            const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url, contentType);
             document->setApartment(thread_);
             document->showInFrame(element.get());
             frame->show(document, url);

@@ -591,6 +591,33 @@ TEST_F(BrowserTabTest, PageComesOverLoopbackHttpWithItsFrames)
     SysFreeString(url);
 }
 
+TEST_F(BrowserTabTest, PageOverHttpIsReadInTheAnswersCharset)
+{
+    test::LoopbackServer server;
+    // Shift_JIS that only the answer names.
+    server.server().Get("/jp.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<p id=jp title=\x93\xfa>\x96\x7b</p>", "text/html; charset=Shift_JIS");
+    });
+    server.start();
+    browser_->openTab(L"http://127.0.0.1:" + std::to_wstring(server.port()) + L"/jp.html");
+    ASSERT_TRUE(browser_->settle());
+    const auto document = documentOf(observer(0)->top().get());
+    const auto paragraph = elementById(document.get(), L"jp");
+    ASSERT_TRUE(paragraph);
+    BSTR text = nullptr;
+    ASSERT_EQ(S_OK, paragraph->get_innerText(&text));
+    EXPECT_EQ(L"\u672C", textOf(text));
+    SysFreeString(text);
+    VARIANT title;
+    VariantInit(&title);
+    BSTR name = SysAllocString(L"title");
+    ASSERT_EQ(S_OK, paragraph->getAttribute(name, 0, &title));
+    SysFreeString(name);
+    ASSERT_EQ(VT_BSTR, title.vt);
+    EXPECT_EQ(L"\u65E5", textOf(title.bstrVal));
+    VariantClear(&title);
+}
+
 TEST_F(BrowserTabTest, FolderShowsItsListingPage)
 {
     browser_->openTab(fileUrl("live-pages/"));

@@ -115,7 +115,8 @@ std::string dumpDocument(DomDocument& document)
 
 boost::shared_ptr<DomDocument> parseDocument(const std::vector<char>& bytes, bool xml, std::wstring* refusal)
 {
-    return xml ? CXmlDomDocument::parse(bytes, std::wstring(), refusal) : DomDocumentWin::parse(bytes, refusal);
+    return xml ? CXmlDomDocument::parse(bytes, std::wstring(), refusal)
+               : DomDocumentWin::parse(bytes, std::wstring(), refusal);
 }
 
 } // namespace tesvara::test

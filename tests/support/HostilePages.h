@@ -26,15 +26,20 @@ inline std::string reopened(int count)
     return html + "</div>";
 }
 
+// The head, then the piece until the page has the bytes.
+inline std::string repeatedTo(size_t bytes, const std::string& head, const std::string& piece)
+{
+    std::string out = head;
+    out.reserve(bytes + piece.size());
+    while (out.size() < bytes)
+        out += piece;
+    return out;
+}
+
 inline std::vector<HostilePage> hostilePages(size_t bytes)
 {
-    // The head, then the piece until the page has the bytes.
     const auto repeat = [bytes](const std::string& head, const std::string& piece) {
-        std::string out = head;
-        out.reserve(bytes + piece.size());
-        while (out.size() < bytes)
-            out += piece;
-        return out;
+        return repeatedTo(bytes, head, piece);
     };
     // The head, the first piece to half the bytes, the second to the rest.
     const auto halves = [bytes](const std::string& head, const std::string& first, const std::string& second) {
@@ -60,6 +65,7 @@ inline std::vector<HostilePage> hostilePages(size_t bytes)
     std::string deepDivs;
     for (int i = 0; i < 4000; ++i)
         deepDivs += "<div>";
+    const std::string longAttributeName(bytes / 2, 'g');
 
     return {
         {"plain deep nesting", [=] { return repeat("", "<div>"); }},
@@ -90,6 +96,7 @@ inline std::vector<HostilePage> hostilePages(size_t bytes)
         {"one tag repeating an attribute", [=] { return repeat("<b", " a"); }},
         {"long SVG names under end tags that match nothing", [=] { return halves("<svg>", "<" + longName + ">", "</x>"); }},
         {"plain dense markup", [=] { return repeat("<ul>", "<li><a href=x>y</a> <b>z</b>"); }},
+        {"a long attribute name and a short one repeated", [=] { return repeat("<b " + longAttributeName, " z"); }},
     };
 }
 

@@ -293,9 +293,8 @@ boost::shared_ptr<DomDocument> HttpRequestIE::responseDocument(bool html)
     // that does not parse is parsed again at the next call.
     if (!document_) {
         std::wstring contentType;
-        if (!html)
-            findHeaderValue(headers_, L"Content-Type", contentType);
-        document_ = html ? DomDocumentWin::parse(body_) : CXmlDomDocument::parse(body_, contentType);
+        findHeaderValue(headers_, L"Content-Type", contentType);
+        document_ = html ? DomDocumentWin::parse(body_, contentType) : CXmlDomDocument::parse(body_, contentType);
     }
     return document_;
 }

@@ -7,12 +7,14 @@
 
 namespace tesvara {
 
-boost::shared_ptr<DomDocument> DomDocumentWin::parse(const std::vector<char>& body, std::wstring* refusal)
+boost::shared_ptr<DomDocument> DomDocumentWin::parse(const std::vector<char>& body, const std::wstring& contentType,
+                                                     std::wstring* refusal)
 {
     std::string why = "empty";
     const boost::shared_ptr<shim::HtmlDocument> document
         = body.empty() ? boost::shared_ptr<shim::HtmlDocument>()
-                       : shim::HtmlDocument::parse(std::string_view(body.data(), body.size()), &why);
+                       : shim::HtmlDocument::parse(std::string_view(body.data(), body.size()), &why,
+                                                   toUtf8(contentType));
     if (!document) {
         if (!body.empty()) {
             TLOG_INFO << "DomDocumentWin::parse - page refused: " << why;

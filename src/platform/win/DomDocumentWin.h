@@ -17,8 +17,12 @@ public:
     // The page as a MarshalledDomDocumentWin, so that it can be handed to
     // another thread; empty for an empty or refused body, when `refusal` (if
     // given) says why in words and the log says it too. The bytes are read
-    // as UTF-8.
-    static boost::shared_ptr<DomDocument> parse(const std::vector<char>& body, std::wstring* refusal = nullptr);
+    // in the page's encoding, as a browser reads them: its byte-order mark,
+    // else the charset of `contentType` (the HTTP answer's Content-Type, when
+    // there is one), else its <meta>, else UTF-8 or windows-1252.
+    static boost::shared_ptr<DomDocument> parse(const std::vector<char>& body,
+                                                const std::wstring& contentType = std::wstring(),
+                                                std::wstring* refusal = nullptr);
 
     explicit DomDocumentWin(const boost::shared_ptr<shim::HtmlDocument>& document);
 

@@ -104,7 +104,7 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
     DomLoaderWin* loader = static_cast<DomLoaderWin*>(record->loader);
     ThreadQueue* queue = ThreadQueue::getInstance();
 
-    record->document = record->parseAsHtml ? DomDocumentWin::parse(record->body)
+    record->document = record->parseAsHtml ? DomDocumentWin::parse(record->body, record->contentType)
                                            : CXmlDomDocument::parse(record->body, record->contentType,
                                                                     &record->refusal);
     record->body = std::vector<char>();

@@ -148,6 +148,11 @@ protected:
         s.Get("/doc", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<r><item>one</item></r>", "application/octet-stream");
         });
+        // A page in GBK that only its answer says is in GBK.
+        s.Get("/gbk-page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<title>\xd6\xd0\xce\xc4</title><p id=t title=\xd6\xd0>\xce\xc4</p>",
+                            "text/html; charset=GBK");
+        });
         server.start();
     }
 
@@ -379,6 +384,18 @@ TEST_F(HttpRequestIETest, ResponseDocumentIsParsedOnce)
     EXPECT_FALSE(other->responseDocument(false));
     EXPECT_FALSE(other->responseDocument(false));
     other->release();
+}
+
+TEST_F(HttpRequestIETest, HtmlResponseDocumentIsReadInTheAnswersCharset)
+{
+    Trace trace;
+    HttpRequest* request = run(server.url("/gbk-page"), trace);
+    const auto doc = request->responseDocument(true);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->getElementsByTagName(L"title")[0]->text(), L"\u4E2D\u6587");
+    EXPECT_EQ(doc->getElementById(L"t")->text(), L"\u6587");
+    EXPECT_EQ(doc->getElementById(L"t")->getAttribute(L"title"), L"\u4E2D");
+    request->release();
 }
 
 TEST_F(HttpRequestIETest, LocalFilesOnlyWhenAskedFor)

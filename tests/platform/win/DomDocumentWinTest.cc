@@ -289,13 +289,34 @@ TEST(DomDocumentWinParseTest, BrokenMarkupStillParses)
     EXPECT_FALSE(page->getElementById(L"last"));
 }
 
-TEST(DomDocumentWinParseTest, BytesAreReadAsUtf8)
+TEST(DomDocumentWinParseTest, BytesAreReadInThePagesEncoding)
 {
+    // Marked as UTF-8: a byte that is no UTF-8 reads as U+FFFD.
     const boost::shared_ptr<DomDocument> page
         = DomDocumentWin::parse(bytesOf("\xEF\xBB\xBF<p id=t>Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC \xFF!</p>"));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->getElementById(L"t")->text(), L"Gr\u00FC\u00DFe \u20AC \uFFFD!");
     EXPECT_EQ(page->documentElement()->firstChildByTag(L"head")->children().size(), 0u);
+    // Unmarked and no UTF-8: windows-1252, as browsers read such pages.
+    const boost::shared_ptr<DomDocument> latin = DomDocumentWin::parse(bytesOf("<p id=t>Gr\xFC\xDF\x65 \x80</p>"));
+    ASSERT_TRUE(latin);
+    EXPECT_EQ(latin->getElementById(L"t")->text(), L"Gr\u00FC\u00DFe \u20AC");
+
+    // The answer's charset, then the page's own <meta>: text and attribute
+    // values alike.
+    const std::string gbk = "<p id=t title=\"\xd6\xd0\xce\xc4\">\xd6\xd0\xce\xc4</p>";
+    const boost::shared_ptr<DomDocument> answered = DomDocumentWin::parse(bytesOf(gbk), L"text/html; charset=GBK");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->getElementById(L"t")->text(), L"\u4E2D\u6587");
+    EXPECT_EQ(answered->getElementById(L"t")->getAttribute(L"title"), L"\u4E2D\u6587");
+    const boost::shared_ptr<DomDocument> declared
+        = DomDocumentWin::parse(bytesOf("<meta http-equiv=Content-Type content='text/html; charset=gb2312'>" + gbk));
+    ASSERT_TRUE(declared);
+    EXPECT_EQ(declared->getElementById(L"t")->text(), L"\u4E2D\u6587");
+    const boost::shared_ptr<DomDocument> overridden
+        = DomDocumentWin::parse(bytesOf("<meta charset=big5>" + gbk), L"text/html; charset=gbk");
+    ASSERT_TRUE(overridden);
+    EXPECT_EQ(overridden->getElementById(L"t")->text(), L"\u4E2D\u6587");
 }
 
 } // namespace

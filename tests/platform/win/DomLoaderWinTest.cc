@@ -56,6 +56,10 @@ protected:
         s.Get("/other.html", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kOtherPage, "text/html");
         });
+        // A page in Big5 that only its answer says is in Big5.
+        s.Get("/big5.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>\xa4\xa4\xa4\xe5</p>", "text/html; charset=big5");
+        });
         s.Get("/feed.xml", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kFeed, "application/rss+xml");
         });
@@ -243,6 +247,17 @@ TEST_F(DomLoaderWinTest, XmlDocumentDoesNotKeepTheThread)
     EXPECT_EQ(seen[1].found, L"One");
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->documentElement()->tagName(), L"rss");
+}
+
+TEST_F(DomLoaderWinTest, HtmlPageIsReadInTheAnswersCharset)
+{
+    DomLoader* loader = load("/big5.html", true, releaseWhenDone);
+    EXPECT_TRUE(loader->start());
+    ASSERT_TRUE(runUntil([&] { return owner->wentAway(loader); }));
+    const std::vector<Delivery> seen = delivered();
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Delivery& d : seen)
+        EXPECT_EQ(d.found, L"\u4E2D\u6587");
 }
 
 TEST_F(DomLoaderWinTest, BodyThatDoesNotParseGivesTextAndUrl)

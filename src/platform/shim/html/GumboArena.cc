@@ -28,15 +28,142 @@ uint64_t plus(uint64_t a, uint64_t b)
     return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<uint64_t>::max() : sum;
 }
 
-// The growable buffer the parser gathers text in: its characters, how many
-// are used and how many fit.
-struct TextBuffer {
+// A growable buffer of the parser's: its characters, how many are used and
+// how many fit.
+struct StringBuffer {
     char* data;
     size_t length;
     size_t capacity;
 };
 
+// The insertion mode of raw text (a script, a style, a title), whose
+// characters are gathered without looking at the formatting elements.
+const int kTextInsertionMode = 7;
+
+bool isElement(const GumboNode* node)
+{
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+// The type and flags of what may be a node: a block of a node's size, read as
+// plain numbers (text or a vector of that size holds other values there).
+bool isElementBlock(const GumboNode* node, int* flags)
+{
+    int type;
+    std::memcpy(&type, reinterpret_cast<const char*>(node) + offsetof(GumboNode, type), sizeof type);
+    std::memcpy(flags, reinterpret_cast<const char*>(node) + offsetof(GumboNode, parse_flags), sizeof *flags);
+    return type == GUMBO_NODE_ELEMENT || type == GUMBO_NODE_TEMPLATE;
+}
+
+// Work is counted in steps of about a nanosecond of the parser's time each
+// (measured with gumbo 0.10.1 on x86-64). What each kind of work costs:
+// reading an element of the stack or of the list in a walk through it (its
+// type, tag and namespace, or its name);
+const uint64_t kReadElement = 8;
+// comparing pointers, as a search of the stack for one element does (this
+// many a step);
+const uint64_t kComparedPointers = 2;
+// comparing two attribute names or values, as the tokenizer, the merging of
+// the "html" and "body" tags and the list of formatting elements do, besides
+// measuring the earlier name (this many bytes a step);
+const uint64_t kComparedName = 4;
+const uint64_t kMeasuredBytes = 8;
+// looking an attribute up by name among an element's and comparing its
+// value;
+const uint64_t kLookedUpAttribute = 16;
+// taking a block and letting it go, and writing it (this many bytes a step).
+const uint64_t kBlock = 24;
+const uint64_t kWrittenBytes = 16;
+
+// An element of the copy of the stack a parse error keeps: it is read
+// through its pointer, which misses the processor's caches once the parse
+// holds much (measured: 20 to 37 ns an element copied for 1,000 to 32,000
+// nested elements closed at the end of the page, up to 90 ns while errors
+// come with every tag).
+uint64_t copyWeight(uint64_t depth)
+{
+    return std::min<uint64_t>(96, 32 + depth / 256);
+}
+
+uint64_t pointerCompares(uint64_t pointers)
+{
+    return (pointers + kComparedPointers - 1) / kComparedPointers;
+}
+
 } // namespace
+
+// Gumbo's tokenizer and tree builder keep their state in one block each, laid
+// out as below in the 0.10.1 release. The arena tells the two blocks by their
+// sizes and by what they hold (the end of the text; the first blocks of the
+// stack and the list) before it reads anything else from them.
+struct GumboArena::TokenizerState {
+    int state;
+    bool reconsumeCurrentInput;
+    bool isCurrentNodeForeign;
+    bool isInCdata;
+    int bufferedEmitChar;
+    StringBuffer temporaryBuffer;
+    const char* temporaryBufferEmit;
+    StringBuffer scriptDataBuffer;
+    const char* tokenStart;
+    GumboSourcePosition tokenStartPosition;
+    struct {
+        StringBuffer buffer;
+        const char* originalText;
+        GumboTag tag;
+        GumboSourcePosition startPosition;
+        // The attributes of the tag being read; no data between tags.
+        GumboVector attributes;
+        bool dropNextAttributeValue;
+        int attributeValueState;
+        GumboTag lastStartTag;
+        bool isStartTag;
+        bool isSelfClosing;
+    } tag;
+    struct {
+        const char* name;
+        const char* publicIdentifier;
+        const char* systemIdentifier;
+        bool forceQuirks;
+        bool hasPublicIdentifier;
+        bool hasSystemIdentifier;
+    } doctype;
+    struct {
+        const char* start;
+        const char* mark;
+        const char* end;
+        int current;
+        int width;
+        GumboSourcePosition position;
+        GumboSourcePosition markPosition;
+        const void* parser;
+    } input;
+};
+
+struct GumboArena::ParserState {
+    int insertionMode;
+    int originalInsertionMode;
+    GumboVector openElements;
+    GumboVector activeFormattingElements;
+    GumboVector templateInsertionModes;
+    GumboNode* headElement;
+    GumboNode* formElement;
+    GumboNode* fragmentContext;
+    bool reprocessCurrentToken;
+    bool selfClosingFlagAcknowledged;
+    bool framesetOk;
+    bool ignoreNextLinefeed;
+    bool fosterParentInsertions;
+    struct {
+        StringBuffer buffer;
+        const char* startOriginalText;
+        GumboSourcePosition startPosition;
+        GumboNodeType type;
+    } text;
+    const void* currentToken;
+    bool closedBodyTag;
+    bool closedHtmlTag;
+};
 
 // Each block starts with its links, so that a block is let go of in constant
 // time and all of them can be freed at once.
@@ -73,60 +200,45 @@ void GumboArena::abandon(Outcome outcome)
 
 void GumboArena::locateParserState()
 {
-    // Whether the word at `field` is a vector or a text buffer over one of the
-    // early blocks, with its length within its capacity.
-    const auto earlyBlock = [this](const void* pointer) -> const Early* {
+    static_assert(sizeof(TokenizerState) == 272 && offsetof(TokenizerState, tag.attributes) == 144
+                      && offsetof(TokenizerState, input.end) == 224,
+                  "gumbo 0.10.1's tokenizer state");
+    static_assert(sizeof(ParserState) == 152 && offsetof(ParserState, text.buffer) == 88,
+                  "gumbo 0.10.1's parser state");
+    const auto earlyBlockOf = [this](const void* pointer, size_t size) {
         for (size_t k = 0; k < earlyCount_; ++k)
-            if (early_[k].pointer && early_[k].pointer == pointer)
-                return &early_[k];
-        return nullptr;
+            if (early_[k].pointer && early_[k].pointer == pointer && early_[k].size == size)
+                return true;
+        return false;
     };
-    const auto isVector = [&](const char* field) {
-        GumboVector vector;
-        std::memcpy(&vector, field, sizeof vector);
-        const Early* data = earlyBlock(vector.data);
-        return data && vector.capacity > 0 && size_t(vector.capacity) * sizeof(void*) == data->size
-               && vector.length <= vector.capacity;
+    // A vector of the parser's as it starts: its data a block taken early,
+    // of its capacity.
+    const auto isFreshVector = [&](const GumboVector& vector) {
+        return vector.capacity > 0 && vector.length <= vector.capacity
+               && earlyBlockOf(vector.data, size_t(vector.capacity) * sizeof(void*));
     };
-    const auto isTextBuffer = [&](const char* field) {
-        TextBuffer buffer;
-        std::memcpy(&buffer, field, sizeof buffer);
-        const Early* data = earlyBlock(buffer.data);
-        return data && buffer.capacity == data->size && buffer.length <= buffer.capacity;
-    };
-
-    const GumboNode* root = output_->root;
-    for (size_t b = 0; b < earlyCount_ && !stateBlock_; ++b) {
-        const char* block = early_[b].pointer;
-        if (!block || block == reinterpret_cast<const char*>(output_)
-            || block == reinterpret_cast<const char*>(output_->document))
+    const TokenizerState* tokenizer = nullptr;
+    const ParserState* parser = nullptr;
+    for (size_t k = 0; k < earlyCount_; ++k) {
+        const char* block = early_[k].pointer;
+        if (!block)
             continue;
-        const void* open = nullptr;
-        const void* lists[kMaxLists];
-        size_t listCount = 0;
-        const size_t* textLength = nullptr;
-        for (size_t at = 0; at + sizeof(GumboVector) <= early_[b].size; at += alignof(void*)) {
-            const char* field = block + at;
-            if (at + sizeof(TextBuffer) <= early_[b].size && isTextBuffer(field)) {
-                textLength = reinterpret_cast<const size_t*>(field + offsetof(TextBuffer, length));
-                continue;
-            }
-            if (!isVector(field))
-                continue;
-            const GumboVector* vector = reinterpret_cast<const GumboVector*>(field);
-            if (!open && vector->length > 0 && vector->data[0] == root)
-                open = vector;
-            else if (listCount < kMaxLists)
-                lists[listCount++] = vector;
+        if (early_[k].size == sizeof(TokenizerState)) {
+            const auto* candidate = reinterpret_cast<const TokenizerState*>(block);
+            if (candidate->input.end == text_.data() + text_.size() && candidate->input.start >= text_.data()
+                && candidate->input.start <= candidate->input.end)
+                tokenizer = candidate;
+        } else if (early_[k].size == sizeof(ParserState)) {
+            const auto* candidate = reinterpret_cast<const ParserState*>(block);
+            if (isFreshVector(candidate->openElements) && isFreshVector(candidate->activeFormattingElements)
+                && isFreshVector(candidate->templateInsertionModes))
+                parser = candidate;
         }
-        if (open && textLength) {
-            stateBlock_ = block;
-            openElements_ = open;
-            std::memcpy(lists_, lists, listCount * sizeof(lists[0]));
-            listCount_ = listCount;
-            textLength_ = textLength;
-            lastTextLength_ = *textLength;
-        }
+    }
+    if (tokenizer && parser) {
+        tokenizer_ = tokenizer;
+        parser_ = parser;
+        lastTextLength_ = parser->text.buffer.length;
     }
 }
 
@@ -149,10 +261,10 @@ bool GumboArena::checkMergedAttributes()
 // tag there compares one by one (each name read up to its end).
 uint64_t GumboArena::foreignNames() const
 {
-    const GumboVector* open = static_cast<const GumboVector*>(openElements_);
+    const GumboVector& open = parser_->openElements;
     uint64_t length = 0;
-    for (unsigned k = open->length; k-- > 0;) {
-        const GumboNode* node = static_cast<const GumboNode*>(open->data[k]);
+    for (unsigned k = open.length; k-- > 0;) {
+        const GumboNode* node = static_cast<const GumboNode*>(open.data[k]);
         if (node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML)
             break;
         const GumboStringPiece& tag = node->v.element.original_tag;
@@ -165,58 +277,188 @@ uint64_t GumboArena::foreignNames() const
     return length;
 }
 
-void GumboArena::charge()
+// What adding an element to the list of formatting elements cost: each
+// element listed since the last marker was looked at, and one of the same tag
+// and as many attributes had each of its attributes looked for by name among
+// the new element's (names compared up to their ends).
+uint64_t GumboArena::formattingComparisons(const GumboNode* added) const
 {
-    uint64_t step = 1;
-    // The block before this one, by now filled in: an attribute starts with
-    // its namespace, a node with its type. (Text never holds those small
-    // numbers, nor does a block of pointers.)
-    if (previous_) {
-        int first;
-        std::memcpy(&first, previous_, sizeof first);
-        if (previousSize_ == sizeof(GumboAttribute) && first >= GUMBO_ATTR_NAMESPACE_NONE
-            && first <= GUMBO_ATTR_NAMESPACE_XMLNS && ++tagAttributes_ > limits_.attributesPerElement)
-            abandon(TooManyAttributes);
-        if (previousSize_ == sizeof(GumboNode) && first > GUMBO_NODE_DOCUMENT && first <= GUMBO_NODE_TEMPLATE)
-            tagAttributes_ = 0;
-        previous_ = nullptr;
+    const GumboVector& list = parser_->activeFormattingElements;
+    const GumboElement& element = added->v.element;
+    const uint64_t count = element.attributes.length;
+    uint64_t steps = 0;
+    for (unsigned k = list.length - 1; k-- > 0;) {
+        const GumboNode* listed = static_cast<const GumboNode*>(list.data[k]);
+        if (!isElement(listed))
+            break;
+        steps = plus(steps, kReadElement);
+        const GumboElement& other = listed->v.element;
+        if (other.tag != element.tag || other.tag_namespace != element.tag_namespace
+            || other.attributes.length != count)
+            continue;
+        // Each attribute looked for by name among the new element's (names
+        // compared up to their ends), and its value compared.
+        uint64_t names = 0;
+        for (unsigned a = 0; a < other.attributes.length; ++a)
+            names += std::strlen(static_cast<const GumboAttribute*>(other.attributes.data[a])->name);
+        steps = plus(steps, plus(times(count, kLookedUpAttribute + count * kComparedName), times(count, names)));
     }
-    if (output_ && output_->root) {
-        if (!stateBlock_ && !searched_) {
-            searched_ = true;
-            locateParserState();
-            if (!stateBlock_)
-                abandon(Unmeasured);
+    return steps;
+}
+
+// A node taken before this block: an element the parser made again.
+uint64_t GumboArena::chargeClone(const GumboNode* node, uint64_t depth, uint64_t listed)
+{
+    int flags;
+    if (!isElementBlock(node, &flags)) {
+        remaking_ = false;
+        return 0;
+    }
+    if (flags & GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT) {
+        // The parser walked back through the list, searching the stack (as it
+        // stood before the first of these) for each element it now remakes.
+        if (!remaking_ || depth != remadeBase_ + remade_) {
+            remaking_ = true;
+            remadeBase_ = depth;
+            remade_ = 0;
         }
-        if (!checkMergedAttributes())
-            abandon(TooManyAttributes);
+        ++remade_;
+        return pointerCompares(remadeBase_);
     }
-    if (stateBlock_) {
-        const uint64_t depth = static_cast<const GumboVector*>(openElements_)->length;
-        uint64_t listed = 0;
-        for (size_t k = 0; k < listCount_; ++k)
-            listed += static_cast<const GumboVector*>(lists_[k])->length;
-        step = plus(plus(plus(step, depth), listed), foreignNames());
-        // A parse error keeps a copy of the stack, read element by element
-        // from the open elements themselves: slower than a step, and far
-        // slower once the stack no longer fits the processor's caches
-        // (measured: 5,000 nested elements closed at the end of the page take
-        // 1.1 s with their errors, 0.04 s without).
-        const size_t errors = output_->errors.length;
-        const uint64_t copyWeight = std::min<uint64_t>(64, 2 + depth / 32);
-        step = plus(step, times(times(errors - errorsSeen_, depth), copyWeight));
+    remaking_ = false;
+    // The adoption of misnested content walks the stack for each element it
+    // copies, and looks the element up in the stack and the list.
+    if (flags & GUMBO_INSERTION_ADOPTION_AGENCY_CLONED)
+        return plus(times(depth, kReadElement), pointerCompares(depth + listed));
+    return 0;
+}
+
+// A name of the tag being read, compared with each earlier one.
+uint64_t GumboArena::namesCompared() const
+{
+    return plus(times(tagAttributes_, kComparedName), tagNameBytes_ / kMeasuredBytes);
+}
+
+uint64_t GumboArena::chargeTag(size_t size, uint64_t depth, uint64_t listed)
+{
+    const auto& tag = tokenizer_->tag;
+    uint64_t step = 0;
+    // A tag begins: its attributes' vector is being made, the first letter of
+    // its name read. The parser will look through the stack and the list.
+    if (size == sizeof(void*) && tag.buffer.length == 1 && tag.attributes.length == 0 && tag.attributes.capacity == 1) {
+        step = plus(times(depth + listed, kReadElement), foreignNames());
+        remaking_ = false;
+    }
+    if (!tag.attributes.data) {
+        tagOpen_ = false;
+        return step;
+    }
+    if (!tagOpen_ || tag.attributes.length < tagAttributes_) {
+        tagOpen_ = true;
+        tagAttributes_ = 0;
+        tagNameBytes_ = 0;
+    }
+    if (tag.attributes.length > limits_.attributesPerElement)
+        abandon(TooManyAttributes);
+    // Each name was compared with every earlier one of the tag; those of an
+    // "html" or "body" tag are looked for among the element's too.
+    uint64_t merged = 0;
+    if (tag.tag == GUMBO_TAG_HTML && output_->root)
+        merged = output_->root->v.element.attributes.length;
+    else if (tag.tag == GUMBO_TAG_BODY && body_)
+        merged = body_->v.element.attributes.length;
+    for (; tagAttributes_ < tag.attributes.length; ++tagAttributes_) {
+        step = plus(step, plus(namesCompared(), times(merged, kComparedName)));
+        tagNameBytes_ += std::strlen(static_cast<const GumboAttribute*>(tag.attributes.data[tagAttributes_])->name);
+    }
+    return step;
+}
+
+uint64_t GumboArena::chargeText(size_t size, uint64_t depth, uint64_t listed)
+{
+    const ParserState& state = *parser_;
+    const StringBuffer& text = state.text.buffer;
+    const size_t from = text.length >= lastTextLength_ ? lastTextLength_ : 0;
+    lastTextLength_ = text.length;
+    if (from == text.length || listed == 0 || state.insertionMode == kTextInsertionMode)
+        return 0;
+    // Each character in the body looks for the last formatting element among
+    // the open ones (unless the list ends at a marker).
+    if (!isElement(static_cast<const GumboNode*>(state.activeFormattingElements.data[listed - 1])))
+        return 0;
+    uint64_t characters = 0;
+    for (size_t at = from; at < text.length; ++at)
+        characters += (static_cast<unsigned char>(text.data[at]) & 0xC0) != 0x80;
+    remaking_ = false;
+    const uint64_t step = pointerCompares(times(characters, depth));
+    // Text takes no block until its buffer is full: the parser may gather
+    // as much again, with as much work for each character, before the arena
+    // sees it next. A parse whose budget cannot cover that is left now.
+    // This block may be the buffer's next room, twice what it has (a
+    // character takes at most four bytes).
+    const size_t room = size >= 2 * text.capacity && text.length + 4 >= text.capacity ? size : text.capacity;
+    const uint64_t gathering
+        = std::min<uint64_t>(room - text.length, text_.data() + text_.size() - tokenizer_->input.start);
+    if (plus(plus(work_, step), pointerCompares(times(gathering, depth))) > limits_.work)
+        abandon(TooMuchWork);
+    return step;
+}
+
+uint64_t GumboArena::chargeParser(size_t size)
+{
+    const ParserState& state = *parser_;
+    const uint64_t depth = state.openElements.length;
+    const uint64_t listed = state.activeFormattingElements.length;
+    uint64_t step = 0;
+    if (previousNode_) {
+        step = plus(step, chargeClone(previousNode_, depth, listed));
+        previousNode_ = nullptr;
+    }
+    step = plus(step, chargeTag(size, depth, listed));
+
+    const size_t errors = output_->errors.length;
+    if (errors != errorsSeen_) {
+        const uint64_t added = errors > errorsSeen_ ? errors - errorsSeen_ : 0;
         errorsSeen_ = errors;
-        // Each attribute is compared with those before it in its tag, and a
-        // formatting element's with those of each formatting element listed.
-        step = plus(step, times(times(8, tagAttributes_), 1 + listed));
-        // Each character of text looks for the last formatting element among
-        // the open ones.
-        const size_t text = *textLength_;
-        const size_t added = text >= lastTextLength_ ? text - lastTextLength_ : text;
-        lastTextLength_ = text;
-        if (listed > 0)
-            step = plus(step, times(added, depth));
+        // An error while a tag is read may be a repeated attribute name,
+        // compared with every earlier one of the tag.
+        if (tagOpen_)
+            step = plus(step, times(added, namesCompared()));
+        // A parse error of the tree builder copies the stack: this block,
+        // taken right after, holds the copy.
+        if (depth > 0 && size == depth * sizeof(void*))
+            step = plus(step, times(depth, copyWeight(depth)));
     }
+
+    step = plus(step, chargeText(size, depth, listed));
+
+    const GumboNode* last
+        = listed > 0 ? static_cast<const GumboNode*>(state.activeFormattingElements.data[listed - 1]) : nullptr;
+    if (last != lastFormatting_) {
+        lastFormatting_ = last;
+        // A formatting element added; those made again by the parser are not
+        // compared with the others.
+        if (last && isElement(last)
+            && !(last->parse_flags
+                 & (GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT | GUMBO_INSERTION_ADOPTION_AGENCY_CLONED)))
+            step = plus(step, formattingComparisons(last));
+    }
+
+    if (output_->root && !checkMergedAttributes())
+        abandon(TooManyAttributes);
+    return step;
+}
+
+void GumboArena::charge(size_t size)
+{
+    uint64_t step = kBlock + size / kWrittenBytes;
+    if (!parser_ && output_ && !finished_) {
+        locateParserState();
+        if (!parser_ && output_->root)
+            abandon(Unmeasured);
+    }
+    if (parser_)
+        step = plus(step, chargeParser(size));
     work_ = plus(work_, step);
     if (work_ > limits_.work)
         abandon(TooMuchWork);
@@ -225,9 +467,9 @@ void GumboArena::charge()
 void* GumboArena::allocate(void* user, size_t size)
 {
     auto* arena = static_cast<GumboArena*>(user);
-    arena->charge();
+    arena->charge(size);
     const size_t cost = size + kBlockOverhead;
-    if (cost < size || cost > arena->limits_.memoryBytes - arena->held_)
+    if (cost < size || cost > arena->limits_.memoryBytes - std::min(arena->held_, arena->limits_.memoryBytes))
         arena->abandon(OutOfMemory);
     Block* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
     if (!block)
@@ -241,13 +483,13 @@ void* GumboArena::allocate(void* user, size_t size)
     arena->held_ += cost;
 
     void* pointer = block + 1;
-    if (size == sizeof(GumboAttribute) || size == sizeof(GumboNode)) {
-        arena->previous_ = pointer;
-        arena->previousSize_ = size;
-    }
+    if (size == sizeof(GumboNode))
+        arena->previousNode_ = static_cast<const GumboNode*>(pointer);
     if (arena->earlyCount_ < kEarlyBlocks) {
-        // The first block is the output, whose root tells when the tree has
+        // Read before the parser has filled them in: start them empty. The
+        // first block is the output, whose root tells when the tree has
         // begun.
+        std::memset(pointer, 0, size);
         if (arena->earlyCount_ == 0 && size == sizeof(GumboOutput))
             arena->output_ = static_cast<GumboOutput*>(pointer);
         arena->early_[arena->earlyCount_++] = Early{static_cast<const char*>(pointer), size};
@@ -260,20 +502,19 @@ void GumboArena::deallocate(void* user, void* pointer)
     if (!pointer)
         return;
     auto* arena = static_cast<GumboArena*>(user);
-    if (pointer == arena->stateBlock_) {
+    if (pointer == arena->parser_ || pointer == arena->tokenizer_) {
         // The parser is done with its state; nothing more is read from it.
-        arena->stateBlock_ = nullptr;
-        arena->openElements_ = nullptr;
-        arena->textLength_ = nullptr;
-        arena->listCount_ = 0;
+        arena->parser_ = nullptr;
+        arena->tokenizer_ = nullptr;
+        arena->finished_ = true;
     }
-    if (pointer == arena->previous_)
-        arena->previous_ = nullptr;
+    if (pointer == arena->previousNode_)
+        arena->previousNode_ = nullptr;
     if (pointer == arena->body_) {
         arena->body_ = nullptr;
         arena->bodySearchedTo_ = std::numeric_limits<size_t>::max();
     }
-    if (!arena->searched_)
+    if (!arena->parser_ && !arena->finished_)
         for (size_t k = 0; k < arena->earlyCount_; ++k)
             if (arena->early_[k].pointer == pointer)
                 arena->early_[k].pointer = nullptr;
@@ -289,22 +530,30 @@ void GumboArena::deallocate(void* user, void* pointer)
     std::free(block);
 }
 
+void GumboArena::release(const void* block)
+{
+    deallocate(this, const_cast<void*>(block));
+}
+
 GumboOutput* GumboArena::parse(GumboOptions& options, std::string_view text)
 {
     options.allocator = allocate;
     options.deallocator = deallocate;
     options.userdata = this;
+    text_ = text;
     std::jmp_buf escape;
     escape_ = &escape;
     if (setjmp(escape) != 0) {
         escape_ = nullptr;
-        stateBlock_ = nullptr;
+        parser_ = nullptr;
+        tokenizer_ = nullptr;
         freeAll();
         return nullptr;
     }
     GumboOutput* output = gumbo_parse_with_options(&options, text.data(), text.size());
     escape_ = nullptr;
-    stateBlock_ = nullptr;
+    parser_ = nullptr;
+    tokenizer_ = nullptr;
     return output;
 }
 

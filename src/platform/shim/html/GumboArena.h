@@ -15,33 +15,48 @@ namespace tesvara::shim {
 // where it stands once it passes a budget (nothing of it runs again) and all
 // it held is freed at once, so a tree of any depth goes without recursion.
 //
-// Most of what a hostile page costs the parser is spent in loops that take
-// no memory: at each token it looks through its stack of open elements and
-// its list of active formatting elements, and compares the attributes of a
-// formatting element with those of the ones before it. So the parse is
-// charged, at each block it takes, with the lengths of that stack and that
-// list as the parser holds them (read from its own state, which it keeps in
-// a block taken from here), with the names of the foreign elements at the
-// top of the stack (an end tag there reads each of them), with the
-// characters of the text it has gathered since, each as deep as the stack,
-// with the copies of the stack it keeps for its parse errors, and with the
-// attributes of the tag it is reading, each against those before it.
-// Charges are counted in steps of those loops; an ordinary page costs a few
-// steps for each of its bytes.
+// Work is counted in steps of what the parser does, where it does it, each
+// about a nanosecond of its time (the cost of each kind of work was measured;
+// see GumboArena.cc). At each block the parser asks for, the arena reads the
+// parser's own state (its tokenizer's and its tree builder's, which it keeps
+// in blocks taken from here) and charges what was done since the block
+// before:
+// - each block: the words written into it; the copy of the stack of open
+//   elements that a parse error keeps also reads every open element, which
+//   costs far more than a step once the stack outgrows the processor's
+//   caches;
+// - each tag: a pass over the stack of open elements and the list of active
+//   formatting elements (a scope check, an end tag's search, a formatting
+//   element's place), and over the names of the foreign elements at the top
+//   of the stack, which an end tag there reads to their ends;
+// - each attribute name of the tag being read, repeated ones included: the
+//   earlier names of the tag it is compared with, each read to its end (and
+//   for an "html" or "body" tag, the element's attributes it is looked for
+//   among);
+// - each character of text while a formatting element is listed: the search
+//   of the stack for that element. Text takes no block until its buffer is
+//   full, so a parse whose budget cannot cover gathering that much more is
+//   left at once;
+// - each element added to the list of formatting elements: its comparison
+//   with those listed since the last marker, attribute by attribute where
+//   tag and count match;
+// - each formatting element the parser makes again: the search of the stack
+//   that found the one it copies closed (the copy's blocks count as blocks).
+// An ordinary page costs some tens of steps for each of its bytes.
 class GumboArena {
 public:
     struct Limits {
         // Bytes held at once, with what each block costs to keep.
         size_t memoryBytes = 0;
-        // Steps of the parser's loops, in all.
+        // Steps of the parser's work, in all.
         uint64_t work = 0;
         // Attributes on one element: those one tag gives it, or those the
         // "html" and "body" elements gather from every later tag of their
-        // name.
+        // name. Repeated names in a tag are dropped and not counted.
         size_t attributesPerElement = 0;
     };
     // Unmeasured: the parser's state was not found among its first blocks
-    // (a gumbo that keeps it otherwise), so its work could not be bounded.
+    // (a gumbo that lays it out otherwise), so its work could not be bounded.
     enum Outcome { Parsed, OutOfMemory, TooMuchWork, TooManyAttributes, Unmeasured };
 
     explicit GumboArena(const Limits& limits);
@@ -56,20 +71,35 @@ public:
     // handed to gumbo_destroy_output.
     GumboInternalOutput* parse(GumboInternalOptions& options, std::string_view text);
 
+    // Lets go of one block of the output once the caller is done with it
+    // (as gumbo would when destroying the node that holds it); null is
+    // nothing.
+    void release(const void* block);
+
     Outcome outcome() const { return outcome_; }
     // The steps the parse was charged with.
     uint64_t work() const { return work_; }
+    // The bytes held now, counted as the memory budget counts them.
+    size_t heldBytes() const { return held_; }
 
 private:
     struct Block;
+    struct TokenizerState;
+    struct ParserState;
     struct Early {
         const char* pointer;
         size_t size;
     };
     static void* allocate(void* arena, size_t size);
     static void deallocate(void* arena, void* pointer);
-    void charge();
+    void charge(size_t size);
+    uint64_t chargeParser(size_t size);
+    uint64_t chargeClone(const GumboInternalNode* node, uint64_t depth, uint64_t listed);
+    uint64_t chargeTag(size_t size, uint64_t depth, uint64_t listed);
+    uint64_t namesCompared() const;
+    uint64_t chargeText(size_t size, uint64_t depth, uint64_t listed);
     uint64_t foreignNames() const;
+    uint64_t formattingComparisons(const GumboInternalNode* added) const;
     void locateParserState();
     bool checkMergedAttributes();
     [[noreturn]] void abandon(Outcome outcome);
@@ -80,32 +110,34 @@ private:
     Block* blocks_ = nullptr;
     void* escape_ = nullptr;
     Outcome outcome_ = Parsed;
+    std::string_view text_;
 
-    // The parser's state: found once the root element exists, among the
-    // first blocks the parse took, as the block whose vector starts with
-    // the root (the stack of open elements).
+    // The parser's state: its tokenizer's and its tree builder's, found
+    // among the first blocks the parse takes by their sizes and contents.
     static constexpr size_t kEarlyBlocks = 16;
     Early early_[kEarlyBlocks] = {};
     size_t earlyCount_ = 0;
-    bool searched_ = false;
-    const char* stateBlock_ = nullptr;
-    const void* openElements_ = nullptr;
-    // The state's other vectors (active formatting elements, template
-    // modes) and its text buffer.
-    static constexpr size_t kMaxLists = 4;
-    const void* lists_[kMaxLists] = {};
-    size_t listCount_ = 0;
-    const size_t* textLength_ = nullptr;
-    size_t lastTextLength_ = 0;
+    const TokenizerState* tokenizer_ = nullptr;
+    const ParserState* parser_ = nullptr;
+    // The parser has let its state go.
+    bool finished_ = false;
 
     uint64_t work_ = 0;
-    // Attributes of the tag being read: attribute blocks since the last
-    // node. A block of an attribute's or a node's size is told for one once
-    // the next block is asked for, when its first field has been set.
+    // The tag being read: how many of its attributes were charged, and the
+    // length of their names.
+    bool tagOpen_ = false;
     uint64_t tagAttributes_ = 0;
-    const void* previous_ = nullptr;
-    size_t previousSize_ = 0;
+    uint64_t tagNameBytes_ = 0;
+    // A node taken before the block being asked for, filled in by now.
+    const GumboInternalNode* previousNode_ = nullptr;
+    // Formatting elements made again one after another: the depth of the
+    // stack before the first, and how many.
+    uint64_t remadeBase_ = 0;
+    uint64_t remade_ = 0;
+    bool remaking_ = false;
     size_t errorsSeen_ = 0;
+    size_t lastTextLength_ = 0;
+    const GumboInternalNode* lastFormatting_ = nullptr;
     GumboInternalOutput* output_ = nullptr;
     const GumboInternalNode* body_ = nullptr;
     size_t bodySearchedTo_ = 0;

@@ -1,10 +1,12 @@
 #include "platform/shim/html/HtmlDocument.h"
 
 #include "platform/shim/html/GumboArena.h"
+#include "platform/shim/html/HtmlEncoding.h"
 #include "platform/shim/html/HtmlNumericReferences.h"
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace tesvara::shim {
@@ -56,20 +58,46 @@ void forEachDescendant(HtmlNodeData* root, Visit visit)
     }
 }
 
-// What the parser may spend on a page of that many bytes. An ordinary page
-// takes it a few steps of its loops and at most a few tens of bytes of
-// memory for each byte (measured on the pages of the sites and on long
-// listings, tables and lists), so these leave ample room; a page made to tie
-// the parser up meets one within about a second.
-GumboArena::Limits parserLimits(size_t textBytes)
+// What a parse may hold at once for a page of that many bytes, and what the
+// parser may spend on it (in steps of about a nanosecond). An ordinary page
+// takes the parser some tens of steps for each of its bytes and the parse
+// some tens of bytes of memory for each, a hundred for the densest markup
+// (measured on the pages of the sites, on pages in legacy encodings and on
+// long listings, tables and lists), so these leave ample room; a page made
+// to tie the parser up meets one within about a second at a megabyte, a few
+// at ten.
+size_t memoryLimit(size_t textBytes)
 {
-    GumboArena::Limits limits;
     const size_t kBaseMemory = size_t(64) << 20;
-    const size_t kMostMemory = size_t(1) << 30;
-    limits.memoryBytes = textBytes >= (kMostMemory - kBaseMemory) / 40 ? kMostMemory : kBaseMemory + 40 * textBytes;
-    limits.work = (uint64_t(1) << 24) + 96 * uint64_t(textBytes);
-    limits.attributesPerElement = HtmlDocument::kMaxAttributes;
-    return limits;
+    const size_t kMemoryPerByte = 128;
+    const size_t most = HtmlDocument::kMostMemoryBytes;
+    return textBytes >= (most - kBaseMemory) / kMemoryPerByte ? most : kBaseMemory + kMemoryPerByte * textBytes;
+}
+
+uint64_t workLimit(size_t textBytes)
+{
+    return (uint64_t(1) << 27) + 128 * uint64_t(textBytes);
+}
+
+// What the C library keeps with each block it hands out.
+const size_t kMallocOverhead = 16;
+
+size_t heapBytes(const std::string& text)
+{
+    return text.capacity() > 15 ? text.capacity() + 1 + kMallocOverhead : 0;
+}
+
+// The bytes one node of the copy holds.
+size_t nodeBytes(const HtmlNodeData& node)
+{
+    size_t bytes = sizeof(HtmlNodeData) + heapBytes(node.name) + heapBytes(node.data);
+    if (node.children.capacity() > 0)
+        bytes += node.children.capacity() * sizeof(HtmlNodeData*) + kMallocOverhead;
+    if (node.attributes.capacity() > 0)
+        bytes += node.attributes.capacity() * sizeof(node.attributes[0]) + kMallocOverhead;
+    for (const auto& attribute : node.attributes)
+        bytes += heapBytes(attribute.first) + heapBytes(attribute.second);
+    return bytes;
 }
 
 const char* refusalFor(GumboArena::Outcome outcome)
@@ -88,27 +116,39 @@ const char* refusalFor(GumboArena::Outcome outcome)
 
 } // namespace
 
-boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8, std::string* refusal)
+boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std::string* refusal,
+                                                    std::string_view contentType)
 {
     const auto refuse = [refusal](const char* why) {
         if (refusal)
             *refusal = why;
         return boost::shared_ptr<HtmlDocument>();
     };
-    std::string_view text = utf8;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
+    std::string decoded;
+    std::string_view text = HtmlEncoding::toUtf8(bytes, decoded, contentType);
     if (text.empty())
         return refuse("empty");
     std::string rewritten;
     if (HtmlNumericReferences::rewriteOutOfRange(text, rewritten))
         text = rewritten;
+
+    // One budget for all the parse holds at once: the text as the parser
+    // reads it, the parser's tree and the copy made of it here (which takes
+    // the place of the parser's nodes as it copies them).
+    const size_t memory = memoryLimit(text.size());
+    const size_t textCopies = decoded.capacity() + rewritten.capacity();
+    if (textCopies >= memory)
+        return refuse("builds too many elements");
+    GumboArena::Limits limits;
+    limits.memoryBytes = memory - textCopies;
+    limits.work = workLimit(text.size());
+    limits.attributesPerElement = kMaxAttributes;
     GumboOptions options = kGumboDefaultOptions;
     // Every error is recorded: with errors left out, the tokenizer keeps the
     // name of a repeated attribute and puts it before the next one's. They
     // live in the arena and go with it.
     options.max_errors = -1;
-    GumboArena arena(parserLimits(text.size()));
+    GumboArena arena(limits);
     const GumboOutput* output = arena.parse(options, text);
     if (!output)
         return refuse(refusalFor(arena.outcome()));
@@ -116,6 +156,7 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8, std::
     boost::shared_ptr<HtmlDocument> document(new HtmlDocument);
     document->root_ = document->newNode();
     document->root_->kind = HtmlNode::Document;
+    size_t copied = nodeBytes(*document->root_);
 
     // Each entry: the node to copy, its parent's copy and its depth.
     struct Pending {
@@ -125,6 +166,7 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8, std::
     };
     std::vector<Pending> stack;
     const GumboVector& top = output->document->v.document.children;
+    document->root_->children.reserve(top.length);
     for (unsigned k = top.length; k-- > 0;)
         stack.push_back({static_cast<const GumboNode*>(top.data[k]), document->root_, 1});
     while (!stack.empty()) {
@@ -135,6 +177,8 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8, std::
         HtmlNodeData* node = document->newNode();
         node->parent = pending.parent;
         pending.parent->children.push_back(node);
+        // The parser's node goes as soon as it is copied, with all it holds
+        // (its children stay, on the stack).
         switch (source->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
@@ -147,20 +191,32 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view utf8, std::
             for (unsigned a = 0; a < element.attributes.length; ++a) {
                 const GumboAttribute* attribute = static_cast<const GumboAttribute*>(element.attributes.data[a]);
                 node->attributes.emplace_back(attribute->name, attribute->value);
+                arena.release(attribute->name);
+                arena.release(attribute->value);
+                arena.release(attribute);
             }
+            arena.release(element.attributes.data);
+            node->children.reserve(element.children.length);
             for (unsigned k = element.children.length; k-- > 0;)
                 stack.push_back({static_cast<const GumboNode*>(element.children.data[k]), node, pending.depth + 1});
+            arena.release(element.children.data);
             break;
         }
         case GUMBO_NODE_COMMENT:
             node->kind = HtmlNode::Comment;
             node->data = source->v.text.text;
+            arena.release(source->v.text.text);
             break;
         default:
             node->kind = HtmlNode::Text;
             node->data = source->v.text.text;
+            arena.release(source->v.text.text);
             break;
         }
+        arena.release(source);
+        copied += nodeBytes(*node);
+        if (arena.heldBytes() + copied + stack.capacity() * sizeof(Pending) > limits.memoryBytes)
+            return refuse("builds too many elements");
     }
     return document;
 }

@@ -5,10 +5,10 @@
 // attribute lookup by exact name, the body, ids, tags, the rendered text of an
 // element and its markup.
 //
-// Pages are parsed by gumbo as the HTML5 parser of a browser would; nothing
-// in a page ever runs and nothing is fetched. The tree is plain data: it may
-// be handed from one thread to another, but only one thread uses it at a time.
-// All text is UTF-8.
+// Pages are decoded by their encoding and parsed by gumbo as a browser would;
+// nothing in a page ever runs and nothing is fetched. The tree is plain data:
+// it may be handed from one thread to another, but only one thread uses it at
+// a time. All its text is UTF-8.
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
@@ -99,14 +99,20 @@ public:
     // name adds).
     static const size_t kMaxAttributes = 512;
 
-    // The parsed page; empty for an empty text or a refused one, when
+    // The parsed page; empty for an empty page or a refused one, when
     // `refusal` (if given) says why in words: "takes too much work to
     // parse", "builds too many elements", "nested too deeply", "too many
-    // attributes on one element". What the parser may spend grows with the
-    // size of the page, far beyond what an ordinary page of that size takes. A
-    // leading UTF-8 byte-order mark is skipped; broken UTF-8 and numeric
-    // references past U+10FFFF read as U+FFFD.
-    static boost::shared_ptr<HtmlDocument> parse(std::string_view utf8, std::string* refusal = nullptr);
+    // attributes on one element". The bytes are read in the encoding
+    // HtmlEncoding chooses, with the charset of `contentType` (the HTTP
+    // answer's Content-Type, when there is one). What the parser may spend
+    // grows with the size of the page, far beyond what an ordinary page of
+    // that size takes; all the parse holds at once (the decoded text, the
+    // parser's tree and this copy of it) stays within kMostMemoryBytes.
+    // Numeric references past U+10FFFF read as U+FFFD.
+    static boost::shared_ptr<HtmlDocument> parse(std::string_view bytes, std::string* refusal = nullptr,
+                                                 std::string_view contentType = std::string_view());
+    // The most bytes one parse holds, however large the page.
+    static constexpr size_t kMostMemoryBytes = size_t(896) << 20;
 
     HtmlDocument(const HtmlDocument&) = delete;
     HtmlDocument& operator=(const HtmlDocument&) = delete;

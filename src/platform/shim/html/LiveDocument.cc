@@ -216,9 +216,10 @@ private:
 
 // --- LiveDocument ----------------------------------------------------------------
 
-boost::intrusive_ptr<LiveDocument> LiveDocument::fromHtml(std::string_view utf8, const std::wstring& url)
+boost::intrusive_ptr<LiveDocument> LiveDocument::fromHtml(std::string_view bytes, const std::wstring& url,
+                                                          std::string_view contentType)
 {
-    boost::shared_ptr<HtmlDocument> tree = HtmlDocument::parse(utf8);
+    boost::shared_ptr<HtmlDocument> tree = HtmlDocument::parse(bytes, nullptr, contentType);
     if (!tree)
         tree = HtmlDocument::parse("<html></html>");
     return boost::intrusive_ptr<LiveDocument>(new LiveDocument(tree, url));

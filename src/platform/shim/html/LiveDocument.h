@@ -85,9 +85,12 @@ class LiveDocument final : public WithoutLateBinding<IHTMLDocument2>,
                            public IServiceProvider,
                            public IApartmentBound {
 public:
-    // The page of the UTF-8 HTML; a blank page (html, head and body) for text
-    // that is empty or refused. url is the address get_URL answers.
-    static boost::intrusive_ptr<LiveDocument> fromHtml(std::string_view utf8, const std::wstring& url = {});
+    // The page of the HTML, read in its encoding as HtmlDocument::parse reads
+    // it (with the charset of `contentType`, the HTTP answer's Content-Type
+    // when there is one); a blank page (html, head and body) for a page that
+    // is empty or refused. url is the address get_URL answers.
+    static boost::intrusive_ptr<LiveDocument> fromHtml(std::string_view bytes, const std::wstring& url = {},
+                                                       std::string_view contentType = {});
 
     // The width pages are laid out for, and the flow's spacing.
     static constexpr int kFlowWidth = 800;

@@ -434,17 +434,22 @@ std::string_view XmlEncoding::toUtf8(std::string_view bytes, std::string& out, s
 {
     const Choice choice = choose(bytes, httpCharset);
     bytes.remove_prefix(std::min(choice.byteOrderMarkLength, bytes.size()));
-    if (choice.name == kUtf8 && isValidUtf8(bytes))
+    return decode(bytes, choice.name, out);
+}
+
+std::string_view XmlEncoding::decode(std::string_view bytes, const std::string& encoding, std::string& out)
+{
+    if (encoding == kUtf8 && isValidUtf8(bytes))
         return bytes;
     out.clear();
-    if (choice.name == kBig5)
+    if (encoding == kBig5)
         return big5ToUtf8(bytes, out) ? std::string_view(out) : std::string_view();
-    Converter converter(kUtf8, choice.name.c_str());
+    Converter converter(kUtf8, encoding.c_str());
     if (!converter.ok())
         return std::string_view();
 
     out.reserve(bytes.size() + bytes.size() / 2);
-    const size_t skip = unitSize(choice.name);
+    const size_t skip = unitSize(encoding);
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
     char buffer[16384];
@@ -466,6 +471,16 @@ std::string_view XmlEncoding::toUtf8(std::string_view bytes, std::string& out, s
         iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
     }
     return out;
+}
+
+std::string XmlEncoding::encodingOfLabel(std::string_view label)
+{
+    return asciiCompatibleEncoding(label);
+}
+
+bool XmlEncoding::isWellFormedUtf8(std::string_view bytes)
+{
+    return isValidUtf8(bytes);
 }
 
 std::string XmlEncoding::charsetOfContentType(std::string_view contentType)

@@ -35,6 +35,19 @@ public:
     static std::string_view toUtf8(std::string_view bytes, std::string& buffer,
                                    std::string_view httpCharset = std::string_view());
 
+    // The bytes (without a byte-order mark) read in an encoding as `choose`
+    // names it, as UTF-8: a view into the bytes themselves when the encoding
+    // is UTF-8 and they are valid, else into the buffer. Empty when the
+    // encoding cannot be read.
+    static std::string_view decode(std::string_view bytes, const std::string& encoding, std::string& buffer);
+    // The iconv name an encoding label reads as ("latin1" as "WINDOWS-1252",
+    // "Shift_JIS" as "CP932", any Big5 label as "BIG5", ...) when iconv knows
+    // it and it writes ASCII as ASCII; empty otherwise.
+    static std::string encodingOfLabel(std::string_view label);
+    // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates
+    // or code points past U+10FFFF).
+    static bool isWellFormedUtf8(std::string_view bytes);
+
     // The "charset" parameter of a Content-Type value, unquoted; empty when
     // there is none.
     static std::string charsetOfContentType(std::string_view contentType);

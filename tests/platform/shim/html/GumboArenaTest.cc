@@ -42,23 +42,65 @@ uint64_t workOf(const std::string& html)
     return arena.work();
 }
 
-// The arena finds the parser's stack of open elements in its state: nested
-// elements cost it in the square of their number, siblings in their number.
+// The arena finds the parser's stack of open elements in its state: each tag
+// is charged a walk through it, so nested elements cost in the square of
+// their number and siblings in their number.
 TEST(GumboArenaTest, ChargesTheParsersStack)
 {
     const uint64_t nested = workOf(repeat("<div>", 2000));
     const uint64_t siblings = workOf(repeat("<div></div>", 2000));
-    EXPECT_GT(nested, uint64_t(2000) * 2000 / 2);
-    EXPECT_LT(siblings, uint64_t(2000) * 50);
+    EXPECT_GT(nested, uint64_t(8) * 2000 * 2000 / 2);
+    EXPECT_LT(siblings, uint64_t(2000) * 500);
 
-    // Text under a formatting element is charged as deep as the stack.
+    // Text under a formatting element is charged a search of the stack for
+    // each character (two pointers compared a step).
     const uint64_t shallowText = workOf("<b>" + std::string(100000, 'x'));
     const uint64_t deepText = workOf(repeat("<div>", 100) + "<b>" + std::string(100000, 'x'));
-    EXPECT_GT(deepText - shallowText, uint64_t(100000) * 90);
+    EXPECT_GT(deepText - shallowText, uint64_t(100000) * 100 / 2);
+    // Characters, not bytes: the same text in three-byte characters costs
+    // no more.
+    std::string wide;
+    for (int i = 0; i < 100000; ++i)
+        wide += "\xe4\xb8\xad";
+    EXPECT_LT(workOf(repeat("<div>", 100) + "<b>" + wide), deepText + deepText / 2);
+}
+
+// Work the parser does without taking a block for it is charged where the
+// arena sees it next.
+TEST(GumboArenaTest, ChargesWhatTheParserDoesBetweenItsBlocks)
+{
+    // Each repeat of an attribute name is compared with every earlier name
+    // of its tag, each measured to its end (8 bytes a step).
+    const std::string longName(20000, 'g');
+    const uint64_t shortFirst = workOf("<b g" + repeat(" z", 2000) + ">");
+    const uint64_t longFirst = workOf("<b " + longName + repeat(" z", 2000) + ">");
+    EXPECT_GT(longFirst - shortFirst, uint64_t(2000) * 20000 / 16);
+
+    // A tokenizer's error (here a control character) is no copy of the
+    // stack: under 1,000 open elements it costs what a character costs.
+    const std::string deep = repeat("<div>", 1000);
+    const uint64_t plain = workOf(deep + std::string(10000, 'a'));
+    const uint64_t controls = workOf(deep + std::string(10000, '\x01'));
+    EXPECT_LT(controls - plain, uint64_t(10000) * 200);
+
+    // Formatting elements opened again after their block closed are charged
+    // for what is copied, not for the whole stack and list at each copy:
+    // opening 1,000 again (in a block that closes them) costs a few hundred
+    // steps each.
+    std::string closed = "<div>";
+    for (int i = 0; i < 1000; ++i)
+        closed += "<b class=c" + std::to_string(i) + ">";
+    closed += "</div>";
+    const uint64_t reopened = workOf(closed + "<div>x</div>") - workOf(closed + "<div></div>");
+    EXPECT_LT(reopened, uint64_t(1000) * 500);
+    EXPECT_GT(reopened, uint64_t(1000) * 100);
 }
 
 TEST(GumboArenaTest, LeavesTheParseAtEachBudget)
 {
+    std::string ignoredRows;
+    for (int i = 0; i < 600; ++i)
+        ignoredRows += "<tr class=row id=r" + std::to_string(i) + "><td class=cell>x";
     const struct {
         std::string html;
         size_t memoryBytes;
@@ -69,6 +111,11 @@ TEST(GumboArenaTest, LeavesTheParseAtEachBudget)
         {repeat("<div>", 10000), size_t(1) << 30, 1000000, GumboArena::TooMuchWork},
         {htmlTagsAdding(600), size_t(1) << 30, ~uint64_t(0), GumboArena::TooManyAttributes},
         {htmlTagsAdding(500), size_t(1) << 30, ~uint64_t(0), GumboArena::Parsed},
+        // Attributes count on their own tag: rows the parser ignores carry
+        // theirs to no element.
+        {ignoredRows, size_t(1) << 30, ~uint64_t(0), GumboArena::Parsed},
+        {repeat("<html lang=en>", 600), size_t(1) << 30, ~uint64_t(0), GumboArena::Parsed},
+        {"<img" + repeat(" a", 600) + repeat(" b", 1) + ">", size_t(1) << 30, ~uint64_t(0), GumboArena::Parsed},
     };
     for (const auto& c : cases) {
         GumboArena::Limits limits;

@@ -4,6 +4,7 @@
 #include "platform/shim/html/HtmlDocument.h"
 #include "support/Fixtures.h"
 #include "support/HostilePages.h"
+#include "support/OrdinaryPages.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ TEST(HtmlHostilePages, EachIsParsedOrRefusedWithTheLimitNamed)
         {"one tag repeating an attribute", "parsed"},
         {"long SVG names under end tags that match nothing", "takes too much work to parse"},
         {"plain dense markup", "parsed"},
+        {"a long attribute name and a short one repeated", "takes too much work to parse"},
     };
     for (const test::HostilePage& page : test::hostilePages(1 << 20)) {
         const auto want = expected.find(page.name);
@@ -101,6 +103,58 @@ TEST(HtmlHostilePages, OrdinaryShapesAreNeverRefused)
         const boost::shared_ptr<HtmlDocument> document = HtmlDocument::parse(page.html, &refusal);
         ASSERT_TRUE(document) << page.name << ": " << refusal;
         EXPECT_EQ(document->getElementsByTagName(page.tag).size(), page.count) << page.name;
+    }
+}
+
+// Shapes the parser's limits once refused, at the sizes sites serve them.
+TEST(HtmlHostilePages, OrdinaryPagesTheLimitsOnceRefusedAreParsed)
+{
+    const auto textOf = [](const boost::shared_ptr<HtmlDocument>& document, const std::string& tag) {
+        const std::vector<HtmlNode> found = document->getElementsByTagName(tag);
+        return found.empty() ? std::string("(none)") : found[0].innerText();
+    };
+    const struct {
+        std::string name;
+        std::string html;
+        const char* tag;
+        size_t count;
+    } pages[] = {
+        // Each ignored tag brings its attributes to no element.
+        {"300 rows outside a table", test::rowsOutsideTable(300), "td", 0},
+        {"600 repeated html tags", test::repeatedHtmlTags(600), "p", 600},
+        {"200 nested forms", test::nestedForms(200), "input", 200},
+        // Each post's fonts are opened again after it, and copied each time.
+        {"a guestbook of 100 posts", test::fontSoupGuestbook(100), "div", 100},
+        {"a guestbook of 300 posts", test::fontSoupGuestbook(300), "div", 300},
+    };
+    for (const auto& page : pages) {
+        std::string refusal;
+        const boost::shared_ptr<HtmlDocument> document = HtmlDocument::parse(page.html, &refusal);
+        ASSERT_TRUE(document) << page.name << ": " << refusal;
+        EXPECT_EQ(document->getElementsByTagName(page.tag).size(), page.count) << page.name;
+    }
+
+    const boost::shared_ptr<HtmlDocument> rows = HtmlDocument::parse(test::rowsOutsideTable(300));
+    ASSERT_TRUE(rows);
+    EXPECT_NE(rows->body().innerText().find("Item 299"), std::string::npos);
+    const boost::shared_ptr<HtmlDocument> html = HtmlDocument::parse(test::repeatedHtmlTags(600));
+    ASSERT_TRUE(html);
+    EXPECT_EQ(html->documentElement().attributes(), (std::vector<std::pair<std::string, std::string>>{{"lang", "en"}}));
+    const boost::shared_ptr<HtmlDocument> guestbook = HtmlDocument::parse(test::fontSoupGuestbook(300));
+    ASSERT_TRUE(guestbook);
+    EXPECT_EQ(textOf(guestbook, "b"), "Visitor 0");
+
+    // Pages in the legacy encodings of East Asia, 256 KB under 60 nested
+    // divs: read in their encoding, no byte of them is a decoding error.
+    for (const test::LegacyText& text : test::legacyTexts()) {
+        std::string refusal;
+        const boost::shared_ptr<HtmlDocument> document
+            = HtmlDocument::parse(test::legacyEncodedPage(text, 256 << 10, 60), &refusal);
+        ASSERT_TRUE(document) << text.encoding << ": " << refusal;
+        EXPECT_EQ(textOf(document, "title"), text.titleUtf8) << text.encoding;
+        EXPECT_EQ(textOf(document, "a"), text.titleUtf8) << text.encoding;
+        EXPECT_EQ(document->body().innerText().find("ï¿½"), std::string::npos) << text.encoding;
+        EXPECT_EQ(document->getElementsByTagName("div").size(), 60u) << text.encoding;
     }
 }
 

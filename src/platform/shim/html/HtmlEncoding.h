@@ -1,0 +1,41 @@
+#pragma once
+
+// How the bytes of an HTML page read as text, decided as browsers decide it:
+// a byte-order mark (UTF-8, UTF-16LE, UTF-16BE); else the charset of the
+// response's Content-Type; else the encoding a <meta charset> or a
+// <meta http-equiv="Content-Type" content="...; charset=..."> names within
+// the first 1,024 bytes; else UTF-8 when the bytes are valid UTF-8 and
+// windows-1252 when they are not. Labels read as their common supersets
+// (Latin-1 and ASCII as windows-1252, GB2312 and GBK as GB18030, Shift_JIS
+// and EUC-KR as the Windows code pages, Big5 as the web's Big5), and bytes
+// that are invalid in the chosen encoding become U+FFFD one by one.
+
+#include "platform/shim/xml/XmlEncoding.h"
+
+#include <string>
+#include <string_view>
+
+namespace tesvara::shim {
+
+class HtmlEncoding {
+public:
+    // Bytes of a page the encoding of a <meta> is looked for in.
+    static constexpr size_t kMetaScanBytes = 1024;
+
+    // The encoding the page reads in, as XmlEncoding names encodings, and
+    // the length of its byte-order mark.
+    static XmlEncoding::Choice choose(std::string_view bytes, std::string_view contentType = std::string_view());
+
+    // The page as UTF-8 without its byte-order mark: a view into the bytes
+    // themselves when they are UTF-8 already (nothing copied), else into the
+    // buffer.
+    static std::string_view toUtf8(std::string_view bytes, std::string& buffer,
+                                   std::string_view contentType = std::string_view());
+
+    // The encoding the first <meta> that names a known one gives within the
+    // first kMetaScanBytes bytes; empty when there is none. A page that says
+    // it is UTF-16 there is in an ASCII-compatible encoding, so UTF-8.
+    static std::string metaEncoding(std::string_view bytes);
+};
+
+} // namespace tesvara::shim

@@ -1,0 +1,99 @@
+// test-labels: platform-dom
+#include "platform/shim/html/HtmlEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tesvara::shim;
+
+namespace {
+
+const char kGbkTitle[] = "<title>\xd6\xd0\xce\xc4</title>";
+const char kUtf8Title[] = "\xe4\xb8\xad\xe6\x96\x87";
+
+std::string decoded(const std::string& bytes, const std::string& contentType = std::string())
+{
+    std::string buffer;
+    return std::string(HtmlEncoding::toUtf8(bytes, buffer, contentType));
+}
+
+// A byte-order mark, then the answer's Content-Type, then the page's <meta>,
+// then the bytes themselves.
+TEST(HtmlEncodingTest, TheFirstSignInBrowsersOrderDecides)
+{
+    const std::string meta = "<meta charset=gbk>";
+    const struct {
+        std::string bytes;
+        std::string contentType;
+        std::string encoding;
+        size_t byteOrderMark;
+    } cases[] = {
+        {"\xEF\xBB\xBF" + meta, "text/html; charset=big5", "UTF-8", 3},
+        {std::string("\xFF\xFE<\0", 4), "text/html; charset=big5", "UTF-16LE", 2},
+        {std::string("\xFE\xFF\0<", 4), "", "UTF-16BE", 2},
+        {meta, "text/html; charset=Shift_JIS", "CP932", 0},
+        {meta, "text/html; charset=\"EUC-KR\"", "CP949", 0},
+        // A label no decoder knows is no sign.
+        {meta, "text/html; charset=x-no-such", "GB18030", 0},
+        {meta, "text/html", "GB18030", 0},
+        {"<p>caf\xc3\xa9</p>", "", "UTF-8", 0},
+        {"<p>caf\xe9</p>", "", "WINDOWS-1252", 0},
+        {"<p>caf\xe9</p>", "text/html; charset=latin1", "WINDOWS-1252", 0},
+        // An answer in UTF-16 without a mark is read so.
+        {std::string("<\0p\0", 4), "text/html; charset=utf-16", "UTF-16LE", 0},
+    };
+    for (const auto& c : cases) {
+        const XmlEncoding::Choice choice = HtmlEncoding::choose(c.bytes, c.contentType);
+        EXPECT_EQ(choice.name, c.encoding) << c.bytes << " / " << c.contentType;
+        EXPECT_EQ(choice.byteOrderMarkLength, c.byteOrderMark) << c.bytes;
+    }
+
+    EXPECT_EQ(decoded(std::string("\xFF\xFE<\0p\0>\0-\x4e", 10)), "<p>\xe4\xb8\xad");
+    EXPECT_EQ(decoded("<p>caf\xe9 \x80</p>"), "<p>caf\xc3\xa9 \xe2\x82\xac</p>");
+    EXPECT_EQ(decoded(std::string("<meta charset=gbk>") + kGbkTitle),
+              std::string("<meta charset=gbk><title>") + kUtf8Title + "</title>");
+    EXPECT_EQ(decoded(kGbkTitle, "text/html;charset=gb2312"), std::string("<title>") + kUtf8Title + "</title>");
+    // Valid UTF-8 is handed back as it is, its mark left out.
+    const std::string page = "\xEF\xBB\xBF<p>\xe2\x82\xac</p>";
+    std::string buffer;
+    const std::string_view text = HtmlEncoding::toUtf8(page, buffer);
+    EXPECT_EQ(text, "<p>\xe2\x82\xac</p>");
+    EXPECT_EQ(text.data(), page.data() + 3);
+    // Bytes invalid in the declared encoding read as U+FFFD.
+    EXPECT_EQ(decoded("<p>a\xffz</p>", "text/html; charset=utf-8"), "<p>a\xef\xbf\xbdz</p>");
+}
+
+// The <meta> is looked for as browsers look for it before parsing: within the
+// first 1,024 bytes, outside comments and other tags' attributes, and only
+// a "content" with an http-equiv of Content-Type counts.
+TEST(HtmlEncodingTest, TheMetaIsFoundAsBrowsersFindIt)
+{
+    const struct {
+        std::string bytes;
+        std::string encoding;
+    } cases[] = {
+        {"<html><head><meta charset=\"gbk\">", "GB18030"},
+        {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=big5\">", "BIG5"},
+        {"<meta content='text/html; charset=\"windows-1251\"' http-equiv=content-type>", "WINDOWS-1251"},
+        {"<meta\tcontent=\"text/html;charset = koi8-r\"\nhttp-equiv=\"Content-Type\"/>", "KOI8-R"},
+        {"<meta content=\"text/html; charset=gbk\">", ""},
+        {"<meta http-equiv=refresh content=\"0; charset=gbk\">", ""},
+        {"<!-- <meta charset=gbk> --><p>", ""},
+        {"<!--><meta charset=euc-kr>", "CP949"},
+        {"<div title=\"<meta charset=gbk>\"><meta charset=sjis>", "CP932"},
+        {"<meta charset=no-such-thing><meta charset=euc-kr>", "CP949"},
+        {"<meta name=viewport content=\"width=device-width\"><meta charset='shift_jis'>", "CP932"},
+        {"<meta charset=gbk charset=big5>", "GB18030"},
+        {"<meta charset=utf-16le>", "UTF-8"},
+        {"<metadata charset=gbk>", ""},
+        {"<script>document.write('<meta charset=gbk>')</script>", "GB18030"},
+        {std::string(1030, ' ') + "<meta charset=gbk>", ""},
+        {std::string(1000, ' ') + "<meta charset=gbk>", "GB18030"},
+        {"<meta charset=\"gbk", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HtmlEncoding::metaEncoding(c.bytes), c.encoding) << c.bytes;
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -158,6 +159,25 @@ std::string attributeValue(const xmlAttr* attribute)
     return std::string(attributeValue(attribute, buffer));
 }
 
+// The text handed to the library a piece at a time, as it reads a file: it
+// then keeps only the part it still looks at. Handed over whole, it would
+// copy it all, and past ten million bytes it can refuse a well-formed
+// document near its end ("Huge input lookup": once it has read to the end
+// of its input, its check for a runaway lookahead counts from the start).
+struct TextReader {
+    std::string_view text;
+    size_t at = 0;
+
+    static int read(void* context, char* buffer, int length)
+    {
+        auto* reader = static_cast<TextReader*>(context);
+        const size_t count = std::min(static_cast<size_t>(std::max(length, 0)), reader->text.size() - reader->at);
+        std::memcpy(buffer, reader->text.data() + reader->at, count);
+        reader->at += count;
+        return static_cast<int>(count);
+    }
+};
+
 // Parses UTF-8 text. Telling the library the encoding would run every byte
 // through its UTF-8 to UTF-8 decoder; left to itself it reads UTF-8 as it
 // is, once the first bytes cannot pass for UTF-16, UTF-32 or EBCDIC (which
@@ -166,8 +186,9 @@ std::string attributeValue(const xmlAttr* attribute)
 xmlDocPtr parseUtf8(xmlParserCtxtPtr parser, std::string_view text, int options)
 {
     const bool plainStart = text.size() < 4 || std::memchr(text.data(), 0, 4) == nullptr;
-    xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), nullptr,
-                                      plainStart ? nullptr : "UTF-8", options);
+    TextReader reader{text};
+    xmlDocPtr doc = xmlCtxtReadIO(parser, TextReader::read, nullptr, &reader, nullptr, plainStart ? nullptr : "UTF-8",
+                                  options);
     // As when the encoding is named: the document says what it was read as.
     if (doc && !doc->encoding)
         doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));

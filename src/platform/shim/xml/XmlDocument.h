@@ -34,7 +34,8 @@ public:
     // When the document is refused, `refusal` (if given) says why in words:
     // "not well-formed XML", or the limit that refused it ("too many
     // attributes on one element", "nested too deeply", "builds too many
-    // elements", "takes too much work to parse", ...).
+    // elements", "takes too much work to parse", "holds too long a text",
+    // ...).
     static boost::shared_ptr<XmlDocument> load(std::string_view bytes,
                                                std::string_view httpCharset = std::string_view(),
                                                std::string* refusal = nullptr);

@@ -351,9 +351,22 @@ void XmlParseBudget::onError(void* context, xmlErrorPtr error)
     // work for each: it is told to end as xmlStopParser tells it, but its
     // input is left in place, as the error may come from where the parser
     // still reads it.
-    if (!context || !error || error->level != XML_ERR_FATAL)
+    if (!context || !error)
         return;
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    // The library stops at an allocation that fails, and at a text node it
+    // will not make longer than it reads (10,000,000 bytes), but keeps
+    // the document well-formed: what it built would pass for the whole.
+    if (error->code == XML_ERR_NO_MEMORY) {
+        XmlParseBudget* budget = of(context);
+        if (!budget->refusal_)
+            budget->refusal_ = error->message && std::strstr(error->message, "huge text node")
+                                   ? "holds too long a text"
+                                   : "not parsed: out of memory";
+        return;
+    }
+    if (error->level != XML_ERR_FATAL)
+        return;
     parser->instate = XML_PARSER_EOF;
     parser->disableSAX = 1;
 }

@@ -140,3 +140,27 @@ TEST(XmlParseBudget, EveryCopyOfAnEntityIsCharged)
     EXPECT_EQ(refusalOf(entity + "<r>" + padding + hostile_xml::repeat("&e;", 1000) + "</r>"),
               "builds too many elements");
 }
+
+TEST(XmlParseBudget, ATextTheLibraryCutsShortIsRefused)
+{
+    // The library makes no text node longer than 10,000,000 bytes: past
+    // that it stops, yet calls the document well-formed.
+    const std::string run = std::string(999, 'x') + "&amp;";
+    const auto document = [&run](size_t runs) { return "<r>" + hostile_xml::repeat(run, runs) + "</r>"; };
+    EXPECT_EQ(refusalOf(document(10001)), "holds too long a text");
+    const boost::shared_ptr<XmlDocument> read = XmlDocument::load(document(9999));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->documentElement().text().size(), 9999000u);
+}
+
+TEST(XmlParseBudget, LongDocumentsReadToTheirEnd)
+{
+    // Read from memory in one piece, the library refused well-formed
+    // documents past ten million bytes near their end.
+    const std::string xml = hostile_xml::fill("<rss><channel>", hostile_xml::attributeItem(), 10500000,
+                                              "</channel></rss>");
+    const boost::shared_ptr<XmlDocument> document = XmlDocument::load(xml);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->documentElement().getElementsByTagName("item").size(),
+              (xml.size() - 30) / hostile_xml::attributeItem().size());
+}

@@ -177,6 +177,12 @@ inline std::string entityAmpersands(size_t bytes)
     return fill("<!DOCTYPE r [<!ENTITY e \"", "&#38;", bytes, "\">]><r>&e;</r>");
 }
 
+// Empty elements, the densest tree a byte of markup builds.
+inline std::string denseElements(size_t bytes)
+{
+    return fill("<r>", "<a/>", bytes, "</r>");
+}
+
 // An RSS 2.0 item as feeds carry them, with the namespaces they use.
 inline std::string feedHead()
 {
@@ -257,7 +263,7 @@ inline const std::vector<HostileXml>& hostileXml()
         {"one attribute type of all the values", longEnumeration, "too many names in one declaration"},
         {"one start tag of all the attributes", manyAttributes, "too many attributes on one element"},
         {"an entity of bare ampersands", entityAmpersands, "not well-formed XML"},
-        {"empty elements, densely", [](size_t bytes) { return fill("<r>", "<a/>", bytes, "</r>"); }, ""},
+        {"empty elements, densely", denseElements, ""},
     };
     return shapes;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/shim/xml/XmlEncoding.h"
 #include "platform/shim/xml/XmlEntityRules.h"
+#include "platform/shim/xml/XmlMemoryMeter.h"
 #include "platform/shim/xml/XmlParseBudget.h"
 #include "platform/shim/xml/XmlTagScan.h"
 
@@ -28,6 +29,7 @@ void initialiseLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        XmlMemoryMeter::install();
         xmlInitParser();
         xmlSetExternalEntityLoader(refuseExternalLoad);
     });
@@ -222,7 +224,8 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
     bytes = skipLeadingSpace(bytes);
     if (bytes.empty())
         return refuse("empty");
-    if (bytes.size() > static_cast<size_t>(INT32_MAX))
+    // Converting the text can take several times its size on the way.
+    if (bytes.size() > static_cast<size_t>(INT32_MAX) || bytes.size() > XmlParseBudget::memoryCeiling() / 8)
         return refuse("too large");
     // Valid UTF-8 is parsed where it lies; other text is converted first.
     std::string converted;
@@ -231,6 +234,8 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
         return refuse("in an encoding that cannot be read");
     if (text.size() > static_cast<size_t>(INT32_MAX))
         return refuse("too large");
+    // While the parse runs the bytes stay, with the text converted from them.
+    const size_t held = bytes.size() + (text.data() == converted.data() ? converted.capacity() : 0);
     // A start tag of tens of thousands of attributes, or a declaration of
     // as many names, would keep the library busy for minutes before it says
     // a word: no feed carries so many.
@@ -243,7 +248,7 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
         return refuse("not parsed: out of memory");
     XmlEntityRules rules(text.size());
     rules.install(parser);
-    XmlParseBudget budget(text.size());
+    XmlParseBudget budget(text.size(), held, &rules);
     budget.install(parser);
 
     // The text is UTF-8 now, whatever its declaration says; entities are

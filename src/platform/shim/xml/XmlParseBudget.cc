@@ -1,5 +1,7 @@
 #include "platform/shim/xml/XmlParseBudget.h"
 
+#include "platform/shim/xml/XmlEntityRules.h"
+
 #include <libxml/SAX2.h>
 #include <libxml/dict.h>
 #include <libxml/entities.h>
@@ -11,6 +13,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace tesvara::shim {
@@ -44,6 +47,8 @@ const uint64_t kDictionaryBuckets = 4608;
 // A step along such a chain misses the cache: it costs about as much as this
 // many name comparisons.
 const uint64_t kDictionaryStepWork = 128;
+
+std::atomic<size_t> testCeiling{0};
 
 size_t stringBytes(size_t length)
 {
@@ -96,14 +101,32 @@ size_t entityLevel(const xmlParserCtxt* parser)
 
 } // namespace
 
-XmlParseBudget::XmlParseBudget(size_t documentBytes)
+XmlParseBudget::XmlParseBudget(size_t documentBytes, size_t heldBytes, const XmlEntityRules* rules)
     : treeLimit_(scaled(documentBytes, kTreeBytesPerByte, kMinTreeBytes)),
       entityTreeLimit_(scaled(documentBytes, kEntityTreeBytesPerByte, kMinEntityTreeBytes)),
-      workLimit_(scaled(documentBytes, kWorkPerByte, kMinWork))
+      workLimit_(scaled(documentBytes, kWorkPerByte, kMinWork)),
+      heldBytes_(heldBytes),
+      rules_(rules)
 {
 }
 
 XmlParseBudget::~XmlParseBudget() = default;
+
+size_t XmlParseBudget::memoryCeiling()
+{
+    const size_t ceiling = testCeiling.load();
+    return ceiling ? ceiling : kMemoryCeiling;
+}
+
+void XmlParseBudget::setMemoryCeilingForTesting(size_t bytes)
+{
+    testCeiling = bytes;
+}
+
+size_t XmlParseBudget::memory() const
+{
+    return heldBytes_ + static_cast<size_t>(std::max<int64_t>(meter_.bytes(), 0));
+}
 
 void XmlParseBudget::install(xmlParserCtxtPtr parser)
 {
@@ -159,12 +182,14 @@ void XmlParseBudget::build(xmlParserCtxtPtr parser, size_t bytes, bool copy)
         entityTreeBytes_ += bytes * (1 + level);
 }
 
-bool XmlParseBudget::within(xmlParserCtxtPtr parser)
+bool XmlParseBudget::within(xmlParserCtxtPtr parser, size_t more)
 {
     if (treeBytes_ > treeLimit_ || entityTreeBytes_ > entityTreeLimit_)
         refuse(parser, "builds too many elements");
     else if (work_ > workLimit_)
         refuse(parser, "takes too much work to parse");
+    else if (memory() + more > memoryCeiling())
+        refuse(parser, "takes too much memory to parse");
     return refusal_ == nullptr;
 }
 
@@ -328,10 +353,16 @@ xmlEntityPtr XmlParseBudget::onGetEntity(void* context, const xmlChar* name)
     XmlParseBudget* budget = of(context);
     if (!budget->proceed(parser))
         return nullptr;
+    const size_t expandedBefore = budget->rules_ ? budget->rules_->expandedBytes() : 0;
     xmlEntityPtr entity = budget->previous_->getEntity(context, name);
+    // What the reference expands to is built at once, in content or in an
+    // attribute's value.
+    const size_t expanded = budget->rules_ ? budget->rules_->expandedBytes() - expandedBefore : 0;
+    if (!budget->within(parser, expanded))
+        return nullptr;
     // In content, a reference to an entity parsed before copies its tree
     // (the first one parses its text, through the callbacks).
-    if (!entity || !entity->children || parser->instate != XML_PARSER_CONTENT || budget->refused())
+    if (!entity || !entity->children || parser->instate != XML_PARSER_CONTENT)
         return entity;
     auto shape = budget->entityShapes_.find(entity);
     if (shape == budget->entityShapes_.end())
@@ -341,7 +372,7 @@ xmlEntityPtr XmlParseBudget::onGetEntity(void* context, const xmlChar* name)
         return nullptr;
     }
     budget->build(parser, shape->second.bytes, true);
-    return budget->within(parser) ? entity : nullptr;
+    return budget->within(parser, shape->second.bytes) ? entity : nullptr;
 }
 
 void XmlParseBudget::onError(void* context, xmlErrorPtr error)

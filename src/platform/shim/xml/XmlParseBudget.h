@@ -14,15 +14,21 @@
 // much work to parse". Each grows with the document, so a document of
 // ordinary markup, however long, keeps well within them.
 //
+// Memory has one ceiling, whatever the document's size: what the library
+// holds for the parse (XmlMemoryMeter), and the copies of the document held
+// while it runs, stay under kMemoryCeiling, or the parse is abandoned:
+// "takes too much memory to parse".
+//
 // The rules of shape are kept here too: no tree deeper than kMaxDepth
 // elements, entities included; no element with more than kMaxAttributes
 // attributes and namespace declarations, declared defaults included, nor
 // more than kMaxAttributes attributes declared for it. And after the first
 // error that makes a document not well-formed, the parser does no more work.
 //
-// One budget serves one parse: install it after XmlEntityRules, whose
-// callbacks it wraps.
+// One budget serves one parse, on the thread that runs it: install it after
+// XmlEntityRules, whose callbacks it wraps.
 
+#include "platform/shim/xml/XmlMemoryMeter.h"
 #include "platform/shim/xml/XmlTagScan.h"
 
 #include <cstddef>
@@ -39,6 +45,8 @@ struct _xmlElementContent;
 struct _xmlError;
 
 namespace tesvara::shim {
+
+class XmlEntityRules;
 
 class XmlParseBudget {
 public:
@@ -58,8 +66,14 @@ public:
     // As deep as the library lets a document itself nest.
     static constexpr size_t kMaxDepth = 257;
     static constexpr size_t kMaxAttributes = XmlTagScan::kMaxAttributes;
+    // All a parse may hold at once: under a gigabyte with the rest of the
+    // process, and the allocator's own keeping.
+    static constexpr size_t kMemoryCeiling = size_t(896) << 20;
 
-    explicit XmlParseBudget(size_t documentBytes);
+    // The budget of a document of that many bytes (as the parser reads
+    // them), while copies of it of `heldBytes` in all are held. The entity
+    // rules, when given, say how long each reference expands.
+    XmlParseBudget(size_t documentBytes, size_t heldBytes, const XmlEntityRules* rules = nullptr);
     ~XmlParseBudget();
     XmlParseBudget(const XmlParseBudget&) = delete;
     XmlParseBudget& operator=(const XmlParseBudget&) = delete;
@@ -76,6 +90,11 @@ public:
     size_t treeBytes() const { return treeBytes_; }
     size_t entityTreeBytes() const { return entityTreeBytes_; }
     uint64_t work() const { return work_; }
+
+    // The ceiling every parse keeps under: kMemoryCeiling unless a test set
+    // another (0 sets it back).
+    static size_t memoryCeiling();
+    static void setMemoryCeilingForTesting(size_t bytes);
 
 private:
     struct Callbacks;
@@ -119,13 +138,18 @@ private:
     void build(_xmlParserCtxt* parser, size_t bytes, bool copy = false);
     // Charges what the calling parser is about to build; true when it may.
     bool add(_xmlParserCtxt* parser, size_t bytes);
-    // Refuses when past a budget; true while within.
-    bool within(_xmlParserCtxt* parser);
+    // Refuses when past a budget, or when `more` bytes would take the parse
+    // past the memory ceiling; true while within.
+    bool within(_xmlParserCtxt* parser, size_t more = 0);
+    // What the parse holds now.
+    size_t memory() const;
     void refuse(_xmlParserCtxt* parser, const char* why);
 
     const size_t treeLimit_;
     const size_t entityTreeLimit_;
     const uint64_t workLimit_;
+    const size_t heldBytes_;
+    const XmlEntityRules* const rules_;
     size_t treeBytes_ = 0;
     size_t entityTreeBytes_ = 0;
     uint64_t work_ = 0;
@@ -138,6 +162,7 @@ private:
     std::unordered_map<const _xmlEntity*, Shape> entityShapes_;
     // The callbacks the wrapped ones call on to.
     std::unique_ptr<Callbacks> previous_;
+    XmlMemoryMeter meter_;
 };
 
 } // namespace tesvara::shim

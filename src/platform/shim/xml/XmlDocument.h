@@ -49,6 +49,9 @@ public:
     // The root element; a null node when there is none.
     XmlNode documentElement();
 
+    // The library's tree, for tests that compare it with another.
+    const _xmlDoc* treeForTesting() const { return doc_; }
+
 private:
     explicit XmlDocument(_xmlDoc* doc);
     _xmlDoc* doc_;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace tesvara::shim {
 
@@ -47,6 +48,19 @@ const uint64_t kDictionaryBuckets = 4608;
 // A step along such a chain misses the cache: it costs about as much as this
 // many name comparisons.
 const uint64_t kDictionaryStepWork = 128;
+// The parser's table of declared defaults by element is made with this many
+// buckets and never grows (it is only ever updated, and only adding grows a
+// table): past a few elements with defaults each lookup walks a chain a
+// tenth as long as their number, once for each start tag and twice for each
+// default declared. A step of it is a block of its own.
+const uint64_t kDefaultsBuckets = 10;
+const uint64_t kChainStepWork = 32;
+// Reading a reference: its name, looked up in the dictionary and among the
+// entities.
+const uint64_t kReferenceWork = 16;
+// Setting up a parser for an entity's text, which the library does at its
+// first reference in content.
+const uint64_t kEntityParserWork = 4096;
 
 std::atomic<size_t> testCeiling{0};
 
@@ -91,6 +105,25 @@ size_t textBytes(const xmlParserCtxt* parser, bool cdata, int length)
     return (grows ? 0 : kNodeBytes + kBlock) + static_cast<size_t>(std::max(length, 0));
 }
 
+// The text node of that kind that text added at the end of the element
+// being built would merge into; null when it would start a node.
+const xmlNode* mergingText(const xmlParserCtxt* parser, bool cdata)
+{
+    const xmlNode* last = parser->node ? parser->node->last : nullptr;
+    if (!last)
+        return nullptr;
+    if (cdata)
+        return last->type == XML_CDATA_SECTION_NODE ? last : nullptr;
+    return last->type == XML_TEXT_NODE && last->name == xmlStringText ? last : nullptr;
+}
+
+// A walk along a chain of the parser's table of declared defaults.
+uint64_t defaultsChainWork(const xmlParserCtxt* parser)
+{
+    const int entries = parser->attsDefault ? xmlHashSize(parser->attsDefault) : 0;
+    return entries > 0 ? static_cast<uint64_t>(entries) / kDefaultsBuckets * kChainStepWork : 0;
+}
+
 // How many levels of entity text the parser is reading: none for the
 // document itself, one for the text of an entity it references, ... The
 // library counts two for each level.
@@ -125,7 +158,7 @@ void XmlParseBudget::setMemoryCeilingForTesting(size_t bytes)
 
 size_t XmlParseBudget::memory() const
 {
-    return heldBytes_ + static_cast<size_t>(std::max<int64_t>(meter_.bytes(), 0));
+    return heldBytes_ + entityText_.bytes() + static_cast<size_t>(std::max<int64_t>(meter_.bytes(), 0));
 }
 
 void XmlParseBudget::install(xmlParserCtxtPtr parser)
@@ -222,14 +255,17 @@ void XmlParseBudget::onStartElement(void* context, const xmlChar* localName, con
     }
     // The parser has compared each attribute and namespace declaration with
     // those before it, and looked up the element's namespace, each prefixed
-    // attribute's and each declaration's among those in scope, as the tree
-    // builder then does again.
+    // attribute's and each declaration's among those in scope, as the lookup
+    // of their declarations in the tree then does again; and it has looked
+    // the element up among those with declared defaults.
     uint64_t prefixed = 0;
     for (int i = 0; i < attributeCount; ++i)
         if (attributes[5 * i + 1])
             ++prefixed;
     const uint64_t inScope = static_cast<uint64_t>(std::max(parser->nsNr, 0)) / 2;
     budget->work_ += declared * declared / 2 + (2 + 2 * prefixed + static_cast<uint64_t>(namespaceCount)) * inScope;
+    if (parser->attsDefault)
+        budget->work_ += defaultsChainWork(parser);
 
     // Defaulted attributes reach the tree only when asked for.
     const int built = (parser->loadsubset & XML_COMPLETE_ATTRS) ? attributeCount : attributeCount - defaultedCount;
@@ -241,8 +277,8 @@ void XmlParseBudget::onStartElement(void* context, const xmlChar* localName, con
     budget->build(parser, bytes);
     if (!budget->within(parser))
         return;
-    budget->previous_->startElement(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
-                                    defaultedCount, attributes);
+    budget->namespaces_.startElement(parser, budget->previous_->startElement, localName, prefix, uri, namespaceCount,
+                                     namespaces, attributeCount, defaultedCount, attributes);
 }
 
 void XmlParseBudget::onEndElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
@@ -264,18 +300,36 @@ bool XmlParseBudget::add(xmlParserCtxtPtr parser, size_t bytes)
     return within(parser);
 }
 
+uint64_t XmlParseBudget::mergeWork(const xmlParserCtxt* parser, bool cdata)
+{
+    const xmlNode* text = mergingText(parser, cdata);
+    if (!text)
+        return 0;
+    // The parser keeps the length of the text it appends to, until an
+    // entity's copy is merged into it.
+    return parser->nodemem > 0 ? static_cast<uint64_t>(std::max(parser->nodelen, 0)) : length(text->content);
+}
+
 void XmlParseBudget::onCharacters(void* context, const xmlChar* text, int length)
 {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    if (of(context)->add(parser, textBytes(parser, false, length)))
-        of(context)->previous_->characters(context, text, length);
+    XmlParseBudget* budget = of(context);
+    // Past a merged copy the library no longer knows how long the text
+    // node is: it measures it, reallocates it and measures it again.
+    if (parser->nodemem == 0)
+        budget->work_ += 3 * mergeWork(parser, false);
+    if (budget->add(parser, textBytes(parser, false, length)))
+        budget->previous_->characters(context, text, length);
 }
 
 void XmlParseBudget::onCData(void* context, const xmlChar* text, int length)
 {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    if (of(context)->add(parser, textBytes(parser, true, length)))
-        of(context)->previous_->cdata(context, text, length);
+    XmlParseBudget* budget = of(context);
+    if (parser->nodemem == 0)
+        budget->work_ += 3 * mergeWork(parser, true);
+    if (budget->add(parser, textBytes(parser, true, length)))
+        budget->previous_->cdata(context, text, length);
 }
 
 void XmlParseBudget::onComment(void* context, const xmlChar* text)
@@ -311,11 +365,14 @@ void XmlParseBudget::onAttributeDeclaration(void* context, const xmlChar* elemen
         return;
     }
     // The parser has compared each value of an enumerated type with those
-    // before it.
+    // before it; it then files a default value under the element among
+    // those with defaults, looking the element up and updating its entry.
     uint64_t count = 0;
     for (const xmlEnumeration* value = values; value; value = value->next)
         ++count;
     budget->work_ += count * count / 2;
+    if (defaultValue && def != XML_ATTRIBUTE_IMPLIED && def != XML_ATTRIBUTE_REQUIRED)
+        budget->work_ += 2 * defaultsChainWork(parser);
     if (!budget->within(parser)) {
         xmlFreeEnumeration(values);
         return;
@@ -353,6 +410,7 @@ xmlEntityPtr XmlParseBudget::onGetEntity(void* context, const xmlChar* name)
     XmlParseBudget* budget = of(context);
     if (!budget->proceed(parser))
         return nullptr;
+    budget->work_ += kReferenceWork + length(name);
     const size_t expandedBefore = budget->rules_ ? budget->rules_->expandedBytes() : 0;
     xmlEntityPtr entity = budget->previous_->getEntity(context, name);
     // What the reference expands to is built at once, in content or in an
@@ -360,10 +418,31 @@ xmlEntityPtr XmlParseBudget::onGetEntity(void* context, const xmlChar* name)
     const size_t expanded = budget->rules_ ? budget->rules_->expandedBytes() - expandedBefore : 0;
     if (!budget->within(parser, expanded))
         return nullptr;
-    // In content, a reference to an entity parsed before copies its tree
-    // (the first one parses its text, through the callbacks).
-    if (!entity || !entity->children || parser->instate != XML_PARSER_CONTENT)
-        return entity;
+    if (!entity)
+        return nullptr;
+    // Elsewhere (in an attribute's value) the library expands the entity's
+    // text at each reference, reading it through.
+    if (parser->instate != XML_PARSER_CONTENT) {
+        budget->work_ += length(entity->content);
+        return budget->within(parser) ? entity : nullptr;
+    }
+    if (xmlEntityPtr text = budget->entityText_.standIn(parser, entity))
+        return budget->within(parser) ? text : nullptr;
+
+    // In content, the library merges the text the entity begins with into
+    // the text before it.
+    const bool leadingText = entity->children ? entity->children->type == XML_TEXT_NODE
+                                              : entity->content && entity->content[0] != '<';
+    if (leadingText)
+        budget->work_ += 2 * mergeWork(parser, false);
+    // At the first reference it parses the entity's text (through the
+    // callbacks) with a parser of its own, which takes on the namespaces in
+    // scope.
+    if (!entity->children) {
+        budget->work_ += kEntityParserWork + length(entity->content) + static_cast<uint64_t>(parser->nsNr / 2);
+        return budget->within(parser) ? entity : nullptr;
+    }
+    // A reference to an entity parsed before copies its tree.
     auto shape = budget->entityShapes_.find(entity);
     if (shape == budget->entityShapes_.end())
         shape = budget->entityShapes_.emplace(entity, shapeOf(entity->children)).first;
@@ -372,6 +451,7 @@ xmlEntityPtr XmlParseBudget::onGetEntity(void* context, const xmlChar* name)
         return nullptr;
     }
     budget->build(parser, shape->second.bytes, true);
+    budget->work_ += shape->second.work;
     return budget->within(parser, shape->second.bytes) ? entity : nullptr;
 }
 
@@ -410,16 +490,31 @@ XmlParseBudget::Shape XmlParseBudget::shapeOf(const xmlNode* first)
         shape.bytes = length(first->content);
         return shape;
     }
+    // A copied element or attribute in a namespace finds its declaration by
+    // walking up the copy, comparing the prefix with each declaration and
+    // namespace on the way: by level, the prefix characters down to the top.
+    std::vector<uint64_t> prefixes;
     size_t depth = 0;
     const xmlNode* node = first;
     while (node) {
         shape.bytes += nodeBytes(node);
         if (node->type == XML_ELEMENT_NODE) {
             shape.depth = std::max(shape.depth, depth + 1);
-            for (const xmlNs* ns = node->nsDef; ns; ns = ns->next)
+            uint64_t scope = depth > 0 ? prefixes[depth - 1] : 0;
+            for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
                 shape.bytes += kNamespaceBytes + stringBytes(length(ns->href)) + stringBytes(length(ns->prefix));
+                scope += length(ns->prefix) + 1;
+            }
+            if (node->ns) {
+                scope += length(node->ns->prefix) + 1;
+                shape.work += scope;
+            }
+            prefixes.resize(depth + 1);
+            prefixes[depth] = scope;
             for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
                 shape.bytes += kAttributeBytes - kNodeBytes;
+                if (attribute->ns)
+                    shape.work += scope;
                 for (const xmlNode* part = attribute->children; part; part = part->next)
                     shape.bytes += nodeBytes(part);
             }

@@ -1,8 +1,9 @@
 // test-labels: hostile-input
 // Each parse spends within a budget that grows with the document, and holds
 // no more memory than one ceiling: documents made to tie up the XML library
-// are refused with the limit named, and ordinary feeds, however long, and
-// the project's XML fixtures all still read.
+// are refused with the limit named, or parsed where the library's work is
+// avoided, and ordinary feeds, however long, and the project's XML fixtures
+// all still read.
 #include "platform/shim/xml/XmlDocument.h"
 #include "platform/shim/xml/XmlParseBudget.h"
 #include "support/Fixtures.h"

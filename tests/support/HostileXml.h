@@ -224,15 +224,21 @@ inline std::string emptyEntityRuns(size_t bytes)
     return fill(head, "&e;", bytes, "</r>");
 }
 
-// Prefixes of three hundred letters that differ only at their end, declared
-// on 250 nested elements, then elements and attributes of the outermost.
+// Prefixes of three hundred letters that differ only at their end, four
+// declared on each of 250 nested elements, then elements and attributes of
+// the outermost.
 inline std::string longPrefixes(size_t bytes)
 {
     const std::string stem(300, 'n');
     std::string head = "<r>";
-    for (int level = 0; level < 250; ++level)
-        head += "<n xmlns:" + stem + std::to_string(level) + "=\"urn:" + std::to_string(level) + "\">";
-    const std::string outer = stem + "0";
+    for (int level = 0; level < 250; ++level) {
+        head += "<n";
+        for (int i = 0; i < 4; ++i)
+            head += " xmlns:" + stem + std::to_string(level) + "_" + std::to_string(i) + "=\"urn:" + std::to_string(i)
+                    + "\"";
+        head += ">";
+    }
+    const std::string outer = stem + "0_0";
     return fill(head, "<" + outer + ":x " + outer + ":a=\"v\"/>", bytes, repeat("</n>", 250) + "</r>");
 }
 

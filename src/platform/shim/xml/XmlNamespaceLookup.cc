@@ -60,7 +60,8 @@ void XmlNamespaceLookup::startElement(xmlParserCtxtPtr parser, StartElement buil
     bool known = true;
     const auto locate = [&](const xmlChar* name) {
         const long entry = find(parser, name);
-        if (entry == kNotFound || (static_cast<size_t>(entry) < base && !scope.entries[static_cast<size_t>(entry)].known))
+        const size_t at = static_cast<size_t>(entry);
+        if (entry == kNotFound || (at < base && !scope.entries[at].known))
             known = false;
         return entry;
     };

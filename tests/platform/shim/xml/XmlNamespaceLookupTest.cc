@@ -31,7 +31,8 @@ TEST(XmlNamespaceLookup, TheTreeIsTheLibrarysOwn)
         {"the xml prefix", "<r xml:lang='en'><x xml:space='preserve' xml:id='i'/><xml:x/></r>"},
         {"a prefix never declared", "<r><p:x p:a='1'/><q:y/></r>"},
         {"declarations and defaults from the DTD",
-         "<!DOCTYPE r [<!ATTLIST x xmlns:p CDATA 'urn:default' a CDATA 'v'>]><r><x><p:y/></x><p:z xmlns:p='urn:q'/></r>"},
+         "<!DOCTYPE r [<!ATTLIST x xmlns:p CDATA 'urn:default' a CDATA 'v'>]>"
+         "<r><x><p:y/></x><p:z xmlns:p='urn:q'/></r>"},
         {"an entity using the document's prefixes",
          "<!DOCTYPE r [<!ENTITY e \"<p:x p:a='1'><y xmlns:p='urn:inner'><p:z p:b='2'/></y></p:x>\">]>"
          "<r xmlns:p='urn:p' xmlns='urn:d'><a>&e;</a><b>&e;&e;</b></r>"},

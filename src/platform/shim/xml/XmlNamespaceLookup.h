@@ -12,9 +12,9 @@
 // The tree comes out as the library builds it: a prefix names the innermost
 // declaration of it in scope; where none is in the tree (a prefix the text of
 // an entity uses but only the document declares), the element gets a
-// declaration of the prefix without a namespace name, as the library gives
-// it, and the attribute none. The prefix "xml" is left to the library, which
-// finds it at once.
+// declaration of the prefix without a namespace name and stays in no
+// namespace, and the attribute gets none, as the library leaves them. The
+// prefix "xml" is left to the library, which finds it at once.
 //
 // One lookup serves one parse, the document's parser and those of the
 // entities' texts it runs.

@@ -177,6 +177,78 @@ inline std::string entityAmpersands(size_t bytes)
     return fill("<!DOCTYPE r [<!ENTITY e \"", "&#38;", bytes, "\">]><r>&e;</r>");
 }
 
+// Empty elements, the densest tree a byte of markup builds.
+inline std::string denseElements(size_t bytes)
+{
+    return fill("<r>", "<a/>", bytes, "</r>");
+}
+
+// An entity of 28 letters referenced over and over in one description,
+// each reference followed by a letter: every reference merges into one
+// text.
+inline std::string entityTextRuns(size_t bytes)
+{
+    return fill("<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY e \"" + std::string(28, 'x')
+                    + "\">]><rss><channel><item><title>t</title><description>",
+                "&e;a", bytes, "</description></item></channel></rss>");
+}
+
+// The same with an entity whose text the parser must read first ("&#38;#60;"
+// is a character reference to '<' in its text, text once read).
+inline std::string parsedEntityTextRuns(size_t bytes)
+{
+    return fill("<!DOCTYPE r [<!ENTITY e \"&#38;#60;" + std::string(28, 'x') + "\">]><r>", "&e;a", bytes, "</r>");
+}
+
+// Entities of text declared by the thousand, each referenced once, all
+// into one text. `text` is each one's text.
+inline std::string distinctEntities(size_t bytes, const std::string& text)
+{
+    const std::string tail = "</r>";
+    std::string declarations = "<!DOCTYPE r [";
+    std::string references;
+    for (size_t i = 0; declarations.size() + references.size() + tail.size() + 3 < bytes; ++i) {
+        const std::string name = "e" + std::to_string(i);
+        declarations += "<!ENTITY " + name + " \"" + text + "\">";
+        references += "&" + name + ";";
+    }
+    return declarations + "]><r>" + references + tail;
+}
+
+// An entity of nothing but references to an empty one, referenced over and
+// over: its text builds nothing, which the parser would read again at each
+// reference.
+inline std::string emptyEntityRuns(size_t bytes)
+{
+    const std::string head = "<!DOCTYPE r [<!ENTITY z \"\"><!ENTITY e \"" + repeat("&z;", 10000) + "\">]><r>";
+    return fill(head, "&e;", bytes, "</r>");
+}
+
+// Prefixes of three hundred letters that differ only at their end, four
+// declared on each of 250 nested elements, then elements and attributes of
+// the outermost.
+inline std::string longPrefixes(size_t bytes)
+{
+    const std::string stem(300, 'n');
+    std::string head = "<r>";
+    for (int level = 0; level < 250; ++level) {
+        head += "<n";
+        for (int i = 0; i < 4; ++i)
+            head += " xmlns:" + stem + std::to_string(level) + "_" + std::to_string(i) + "=\"urn:" + std::to_string(i)
+                    + "\"";
+        head += ">";
+    }
+    const std::string outer = stem + "0_0";
+    return fill(head, "<" + outer + ":x " + outer + ":a=\"v\"/>", bytes, repeat("</n>", 250) + "</r>");
+}
+
+// Defaults declared for element after element: the parser files them under
+// each element in a table that never grows.
+inline std::string defaultsOfManyElements(size_t bytes)
+{
+    return fillNumbered("<!DOCTYPE r [", "<!ATTLIST x", " a CDATA \"v\" b CDATA \"v\">", bytes, "]><r/>");
+}
+
 // An RSS 2.0 item as feeds carry them, with the namespaces they use.
 inline std::string feedHead()
 {
@@ -257,7 +329,17 @@ inline const std::vector<HostileXml>& hostileXml()
         {"one attribute type of all the values", longEnumeration, "too many names in one declaration"},
         {"one start tag of all the attributes", manyAttributes, "too many attributes on one element"},
         {"an entity of bare ampersands", entityAmpersands, "not well-formed XML"},
-        {"empty elements, densely", [](size_t bytes) { return fill("<r>", "<a/>", bytes, "</r>"); }, ""},
+        {"empty elements, densely", denseElements, ""},
+        {"an entity of text merged into one text, reference by reference", entityTextRuns, ""},
+        {"the same of an entity read first", parsedEntityTextRuns, ""},
+        {"entities of text by the thousand, each merged once",
+         [](size_t bytes) { return distinctEntities(bytes, std::string(28, 'x')); }, ""},
+        {"the same of entities read first",
+         [](size_t bytes) { return distinctEntities(bytes, "&#38;#60;" + std::string(28, 'x')); },
+         "takes too much work to parse"},
+        {"an entity of references to nothing, referenced over and over", emptyEntityRuns, ""},
+        {"long prefixes sharing their start, looked up past 250 levels", longPrefixes, ""},
+        {"defaults declared for element after element", defaultsOfManyElements, "takes too much work to parse"},
     };
     return shapes;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/shim/xml/XmlEncoding.h"
 #include "platform/shim/xml/XmlEntityRules.h"
+#include "platform/shim/xml/XmlMemoryMeter.h"
 #include "platform/shim/xml/XmlParseBudget.h"
 #include "platform/shim/xml/XmlTagScan.h"
 
@@ -10,6 +11,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -27,6 +29,7 @@ void initialiseLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        XmlMemoryMeter::install();
         xmlInitParser();
         xmlSetExternalEntityLoader(refuseExternalLoad);
     });
@@ -158,6 +161,25 @@ std::string attributeValue(const xmlAttr* attribute)
     return std::string(attributeValue(attribute, buffer));
 }
 
+// The text handed to the library a piece at a time, as it reads a file: it
+// then keeps only the part it still looks at. Handed over whole, it would
+// copy it all, and past ten million bytes it can refuse a well-formed
+// document near its end ("Huge input lookup": once it has read to the end
+// of its input, its check for a runaway lookahead counts from the start).
+struct TextReader {
+    std::string_view text;
+    size_t at = 0;
+
+    static int read(void* context, char* buffer, int length)
+    {
+        auto* reader = static_cast<TextReader*>(context);
+        const size_t count = std::min(static_cast<size_t>(std::max(length, 0)), reader->text.size() - reader->at);
+        std::memcpy(buffer, reader->text.data() + reader->at, count);
+        reader->at += count;
+        return static_cast<int>(count);
+    }
+};
+
 // Parses UTF-8 text. Telling the library the encoding would run every byte
 // through its UTF-8 to UTF-8 decoder; left to itself it reads UTF-8 as it
 // is, once the first bytes cannot pass for UTF-16, UTF-32 or EBCDIC (which
@@ -166,8 +188,9 @@ std::string attributeValue(const xmlAttr* attribute)
 xmlDocPtr parseUtf8(xmlParserCtxtPtr parser, std::string_view text, int options)
 {
     const bool plainStart = text.size() < 4 || std::memchr(text.data(), 0, 4) == nullptr;
-    xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), nullptr,
-                                      plainStart ? nullptr : "UTF-8", options);
+    TextReader reader{text};
+    xmlDocPtr doc = xmlCtxtReadIO(parser, TextReader::read, nullptr, &reader, nullptr, plainStart ? nullptr : "UTF-8",
+                                  options);
     // As when the encoding is named: the document says what it was read as.
     if (doc && !doc->encoding)
         doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
@@ -201,7 +224,8 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
     bytes = skipLeadingSpace(bytes);
     if (bytes.empty())
         return refuse("empty");
-    if (bytes.size() > static_cast<size_t>(INT32_MAX))
+    // Converting the text can take several times its size on the way.
+    if (bytes.size() > static_cast<size_t>(INT32_MAX) || bytes.size() > XmlParseBudget::memoryCeiling() / 8)
         return refuse("too large");
     // Valid UTF-8 is parsed where it lies; other text is converted first.
     std::string converted;
@@ -210,6 +234,8 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
         return refuse("in an encoding that cannot be read");
     if (text.size() > static_cast<size_t>(INT32_MAX))
         return refuse("too large");
+    // While the parse runs the bytes stay, with the text converted from them.
+    const size_t held = bytes.size() + (text.data() == converted.data() ? converted.capacity() : 0);
     // A start tag of tens of thousands of attributes, or a declaration of
     // as many names, would keep the library busy for minutes before it says
     // a word: no feed carries so many.
@@ -222,7 +248,7 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
         return refuse("not parsed: out of memory");
     XmlEntityRules rules(text.size());
     rules.install(parser);
-    XmlParseBudget budget(text.size());
+    XmlParseBudget budget(text.size(), held, &rules);
     budget.install(parser);
 
     // The text is UTF-8 now, whatever its declaration says; entities are

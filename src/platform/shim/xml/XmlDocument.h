@@ -8,8 +8,8 @@
 // never touches the network or the disk: no DTD is loaded, and a document
 // that declares anything but internal entities is refused; internal entities
 // expand within a bound (XmlEntityRules). What the parse builds and the work
-// it takes are bounded by the document's size (XmlParseBudget). All text
-// handed out is UTF-8.
+// it takes are bounded by the document's size, and what it holds by one
+// ceiling whatever the size (XmlParseBudget). All text handed out is UTF-8.
 
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
@@ -34,7 +34,8 @@ public:
     // When the document is refused, `refusal` (if given) says why in words:
     // "not well-formed XML", or the limit that refused it ("too many
     // attributes on one element", "nested too deeply", "builds too many
-    // elements", "takes too much work to parse", ...).
+    // elements", "takes too much work to parse", "takes too much memory to
+    // parse", "holds too long a text", "too large", ...).
     static boost::shared_ptr<XmlDocument> load(std::string_view bytes,
                                                std::string_view httpCharset = std::string_view(),
                                                std::string* refusal = nullptr);
@@ -47,6 +48,9 @@ public:
     XmlNode documentNode();
     // The root element; a null node when there is none.
     XmlNode documentElement();
+
+    // The library's tree, for tests that compare it with another.
+    const _xmlDoc* treeForTesting() const { return doc_; }
 
 private:
     explicit XmlDocument(_xmlDoc* doc);

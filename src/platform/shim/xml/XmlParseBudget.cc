@@ -1,5 +1,7 @@
 #include "platform/shim/xml/XmlParseBudget.h"
 
+#include "platform/shim/xml/XmlEntityRules.h"
+
 #include <libxml/SAX2.h>
 #include <libxml/dict.h>
 #include <libxml/entities.h>
@@ -11,7 +13,9 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace tesvara::shim {
 
@@ -44,6 +48,21 @@ const uint64_t kDictionaryBuckets = 4608;
 // A step along such a chain misses the cache: it costs about as much as this
 // many name comparisons.
 const uint64_t kDictionaryStepWork = 128;
+// The parser's table of declared defaults by element is made with this many
+// buckets and never grows (it is only ever updated, and only adding grows a
+// table): past a few elements with defaults each lookup walks a chain a
+// tenth as long as their number, once for each start tag and twice for each
+// default declared. A step of it is a block of its own.
+const uint64_t kDefaultsBuckets = 10;
+const uint64_t kChainStepWork = 32;
+// Reading a reference: its name, looked up in the dictionary and among the
+// entities.
+const uint64_t kReferenceWork = 16;
+// Setting up a parser for an entity's text, which the library does at its
+// first reference in content.
+const uint64_t kEntityParserWork = 4096;
+
+std::atomic<size_t> testCeiling{0};
 
 size_t stringBytes(size_t length)
 {
@@ -86,6 +105,25 @@ size_t textBytes(const xmlParserCtxt* parser, bool cdata, int length)
     return (grows ? 0 : kNodeBytes + kBlock) + static_cast<size_t>(std::max(length, 0));
 }
 
+// The text node of that kind that text added at the end of the element
+// being built would merge into; null when it would start a node.
+const xmlNode* mergingText(const xmlParserCtxt* parser, bool cdata)
+{
+    const xmlNode* last = parser->node ? parser->node->last : nullptr;
+    if (!last)
+        return nullptr;
+    if (cdata)
+        return last->type == XML_CDATA_SECTION_NODE ? last : nullptr;
+    return last->type == XML_TEXT_NODE && last->name == xmlStringText ? last : nullptr;
+}
+
+// A walk along a chain of the parser's table of declared defaults.
+uint64_t defaultsChainWork(const xmlParserCtxt* parser)
+{
+    const int entries = parser->attsDefault ? xmlHashSize(parser->attsDefault) : 0;
+    return entries > 0 ? static_cast<uint64_t>(entries) / kDefaultsBuckets * kChainStepWork : 0;
+}
+
 // How many levels of entity text the parser is reading: none for the
 // document itself, one for the text of an entity it references, ... The
 // library counts two for each level.
@@ -96,14 +134,32 @@ size_t entityLevel(const xmlParserCtxt* parser)
 
 } // namespace
 
-XmlParseBudget::XmlParseBudget(size_t documentBytes)
+XmlParseBudget::XmlParseBudget(size_t documentBytes, size_t heldBytes, const XmlEntityRules* rules)
     : treeLimit_(scaled(documentBytes, kTreeBytesPerByte, kMinTreeBytes)),
       entityTreeLimit_(scaled(documentBytes, kEntityTreeBytesPerByte, kMinEntityTreeBytes)),
-      workLimit_(scaled(documentBytes, kWorkPerByte, kMinWork))
+      workLimit_(scaled(documentBytes, kWorkPerByte, kMinWork)),
+      heldBytes_(heldBytes),
+      rules_(rules)
 {
 }
 
 XmlParseBudget::~XmlParseBudget() = default;
+
+size_t XmlParseBudget::memoryCeiling()
+{
+    const size_t ceiling = testCeiling.load();
+    return ceiling ? ceiling : kMemoryCeiling;
+}
+
+void XmlParseBudget::setMemoryCeilingForTesting(size_t bytes)
+{
+    testCeiling = bytes;
+}
+
+size_t XmlParseBudget::memory() const
+{
+    return heldBytes_ + entityText_.bytes() + static_cast<size_t>(std::max<int64_t>(meter_.bytes(), 0));
+}
 
 void XmlParseBudget::install(xmlParserCtxtPtr parser)
 {
@@ -159,12 +215,14 @@ void XmlParseBudget::build(xmlParserCtxtPtr parser, size_t bytes, bool copy)
         entityTreeBytes_ += bytes * (1 + level);
 }
 
-bool XmlParseBudget::within(xmlParserCtxtPtr parser)
+bool XmlParseBudget::within(xmlParserCtxtPtr parser, size_t more)
 {
     if (treeBytes_ > treeLimit_ || entityTreeBytes_ > entityTreeLimit_)
         refuse(parser, "builds too many elements");
     else if (work_ > workLimit_)
         refuse(parser, "takes too much work to parse");
+    else if (memory() + more > memoryCeiling())
+        refuse(parser, "takes too much memory to parse");
     return refusal_ == nullptr;
 }
 
@@ -197,14 +255,17 @@ void XmlParseBudget::onStartElement(void* context, const xmlChar* localName, con
     }
     // The parser has compared each attribute and namespace declaration with
     // those before it, and looked up the element's namespace, each prefixed
-    // attribute's and each declaration's among those in scope, as the tree
-    // builder then does again.
+    // attribute's and each declaration's among those in scope, as the lookup
+    // of their declarations in the tree then does again; and it has looked
+    // the element up among those with declared defaults.
     uint64_t prefixed = 0;
     for (int i = 0; i < attributeCount; ++i)
         if (attributes[5 * i + 1])
             ++prefixed;
     const uint64_t inScope = static_cast<uint64_t>(std::max(parser->nsNr, 0)) / 2;
     budget->work_ += declared * declared / 2 + (2 + 2 * prefixed + static_cast<uint64_t>(namespaceCount)) * inScope;
+    if (parser->attsDefault)
+        budget->work_ += defaultsChainWork(parser);
 
     // Defaulted attributes reach the tree only when asked for.
     const int built = (parser->loadsubset & XML_COMPLETE_ATTRS) ? attributeCount : attributeCount - defaultedCount;
@@ -216,8 +277,8 @@ void XmlParseBudget::onStartElement(void* context, const xmlChar* localName, con
     budget->build(parser, bytes);
     if (!budget->within(parser))
         return;
-    budget->previous_->startElement(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
-                                    defaultedCount, attributes);
+    budget->namespaces_.startElement(parser, budget->previous_->startElement, localName, prefix, uri, namespaceCount,
+                                     namespaces, attributeCount, defaultedCount, attributes);
 }
 
 void XmlParseBudget::onEndElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri)
@@ -239,18 +300,36 @@ bool XmlParseBudget::add(xmlParserCtxtPtr parser, size_t bytes)
     return within(parser);
 }
 
+uint64_t XmlParseBudget::mergeWork(const xmlParserCtxt* parser, bool cdata)
+{
+    const xmlNode* text = mergingText(parser, cdata);
+    if (!text)
+        return 0;
+    // The parser keeps the length of the text it appends to, until an
+    // entity's copy is merged into it.
+    return parser->nodemem > 0 ? static_cast<uint64_t>(std::max(parser->nodelen, 0)) : length(text->content);
+}
+
 void XmlParseBudget::onCharacters(void* context, const xmlChar* text, int length)
 {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    if (of(context)->add(parser, textBytes(parser, false, length)))
-        of(context)->previous_->characters(context, text, length);
+    XmlParseBudget* budget = of(context);
+    // Past a merged copy the library no longer knows how long the text
+    // node is: it measures it, reallocates it and measures it again.
+    if (parser->nodemem == 0)
+        budget->work_ += 3 * mergeWork(parser, false);
+    if (budget->add(parser, textBytes(parser, false, length)))
+        budget->previous_->characters(context, text, length);
 }
 
 void XmlParseBudget::onCData(void* context, const xmlChar* text, int length)
 {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    if (of(context)->add(parser, textBytes(parser, true, length)))
-        of(context)->previous_->cdata(context, text, length);
+    XmlParseBudget* budget = of(context);
+    if (parser->nodemem == 0)
+        budget->work_ += 3 * mergeWork(parser, true);
+    if (budget->add(parser, textBytes(parser, true, length)))
+        budget->previous_->cdata(context, text, length);
 }
 
 void XmlParseBudget::onComment(void* context, const xmlChar* text)
@@ -286,11 +365,14 @@ void XmlParseBudget::onAttributeDeclaration(void* context, const xmlChar* elemen
         return;
     }
     // The parser has compared each value of an enumerated type with those
-    // before it.
+    // before it; it then files a default value under the element among
+    // those with defaults, looking the element up and updating its entry.
     uint64_t count = 0;
     for (const xmlEnumeration* value = values; value; value = value->next)
         ++count;
     budget->work_ += count * count / 2;
+    if (defaultValue && def != XML_ATTRIBUTE_IMPLIED && def != XML_ATTRIBUTE_REQUIRED)
+        budget->work_ += 2 * defaultsChainWork(parser);
     if (!budget->within(parser)) {
         xmlFreeEnumeration(values);
         return;
@@ -328,11 +410,39 @@ xmlEntityPtr XmlParseBudget::onGetEntity(void* context, const xmlChar* name)
     XmlParseBudget* budget = of(context);
     if (!budget->proceed(parser))
         return nullptr;
+    budget->work_ += kReferenceWork + length(name);
+    const size_t expandedBefore = budget->rules_ ? budget->rules_->expandedBytes() : 0;
     xmlEntityPtr entity = budget->previous_->getEntity(context, name);
-    // In content, a reference to an entity parsed before copies its tree
-    // (the first one parses its text, through the callbacks).
-    if (!entity || !entity->children || parser->instate != XML_PARSER_CONTENT || budget->refused())
-        return entity;
+    // What the reference expands to is built at once, in content or in an
+    // attribute's value.
+    const size_t expanded = budget->rules_ ? budget->rules_->expandedBytes() - expandedBefore : 0;
+    if (!budget->within(parser, expanded))
+        return nullptr;
+    if (!entity)
+        return nullptr;
+    // Elsewhere (in an attribute's value) the library expands the entity's
+    // text at each reference, reading it through.
+    if (parser->instate != XML_PARSER_CONTENT) {
+        budget->work_ += length(entity->content);
+        return budget->within(parser) ? entity : nullptr;
+    }
+    if (xmlEntityPtr text = budget->entityText_.standIn(parser, entity))
+        return budget->within(parser) ? text : nullptr;
+
+    // In content, the library merges the text the entity begins with into
+    // the text before it.
+    const bool leadingText = entity->children ? entity->children->type == XML_TEXT_NODE
+                                              : entity->content && entity->content[0] != '<';
+    if (leadingText)
+        budget->work_ += 2 * mergeWork(parser, false);
+    // At the first reference it parses the entity's text (through the
+    // callbacks) with a parser of its own, which takes on the namespaces in
+    // scope.
+    if (!entity->children) {
+        budget->work_ += kEntityParserWork + length(entity->content) + static_cast<uint64_t>(parser->nsNr / 2);
+        return budget->within(parser) ? entity : nullptr;
+    }
+    // A reference to an entity parsed before copies its tree.
     auto shape = budget->entityShapes_.find(entity);
     if (shape == budget->entityShapes_.end())
         shape = budget->entityShapes_.emplace(entity, shapeOf(entity->children)).first;
@@ -341,7 +451,8 @@ xmlEntityPtr XmlParseBudget::onGetEntity(void* context, const xmlChar* name)
         return nullptr;
     }
     budget->build(parser, shape->second.bytes, true);
-    return budget->within(parser) ? entity : nullptr;
+    budget->work_ += shape->second.work;
+    return budget->within(parser, shape->second.bytes) ? entity : nullptr;
 }
 
 void XmlParseBudget::onError(void* context, xmlErrorPtr error)
@@ -351,9 +462,22 @@ void XmlParseBudget::onError(void* context, xmlErrorPtr error)
     // work for each: it is told to end as xmlStopParser tells it, but its
     // input is left in place, as the error may come from where the parser
     // still reads it.
-    if (!context || !error || error->level != XML_ERR_FATAL)
+    if (!context || !error)
         return;
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    // The library stops at an allocation that fails, and at a text node it
+    // will not make longer than it reads (10,000,000 bytes), but keeps
+    // the document well-formed: what it built would pass for the whole.
+    if (error->code == XML_ERR_NO_MEMORY) {
+        XmlParseBudget* budget = of(context);
+        if (!budget->refusal_)
+            budget->refusal_ = error->message && std::strstr(error->message, "huge text node")
+                                   ? "holds too long a text"
+                                   : "not parsed: out of memory";
+        return;
+    }
+    if (error->level != XML_ERR_FATAL)
+        return;
     parser->instate = XML_PARSER_EOF;
     parser->disableSAX = 1;
 }
@@ -366,16 +490,31 @@ XmlParseBudget::Shape XmlParseBudget::shapeOf(const xmlNode* first)
         shape.bytes = length(first->content);
         return shape;
     }
+    // A copied element or attribute in a namespace finds its declaration by
+    // walking up the copy, comparing the prefix with each declaration and
+    // namespace on the way: by level, the prefix characters down to the top.
+    std::vector<uint64_t> prefixes;
     size_t depth = 0;
     const xmlNode* node = first;
     while (node) {
         shape.bytes += nodeBytes(node);
         if (node->type == XML_ELEMENT_NODE) {
             shape.depth = std::max(shape.depth, depth + 1);
-            for (const xmlNs* ns = node->nsDef; ns; ns = ns->next)
+            uint64_t scope = depth > 0 ? prefixes[depth - 1] : 0;
+            for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
                 shape.bytes += kNamespaceBytes + stringBytes(length(ns->href)) + stringBytes(length(ns->prefix));
+                scope += length(ns->prefix) + 1;
+            }
+            if (node->ns) {
+                scope += length(node->ns->prefix) + 1;
+                shape.work += scope;
+            }
+            prefixes.resize(depth + 1);
+            prefixes[depth] = scope;
             for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
                 shape.bytes += kAttributeBytes - kNodeBytes;
+                if (attribute->ns)
+                    shape.work += scope;
                 for (const xmlNode* part = attribute->children; part; part = part->next)
                     shape.bytes += nodeBytes(part);
             }

@@ -6,13 +6,24 @@
 // each event builds (elements, attributes, namespace declarations, text) and
 // the parser's own work before it (comparing a start tag's attributes with
 // one another and with the declared defaults, finding namespaces among those
-// in scope, adding new names to the parser's dictionary). An entity's text is
-// parsed once and then copied into the tree at each reference: a copy is
-// charged what the entity built, before it is made, and what entities build
-// has a budget of its own within the tree's. Past a budget the parse is
-// abandoned with the limit in words: "builds too many elements", "takes too
-// much work to parse". Each grows with the document, so a document of
-// ordinary markup, however long, keeps well within them.
+// in scope, adding new names to the parser's dictionary, walking its table
+// of declared defaults, reading and expanding entity references, merging
+// text into a long text node). An entity's text is parsed once and then
+// copied into the tree at each reference: a copy is charged what the entity
+// built, before it is made, and what entities build has a budget of its own
+// within the tree's. Past a budget the parse is abandoned with the limit in
+// words: "builds too many elements", "takes too much work to parse". Each
+// grows with the document, so a document of ordinary markup, however long,
+// keeps well within them.
+//
+// Work the library would do over and over is avoided instead: an entity that
+// is all text is handed over as text (XmlEntityText), and namespace
+// declarations are found by the parser's own table (XmlNamespaceLookup).
+//
+// Memory has one ceiling, whatever the document's size: what the library
+// holds for the parse (XmlMemoryMeter), what this parse keeps itself, and
+// the copies of the document held while it runs stay under kMemoryCeiling,
+// or the parse is abandoned: "takes too much memory to parse".
 //
 // The rules of shape are kept here too: no tree deeper than kMaxDepth
 // elements, entities included; no element with more than kMaxAttributes
@@ -20,9 +31,12 @@
 // more than kMaxAttributes attributes declared for it. And after the first
 // error that makes a document not well-formed, the parser does no more work.
 //
-// One budget serves one parse: install it after XmlEntityRules, whose
-// callbacks it wraps.
+// One budget serves one parse, on the thread that runs it: install it after
+// XmlEntityRules, whose callbacks it wraps.
 
+#include "platform/shim/xml/XmlEntityText.h"
+#include "platform/shim/xml/XmlMemoryMeter.h"
+#include "platform/shim/xml/XmlNamespaceLookup.h"
 #include "platform/shim/xml/XmlTagScan.h"
 
 #include <cstddef>
@@ -40,6 +54,8 @@ struct _xmlError;
 
 namespace tesvara::shim {
 
+class XmlEntityRules;
+
 class XmlParseBudget {
 public:
     // Bytes of tree each byte of the document may build, and at least; a
@@ -51,15 +67,23 @@ public:
     // of elements, each as slow to build as one written out.
     static constexpr size_t kEntityTreeBytesPerByte = 8;
     static constexpr size_t kMinEntityTreeBytes = 16u << 20;
-    // Steps of the parser's inner loops (each about a name comparison) each
-    // byte may cost, and at least; a feed costs about one or two.
+    // Steps of the parser's work past reading the document once (a step: a
+    // name, or a byte, compared, copied or moved; more for a step along a
+    // chain of blocks) each byte may cost, and at least; a feed costs under
+    // two, one dense with entity references about four.
     static constexpr uint64_t kWorkPerByte = 24;
     static constexpr uint64_t kMinWork = 32u << 20;
     // As deep as the library lets a document itself nest.
     static constexpr size_t kMaxDepth = 257;
     static constexpr size_t kMaxAttributes = XmlTagScan::kMaxAttributes;
+    // All a parse may hold at once: under a gigabyte with the rest of the
+    // process, and the allocator's own keeping.
+    static constexpr size_t kMemoryCeiling = size_t(896) << 20;
 
-    explicit XmlParseBudget(size_t documentBytes);
+    // The budget of a document of that many bytes (as the parser reads
+    // them), while copies of it of `heldBytes` in all are held. The entity
+    // rules, when given, say how long each reference expands.
+    XmlParseBudget(size_t documentBytes, size_t heldBytes, const XmlEntityRules* rules = nullptr);
     ~XmlParseBudget();
     XmlParseBudget(const XmlParseBudget&) = delete;
     XmlParseBudget& operator=(const XmlParseBudget&) = delete;
@@ -77,6 +101,11 @@ public:
     size_t entityTreeBytes() const { return entityTreeBytes_; }
     uint64_t work() const { return work_; }
 
+    // The ceiling every parse keeps under: kMemoryCeiling unless a test set
+    // another (0 sets it back).
+    static size_t memoryCeiling();
+    static void setMemoryCeilingForTesting(size_t bytes);
+
 private:
     struct Callbacks;
     // What copying a list of nodes builds: its bytes, and how many levels of
@@ -84,6 +113,9 @@ private:
     struct Shape {
         size_t bytes = 0;
         size_t depth = 0;
+        // Finding the namespaces of the copied elements and attributes
+        // within the copy.
+        uint64_t work = 0;
     };
 
     static XmlParseBudget* of(void* context);
@@ -109,6 +141,9 @@ private:
     static void onError(void* context, _xmlError* error);
 
     static Shape shapeOf(const _xmlNode* first);
+    // How long the text node is that the parser would merge text into (one
+    // pass over it); nothing when there is none.
+    static uint64_t mergeWork(const _xmlParserCtxt* parser, bool cdata);
 
     // Whether the parser may go on: false once the parse is refused (and the
     // parser stopped). Charges what the parser's dictionary grew by since.
@@ -119,13 +154,18 @@ private:
     void build(_xmlParserCtxt* parser, size_t bytes, bool copy = false);
     // Charges what the calling parser is about to build; true when it may.
     bool add(_xmlParserCtxt* parser, size_t bytes);
-    // Refuses when past a budget; true while within.
-    bool within(_xmlParserCtxt* parser);
+    // Refuses when past a budget, or when `more` bytes would take the parse
+    // past the memory ceiling; true while within.
+    bool within(_xmlParserCtxt* parser, size_t more = 0);
+    // What the parse holds now.
+    size_t memory() const;
     void refuse(_xmlParserCtxt* parser, const char* why);
 
     const size_t treeLimit_;
     const size_t entityTreeLimit_;
     const uint64_t workLimit_;
+    const size_t heldBytes_;
+    const XmlEntityRules* const rules_;
     size_t treeBytes_ = 0;
     size_t entityTreeBytes_ = 0;
     uint64_t work_ = 0;
@@ -138,6 +178,9 @@ private:
     std::unordered_map<const _xmlEntity*, Shape> entityShapes_;
     // The callbacks the wrapped ones call on to.
     std::unique_ptr<Callbacks> previous_;
+    XmlEntityText entityText_;
+    XmlNamespaceLookup namespaces_;
+    XmlMemoryMeter meter_;
 };
 
 } // namespace tesvara::shim

@@ -1,9 +1,11 @@
 // test-labels: hostile-input
-// Each parse spends within a budget that grows with the document: documents
-// made to tie up the XML library are refused with the limit named, and
-// ordinary feeds, however long, and the project's XML fixtures all still
-// read.
+// Each parse spends within a budget that grows with the document, and holds
+// no more memory than one ceiling: documents made to tie up the XML library
+// are refused with the limit named, or parsed where the library's work is
+// avoided, and ordinary feeds, however long, and the project's XML fixtures
+// all still read.
 #include "platform/shim/xml/XmlDocument.h"
+#include "platform/shim/xml/XmlParseBudget.h"
 #include "support/Fixtures.h"
 #include "support/HostileXml.h"
 
@@ -139,4 +141,66 @@ TEST(XmlParseBudget, EveryCopyOfAnEntityIsCharged)
     EXPECT_EQ(document->documentElement().getElementsByTagName("a").size(), 50000u);
     EXPECT_EQ(refusalOf(entity + "<r>" + padding + hostile_xml::repeat("&e;", 1000) + "</r>"),
               "builds too many elements");
+}
+
+namespace {
+
+// Lowers the memory ceiling while it lives.
+class CeilingForTest {
+public:
+    explicit CeilingForTest(size_t bytes) { XmlParseBudget::setMemoryCeilingForTesting(bytes); }
+    ~CeilingForTest() { XmlParseBudget::setMemoryCeilingForTesting(0); }
+};
+
+} // namespace
+
+TEST(XmlParseBudget, EveryParseStaysUnderOneMemoryCeiling)
+{
+    // A quarter of what the budgets of a megabyte of markup allow, and
+    // what the library holds is counted whatever holds it: the tree, or
+    // the DTD's tables (content models of a thousand names each).
+    const CeilingForTest ceiling(16 << 20);
+    const auto declarations = [](int count) {
+        std::string xml = "<!DOCTYPE r [";
+        for (int i = 0; i < count; ++i)
+            xml += "<!ELEMENT x" + std::to_string(i) + " (a" + hostile_xml::repeat("|a", 999) + ")>";
+        return xml + "]><r/>";
+    };
+    const struct {
+        const char* name;
+        std::string xml;
+        const char* refusal;
+    } cases[] = {
+        {"dense elements past it", hostile_xml::denseElements(1 << 20), "takes too much memory to parse"},
+        {"dense elements within it", hostile_xml::denseElements(200 << 10), ""},
+        {"declarations past it", declarations(300), "takes too much memory to parse"},
+        {"declarations within it", declarations(30), ""},
+        {"a document too large to convert within it", "<r>" + std::string(3 << 20, 'x') + "</r>", "too large"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusalOf(c.xml), c.refusal) << c.name;
+}
+
+TEST(XmlParseBudget, ATextTheLibraryCutsShortIsRefused)
+{
+    // The library makes no text node longer than 10,000,000 bytes: past
+    // that it stops, yet calls the document well-formed.
+    const std::string run = std::string(999, 'x') + "&amp;";
+    const auto document = [&run](size_t runs) { return "<r>" + hostile_xml::repeat(run, runs) + "</r>"; };
+    EXPECT_EQ(refusalOf(document(10001)), "holds too long a text");
+    const boost::shared_ptr<XmlDocument> read = XmlDocument::load(document(9999));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->documentElement().text().size(), 9999000u);
+}
+
+TEST(XmlParseBudget, LongDocumentsReadToTheirEnd)
+{
+    // Read from memory in one piece, the library refused well-formed
+    // documents past ten million bytes near their end.
+    const std::string xml = hostile_xml::fill("<rss><channel>", hostile_xml::attributeItem(), 10500000,
+                                              "</channel></rss>");
+    const boost::shared_ptr<XmlDocument> document = XmlDocument::load(xml);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->documentElement().getElementsByTagName("item").size(),
+              (xml.size() - 30) / hostile_xml::attributeItem().size());
 }

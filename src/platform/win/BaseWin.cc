@@ -73,6 +73,12 @@ void BaseWin::create()
     HWND created = CreateWindowExW(params.exStyle, params.className, params.windowName, params.style,
                                    params.x, params.y, params.width, params.height, params.parent,
                                    params.menu, params.instance, this);
+    // The browser's window may close on its own thread meanwhile (its tab
+    // closed): the window then goes without an owner.
+    if (!created && params.parent && !IsWindow(params.parent))
+        created = CreateWindowExW(params.exStyle, params.className, params.windowName, params.style, params.x,
+                                  params.y, params.width, params.height, nullptr, params.menu, params.instance,
+                                  this);
     hwnd = created;
 }
 

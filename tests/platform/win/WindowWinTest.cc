@@ -91,6 +91,28 @@ TEST(WindowWin, ShowCoversTheMonitorAndDisablesTheOwner)
     EXPECT_EQ(viewer.window->renderTimerId, WindowWin::renderTimer);
 }
 
+// The browser's window may close (its tab closed) between the plug-in naming
+// it and the viewer's window being made: the viewer is made all the same,
+// without an owner.
+TEST(WindowWin, AViewerWhoseOwnerWentIsMadeWithoutOne)
+{
+    ManualThreadQueue queue;
+    setNullDisplayMonitors({{0, 0, 200, 100}});
+    test::MessageRecorder recorder;
+    HWND gone = recorder.create(WS_POPUP, RECT{0, 0, 50, 50});
+    DestroyWindow(gone);
+    BaseWin::setOwnerForTesting(gone);
+    WindowPixo* window = new WindowPixo(boost::shared_ptr<Screen>(new FixedScreen));
+    window->show();
+    ASSERT_TRUE(window->hwnd);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(GetWindowLongPtrW(window->hwnd, GWLP_HWNDPARENT), 0);
+    window->close();
+    queue.runUntilIdle();
+    BaseWin::setOwnerForTesting(nullptr);
+    setNullDisplayMonitors({});
+}
+
 // The host finds the viewer by the window the program names, so no back end
 // can be left out of its search.
 TEST(WindowWin, EveryBackEndNamesItsWindowAsTheProgramsMainOne)

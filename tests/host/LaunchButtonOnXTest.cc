@@ -5,7 +5,7 @@
 // back on their page. xdotool moves the pointer over one of its images and
 // the button appears over the image's bottom-left corner; a click on it
 // opens the viewer on the feed the image belongs to.
-#include "platform/shim/raster/FramePng.h"
+#include "platform/shim/raster/FrameBuffer.h"
 #include "support/ChildProcess.h"
 #include "support/ColourCount.h"
 #include "support/Fixtures.h"
@@ -18,6 +18,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -60,10 +61,11 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
         << "<Tesvara><Stats><ProductSite>127.0.0.1:" << site.port() << "</ProductSite></Stats></Tesvara>";
     // A home that never started.
     ScratchHome home;
-    const std::string snapshot = home.file("viewer.png");
     const std::string script = home.file("commands.script");
-    // Nothing but the click on the launch button opens the viewer.
-    std::ofstream(script) << "open " << feed.pageUrl() << "\nwait-viewer\nsnapshot " << snapshot << "\nquit\n";
+    // Nothing but the click on the launch button opens the viewer. The host
+    // stays while it shows a window, at the user's pace: the test closes
+    // them as the user does.
+    std::ofstream(script) << "open " << feed.pageUrl() << "\n";
 
     // The desktop's browser is a recorder here: nothing leaves the machine.
     std::map<std::string, std::string> environment = home.environmentOnDisplay(server.display());
@@ -94,24 +96,33 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     while (run.readLine(line) && line.find("/welcome/?") == std::string::npos) {
     }
     ASSERT_NE(line.find("/welcome/?"), std::string::npos) << "no welcome page opened: " << errors();
+    // The host names the page before its tab is made, and the user's tab may
+    // not show its page yet: the welcome tab is the one made after the
+    // user's (Xlib numbers a program's windows in the order it makes them),
+    // once it alone is shown.
     std::string welcome;
     for (int i = 0; i < 300 && welcome.empty(); ++i) {
-        const std::vector<std::string> tabs = desktop.visibleWindows(kTabClass);
-        if (tabs.size() == 1 && !showsTheImage(desktop, tabs.front()))
-            welcome = tabs.front();
+        std::vector<unsigned long> made;
+        for (const std::string& tab : desktop.windows(kTabClass))
+            made.push_back(std::stoul(tab));
+        const std::vector<std::string> shown = desktop.visibleWindows(kTabClass);
+        if (made.size() == 2 && shown.size() == 1
+            && std::stoul(shown.front()) == *std::max_element(made.begin(), made.end()))
+            welcome = shown.front();
         else
             pause();
     }
     ASSERT_FALSE(welcome.empty()) << "the welcome page did not come to the front";
     ASSERT_TRUE(desktop.requestClose(welcome));
-    bool back = false;
-    for (int i = 0; i < 300 && !back; ++i) {
+    std::string userTab;
+    for (int i = 0; i < 300 && userTab.empty(); ++i) {
         const std::vector<std::string> tabs = desktop.visibleWindows(kTabClass);
-        back = tabs.size() == 1 && tabs.front() != welcome && showsTheImage(desktop, tabs.front());
-        if (!back)
+        if (tabs.size() == 1 && tabs.front() != welcome && showsTheImage(desktop, tabs.front()))
+            userTab = tabs.front();
+        else
             pause();
     }
-    ASSERT_TRUE(back) << "the user's page did not come back";
+    ASSERT_FALSE(userTab.empty()) << "the user's page did not come back";
 
     // The program takes the page once it has loaded: until then the pointer
     // goes off and on the image again. The spot on the image is above where
@@ -138,19 +149,40 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
     ASSERT_FALSE(desktop.waitForWindow(buttonClass, true, 30).empty()) << "no button back on the image";
 
     // A click on the button opens the viewer on the image's feed: its items'
-    // pictures are what the viewer shows.
+    // pictures are what the screen shows.
     ASSERT_TRUE(desktop.click(geometry.x + geometry.width / 2, geometry.y + geometry.height / 2));
+    const char* const viewerClass = "^TesvaraPixoWindowClass$";
+    std::string viewer;
+    for (int i = 0; i < 60 && viewer.empty() && !ended; ++i) {
+        viewer = desktop.waitForWindow(viewerClass, true, 1);
+        if (viewer.empty())
+            pause();
+    }
+    ASSERT_FALSE(viewer.empty()) << "the click opened no viewer: " << errors();
+    std::vector<int> shown(ThumbnailFeedServer::kItems, 0);
+    const auto showsEveryItem = [&shown] {
+        return std::all_of(shown.begin(), shown.end(), [](int pixels) { return pixels > 500; });
+    };
+    for (int look = 0; look < 300 && !showsEveryItem(); ++look) {
+        if (const boost::shared_ptr<shim::FrameBuffer> screen = desktop.capture(0, 0, 800, 600)) {
+            for (int item = 0; item < ThumbnailFeedServer::kItems; ++item)
+                shown[item] = pixelsNear(*screen, ThumbnailFeedServer::colour(item));
+        }
+        if (!showsEveryItem())
+            pause();
+    }
+    for (int item = 0; item < ThumbnailFeedServer::kItems; ++item)
+        EXPECT_GT(shown[item], 500) << "item " << item << " is not on the screen";
+
+    // The user closes the viewer, then their tab: the host ends.
+    ASSERT_TRUE(desktop.requestClose(viewer));
+    EXPECT_TRUE(desktop.waitForWindow(viewerClass, false, 30).empty()) << "the viewer did not close";
+    ASSERT_TRUE(desktop.requestClose(userTab));
     run.readRest();
     if (!ended)
         status = run.wait();
     ASSERT_TRUE(WIFEXITED(status)) << errors();
     ASSERT_EQ(WEXITSTATUS(status), 0) << errors();
-    const boost::shared_ptr<shim::FrameBuffer> frame = shim::FramePng::read(snapshot);
-    ASSERT_TRUE(frame) << "no snapshot at " << snapshot;
-    for (int item = 0; item < ThumbnailFeedServer::kItems; ++item) {
-        const Rgba colour = ThumbnailFeedServer::colour(item);
-        EXPECT_GT(pixelsNear(*frame, colour), 500) << "item " << item;
-    }
     // The welcome page, which the program opened on its own, stayed in its
     // tab.
     EXPECT_EQ(home.desktopOpened(), "");

@@ -45,6 +45,20 @@ int noteFailedRequest(Display* display, XErrorEvent* error)
 // The monitors setMonitors makes are named so.
 const char* const monitorPrefix = "TEST-MONITOR-";
 
+// The windows an xdotool search lists.
+std::vector<std::string> searchWindows(const std::vector<std::string>& command,
+                                       const std::map<std::string, std::string>& environment)
+{
+    std::string found;
+    runProgram(command, environment, &found);
+    std::vector<std::string> windows;
+    std::istringstream lines(found);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            windows.push_back(line);
+    return windows;
+}
+
 } // namespace
 
 std::string XDesktop::visibleWindow(const std::string& classPattern) const
@@ -55,14 +69,12 @@ std::string XDesktop::visibleWindow(const std::string& classPattern) const
 
 std::vector<std::string> XDesktop::visibleWindows(const std::string& classPattern) const
 {
-    std::string found;
-    runProgram({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", classPattern}, environment_, &found);
-    std::vector<std::string> windows;
-    std::istringstream lines(found);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty())
-            windows.push_back(line);
-    return windows;
+    return searchWindows({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", classPattern}, environment_);
+}
+
+std::vector<std::string> XDesktop::windows(const std::string& classPattern) const
+{
+    return searchWindows({"/usr/bin/xdotool", "search", "--class", classPattern}, environment_);
 }
 
 std::string XDesktop::waitForWindow(const std::string& classPattern, bool shown, double seconds) const

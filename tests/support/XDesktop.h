@@ -30,6 +30,8 @@ public:
     std::string visibleWindow(const std::string& classPattern) const;
     // Every such window.
     std::vector<std::string> visibleWindows(const std::string& classPattern) const;
+    // Every window of such a class, shown or not.
+    std::vector<std::string> windows(const std::string& classPattern) const;
     // Waits up to the time for such a window to be shown (or, with shown
     // false, for none to be); the window, or empty.
     std::string waitForWindow(const std::string& classPattern, bool shown, double seconds) const;

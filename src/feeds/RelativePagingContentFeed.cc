@@ -51,8 +51,13 @@ std::wstring causeInWords(const DomLoaderResults& results)
         return L"The server answered " + std::to_wstring(results.httpStatus) +
                (phrase ? L" (" + std::wstring(phrase) + L")" : std::wstring()) + L".";
     }
-    if (!results.arrived())
+    if (!results.arrived()) {
+        // The words pictures get, which say which way where that is known.
+        const std::wstring& failure = results.failure;
+        if (startsWith(failure, L"no answer from the server"))
+            return L"N" + failure.substr(1) + L".";
         return L"The server did not answer.";
+    }
     std::wstring why = trimWhitespace(results.unreadable);
     while (!why.empty() && why.back() == L'.')
         why.pop_back();

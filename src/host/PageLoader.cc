@@ -4,6 +4,7 @@
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/net/LocalFile.h"
 #include "platform/shim/net/LoopbackHosts.h"
+#include "platform/shim/net/TransferFailure.h"
 
 #include <curl/curl.h>
 
@@ -34,22 +35,6 @@ size_t collect(char* data, size_t size, size_t count, void* target)
     return length;
 }
 
-// Transfers that ended without an answer from the server.
-bool noAnswer(CURLcode code)
-{
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason, std::string& contentType)
 {
     // The test form's host map: a mapped host is reached on loopback, and
@@ -76,25 +61,28 @@ bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason, 
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A server that stalls fails as it does for the viewer's own requests.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 120L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, shim::lowSpeedSeconds());
     const CURLcode code = curl_easy_perform(easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     const char* type = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         contentType = type;
+    const std::string way = shim::noAnswerWay(easy, code);
     curl_easy_cleanup(easy);
     curl_slist_free_all(connectTo);
     if (code == CURLE_WRITE_ERROR) {
         reason = "the page is larger than " + std::to_string(PageLoader::kMaxPageBytes >> 20) + " MB";
         return false;
     }
-    // The library's own words, not its error buffer: that names the
-    // address, query included.
+    // The words the viewer uses for its pictures; the library's own words
+    // otherwise, not its error buffer: that names the address, query
+    // included.
     if (code != CURLE_OK) {
-        reason = noAnswer(code) ? "the server did not answer (" + std::string(curl_easy_strerror(code)) + ")"
-                                : curl_easy_strerror(code);
+        reason = way.empty() ? curl_easy_strerror(code) : "no answer from the server (" + way + ")";
         return false;
     }
     if (status < 200 || status >= 300) {

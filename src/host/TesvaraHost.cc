@@ -55,13 +55,19 @@ int TesvaraHost::run(const HostOptions& given)
         options.launchFeed.clear();
     }
 
-    // A feed that cannot be read is told at once, before the module loads.
+    // A feed that cannot be read is told at once, before the module loads,
+    // unless it is on the web: the viewer then opens on it all the same and
+    // says in its own words what went wrong, and the host says it too once
+    // the viewer shows.
     std::string feedUrl;
     if (!options.launchFeed.empty()) {
         std::string reason;
         if (!resolveFeed(options.launchFeed, feedUrl, reason, &feedUnreadable_)) {
-            std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), reason.c_str());
-            return Failed;
+            if (!LinkOpener::isWebUrl(feedUrl)) {
+                std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), reason.c_str());
+                return Failed;
+            }
+            feedFailure_ = reason;
         }
     }
 
@@ -166,7 +172,7 @@ bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std
     const std::wstring wideUrl = shim::wideFromUtf8(url.data(), url.size());
     std::string folder;
     if (FolderListingPage::folderOfUrl(wideUrl, folder)) {
-        reason = "this is a folder, not a feed; scripts/run FOLDER shows its pictures";
+        reason = "this is a folder, not a feed; tesvara-host --open " + argument + " shows its pictures";
         return false;
     }
     std::string bytes, contentType;
@@ -234,7 +240,7 @@ int TesvaraHost::watchLaunch(const HostOptions& options, const PictureOutcome& p
     // The viewer got no picture at all: none of the feed's pictures could be
     // loaded, or the feed holds nothing it shows, or is no feed at all.
     if (settled && !pictures.gotPicture()) {
-        std::string cause = pictures.loadFailure("feed");
+        std::string cause = feedFailure_.empty() ? pictures.loadFailure("feed") : feedFailure_;
         if (cause.empty())
             cause = "the feed holds no media the viewer recognises" +
                     (feedUnreadable_.empty() ? std::string() : ": the reply is not a feed: " + feedUnreadable_);

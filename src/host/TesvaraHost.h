@@ -67,6 +67,9 @@ private:
 
     // Why the feed to launch is no feed, when it is not well-formed XML.
     std::string feedUnreadable_;
+    // Why a feed on the web could not be fetched before the viewer opened on
+    // it ("could not be loaded: ..."); empty when it was.
+    std::string feedFailure_;
 };
 
 } // namespace tesvara::host

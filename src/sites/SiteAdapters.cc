@@ -24,6 +24,7 @@
 #include "sites/KodakPageHandler.h"
 #include "sites/LiveSearchImagesContentFeed.h"
 #include "sites/LiveSearchImagesPageHandler.h"
+#include "sites/LocalFileContentFeed.h"
 #include "sites/LocalFilePageHandler.h"
 #include "sites/MyspaceContentFeed.h"
 #include "sites/MyspacePageHandler.h"
@@ -94,8 +95,13 @@ boost::shared_ptr<ContentFeed> ContentFeedState::createSiteFeed(int contentSourc
         return boost::make_shared<DeviantArtContentFeed>(url);
     case ContentSourceMyspace:
         return boost::make_shared<MyspaceContentFeed>(url);
+    case ContentSourceLocalFile:
+        // The folder is listed again: the way back to the viewer from the
+        // browser reopens what the user was looking at. Only the folder
+        // page handler makes such feeds, from a local page the user opened.
+        return LocalFileContentFeed::create(url);
     default:
-        // Local folders, Kodak, the adapters the registry does not install,
+        // Kodak, the adapters the registry does not install,
         // the blank entry, attachments (no registry to ask yet), the adapters
         // not built yet and unassigned numbers cannot be rebuilt.
         return boost::shared_ptr<ContentFeed>();

@@ -228,7 +228,7 @@ TEST(ContentFeedState, CreateFeedRebuildsTheKindsThatCanBeRebuilt)
     EXPECT_TRUE(dynamic_cast<HalvoranQuickContentFeed*>(
         ContentFeedState(32, feedUrl, L"", L"", -1).createFeed().get()));
 
-    for (int source : {0, -1, 12, 16, 19, 21, 22, 28, 29, 31, 33})
+    for (int source : {0, -1, 12, 16, 19, 22, 28, 29, 31, 33})
         EXPECT_FALSE(ContentFeedState(source, feedUrl, L"", L"", -1).createFeed()) << source;
 
     // Attachments: the feed of the thread the text names, here none (0).

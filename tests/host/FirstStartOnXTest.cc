@@ -5,9 +5,11 @@
 // loads), `--open` on a folder and on one picture and `--launch-feed` on a
 // feed file show the viewer on the user's pictures, ten runs each. What the
 // screen shows is judged, not only the viewer's own frame: the viewer stays
-// over the welcome tab that opens after it and over the tabs left when the
-// user closes one. Each run ends well once the user has closed what it
-// shows. Real clock, as a user's.
+// over the welcome tab that opens after it, the top bar's minimise button
+// hides it and the "Return To Tesvara" button brings it back on the same
+// pictures, and it stays over the tabs left when the user closes one. Each
+// run ends well once the user has closed what it shows. Real clock, as a
+// user's.
 #include "support/FirstStartRuns.h"
 #include "support/HostRun.h"
 #include "support/XDesktop.h"
@@ -30,9 +32,10 @@ namespace {
 constexpr int kRuns = 10;
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 const char kTabClass[] = "^Stand-in Browser Tab$";
+const char kViewerClass[] = "^TesvaraPixoWindowClass$";
+const char kReturnButtonClass[] = "^ReturnToTesvaraWindowClass$";
 // What the host shows on the display, front first.
-const char* const kWindowClasses[] = {"^TesvaraPixoWindowClass$", "^ReturnToTesvaraWindowClass$",
-                                      "^Stand-in Browser Tab$"};
+const char* const kWindowClasses[] = {kViewerClass, kReturnButtonClass, kTabClass};
 
 // The runs of a case share a display.
 struct Display {
@@ -78,9 +81,35 @@ std::string queryValue(const std::string& url, const std::string& name)
     return shown << " on the screen";
 }
 
+// The user minimises the viewer with the top bar's button, sees it go, and
+// brings it back with the return button: the same pictures are on the
+// screen again.
+::testing::AssertionResult comesBackFromTheReturnButton(const XDesktop& desktop)
+{
+    // The minimise button: 34 pixels square, 59 from the viewer's right edge,
+    // on the top bar of a viewer that fills the screen.
+    if (!desktop.click(kScreenWidth - 59 + 17, 17))
+        return ::testing::AssertionFailure() << "the pointer cannot click";
+    const std::string button = desktop.waitForWindow(kReturnButtonClass, true, 30);
+    if (button.empty())
+        return ::testing::AssertionFailure() << "no return button after a click on the minimise button";
+    if (!desktop.waitForWindow(kViewerClass, false, 30).empty())
+        return ::testing::AssertionFailure() << "the viewer stays after a click on the minimise button";
+    XDesktop::Geometry at;
+    if (!desktop.geometryOf(button, at) || !desktop.click(at.x + at.width / 2, at.y + at.height / 2))
+        return ::testing::AssertionFailure() << "the return button cannot be clicked";
+    if (desktop.waitForWindow(kViewerClass, true, 30).empty())
+        return ::testing::AssertionFailure() << "no viewer after a click on the return button";
+    ::testing::AssertionResult shown = screenShowsPictures(desktop);
+    if (!shown)
+        return shown << ", after the return button was clicked";
+    return ::testing::AssertionSuccess();
+}
+
 // Once the welcome page has opened in its tab, the user looks at the screen,
-// then closes the browser's tabs one after another, the newest first, and
-// looks again after each. The viewer stays in front throughout.
+// minimises the viewer and brings it back, then closes the browser's tabs one
+// after another, the newest first, and looks again after each. The viewer
+// stays in front throughout.
 ::testing::AssertionResult viewerStaysInFront(RunningProgram& host, FirstStartRun& run, StatsServer& site,
                                               const XDesktop& desktop)
 {
@@ -105,6 +134,9 @@ std::string queryValue(const std::string& url, const std::string& name)
     ::testing::AssertionResult shown = screenShowsPictures(desktop);
     if (!shown)
         return shown << ", after the welcome tab opened";
+    shown = comesBackFromTheReturnButton(desktop);
+    if (!shown)
+        return shown;
     for (std::vector<std::string> tabs = desktop.visibleWindows(kTabClass); !tabs.empty();
          tabs = desktop.visibleWindows(kTabClass)) {
         const std::string newest = *std::max_element(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) {
@@ -146,8 +178,8 @@ FirstStartRun firstStart(const XvfbServer& display, FirstStartSetting& setting, 
     const XDesktop desktop(display.display());
     if (c.inATab)
         run.onScreen = viewerStaysInFront(host, run, setting.site, desktop);
-    else
-        run.onScreen = screenShowsPictures(desktop);
+    else if ((run.onScreen = screenShowsPictures(desktop)))
+        run.onScreen = comesBackFromTheReturnButton(desktop);
     int status = -1;
     bool ended = false;
     for (int look = 0; look < 300 && !ended; ++look) {
@@ -176,7 +208,7 @@ FirstStartRun firstStart(const XvfbServer& display, FirstStartSetting& setting, 
 
 } // namespace
 
-TEST(FirstStartOnX, TheUsersFolderPictureAndFeedOpenEveryTimeInFrontOfEveryTab)
+TEST(FirstStartOnX, TheUsersFolderPictureAndFeedOpenEveryTimeInFrontOfEveryTabAndComeBack)
 {
     FirstStartSetting setting;
     ASSERT_TRUE(setting.installation.ready()) << setting.installation.error();

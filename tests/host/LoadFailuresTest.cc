@@ -1,13 +1,19 @@
 // test-labels: failures-shown browser-road
 // What the host tells a user whose feed or page could not be loaded: one
-// line that names the cause (no answer, the server's status, a reply that is
-// not a feed), never the address's query.
+// line that names the cause (no answer and which way, in the words it uses
+// for pictures; the server's status; a reply that is not a feed), never the
+// address's query. A feed on the web that cannot be fetched still opens the
+// viewer, which says so in its own words.
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
+#include "support/SilentPort.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +38,8 @@ TEST(LoadFailures, TheHostNamesTheCauseOfAFeedOrPageThatCannotBeLoaded)
                              "application/rss+xml");
     });
     server.start();
+    SilentPort silent;
+    TempDir folder;
     // A port that was listening a moment ago refuses connections now.
     std::string refused;
     {
@@ -43,26 +51,40 @@ TEST(LoadFailures, TheHostNamesTheCauseOfAFeedOrPageThatCannotBeLoaded)
     const struct {
         const char* name;
         std::vector<std::string> arguments;
-        const char* says;
+        std::string says;
     } cases[] = {
-        {"a refused feed", {"--launch-feed", refused}, "could not be loaded: the server did not answer"},
+        {"a refused feed", {"--launch-feed", refused}, "could not be loaded: no answer from the server (refused)"},
+        {"a feed whose server never answers", {"--launch-feed", silent.url("/feed.xml?key=secret")},
+         "could not be loaded: no answer from the server (timed out)"},
         {"a feed answered with 500", {"--launch-feed", server.url("/broken.xml?key=secret")},
          "could not be loaded: the server answered HTTP 500"},
         {"a reply that is not a feed", {"--launch-feed", server.url("/garbled.xml?key=secret")},
          "the feed holds no media the viewer recognises: the reply is not a feed: not well-formed XML"},
-        {"a refused page", {"--open", refused}, "the page could not be loaded: the server did not answer"},
+        {"a refused page", {"--open", refused}, "the page could not be loaded: no answer from the server (refused)"},
+        {"a page whose server never answers", {"--open", silent.url("/page.html?key=secret")},
+         "the page could not be loaded: no answer from the server (timed out)"},
         {"a page answered with 500", {"--open", server.url("/broken.xml?key=secret")},
          "the page could not be loaded: the server answered HTTP 500"},
+        {"a folder given as a feed", {"--launch-feed", folder.path()},
+         "this is a folder, not a feed; tesvara-host --open " + folder.path() + " shows its pictures"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchHome home;
         std::string errors;
         ASSERT_TRUE(home.startOnce(kHost, &errors)) << errors;
-        std::vector<std::string> command = {kHost, "--headless"};
+        const std::string snapshot = home.file("viewer.png");
+        std::vector<std::string> command = {kHost, "--headless", "--snapshot", snapshot};
         command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-        const ErrorsOfRun run = runForErrors(command, home.environment());
+        std::map<std::string, std::string> environment = home.environment();
+        // A transfer that stalls fails after two seconds instead of thirty.
+        environment["TESVARA_LOW_SPEED_SECONDS"] = "2";
+        const ErrorsOfRun run = runForErrors(command, environment);
         EXPECT_NE(run.status, 0);
+        // The feed road opens the viewer on a feed of the web whatever
+        // became of it; the page road needs the page for it.
+        const bool webFeed = c.arguments[0] == "--launch-feed" && c.arguments[1].compare(0, 7, "http://") == 0;
+        EXPECT_EQ(::access(snapshot.c_str(), F_OK) == 0, webFeed) << snapshot;
         EXPECT_EQ(lineCount(run.errors), 1) << run.errors;
         EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
         // The address is named as the user gave it, and nowhere else.

@@ -224,12 +224,11 @@ TEST(FlickrContentFeed, VideoThumbnailsAreKnownByTheirPlayMarkBesideTheirLink)
     }
 }
 
-TEST(FlickrContentFeed, TheHistoryRebuildsItFromItsUrlButNotAFolderFeed)
+TEST(FlickrContentFeed, TheHistoryRebuildsItFromItsUrl)
 {
     const std::wstring url = kPages + L"/photos/ana/sets/7201/";
     const boost::shared_ptr<ContentFeed> feed = ContentFeedState(ContentSourceFlickr, url, L"", L"", -1).createFeed();
     ASSERT_TRUE(boost::dynamic_pointer_cast<FlickrContentFeed>(feed));
     EXPECT_EQ(url, feed->url());
     EXPECT_TRUE(feed->items().empty());
-    EXPECT_FALSE(ContentFeedState(ContentSourceLocalFile, L"file:///tmp/pictures", L"", L"", -1).createFeed());
 }

@@ -3,6 +3,7 @@
 #include "sites/LocalFileContentFeed.h"
 
 #include "core/utils/TextUtils.h"
+#include "feeds/ContentFeedState.h"
 #include "feeds/ContentItem.h"
 #include "feeds/WebPage.h"
 #include "platform/win/WinServices.h"
@@ -148,6 +149,26 @@ TEST(LocalFileContentFeed, WhatCannotBeListedGivesACompleteEmptyFeed)
         }
         page.close();
     }
+}
+
+TEST(LocalFileContentFeed, TheHistoryReopensTheFolderAsItIsNow)
+{
+    TempDir dir;
+    touch(dir.file("one.png"));
+    touch(dir.file("two.gif"));
+    const boost::shared_ptr<LocalFileContentFeed> shown = LocalFileContentFeed::create(folderUrl(dir));
+    ASSERT_EQ(2u, shown->items().size());
+    const std::wstring selected = shown->items()[1]->getString(L"id");
+    touch(dir.file("three.bmp"));
+
+    // What the viewer records when it leaves the folder: the item's page and id.
+    const ContentFeedState entry(ContentSourceLocalFile, shown->items()[1]->getString(L"feedUri"), selected, L"", -1);
+    const boost::shared_ptr<ContentFeed> reopened = entry.createFeed();
+    ASSERT_TRUE(boost::dynamic_pointer_cast<LocalFileContentFeed>(reopened));
+    EXPECT_FALSE(ContentFeedState(*reopened).differs(ContentFeedState(*shown)));
+    EXPECT_EQ(3u, reopened->items().size());
+    EXPECT_TRUE(reopened->itemById(selected));
+    EXPECT_EQ(reopened->knownEnd(), reopened->windowEnd()) << "complete at once, as the folder's page gives it";
 }
 
 TEST(LocalFileContentFeed, AFileWhoseUrlWouldBeTooLongIsLeftOut)

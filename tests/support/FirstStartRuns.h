@@ -113,8 +113,10 @@ void expectEveryFirstStartOpens(const FirstStartSetting& setting, int runs,
                     << "the welcome page did not open: " << each[i].output;
             } else {
                 // No tab can take the welcome page on the feed road: nothing
-                // opens it, and nothing says it did.
+                // opens it, nothing says it did, and where the host says so
+                // the module blames no program it never asked.
                 EXPECT_EQ(each[i].output.find("opened "), std::string::npos) << each[i].output;
+                EXPECT_EQ(each[i].errors.find("openUrl:"), std::string::npos) << each[i].errors;
             }
             EXPECT_EQ(each[i].desktopOpened, "");
         }

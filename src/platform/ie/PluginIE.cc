@@ -310,8 +310,10 @@ void PluginIE::retryPendingOpens()
 
 void PluginIE::openWithDesktop(const std::wstring& url)
 {
-    if (!shim::openUrlWithDesktop(toUtf8(url)))
-        std::cerr << "openUrl: the desktop did not open the page" << std::endl;
+    // A page the program opens on its own that nothing took is the
+    // browser's to report: only the user's own link is worth a word here.
+    if (!shim::openUrlWithDesktop(toUtf8(url)) && shim::isAnsweringUserInput())
+        std::cerr << "openUrl: neither a tab nor the desktop's URL opener took the link" << std::endl;
 }
 
 bool PluginIE::shouldSkipFirstDocument(uint32_t number)

@@ -76,6 +76,7 @@ void showWall(UIController* controller)
 
 const wchar_t* const UIController::kNoDiscoverService = L"No Discover service is configured.";
 const wchar_t* const UIController::kNoCategoryService = L"No category service is configured.";
+const wchar_t* const UIController::kCannotReopen = L"The pictures you were viewing cannot be opened again.";
 
 std::wstring UIController::channelDirectoryUrl()
 {
@@ -283,6 +284,10 @@ void UIController::showFeed(const FeedPtr& feed, bool resetHud)
         setFeed(feed);
         if (feed->windowFirst() == feed->windowEnd() && feed->knownFirst() < feed->knownEnd())
             hud->status.showLoading();
+    } else if (returning_) {
+        // The way back has nothing to show again: it says so, and loads
+        // nothing else in its place.
+        ThreadQueue::getInstance()->post([this] { showNotice(kCannotReopen, "icon.servererr"); });
     } else {
         showFallback();
     }
@@ -515,7 +520,11 @@ void UIController::showSearchFeed(SearchProvider* provider, const std::wstring& 
 
 void UIController::navigate(const ContentFeedState& state)
 {
-    const FeedPtr feed = state.createFeed();
+    showEntry(state, state.createFeed());
+}
+
+void UIController::showEntry(const ContentFeedState& state, const FeedPtr& feed)
+{
     showFeed(feed, true);
     // A feed that cannot be rebuilt is never asked for the item.
     if (feed && !state.itemId.empty()) {
@@ -558,12 +567,14 @@ void UIController::reopen(bool (ContentFeedStack::*step)(ContentFeedState&))
 void UIController::returnToViewer()
 {
     returnedToBrowser_ = false;
-    if (history_.entries().empty()) {
-        // Nothing to go back to: the viewer would stay blank.
-        showFeed(FeedPtr(), true);
-        return;
-    }
-    reload();
+    ContentFeedState state(ContentSourceBlank, L"", L"", L"", -1);
+    const FeedPtr feed = !leftUnrecorded_ && history_.current(state) ? state.createFeed() : FeedPtr();
+    leftUnrecorded_ = false;
+    // Without a feed to show the viewer comes back all the same, saying why.
+    returning_ = true;
+    showEntry(state, feed);
+    returning_ = false;
+    history_.navigating = false;
 }
 
 // --- Selection -------------------------------------------------------------------
@@ -687,6 +698,9 @@ void UIController::minimize()
 void UIController::leaveForBrowser()
 {
     ThreadQueue::getInstance()->post([this] {
+        // The history records no feed without an address: the way back
+        // must not take the entry before it for it.
+        leftUnrecorded_ = feed_ && feed_->url().empty();
         close();
         // A launch that ran before this close took the return button down;
         // the viewer closes all the same, so the way back comes with it.

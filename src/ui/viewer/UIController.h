@@ -101,7 +101,8 @@ public:
     void goBack() override;
     void goForward();
     void reload();
-    // Back from the browser: reloads the current history entry.
+    // Back from the browser: reloads the current history entry, or says
+    // that what the user left cannot be opened again.
     void returnToViewer();
     ContentFeedStack& history() { return history_; }
 
@@ -182,6 +183,8 @@ public:
     // not configured.
     static const wchar_t* const kNoDiscoverService;
     static const wchar_t* const kNoCategoryService;
+    // The notice of a way back to a feed that cannot be rebuilt.
+    static const wchar_t* const kCannotReopen;
     // What the viewer says of a link it does not open.
     static const wchar_t* const kLocalLinkRefused;
     static const wchar_t* const kOtherLinkRefused;
@@ -200,6 +203,9 @@ private:
     void showFallback();
     // Takes an entry with the history step and shows it.
     void reopen(bool (ContentFeedStack::*step)(ContentFeedState&));
+    // Shows the entry's feed, already rebuilt (or empty), then restores its
+    // item and search.
+    void showEntry(const ContentFeedState& state, const FeedPtr& feed);
     void updateNavButtons();
     // The wall shows a search's feed (made by the caller) and the status box
     // says so; an empty feed says there are no results.
@@ -231,6 +237,12 @@ private:
     // Whether the return button was last shown rather than taken down.
     bool returnButtonArmed_ = false;
     bool showPending_ = false;
+    // Set while the way back shows its entry: a feed that cannot be rebuilt,
+    // or is known to hold nothing, is said to be gone instead of replaced by
+    // the fallback.
+    bool returning_ = false;
+    // The feed the viewer was left on has no history entry of its own.
+    bool leftUnrecorded_ = false;
     int closeCount_ = 0;
 
     friend class UIControllerDragEventListener;

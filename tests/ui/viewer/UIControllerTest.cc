@@ -4,6 +4,7 @@
 #include "core/msg/MessageManager.h"
 #include "core/msg/login/LoginManager.h"
 #include "core/msg/net/TQServerApi.h"
+#include "core/utils/PlatformServices.h"
 #include "core/utils/Storage.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
@@ -16,6 +17,7 @@
 #include "platform/win/ReturnToTesvaraWin.h"
 #include "render/LayerEvent.h"
 #include "render/Window.h"
+#include "sites/LocalFileContentFeed.h"
 #include "stats/Stats.h"
 #include "stats/StatsStream.h"
 #include "support/ConfigText.h"
@@ -24,6 +26,7 @@
 #include "support/PreferencesEnvironment.h"
 #include "support/SilentPort.h"
 #include "support/TestClock.h"
+#include "support/TempDir.h"
 #include "support/TestPlugin.h"
 #include "ui/viewer/ContentLayer.h"
 #include "ui/viewer/HudLayer.h"
@@ -41,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -160,6 +164,17 @@ protected:
         queue.runUntilIdle();
         ASSERT_FALSE(c->isVisible());
         ASSERT_TRUE(c->returnedToBrowser());
+    }
+
+    // Minimises the viewer, which closes, then clicks the return button.
+    void minimiseAndReturn()
+    {
+        c->minimize();
+        queue.runUntilIdle();
+        ASSERT_FALSE(c->isVisible());
+        ASSERT_TRUE(ReturnToTesvaraWin::instance()->isShown());
+        ReturnToTesvaraWin::instance()->callback()();
+        queue.runUntilIdle();
     }
 
     // Which notice the panel shows; None once it is fading out.
@@ -462,6 +477,58 @@ TEST_F(ControllerTest, TheReturnButtonReopensTheLastFeed)
     EXPECT_EQ(notice(), Notices::None);
 }
 
+// The way back reopens a local folder as it does a web feed, with the
+// picture that was selected selected again.
+TEST_F(ControllerTest, TheReturnButtonBringsBackTheFolderAndItsSelection)
+{
+    TempDir folder;
+    for (const char* name : {"a.png", "b.jpg", "c.gif"})
+        std::ofstream(folder.file(name)) << "x";
+    const FeedPtr shown = LocalFileContentFeed::create(pathToUrl(fromUtf8(folder.path())));
+    ASSERT_EQ(shown->items().size(), 3u);
+    c->showFeed(shown, true);
+    const ItemPtr selected = shown->items()[1];
+    c->selectItem(selected, false);
+    minimiseAndReturn();
+    EXPECT_TRUE(c->isVisible());
+    ASSERT_TRUE(c->currentFeed());
+    EXPECT_NE(c->currentFeed(), shown) << "listed again";
+    EXPECT_EQ(c->currentFeed()->source(), ContentSourceLocalFile);
+    EXPECT_EQ(c->currentFeed()->items().size(), 3u);
+    ASSERT_TRUE(c->selectedItem());
+    EXPECT_EQ(c->selectedItem()->getString(L"id"), selected->getString(L"id"));
+    EXPECT_EQ(notice(), Notices::None);
+    EXPECT_EQ(status(), Status::None);
+}
+
+// What cannot be rebuilt (a kind of feed the history cannot make, or none
+// recorded) is said to be gone, rather than offered as a page that is not
+// enabled or replaced by the Discover feed.
+TEST_F(ControllerTest, TheReturnButtonSaysWhenWhatWasLeftCannotBeOpenedAgain)
+{
+    const struct {
+        const char* name;
+        FeedPtr feed;
+    } cases[] = {
+        {"a kind the history cannot rebuild", boost::make_shared<ContentFeed>(ContentSourceKodak, url(L"k"))},
+        // The history's entry is then the feed shown before it.
+        {"a feed without an address, never recorded", boost::make_shared<ContentFeed>(ContentSourceRss, L"")},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        reset();
+        c->showFeed(loadedFeed(L"earlier"), true);
+        c->showFeed(k.feed, true);
+        minimiseAndReturn();
+        EXPECT_TRUE(c->isVisible());
+        EXPECT_FALSE(c->currentFeed());
+        EXPECT_EQ(notice(), Notices::Message);
+        EXPECT_EQ(c->notificationPanel()->firstText(), UIController::kCannotReopen);
+        EXPECT_FALSE(directoryLoaded()) << "nothing else is loaded in its place";
+        EXPECT_FALSE(c->history().navigating);
+    }
+}
+
 // A launch (a second press of the toolbar button, say) that runs between a
 // minimise and its close leaves the viewer closed: the return button is
 // shown all the same.
@@ -625,7 +692,7 @@ TEST_F(ControllerTest, WithoutASelectionTheWallsCentreCellMarksThePage)
 
 TEST_F(ControllerTest, AnEntryThatCannotBeRebuiltBringsTheFallback)
 {
-    const FeedPtr folder = boost::make_shared<ContentFeed>(ContentSourceLocalFile, url(L"folder"));
+    const FeedPtr folder = boost::make_shared<ContentFeed>(ContentSourceKodak, url(L"folder"));
     folder->markAllLoaded();
     auto item = boost::make_shared<ContentItem>(boost::weak_ptr<ContentFeed>(folder));
     item->setString(L"id", L"photo");
@@ -797,8 +864,9 @@ TEST_F(SearchTest, AFailedSearchOrCategoryFeedSaysItCouldNotBeLoaded)
         std::wstring cause;
     };
     const Case cases[] = {
-        {"refused", url(L"refused.rss?key=secret"), Status::FeedFailed, L"The server did not answer."},
-        {"timed out", fromUtf8(silent.url("/silent.rss")), Status::FeedFailed, L"The server did not answer."},
+        {"refused", url(L"refused.rss?key=secret"), Status::FeedFailed, L"No answer from the server (refused)."},
+        {"timed out", fromUtf8(silent.url("/silent.rss")), Status::FeedFailed,
+         L"No answer from the server (timed out)."},
         {"HTTP 500", server.wurl("/broken.xml?key=secret"), Status::FeedFailed,
          L"The server answered 500 (Internal Server Error)."},
         {"not a feed", server.wurl("/not-a-feed.xml"), Status::FeedFailed, L"The reply is not a feed."},

@@ -3,6 +3,7 @@
 #include "platform/shim/net/Binding.h"
 #include "platform/shim/net/LocalFile.h"
 #include "platform/shim/net/LoopbackHosts.h"
+#include "platform/shim/net/TransferFailure.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/thread/thread.hpp>
@@ -11,7 +12,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -219,46 +219,6 @@ bool leavesTls(const NetSession::Transfer* t, const std::string& target)
 {
     return strncasecmp(t->url.c_str(), "https://", 8) == 0 && strncasecmp(target.c_str(), "https://", 8) != 0
            && carriesCallerData(t->binding->request());
-}
-
-// The failure of a finished transfer in words: where the server gave no
-// answer, which way ("refused", "unreachable", "timed out", "cut off").
-std::string failureReason(CURL* easy, int curlResult)
-{
-    long osError = 0;
-    switch (curlResult) {
-    case CURLE_OPERATION_TIMEDOUT:
-        return "timed out";
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return "unreachable";
-    case CURLE_COULDNT_CONNECT:
-        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
-        if (osError == ECONNREFUSED)
-            return "refused";
-        if (osError == EHOSTUNREACH || osError == ENETUNREACH)
-            return "unreachable";
-        if (osError == ETIMEDOUT)
-            return "timed out";
-        break;
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-        return "cut off";
-    case CURLE_WRITE_ERROR:
-        return "the response is too large";
-    }
-    return curl_easy_strerror(static_cast<CURLcode>(curlResult));
-}
-
-long lowSpeedSeconds()
-{
-    static const long seconds = [] {
-        const char* text = std::getenv("TESVARA_LOW_SPEED_SECONDS");
-        const long value = text ? std::strtol(text, nullptr, 10) : 0;
-        return value > 0 ? value : NetSession::kLowSpeedSeconds;
-    }();
-    return seconds;
 }
 
 } // namespace
@@ -526,7 +486,7 @@ void NetSession::finishTransfer(Transfer* t, int curlResult)
 
     if (curlResult != CURLE_OK || !t->headersDone) {
         flushPending(t, false);
-        t->binding->postStop(true, curlResult != CURLE_OK ? failureReason(t->easy, curlResult) : std::string());
+        t->binding->postStop(true, curlResult != CURLE_OK ? transferFailureReason(t->easy, curlResult) : std::string());
         removeTransfer(t);
         return;
     }

@@ -19,7 +19,8 @@ class Binding;
 // time (http and https only, at most kMaxRedirects, never from https to http
 // for a request with the caller's headers or a body): each target is
 // reported and waits for the callback's consent before it is fetched. TLS
-// peers and host names are verified. A transfer with a deadline
+// peers and host names are verified. A transfer that stalls fails
+// (lowSpeedSeconds, TransferFailure.h). A transfer with a deadline
 // (BindInfo::deadlineSeconds) fails as "timed out" once past it;
 // TESVARA_DEADLINE_SECONDS sets every such deadline to its value (tests).
 // Local files are read on the same thread.
@@ -34,10 +35,6 @@ public:
     // (decoded, when it comes compressed) grows past it ends as failed.
     static constexpr size_t kMaxLocalFileBytes = 64u << 20;
     static constexpr uint64_t kMaxResponseBytes = kMaxLocalFileBytes;
-    // A transfer that moves less than a byte a second for this long fails,
-    // so a server that stalls or trickles cannot hold a request for ever.
-    // TESVARA_LOW_SPEED_SECONDS sets another window (tests).
-    static constexpr long kLowSpeedSeconds = 30;
 
     // Created with its thread on first use; lives until the process ends.
     static NetSession& instance();

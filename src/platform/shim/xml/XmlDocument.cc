@@ -251,7 +251,10 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
     // A start tag of tens of thousands of attributes, or a declaration of
     // as many names, would keep the library busy for minutes before it says
     // a word: no feed carries so many.
-    if (const char* why = XmlTagScan::refusal(text))
+    XmlTagScan::Counts tags;
+    if (const char* why = XmlTagScan::refusal(text, tags))
+        return refuse(why);
+    if (const char* why = XmlParseBudget::refusalBeforeParse(tags, held))
         return refuse(why);
     initialiseLibrary();
 

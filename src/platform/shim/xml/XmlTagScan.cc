@@ -9,6 +9,11 @@ namespace {
 const char kTooManyAttributes[] = "too many attributes on one element";
 const char kTooManyNames[] = "too many names in one declaration";
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // The position after the first occurrence of the needle at or after from, or
 // the end of the text.
 size_t skipPast(std::string_view text, size_t from, const char* needle)
@@ -32,14 +37,17 @@ public:
     {
     }
 
-    const char* run()
+    const char* run(XmlTagScan::Counts* counts = nullptr)
     {
+        counts_ = counts;
         const size_t n = text_.size();
         size_t i = 0;
         while (i < n && !refusal_) {
             const size_t open = text_.find('<', i);
             if (open == std::string_view::npos)
                 break;
+            if (counts_ && open > 0 && text_[open - 1] != '>' && text_[open - 1] != ';')
+                ++counts_->textRuns;
             i = open + 1;
             if (text_.compare(i, 3, "!--") == 0)
                 i = skipPast(text_, i + 3, "-->");
@@ -60,9 +68,12 @@ private:
     // outside quoted values.
     size_t skipStartTag(size_t from)
     {
+        if (counts_)
+            ++counts_->startTags;
         size_t attributes = 0;
         char quote = 0;
         size_t i = from;
+        size_t name = from;
         for (; i < text_.size(); ++i) {
             const char c = text_[i];
             if (quote) {
@@ -71,12 +82,16 @@ private:
             } else if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == '=') {
+                if (counts_)
+                    ++(text_.compare(name, 5, "xmlns") == 0 ? counts_->namespaces : counts_->attributes);
                 if (++attributes > maxAttributes_) {
                     refusal_ = kTooManyAttributes;
                     break;
                 }
             } else if (c == '>' || c == '<') {
                 break;
+            } else if (isSpace(text_[i - 1]) && !isSpace(c)) {
+                name = i;
             }
         }
         return i;
@@ -158,6 +173,7 @@ private:
     const size_t maxAttributes_;
     const size_t maxNames_;
     const char* refusal_ = nullptr;
+    XmlTagScan::Counts* counts_ = nullptr;
 };
 
 } // namespace
@@ -170,6 +186,12 @@ bool XmlTagScan::attributesWithin(std::string_view text, size_t maxAttributes)
 const char* XmlTagScan::refusal(std::string_view text, size_t maxAttributes, size_t maxDeclaredNames)
 {
     return Scan(text, maxAttributes, maxDeclaredNames).run();
+}
+
+const char* XmlTagScan::refusal(std::string_view text, Counts& counts)
+{
+    counts = Counts();
+    return Scan(text, kMaxAttributes, kMaxDeclaredNames).run(&counts);
 }
 
 } // namespace tesvara::shim

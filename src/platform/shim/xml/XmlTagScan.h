@@ -30,6 +30,19 @@ struct XmlTagScan {
     // none.
     static const char* refusal(std::string_view text, size_t maxAttributes = kMaxAttributes,
                                size_t maxDeclaredNames = kMaxDeclaredNames);
+
+    // What a parse of the text builds at least, if the text is well-formed:
+    // its start tags, the attributes and the namespace declarations written
+    // in them, and the runs of text that end in a character of their own
+    // (not a reference, which can stand for nothing) before markup.
+    struct Counts {
+        size_t startTags = 0;
+        size_t attributes = 0;
+        size_t namespaces = 0;
+        size_t textRuns = 0;
+    };
+    // The same refusal, counting the start tags up to where the scan ends.
+    static const char* refusal(std::string_view text, Counts& counts);
 };
 
 } // namespace tesvara::shim

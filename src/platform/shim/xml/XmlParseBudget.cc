@@ -160,9 +160,10 @@ void XmlParseBudget::setMemoryCeilingForTesting(size_t bytes)
 
 const char* XmlParseBudget::refusalBeforeParse(const XmlTagScan::Counts& tags, size_t heldBytes)
 {
-    // A block of the library's each, at least.
-    const size_t least = (tags.startTags + tags.textRuns) * sizeof(xmlNode) + tags.attributes * sizeof(xmlAttr)
-                         + tags.namespaces * sizeof(xmlNs);
+    // A block of the library's each, at least; an attribute's value is a
+    // text node of its own.
+    const size_t least = (tags.startTags + tags.textRuns + tags.markupNodes) * sizeof(xmlNode)
+                         + tags.attributes * (sizeof(xmlAttr) + sizeof(xmlNode)) + tags.namespaces * sizeof(xmlNs);
     return heldBytes + least > memoryCeiling() ? kTooMuchMemory : nullptr;
 }
 

@@ -46,9 +46,13 @@ public:
             const size_t open = text_.find('<', i);
             if (open == std::string_view::npos)
                 break;
-            if (counts_ && open > 0 && text_[open - 1] != '>' && text_[open - 1] != ';')
+            if (counts_ && endsText(open))
                 ++counts_->textRuns;
             i = open + 1;
+            // Comments and processing instructions (the declaration at the
+            // start is neither) are nodes of their own.
+            if (counts_ && (text_.compare(i, 3, "!--") == 0 || (open > 0 && text_.compare(i, 1, "?") == 0)))
+                ++counts_->markupNodes;
             if (text_.compare(i, 3, "!--") == 0)
                 i = skipPast(text_, i + 3, "-->");
             else if (text_.compare(i, 8, "![CDATA[") == 0)
@@ -64,6 +68,25 @@ public:
     }
 
 private:
+    // Whether the markup at `at` ends a run of text that makes a text node:
+    // its last character is one of its own, or a character reference, or a
+    // reference to a predefined entity (not to a declared one, which can
+    // stand for nothing). Markup ends in '>', so text ending in '>' is not
+    // counted: the count stays a least one.
+    bool endsText(size_t at) const
+    {
+        if (at == 0 || text_[at - 1] == '>')
+            return false;
+        if (text_[at - 1] != ';')
+            return true;
+        const size_t amp = text_.rfind('&', at - 1);
+        if (amp == std::string_view::npos || at - amp > 12)
+            return false;
+        const std::string_view name = text_.substr(amp + 1, at - amp - 2);
+        return (!name.empty() && name[0] == '#') || name == "amp" || name == "lt" || name == "gt" || name == "quot"
+               || name == "apos";
+    }
+
     // A start tag whose name starts at from: each attribute has one '='
     // outside quoted values.
     size_t skipStartTag(size_t from)

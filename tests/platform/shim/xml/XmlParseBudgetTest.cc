@@ -198,6 +198,13 @@ TEST(XmlParseBudget, ATreeThatCannotFitIsRefusedBeforeItIsBuilt)
          "takes too much memory to parse"},
         {"attributes past it", "<r>" + hostile_xml::repeat("<a b='' c=''/>", 60000) + "</r>",
          "takes too much memory to parse"},
+        {"character references past it", "<r>" + hostile_xml::repeat("<a>&#38;</a><a>&lt;</a>", 40000) + "</r>",
+         "takes too much memory to parse"},
+        {"comments past it", "<r>" + hostile_xml::repeat("<!---->", 160000) + "</r>",
+         "takes too much memory to parse"},
+        // A reference to a declared entity may build nothing.
+        {"references to an empty entity within it",
+         "<!DOCTYPE r [<!ENTITY e ''>]><r>" + hostile_xml::repeat("<a>&e;</a>", 80000) + "</r>", ""},
         {"within it", "<r>" + hostile_xml::repeat("<a>x</a>", 30000) + "</r>", ""},
         {"within it, not well-formed", "<r>&undeclared;" + hostile_xml::repeat("<a>x</a>", 30000) + "</r>",
          "not well-formed XML"},

@@ -115,14 +115,12 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
     // body that did not parse. An XML document is read through its tree
     // alone: its wide text, four times the body, would lie beside the tree
     // unread.
-    if (!record->document) {
-        // A refused parse may have built up to the memory ceiling: what it
-        // let go goes back to the system before the text takes more.
+    // A refused parse may have built up to the memory ceiling: what it let
+    // go goes back to the system before the text takes more.
+    if (!record->document)
         malloc_trim(0);
+    if (!record->document || record->parseAsHtml)
         record->text = fromUtf8(record->body.data(), record->body.size());
-    } else if (record->parseAsHtml) {
-        record->text = fromUtf8(record->body.data(), record->body.size());
-    }
     record->body = std::vector<char>();
     if (record->document) {
         MarshalledDomDocumentWin* marshalled = record->parseAsHtml

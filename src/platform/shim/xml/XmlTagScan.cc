@@ -71,8 +71,8 @@ private:
     // Whether the markup at `at` ends a run of text that makes a text node:
     // its last character is one of its own, or a character reference, or a
     // reference to a predefined entity (not to a declared one, which can
-    // stand for nothing). Markup ends in '>', so text ending in '>' is not
-    // counted: the count stays a least one.
+    // stand for nothing). Markup ends in '>', so text ending in '>' is left
+    // out: the count never passes the text nodes built.
     bool endsText(size_t at) const
     {
         if (at == 0 || text_[at - 1] == '>')

@@ -26,6 +26,23 @@ void DomLoader::deliver(DomLoaderState state, const std::wstring& text, const st
 {
     DomLoaderResults results;
     fillResults(results, state, text, url, document);
+    call(results);
+}
+
+void DomLoader::deliverLent(DomLoaderState state, std::wstring& text, const std::wstring& url,
+                            const boost::shared_ptr<DomDocument>& document)
+{
+    DomLoaderResults results;
+    fillResults(results, state, std::wstring(), url, document);
+    if (!text.empty())
+        results.flags |= DomLoaderResults::HasText;
+    results.text.swap(text);
+    call(results);
+    results.text.swap(text);
+}
+
+void DomLoader::call(DomLoaderResults& results)
+{
     if (!cancelled_.load() && callback_)
         callback_(&results);
     if ((results.flags & DomLoaderResults::HasPayload) && results.payload != payload_)

@@ -45,7 +45,8 @@ struct DomLoaderResults {
     DomLoaderState state = DomLoaderStateFailed;
     DomLoader* loader = nullptr;
     // The response body as text; empty when the request failed or the body
-    // was empty.
+    // was empty, and for an XML document that parsed (it is read through its
+    // tree, and its text would take four times the body beside it).
     std::wstring text;
     // The requested URL; empty when the request failed.
     std::wstring url;
@@ -120,6 +121,12 @@ protected:
     // stage-0 delivery.
     virtual void requestNotStarted();
 
+    // As deliver, with the text lent to the results rather than copied (a
+    // document's text can be hundreds of megabytes wide): it is back in
+    // `text` when the callback has returned.
+    void deliverLent(DomLoaderState state, std::wstring& text, const std::wstring& url,
+                     const boost::shared_ptr<DomDocument>& document);
+
     // What the parse thread receives and hands back.
     struct DomLoaderData_ {
         DomLoader* loader = nullptr;
@@ -153,6 +160,8 @@ protected:
     boost::shared_ptr<DomLoaderOwner> owner_;
 
 private:
+    void call(DomLoaderResults& results);
+
     std::wstring failure_;
     int httpStatus_ = 0;
     std::wstring unreadable_;

@@ -2,6 +2,7 @@
 
 #include "core/utils/PlatformServices.h"
 #include "core/utils/TextUtils.h"
+#include "core/utils/Utf8Text.h"
 #include "core/utils/ThreadQueue.h"
 #include "feeds/ContentItem.h"
 #include "feeds/DomLoader.h"
@@ -11,6 +12,8 @@
 #include "platform/win/WinServices.h"
 
 #include <boost/make_shared.hpp>
+
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -46,18 +49,18 @@ public:
 
     bool start() override
     {
-        std::vector<char> body;
+        const auto body = boost::make_shared<std::vector<char>>();
         const std::wstring path = urlToPath(url_);
         std::ifstream file(toUtf8(path), std::ios::binary | std::ios::ate);
         if (!file || file.tellg() > maxFileBytes) {
-            postFailure(std::wstring(), false);
+            postFailure(boost::make_shared<std::wstring>(), false);
             return false;
         }
-        body.resize(static_cast<size_t>(file.tellg()));
+        body->resize(static_cast<size_t>(file.tellg()));
         file.seekg(0);
-        file.read(body.data(), static_cast<std::streamsize>(body.size()));
-        if (!startThread([this, body] { parse(body); })) {
-            postFailure(std::wstring(), false);
+        file.read(body->data(), static_cast<std::streamsize>(body->size()));
+        if (!startThread([this, body] { parse(*body); })) {
+            postFailure(boost::make_shared<std::wstring>(), false);
             return false;
         }
         return true;
@@ -72,15 +75,23 @@ public:
     }
 
 private:
-    void parse(const std::vector<char>& body)
+    // As the platform's loader: the text goes only with a body that did not
+    // parse, made once the parse is over.
+    void parse(std::vector<char>& body)
     {
-        boost::shared_ptr<DomDocument> document = CXmlDomDocument::parse(body);
-        const std::wstring text = fromUtf8(std::string(body.begin(), body.end()));
+        std::wstring refusal;
+        boost::shared_ptr<DomDocument> document = CXmlDomDocument::parse(body, std::wstring(), &refusal);
+        const auto text = boost::make_shared<std::wstring>();
         if (!document) {
-            postFailure(text, true);
+            malloc_trim(0);
+            *text = fromUtf8(body.data(), body.size());
+        }
+        body = std::vector<char>();
+        if (!document) {
+            postFailure(text, true, refusal);
             return;
         }
-        deliver(DomLoaderStateParsed, text, url_, document);
+        deliverLent(DomLoaderStateParsed, *text, url_, document);
         // The program's thread takes the document out of the holder and lets
         // go of it there: this thread is never waited for, so it must never
         // be the one that frees it into the XML library.
@@ -89,17 +100,20 @@ private:
         ThreadQueue::getInstance()->post([this, text, handed] {
             boost::shared_ptr<DomDocument> ready;
             ready.swap(*handed);
-            deliver(DomLoaderStateReady, text, url_, ready);
+            deliverLent(DomLoaderStateReady, *text, url_, ready);
             finish();
         });
     }
 
     // Stage 0: without text or URL for a file that cannot be read, with the
     // URL alone for an empty one, with both for one that does not parse.
-    void postFailure(const std::wstring& text, bool arrived)
+    void postFailure(const boost::shared_ptr<std::wstring>& text, bool arrived,
+                     const std::wstring& refusal = std::wstring())
     {
-        ThreadQueue::getInstance()->post([this, text, arrived] {
-            deliver(DomLoaderStateFailed, text, arrived ? url_ : std::wstring(), boost::shared_ptr<DomDocument>());
+        ThreadQueue::getInstance()->post([this, text, arrived, refusal] {
+            if (!text->empty())
+                setFailure(L"the document could not be read as XML", 0, refusal);
+            deliverLent(DomLoaderStateFailed, *text, arrived ? url_ : std::wstring(), boost::shared_ptr<DomDocument>());
             finish();
         });
     }
@@ -136,11 +150,15 @@ public:
     explicit DumpFeed(const std::wstring& url) : RssContentFeed(url) {}
 
     std::atomic<int> failure{NoFailure};
+    // The parser's words for a first page it refused; program's thread.
+    std::wstring unreadable;
 
 protected:
     DomLoader* createLoader(const std::wstring& url, bool parseAsHtml, const DomLoader::Callback& callback) override
     {
         const DomLoader::Callback watched = [this, callback](DomLoaderResults* results) {
+            if (results->state == DomLoaderStateFailed && items().empty() && unreadable.empty())
+                unreadable = results->unreadable;
             if (results->state == DomLoaderStateFailed && items().empty())
                 failure = (results->flags & DomLoaderResults::HasText) ? NotXml
                           : results->httpStatus != 0                   ? NotLoaded
@@ -331,10 +349,12 @@ int dumpFeed(const std::string& fileOrUrl, std::ostream& out, double timeoutSeco
 
     std::vector<std::string> lines;
     int failure = NoFailure;
+    std::wstring unreadable;
     runOnProgramThread([&] {
         for (const ContentFeed::ItemPtr& item : feed->items())
             lines.push_back(itemJson(*item));
         failure = feed->failure;
+        unreadable = feed->unreadable;
         feed->updated.disconnect(&waiter);
         feed->stopLoading();
         feed.reset();
@@ -347,7 +367,11 @@ int dumpFeed(const std::string& fileOrUrl, std::ostream& out, double timeoutSeco
         return 1;
     }
     if (lines.empty() && failure != NoFailure) {
-        out << "{\"error\":" << jsonString(fromUtf8(failureText(failure))) << "}" << std::endl;
+        std::wstring error = fromUtf8(failureText(failure));
+        // Which limit refused it, when it was one.
+        if (failure == NotXml && !unreadable.empty() && unreadable != L"not well-formed XML")
+            error = L"the document is refused: " + unreadable;
+        out << "{\"error\":" << jsonString(error) << "}" << std::endl;
         return 1;
     }
     out << "{\"items\":" << lines.size() << "}" << std::endl;

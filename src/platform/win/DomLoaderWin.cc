@@ -2,6 +2,7 @@
 
 #include "core/utils/PlatformServices.h"
 #include "core/utils/ThreadQueue.h"
+#include "core/utils/Utf8Text.h"
 #include "platform/ie/CXmlDomDocument.h"
 #include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/msg/Messages.h"
@@ -9,6 +10,8 @@
 #include "platform/win/MarshalledDomDocumentWin.h"
 
 #include <boost/bind/bind.hpp>
+
+#include <malloc.h>
 
 #include <memory>
 #include <new>
@@ -67,9 +70,10 @@ void DomLoaderWin::stateChanged(HttpRequest* request)
         std::unique_ptr<DomLoaderData_> record(new DomLoaderData_);
         record->loader = this;
         request->url(record->url);
-        request->copyResponseBody(record->body);
+        // Taken, not copied: the request is let go of below. The body's text
+        // is made once the parse is over, not held beside it.
+        record->body.swap(request->responseBody());
         request->responseHeader(L"Content-Type", record->contentType);
-        request->responseText(record->text);
         record->parseAsHtml = parseAsHtml_;
         phase_ = Parsing;
         DomLoaderData_* handed = record.get();
@@ -107,6 +111,16 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
     record->document = record->parseAsHtml ? DomDocumentWin::parse(record->body, record->contentType)
                                            : CXmlDomDocument::parse(record->body, record->contentType,
                                                                     &record->refusal);
+    // The text goes with an HTML page (a second pass reads it) and with a
+    // body that did not parse. An XML document is read through its tree
+    // alone: its wide text, four times the body, would lie beside the tree
+    // unread.
+    // A refused parse may have built up to the memory ceiling: what it let
+    // go goes back to the system before the text takes more.
+    if (!record->document)
+        malloc_trim(0);
+    if (!record->document || record->parseAsHtml)
+        record->text = fromUtf8(record->body.data(), record->body.size());
     record->body = std::vector<char>();
     if (record->document) {
         MarshalledDomDocumentWin* marshalled = record->parseAsHtml
@@ -114,7 +128,7 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
             : nullptr;
         if (marshalled)
             marshalled->setReleaseSignal(loader->releaseSignal_);
-        loader->deliver(DomLoaderStateParsed, record->text, record->url, record->document);
+        loader->deliverLent(DomLoaderStateParsed, record->text, record->url, record->document);
         if (marshalled)
             marshalled->marshal();
         const bool html = record->parseAsHtml;
@@ -125,7 +139,7 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
         if (html)
             loader->pumpUntilDocumentReleased();
     } else {
-        queue->post(boost::bind(&DomLoaderWin::parseFailed, loader, record->text, record->url, record->refusal));
+        queue->post(boost::bind(&DomLoaderWin::parseFailed, loader, record));
         shim::endOutsideWork();
         record.reset();
     }
@@ -159,19 +173,20 @@ void DomLoaderWin::parseFinished(const boost::shared_ptr<DomLoaderData_>& record
     if (record->parseAsHtml)
         if (MarshalledDomDocumentWin* marshalled = dynamic_cast<MarshalledDomDocumentWin*>(record->document.get()))
             marshalled->takeOver();
-    deliver(DomLoaderStateReady, record->text, record->url, record->document);
+    deliverLent(DomLoaderStateReady, record->text, record->url, record->document);
     // Unless the callback kept it, the document goes here, which ends the
     // parse thread's wait.
     record->document.reset();
     record->text.clear();
 }
 
-void DomLoaderWin::parseFailed(const std::wstring& text, const std::wstring& url, const std::wstring& refusal)
+void DomLoaderWin::parseFailed(const boost::shared_ptr<DomLoaderData_>& record)
 {
-    setFailure(text.empty() ? L"the document is empty" : L"the document could not be read as " +
-                                                            std::wstring(parseAsHtml_ ? L"HTML" : L"XML"),
-               0, text.empty() ? std::wstring() : refusal);
-    deliver(DomLoaderStateFailed, text, url, boost::shared_ptr<DomDocument>());
+    const bool empty = record->text.empty();
+    setFailure(empty ? L"the document is empty" : L"the document could not be read as " +
+                                                     std::wstring(parseAsHtml_ ? L"HTML" : L"XML"),
+               0, empty ? std::wstring() : record->refusal);
+    deliverLent(DomLoaderStateFailed, record->text, record->url, boost::shared_ptr<DomDocument>());
 }
 
 void DomLoaderWin::parseThreadEnded()

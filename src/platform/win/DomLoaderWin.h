@@ -43,7 +43,7 @@ private:
     void pumpUntilDocumentReleased();
     void parseFinished(const boost::shared_ptr<DomLoaderData_>& record);
     // A body that did not parse (or was empty), on the program's thread.
-    void parseFailed(const std::wstring& text, const std::wstring& url, const std::wstring& refusal);
+    void parseFailed(const boost::shared_ptr<DomLoaderData_>& record);
     void parseThreadEnded();
     void deleteWhenDone();
     static void deleteLoader(DomLoaderWin* loader);

@@ -245,6 +245,11 @@ TEST_F(DomLoaderWinTest, XmlDocumentDoesNotKeepTheThread)
     EXPECT_FALSE(seen[0].onProgramThread);
     EXPECT_TRUE(seen[1].onProgramThread);
     EXPECT_EQ(seen[1].found, L"One");
+    // Read through its tree: no wide copy of its text beside it.
+    for (const Delivery& d : seen) {
+        EXPECT_EQ(d.flags & DomLoaderResults::HasText, 0);
+        EXPECT_EQ(d.text, L"");
+    }
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->documentElement()->tagName(), L"rss");
 }

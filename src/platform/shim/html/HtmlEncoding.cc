@@ -1,5 +1,7 @@
 #include "platform/shim/html/HtmlEncoding.h"
 
+#include "platform/shim/xml/EncodingLabels.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -42,26 +44,29 @@ std::string lowered(std::string_view text)
     return out;
 }
 
-// The encoding a label names, as XmlEncoding names encodings; empty for a
-// label no decoder knows. The UTF-16 labels are read here, since
-// XmlEncoding knows only the encodings that keep ASCII as it is.
+// The decoder a label names (EncodingLabels); empty for a label browsers do
+// not know.
 std::string encodingOfLabel(std::string_view label)
 {
-    while (!label.empty() && isSpace(label.front()))
-        label.remove_prefix(1);
-    while (!label.empty() && isSpace(label.back()))
-        label.remove_suffix(1);
-    const std::string name = lowered(label);
-    if (name == "utf-16be" || name == "unicodefffe")
-        return "UTF-16BE";
-    if (name == "utf-16" || name == "utf-16le" || name == "unicode" || name == "ucs-2" || name == "csunicode"
-        || name == "iso-10646-ucs-2" || name == "unicodefeff")
-        return "UTF-16LE";
-    if (name == "x-user-defined")
-        return kWindows1252;
-    if (name == "utf8" || name == "unicode-1-1-utf-8")
+    return EncodingLabels::decoderOf(label);
+}
+
+// What a page without a label reads as. UTF-8 when its bytes are UTF-8 but
+// for a last character cut off (a body cut short by the server, the network
+// or the loader's own cap) and at most one invalid sequence for every
+// kUtf8CharactersPerStrayByte well-formed characters past ASCII (a stray
+// byte pasted into a UTF-8 page): each of those bytes then reads as U+FFFD
+// and the rest keeps its text. Else windows-1252, as browsers read an
+// unlabelled page: text written in it holds almost no pairs that pass for
+// UTF-8, so its accented letters make it fail the rule at once.
+constexpr size_t kUtf8CharactersPerStrayByte = 8;
+
+const char* unlabelledEncoding(std::string_view bytes)
+{
+    if (XmlEncoding::isWellFormedUtf8(bytes))
         return kUtf8;
-    return XmlEncoding::encodingOfLabel(label);
+    const XmlEncoding::Utf8Count count = XmlEncoding::countUtf8(bytes);
+    return count.invalid <= count.characters / kUtf8CharactersPerStrayByte ? kUtf8 : kWindows1252;
 }
 
 // The byte-by-byte reading of the start of a page that browsers do before
@@ -134,6 +139,9 @@ private:
         // A page read byte by byte to find this cannot be in UTF-16.
         if (charset.compare(0, 6, "UTF-16") == 0)
             return kUtf8;
+        // Pages that name it mean the Latin text they hold.
+        if (charset == EncodingLabels::kUserDefined)
+            return kWindows1252;
         return charset;
     }
 
@@ -247,7 +255,7 @@ XmlEncoding::Choice HtmlEncoding::choose(std::string_view bytes, std::string_vie
     if (choice.name.empty())
         choice.name = metaEncoding(bytes);
     if (choice.name.empty())
-        choice.name = XmlEncoding::isWellFormedUtf8(bytes) ? kUtf8 : kWindows1252;
+        choice.name = unlabelledEncoding(bytes);
     return choice;
 }
 
@@ -259,7 +267,7 @@ std::string_view HtmlEncoding::toUtf8(std::string_view bytes, std::string& buffe
     if (!text.empty() || bytes.empty())
         return text;
     // A decoder this system lacks: the page reads as one without a label.
-    return XmlEncoding::decode(bytes, XmlEncoding::isWellFormedUtf8(bytes) ? kUtf8 : kWindows1252, buffer);
+    return XmlEncoding::decode(bytes, unlabelledEncoding(bytes), buffer);
 }
 
 } // namespace tesvara::shim

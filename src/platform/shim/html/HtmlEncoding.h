@@ -4,11 +4,12 @@
 // a byte-order mark (UTF-8, UTF-16LE, UTF-16BE); else the charset of the
 // response's Content-Type; else the encoding a <meta charset> or a
 // <meta http-equiv="Content-Type" content="...; charset=..."> names within
-// the first 1,024 bytes; else UTF-8 when the bytes are valid UTF-8 and
-// windows-1252 when they are not. Labels read as their common supersets
-// (Latin-1 and ASCII as windows-1252, GB2312 and GBK as GB18030, Shift_JIS
-// and EUC-KR as the Windows code pages, Big5 as the web's Big5), and bytes
-// that are invalid in the chosen encoding become U+FFFD one by one.
+// the first 1,024 bytes; else UTF-8 when the bytes are UTF-8 (but for a few
+// stray bytes, or a last character cut off) and windows-1252 when they are
+// not. Only the labels browsers know count, each read as browsers read it
+// (EncodingLabels): any other is no label, and the labels of the 7-bit
+// encodings that hide markup read the page as one U+FFFD. Bytes that are
+// invalid in the chosen encoding become U+FFFD one by one.
 
 #include "platform/shim/xml/XmlEncoding.h"
 

@@ -17,6 +17,8 @@
 
 namespace tesvara::shim {
 
+static_assert(XmlDocument::kWholeTextBytes <= XML_MAX_LOOKUP_LIMIT, "whole text past the library's lookahead limit");
+
 namespace {
 
 // No DTD, entity or XInclude is ever read from anywhere.
@@ -162,10 +164,7 @@ std::string attributeValue(const xmlAttr* attribute)
 }
 
 // The text handed to the library a piece at a time, as it reads a file: it
-// then keeps only the part it still looks at. Handed over whole, it would
-// copy it all, and past ten million bytes it can refuse a well-formed
-// document near its end ("Huge input lookup": once it has read to the end
-// of its input, its check for a runaway lookahead counts from the start).
+// then keeps only the part it still looks at.
 struct TextReader {
     std::string_view text;
     size_t at = 0;
@@ -185,12 +184,25 @@ struct TextReader {
 // is, once the first bytes cannot pass for UTF-16, UTF-32 or EBCDIC (which
 // valid UTF-8 can do only with a zero byte among them). A leading mark is
 // skipped either way.
+//
+// Text up to the library's lookahead limit is handed over whole (it copies
+// it, within the parse's memory): read a piece at a time, the library loses
+// its place in its buffer on a long name of three-byte characters and
+// refuses a well-formed document. Past that limit, text handed over whole
+// can be refused near its end ("Huge input lookup": the check for a runaway
+// lookahead then counts from the start), so a longer text is read a piece at
+// a time, and the library keeps only the part it still looks at.
 xmlDocPtr parseUtf8(xmlParserCtxtPtr parser, std::string_view text, int options)
 {
     const bool plainStart = text.size() < 4 || std::memchr(text.data(), 0, 4) == nullptr;
-    TextReader reader{text};
-    xmlDocPtr doc = xmlCtxtReadIO(parser, TextReader::read, nullptr, &reader, nullptr, plainStart ? nullptr : "UTF-8",
-                                  options);
+    const char* encoding = plainStart ? nullptr : "UTF-8";
+    xmlDocPtr doc;
+    if (text.size() <= XmlDocument::kWholeTextBytes) {
+        doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), nullptr, encoding, options);
+    } else {
+        TextReader reader{text};
+        doc = xmlCtxtReadIO(parser, TextReader::read, nullptr, &reader, nullptr, encoding, options);
+    }
     // As when the encoding is named: the document says what it was read as.
     if (doc && !doc->encoding)
         doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
@@ -239,7 +251,10 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
     // A start tag of tens of thousands of attributes, or a declaration of
     // as many names, would keep the library busy for minutes before it says
     // a word: no feed carries so many.
-    if (const char* why = XmlTagScan::refusal(text))
+    XmlTagScan::Counts tags;
+    if (const char* why = XmlTagScan::refusal(text, tags))
+        return refuse(why);
+    if (const char* why = XmlParseBudget::refusalBeforeParse(tags, held))
         return refuse(why);
     initialiseLibrary();
 

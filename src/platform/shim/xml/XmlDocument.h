@@ -28,6 +28,10 @@ class XmlNode;
 
 class XmlDocument : public boost::enable_shared_from_this<XmlDocument> {
 public:
+    // Text up to this many bytes (as UTF-8) is handed to the library whole,
+    // longer text a piece at a time: the library's lookahead limit.
+    static constexpr size_t kWholeTextBytes = 10000000;
+
     // The parsed document, or empty when the bytes are empty or not
     // well-formed, or break the entity rules. The charset of the HTTP
     // response, when there was one, counts when the document declares none.

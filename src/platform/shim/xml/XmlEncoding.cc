@@ -1,5 +1,7 @@
 #include "platform/shim/xml/XmlEncoding.h"
 
+#include "platform/shim/xml/EncodingLabels.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -14,7 +16,7 @@ namespace {
 const char kUtf8[] = "UTF-8";
 // The web's Big5, read by big5ToUtf8 rather than by iconv's table of that
 // name.
-const char kBig5[] = "BIG5";
+const char* const kBig5 = EncodingLabels::kBig5;
 const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
 
 bool isXmlSpace(char c)
@@ -234,73 +236,32 @@ bool big5ToUtf8(std::string_view bytes, std::string& out)
     return true;
 }
 
-// Labels that documents give for an encoding whose common superset they
-// really use: windows-1252 for Latin-1 and ASCII, the Windows code pages for
-// Shift_JIS, EUC-KR and GB2312, and the web's Big5 (big5ToUtf8) for every
-// Big5 label. Text valid in the label's own encoding reads the same.
-std::string supersetOf(const std::string& upper)
-{
-    static const struct {
-        const char* label;
-        const char* superset;
-    } supersets[] = {
-        {"ISO-8859-1", "WINDOWS-1252"}, {"ISO8859-1", "WINDOWS-1252"}, {"ISO_8859-1", "WINDOWS-1252"},
-        {"LATIN1", "WINDOWS-1252"},     {"L1", "WINDOWS-1252"},        {"CP819", "WINDOWS-1252"},
-        {"US-ASCII", "WINDOWS-1252"},   {"ASCII", "WINDOWS-1252"},     {"SHIFT_JIS", "CP932"},
-        {"SHIFT-JIS", "CP932"},         {"SJIS", "CP932"},             {"MS_KANJI", "CP932"},
-        {"X-SJIS", "CP932"},            {"WINDOWS-31J", "CP932"},      {"EUC-KR", "CP949"},
-        {"KS_C_5601-1987", "CP949"},    {"WINDOWS-949", "CP949"},      {"GB2312", "GB18030"},
-        {"GBK", "GB18030"},             {"X-GBK", "GB18030"},          {"EUC-CN", "GB18030"},
-        {"CP936", "GB18030"},           {"BIG5", kBig5},               {"BIG5-HKSCS", kBig5},
-        {"CN-BIG5", kBig5},             {"CSBIG5", kBig5},             {"X-X-BIG5", kBig5},
-    };
-    for (const auto& entry : supersets)
-        if (upper == entry.label)
-            return entry.superset;
-    return upper;
-}
-
-// The iconv name for a label when iconv knows it and it writes the ASCII
-// characters of a declaration as ASCII (so it cannot be UTF-16 or UTF-32
-// while the bytes were read as ASCII); empty otherwise.
-// Only names of the form XML allows for encodings reach iconv: a letter,
-// then letters, digits, '.', '_' and '-' (so no "//" conversion options).
-bool isEncodingName(std::string_view label)
-{
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (label.empty() || label.size() > 64 || !letter(label.front()))
-        return false;
-    for (char c : label)
-        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
-            return false;
-    return true;
-}
-
+// The decoder a label names when it can be right for bytes read as ASCII so
+// far (so not UTF-16); empty otherwise.
 std::string asciiCompatibleEncoding(std::string_view label)
 {
-    label = trimSpace(label);
-    if (!isEncodingName(label))
-        return std::string();
-    const std::string name = supersetOf(upperAscii(label));
-    // Nearly every feed says UTF-8: no need to ask iconv about it.
-    if (name == kUtf8)
-        return name;
-    Converter converter(kUtf8, name.c_str());
-    if (!converter.ok())
-        return std::string();
-    static const char probe[] = "<?xml version=\"1.0\" encoding='x'?><r/>";
-    char input[sizeof probe];
-    char output[4 * sizeof probe];
-    std::copy(probe, probe + sizeof probe, input);
-    char* in = input;
-    size_t inLeft = sizeof probe - 1;
-    char* out = output;
-    size_t outLeft = sizeof output;
-    if (iconv(converter.get(), &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
-        return std::string();
-    if (std::string_view(output, static_cast<size_t>(out - output)) != std::string_view(probe, sizeof probe - 1))
-        return std::string();
-    return name;
+    std::string decoder = EncodingLabels::decoderOf(label);
+    if (decoder.compare(0, 6, "UTF-16") == 0)
+        decoder.clear();
+    return decoder;
+}
+
+// x-user-defined: ASCII as it is, each other byte a character of its own in
+// the private-use area.
+void userDefinedToUtf8(std::string_view bytes, std::string& out)
+{
+    out.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+            continue;
+        }
+        const unsigned code = 0xF780u + (byte - 0x80u);
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
 }
 
 XmlEncoding::Choice byteOrderMark(std::string_view bytes)
@@ -350,52 +311,73 @@ size_t unitSize(const std::string& name)
     return 1;
 }
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points past U+10FFFF): iconv would read them unchanged.
+enum class Utf8Step { Character, Invalid, CutOff };
+
+// The sequence at a byte past ASCII: a well-formed character (no overlong
+// form, surrogate or code point past U+10FFFF), the start of one that the
+// bytes' end cuts off, or an invalid sequence (its lead and the bytes that
+// fit after it, which a decoder reads as one U+FFFD). `length`: its bytes.
+Utf8Step utf8StepAt(const unsigned char* p, const unsigned char* end, size_t& length)
+{
+    const unsigned char c = *p;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0)
+            low = 0xA0;
+        else if (c == 0xED)
+            high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0)
+            low = 0x90;
+        else if (c == 0xF4)
+            high = 0x8F;
+    } else {
+        length = 1;
+        return Utf8Step::Invalid;
+    }
+    const size_t available = static_cast<size_t>(end - p);
+    for (size_t i = 1; i < length; ++i) {
+        if (i == available) {
+            length = i;
+            return Utf8Step::CutOff;
+        }
+        const bool fits = i == 1 ? p[1] >= low && p[1] <= high : p[i] >= 0x80 && p[i] <= 0xBF;
+        if (!fits) {
+            length = i;
+            return Utf8Step::Invalid;
+        }
+    }
+    return Utf8Step::Character;
+}
+
+// The first byte past ASCII from p on, eight bytes at a time; end if none.
+const unsigned char* skipAscii(const unsigned char* p, const unsigned char* end)
+{
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+        p += 8;
+    }
+    while (p < end && *p < 0x80)
+        ++p;
+    return p;
+}
+
+// Whether the bytes are well-formed UTF-8: iconv would read them unchanged.
 bool isValidUtf8(std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
-    while (p < end) {
-        // Eight ASCII bytes at a time.
-        while (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (word & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
-        if (p == end)
-            break;
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
+    while ((p = skipAscii(p, end)) < end) {
         size_t length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
+        if (utf8StepAt(p, end, length) != Utf8Step::Character)
             return false;
-        }
-        if (static_cast<size_t>(end - p) < length || p[1] < low || p[1] > high)
-            return false;
-        for (size_t i = 2; i < length; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                return false;
         p += length;
     }
     return true;
@@ -442,6 +424,16 @@ std::string_view XmlEncoding::decode(std::string_view bytes, const std::string& 
     if (encoding == kUtf8 && isValidUtf8(bytes))
         return bytes;
     out.clear();
+    // The whole document is one replacement character.
+    if (encoding == EncodingLabels::kReplacement) {
+        if (!bytes.empty())
+            out = kReplacement;
+        return out;
+    }
+    if (encoding == EncodingLabels::kUserDefined) {
+        userDefinedToUtf8(bytes, out);
+        return out;
+    }
     if (encoding == kBig5)
         return big5ToUtf8(bytes, out) ? std::string_view(out) : std::string_view();
     Converter converter(kUtf8, encoding.c_str());
@@ -481,6 +473,29 @@ std::string XmlEncoding::encodingOfLabel(std::string_view label)
 bool XmlEncoding::isWellFormedUtf8(std::string_view bytes)
 {
     return isValidUtf8(bytes);
+}
+
+XmlEncoding::Utf8Count XmlEncoding::countUtf8(std::string_view bytes)
+{
+    Utf8Count count;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while ((p = skipAscii(p, end)) < end) {
+        size_t length;
+        switch (utf8StepAt(p, end, length)) {
+        case Utf8Step::Character:
+            ++count.characters;
+            break;
+        case Utf8Step::Invalid:
+            ++count.invalid;
+            break;
+        case Utf8Step::CutOff:
+            count.cutOff = true;
+            break;
+        }
+        p += length;
+    }
+    return count;
 }
 
 std::string XmlEncoding::charsetOfContentType(std::string_view contentType)

@@ -4,10 +4,11 @@
 // decide, in this order: a byte-order mark; the byte pattern of its first
 // characters (UTF-16 and UTF-32 without a mark); the encoding its XML
 // declaration names; the charset the HTTP response names when the document
-// declares none; UTF-8 otherwise. Decoding goes through iconv, so every
-// encoding the system's iconv knows reads (Big5 through the union of iconv's
-// two Big5 tables, as the web reads it); bytes that are invalid in the
-// chosen encoding become U+FFFD one by one, never a lost document.
+// declares none; UTF-8 otherwise. Only the labels browsers know count
+// (EncodingLabels), read as browsers read them; any other label is no label.
+// Decoding goes through iconv (Big5 through the union of iconv's two Big5
+// tables, as the web reads it); bytes that are invalid in the chosen
+// encoding become U+FFFD one by one, never a lost document.
 
 #include <string>
 #include <string_view>
@@ -16,8 +17,8 @@ namespace tesvara::shim {
 
 class XmlEncoding {
 public:
-    // The encoding the bytes are read in, as an iconv name ("UTF-8",
-    // "UTF-16LE", "WINDOWS-1252", ...; "BIG5" for the web's Big5), and how
+    // The encoding the bytes are read in, by its decoder's name
+    // (EncodingLabels: "UTF-8", "UTF-16LE", "WINDOWS-1252", ...), and how
     // long its byte-order mark is.
     struct Choice {
         std::string name;
@@ -40,13 +41,23 @@ public:
     // is UTF-8 and they are valid, else into the buffer. Empty when the
     // encoding cannot be read.
     static std::string_view decode(std::string_view bytes, const std::string& encoding, std::string& buffer);
-    // The iconv name an encoding label reads as ("latin1" as "WINDOWS-1252",
-    // "Shift_JIS" as "CP932", any Big5 label as "BIG5", ...) when iconv knows
-    // it and it writes ASCII as ASCII; empty otherwise.
+    // The decoder an encoding label reads as ("latin1" as "WINDOWS-1252",
+    // "Shift_JIS" as "CP932", any Big5 label as "BIG5", ...) when browsers
+    // know the label and it can be right for bytes read as ASCII (not
+    // UTF-16); empty otherwise.
     static std::string encodingOfLabel(std::string_view label);
     // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates
     // or code points past U+10FFFF).
     static bool isWellFormedUtf8(std::string_view bytes);
+    // How bytes read as UTF-8: their well-formed characters past ASCII, the
+    // invalid sequences among them (each read as one U+FFFD), and whether
+    // the bytes end inside a character.
+    struct Utf8Count {
+        size_t characters = 0;
+        size_t invalid = 0;
+        bool cutOff = false;
+    };
+    static Utf8Count countUtf8(std::string_view bytes);
 
     // The "charset" parameter of a Content-Type value, unquoted; empty when
     // there is none.

@@ -64,6 +64,8 @@ const uint64_t kEntityParserWork = 4096;
 
 std::atomic<size_t> testCeiling{0};
 
+const char kTooMuchMemory[] = "takes too much memory to parse";
+
 size_t stringBytes(size_t length)
 {
     return length + 1 + kBlock;
@@ -156,6 +158,15 @@ void XmlParseBudget::setMemoryCeilingForTesting(size_t bytes)
     testCeiling = bytes;
 }
 
+const char* XmlParseBudget::refusalBeforeParse(const XmlTagScan::Counts& tags, size_t heldBytes)
+{
+    // A block of the library's each, at least; an attribute's value is a
+    // text node of its own.
+    const size_t least = (tags.startTags + tags.textRuns + tags.markupNodes) * sizeof(xmlNode)
+                         + tags.attributes * (sizeof(xmlAttr) + sizeof(xmlNode)) + tags.namespaces * sizeof(xmlNs);
+    return heldBytes + least > memoryCeiling() ? kTooMuchMemory : nullptr;
+}
+
 size_t XmlParseBudget::memory() const
 {
     return heldBytes_ + entityText_.bytes() + static_cast<size_t>(std::max<int64_t>(meter_.bytes(), 0));
@@ -222,7 +233,7 @@ bool XmlParseBudget::within(xmlParserCtxtPtr parser, size_t more)
     else if (work_ > workLimit_)
         refuse(parser, "takes too much work to parse");
     else if (memory() + more > memoryCeiling())
-        refuse(parser, "takes too much memory to parse");
+        refuse(parser, kTooMuchMemory);
     return refusal_ == nullptr;
 }
 

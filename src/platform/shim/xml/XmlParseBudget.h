@@ -106,6 +106,13 @@ public:
     static size_t memoryCeiling();
     static void setMemoryCeilingForTesting(size_t bytes);
 
+    // Why a parse of a text whose start tags XmlTagScan counted cannot end
+    // within the ceiling while copies of `heldBytes` in all are held: the
+    // least its tree takes if it is well-formed (one that is not is refused
+    // anyway) would pass it. Null when it may be tried. Refusing here spares
+    // the seconds of building a tree up to the ceiling.
+    static const char* refusalBeforeParse(const XmlTagScan::Counts& tags, size_t heldBytes);
+
 private:
     struct Callbacks;
     // What copying a list of nodes builds: its bytes, and how many levels of

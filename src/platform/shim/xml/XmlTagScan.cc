@@ -9,6 +9,11 @@ namespace {
 const char kTooManyAttributes[] = "too many attributes on one element";
 const char kTooManyNames[] = "too many names in one declaration";
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // The position after the first occurrence of the needle at or after from, or
 // the end of the text.
 size_t skipPast(std::string_view text, size_t from, const char* needle)
@@ -32,15 +37,22 @@ public:
     {
     }
 
-    const char* run()
+    const char* run(XmlTagScan::Counts* counts = nullptr)
     {
+        counts_ = counts;
         const size_t n = text_.size();
         size_t i = 0;
         while (i < n && !refusal_) {
             const size_t open = text_.find('<', i);
             if (open == std::string_view::npos)
                 break;
+            if (counts_ && endsText(open))
+                ++counts_->textRuns;
             i = open + 1;
+            // Comments and processing instructions (the declaration at the
+            // start is neither) are nodes of their own.
+            if (counts_ && (text_.compare(i, 3, "!--") == 0 || (open > 0 && text_.compare(i, 1, "?") == 0)))
+                ++counts_->markupNodes;
             if (text_.compare(i, 3, "!--") == 0)
                 i = skipPast(text_, i + 3, "-->");
             else if (text_.compare(i, 8, "![CDATA[") == 0)
@@ -56,13 +68,35 @@ public:
     }
 
 private:
+    // Whether the markup at `at` ends a run of text that makes a text node:
+    // its last character is one of its own, or a character reference, or a
+    // reference to a predefined entity (not to a declared one, which can
+    // stand for nothing). Markup ends in '>', so text ending in '>' is left
+    // out: the count never passes the text nodes built.
+    bool endsText(size_t at) const
+    {
+        if (at == 0 || text_[at - 1] == '>')
+            return false;
+        if (text_[at - 1] != ';')
+            return true;
+        const size_t amp = text_.rfind('&', at - 1);
+        if (amp == std::string_view::npos || at - amp > 12)
+            return false;
+        const std::string_view name = text_.substr(amp + 1, at - amp - 2);
+        return (!name.empty() && name[0] == '#') || name == "amp" || name == "lt" || name == "gt" || name == "quot"
+               || name == "apos";
+    }
+
     // A start tag whose name starts at from: each attribute has one '='
     // outside quoted values.
     size_t skipStartTag(size_t from)
     {
+        if (counts_)
+            ++counts_->startTags;
         size_t attributes = 0;
         char quote = 0;
         size_t i = from;
+        size_t name = from;
         for (; i < text_.size(); ++i) {
             const char c = text_[i];
             if (quote) {
@@ -71,12 +105,16 @@ private:
             } else if (c == '"' || c == '\'') {
                 quote = c;
             } else if (c == '=') {
+                if (counts_)
+                    ++(text_.compare(name, 5, "xmlns") == 0 ? counts_->namespaces : counts_->attributes);
                 if (++attributes > maxAttributes_) {
                     refusal_ = kTooManyAttributes;
                     break;
                 }
             } else if (c == '>' || c == '<') {
                 break;
+            } else if (isSpace(text_[i - 1]) && !isSpace(c)) {
+                name = i;
             }
         }
         return i;
@@ -158,6 +196,7 @@ private:
     const size_t maxAttributes_;
     const size_t maxNames_;
     const char* refusal_ = nullptr;
+    XmlTagScan::Counts* counts_ = nullptr;
 };
 
 } // namespace
@@ -170,6 +209,12 @@ bool XmlTagScan::attributesWithin(std::string_view text, size_t maxAttributes)
 const char* XmlTagScan::refusal(std::string_view text, size_t maxAttributes, size_t maxDeclaredNames)
 {
     return Scan(text, maxAttributes, maxDeclaredNames).run();
+}
+
+const char* XmlTagScan::refusal(std::string_view text, Counts& counts)
+{
+    counts = Counts();
+    return Scan(text, kMaxAttributes, kMaxDeclaredNames).run(&counts);
 }
 
 } // namespace tesvara::shim

@@ -30,6 +30,22 @@ struct XmlTagScan {
     // none.
     static const char* refusal(std::string_view text, size_t maxAttributes = kMaxAttributes,
                                size_t maxDeclaredNames = kMaxDeclaredNames);
+
+    // What a parse of the text builds at least, if the text is well-formed:
+    // its start tags, the attributes and the namespace declarations written
+    // in them, the runs of text that end in a character of their own or a
+    // character reference before markup (a reference to a declared entity
+    // can stand for nothing), and its comments and processing instructions
+    // outside the document type.
+    struct Counts {
+        size_t startTags = 0;
+        size_t attributes = 0;
+        size_t namespaces = 0;
+        size_t textRuns = 0;
+        size_t markupNodes = 0;
+    };
+    // The same refusal, counting the start tags up to where the scan ends.
+    static const char* refusal(std::string_view text, Counts& counts);
 };
 
 } // namespace tesvara::shim

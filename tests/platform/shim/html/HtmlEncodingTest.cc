@@ -1,4 +1,4 @@
-// test-labels: platform-dom
+// test-labels: platform-dom hostile-input
 #include "platform/shim/html/HtmlEncoding.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +62,40 @@ TEST(HtmlEncodingTest, TheFirstSignInBrowsersOrderDecides)
     EXPECT_EQ(text.data(), page.data() + 3);
     // Bytes invalid in the declared encoding read as U+FFFD.
     EXPECT_EQ(decoded("<p>a\xffz</p>", "text/html; charset=utf-8"), "<p>a\xef\xbf\xbdz</p>");
+}
+
+// A page without a label whose bytes are UTF-8 but for a last character cut
+// off, or a stray byte among many characters, keeps its text; a page plainly
+// in windows-1252 reads so.
+TEST(HtmlEncodingTest, AnUnlabelledPageCutShortOrWithAStrayByteReadsAsUtf8)
+{
+    const std::string chinese = "\xe4\xb8\xad\xe6\x96\x87"; // 中文
+    std::string many;
+    for (int i = 0; i < 4; ++i)
+        many += chinese;
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* encoding;
+        std::string text;
+    } cases[] = {
+        {"cut in a three-byte character", "<p>" + chinese + "</p><p>\xe4\xb8", "UTF-8",
+         "<p>" + chinese + "</p><p>\uFFFD"},
+        {"cut in a four-byte character", "<p>" + chinese + " \xf0\x9f\x98", "UTF-8", "<p>" + chinese + " \uFFFD"},
+        {"a stray byte among eight characters", "<p>" + many + "\xff</p>", "UTF-8", "<p>" + many + "\uFFFD</p>"},
+        {"a Latin-1 letter among eight characters", "<p>caf\xe9 " + many + "</p>", "UTF-8",
+         "<p>caf\uFFFD " + many + "</p>"},
+        {"a stray byte among two characters", "<p>" + chinese + "\xff</p>", "WINDOWS-1252",
+         "<p>\u00e4\u00b8\u00ad\u00e6\u2013\u2021\u00ff</p>"},
+        {"windows-1252", "<p>caf\xe9 na\xefve, cr\xe8me br\xfbl\xe9" "e</p>", "WINDOWS-1252",
+         "<p>caf\u00e9 na\u00efve, cr\u00e8me br\u00fbl\u00e9e</p>"},
+        {"windows-1252 with a pair that passes for UTF-8", "<p>\xc3\xa9t\xe9 \xe0 Paris</p>", "WINDOWS-1252",
+         "<p>\u00c3\u00a9t\u00e9 \u00e0 Paris</p>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HtmlEncoding::choose(c.bytes).name, c.encoding) << c.name;
+        EXPECT_EQ(decoded(c.bytes), c.text) << c.name;
+    }
 }
 
 // The <meta> is looked for as browsers look for it before parsing: within the

@@ -181,6 +181,44 @@ TEST(XmlParseBudget, EveryParseStaysUnderOneMemoryCeiling)
         EXPECT_EQ(refusalOf(c.xml), c.refusal) << c.name;
 }
 
+TEST(XmlParseBudget, ATreeThatCannotFitIsRefusedBeforeItIsBuilt)
+{
+    // What the start tags and text runs alone build passes the ceiling: the
+    // document is refused before the library reads it (the undeclared
+    // entity at its start would have stopped the library at once).
+    const CeilingForTest ceiling(16 << 20);
+    const struct {
+        const char* name;
+        std::string xml;
+        const char* refusal;
+    } cases[] = {
+        {"elements and texts past it", "<r>" + hostile_xml::repeat("<a>x</a>", 80000) + "</r>",
+         "takes too much memory to parse"},
+        {"read no further than its start", "<r>&undeclared;" + hostile_xml::repeat("<a>x</a>", 80000) + "</r>",
+         "takes too much memory to parse"},
+        {"attributes past it", "<r>" + hostile_xml::repeat("<a b='' c=''/>", 60000) + "</r>",
+         "takes too much memory to parse"},
+        {"character references past it", "<r>" + hostile_xml::repeat("<a>&#38;</a><a>&lt;</a>", 40000) + "</r>",
+         "takes too much memory to parse"},
+        {"comments past it", "<r>" + hostile_xml::repeat("<!---->", 160000) + "</r>",
+         "takes too much memory to parse"},
+        // A reference to a declared entity may build nothing.
+        {"references to an empty entity within it",
+         "<!DOCTYPE r [<!ENTITY e ''>]><r>" + hostile_xml::repeat("<a>&e;</a>", 80000) + "</r>", ""},
+        {"within it", "<r>" + hostile_xml::repeat("<a>x</a>", 30000) + "</r>", ""},
+        {"within it, not well-formed", "<r>&undeclared;" + hostile_xml::repeat("<a>x</a>", 30000) + "</r>",
+         "not well-formed XML"},
+        // Markup in comments, CDATA and the document type builds nothing.
+        {"markup that builds nothing",
+         "<!DOCTYPE r [<!-- " + hostile_xml::repeat("<a>x</a>", 80000) + " -->]><r><![CDATA["
+             + hostile_xml::repeat("<a>x</a>", 80000) + "]]><!--" + hostile_xml::repeat("<a>x</a>", 80000)
+             + "--></r>",
+         ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusalOf(c.xml), c.refusal) << c.name;
+}
+
 TEST(XmlParseBudget, ATextTheLibraryCutsShortIsRefused)
 {
     // The library makes no text node longer than 10,000,000 bytes: past

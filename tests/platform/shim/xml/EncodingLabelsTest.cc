@@ -1,0 +1,125 @@
+// test-labels: hostile-input platform-dom
+// Pages and XML documents honour only the labels browsers know, each read as
+// browsers read it, through every door a label comes in by.
+#include "platform/shim/html/HtmlDocument.h"
+#include "platform/shim/html/HtmlEncoding.h"
+#include "platform/shim/xml/XmlDocument.h"
+#include "platform/shim/xml/XmlEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tesvara::shim;
+
+namespace {
+
+// The decoder a page's Content-Type label gives; a label that names nothing
+// leaves the page's <meta> (GBK) to decide.
+std::string byContentType(const std::string& label)
+{
+    return HtmlEncoding::choose("<meta charset=gbk><p>x</p>", "text/html; charset=" + label).name;
+}
+
+// The decoder an XML declaration's label gives; one that names nothing leaves
+// the response's charset (KOI8-R) to decide.
+std::string byDeclaration(const std::string& label)
+{
+    return XmlEncoding::choose("<?xml version=\"1.0\" encoding=\"" + label + "\"?><r/>", "koi8-r").name;
+}
+
+std::string bodyText(const std::string& page, const std::string& contentType = std::string())
+{
+    std::string refusal;
+    const boost::shared_ptr<HtmlDocument> document = HtmlDocument::parse(page, &refusal, contentType);
+    EXPECT_TRUE(document) << refusal;
+    return document ? document->body().innerText() : std::string();
+}
+
+} // namespace
+
+TEST(EncodingLabels, EveryDoorReadsALabelAsBrowsersDo)
+{
+    const char* const none = "";
+    const struct {
+        const char* label;
+        const char* contentType; // and an XML declaration, unless said below
+        const char* meta;
+        const char* declaration;
+    } cases[] = {
+        {"iso-8859-9", "WINDOWS-1254", "WINDOWS-1254", "WINDOWS-1254"},
+        {"Latin5", "WINDOWS-1254", "WINDOWS-1254", "WINDOWS-1254"},
+        {"tis-620", "WINDOWS-874", "WINDOWS-874", "WINDOWS-874"},
+        {"iso-8859-11", "WINDOWS-874", "WINDOWS-874", "WINDOWS-874"},
+        {"x-mac-cyrillic", "MAC-CYRILLIC", "MAC-CYRILLIC", "MAC-CYRILLIC"},
+        {"x-mac-ukrainian", "MAC-CYRILLIC", "MAC-CYRILLIC", "MAC-CYRILLIC"},
+        {"latin1", "WINDOWS-1252", "WINDOWS-1252", "WINDOWS-1252"},
+        {"us-ascii", "WINDOWS-1252", "WINDOWS-1252", "WINDOWS-1252"},
+        {"ISO-8859-1", "WINDOWS-1252", "WINDOWS-1252", "WINDOWS-1252"},
+        {"iso_8859-1:1987", "WINDOWS-1252", "WINDOWS-1252", "WINDOWS-1252"},
+        {"koi8-ru", "KOI8-U", "KOI8-U", "KOI8-U"},
+        {"iso-8859-8-i", "ISO-8859-8", "ISO-8859-8", "ISO-8859-8"},
+        {"gb_2312-80", "GB18030", "GB18030", "GB18030"},
+        {"ks_c_5601-1989", "CP949", "CP949", "CP949"},
+        {"ms932", "CP932", "CP932", "CP932"},
+        {"x-x-big5", "BIG5", "BIG5", "BIG5"},
+        {"iso-2022-jp", "ISO-2022-JP", "ISO-2022-JP", "ISO-2022-JP"},
+        {"unicode-1-1-utf-8", "UTF-8", "UTF-8", "UTF-8"},
+        // 7-bit encodings that hide markup from a reader that sees ASCII.
+        {"iso-2022-kr", "REPLACEMENT", "REPLACEMENT", "REPLACEMENT"},
+        {"csiso2022kr", "REPLACEMENT", "REPLACEMENT", "REPLACEMENT"},
+        {"ISO-2022-CN", "REPLACEMENT", "REPLACEMENT", "REPLACEMENT"},
+        {"iso-2022-cn-ext", "REPLACEMENT", "REPLACEMENT", "REPLACEMENT"},
+        {"hz-gb-2312", "REPLACEMENT", "REPLACEMENT", "REPLACEMENT"},
+        // Labels browsers do not know name nothing, whatever iconv knows.
+        {"utf-7", none, none, none},
+        {"UTF-7-IMAP", none, none, none},
+        {"cp437", none, none, none},
+        {"UTF-32", none, none, none},
+        {"ISO-8859-1//TRANSLIT", none, none, none},
+        // A page read byte by byte, or XML read as ASCII, is in neither.
+        {"utf-16", "UTF-16LE", "UTF-8", none},
+        {"unicodeFFFE", "UTF-16BE", "UTF-8", none},
+        {"x-user-defined", "X-USER-DEFINED", "WINDOWS-1252", "X-USER-DEFINED"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.label;
+        EXPECT_EQ(byContentType(label), *c.contentType ? c.contentType : "GB18030") << label;
+        EXPECT_EQ(HtmlEncoding::metaEncoding("<meta charset=\"" + label + "\">"), c.meta) << label;
+        EXPECT_EQ(byDeclaration(label), *c.declaration ? c.declaration : "KOI8-R") << label;
+    }
+}
+
+TEST(EncodingLabels, HiddenMarkupNeverBecomesElements)
+{
+    // UTF-7 is no label: its markup stays text.
+    const std::string utf7 = "<meta charset=\"utf-7\"><p>+ADw-script+AD4-alert(1)+ADw-/script+AD4-</p>";
+    std::string refusal;
+    const boost::shared_ptr<HtmlDocument> page = HtmlDocument::parse(utf7, &refusal);
+    ASSERT_TRUE(page) << refusal;
+    EXPECT_TRUE(page->getElementsByTagName("script").empty());
+    EXPECT_EQ(page->body().innerText(), "+ADw-script+AD4-alert(1)+ADw-/script+AD4-");
+    EXPECT_EQ(bodyText("<p>+ADw-b+AD4-x</p>", "text/html; charset=UTF-7-IMAP"), "+ADw-b+AD4-x");
+
+    // An encoding that hides markup in escapes reads as one U+FFFD.
+    EXPECT_EQ(bodyText("<meta charset=\"iso-2022-kr\"><p>\x1b$)C\x0e\x21\x21\x0f<b>x</b></p>"), "\uFFFD");
+    EXPECT_EQ(bodyText("<p>~{<b>x</b>~}</p>", "text/html; charset=hz-gb-2312"), "\uFFFD");
+
+    // So in a feed: no <b> from UTF-7, nothing at all from ISO-2022-KR.
+    const boost::shared_ptr<XmlDocument> feed
+        = XmlDocument::load("<?xml version=\"1.0\" encoding=\"utf-7\"?><r>+ADw-b+AD4-x+ADw-/b+AD4-</r>");
+    ASSERT_TRUE(feed);
+    EXPECT_TRUE(feed->documentElement().getElementsByTagName("b").empty());
+    EXPECT_EQ(feed->documentElement().text(), "+ADw-b+AD4-x+ADw-/b+AD4-");
+    const boost::shared_ptr<XmlDocument> labelled = XmlDocument::load("<r>+ADw-b+AD4-</r>", "utf-7");
+    ASSERT_TRUE(labelled);
+    EXPECT_TRUE(labelled->documentElement().childNodes()[0].kind() == XmlNode::Text);
+    refusal.clear();
+    EXPECT_FALSE(XmlDocument::load("<?xml version=\"1.0\" encoding=\"iso-2022-kr\"?><r>x</r>", "", &refusal));
+    EXPECT_EQ(refusal, "not well-formed XML");
+}
+
+TEST(EncodingLabels, UserDefinedBytesReadAsPrivateUseCharacters)
+{
+    EXPECT_EQ(XmlEncoding::toUtf8("<r>a\x80\xFF</r>", "x-user-defined"), "<r>a\uF780\uF7FF</r>");
+}

@@ -86,6 +86,11 @@ private:
     struct Block;
     struct TokenizerState;
     struct ParserState;
+    struct ErrorRecord;
+    struct ForeignRun {
+        uint64_t elements = 0;
+        uint64_t nameBytes = 0;
+    };
     struct Early {
         const char* pointer;
         size_t size;
@@ -98,8 +103,9 @@ private:
     uint64_t chargeTag(size_t size, uint64_t depth, uint64_t listed);
     uint64_t namesCompared() const;
     uint64_t chargeText(size_t size, uint64_t depth, uint64_t listed);
-    uint64_t foreignNames() const;
+    ForeignRun foreignRun() const;
     uint64_t formattingComparisons(const GumboInternalNode* added) const;
+    void dropRecordedErrors();
     void locateParserState();
     bool checkMergedAttributes();
     [[noreturn]] void abandon(Outcome outcome);
@@ -136,6 +142,9 @@ private:
     uint64_t remade_ = 0;
     bool remaking_ = false;
     size_t errorsSeen_ = 0;
+    // The tag being read began where the current node is foreign.
+    enum ForeignTag { None, StartTag, EndTag };
+    ForeignTag foreignTag_ = None;
     size_t lastTextLength_ = 0;
     const GumboInternalNode* lastFormatting_ = nullptr;
     GumboInternalOutput* output_ = nullptr;

@@ -21,14 +21,18 @@ namespace tesvara::shim {
 // parser's own state (its tokenizer's and its tree builder's, which it keeps
 // in blocks taken from here) and charges what was done since the block
 // before:
-// - each block: the words written into it; the copy of the stack of open
-//   elements that a parse error keeps also reads every open element, which
-//   costs far more than a step once the stack outgrows the processor's
-//   caches;
+// - each block: the words written into it; each error the parser records,
+//   what recording it costs, and the copy of the stack of open elements a
+//   tree builder's error keeps reads every open element, which costs more
+//   than a step once the stack outgrows the processor's caches. Nothing
+//   reads the errors: each is let go of once the next is recorded;
 // - each tag: a pass over the stack of open elements and the list of active
 //   formatting elements (a scope check, an end tag's search, a formatting
-//   element's place), and over the names of the foreign elements at the top
-//   of the stack, which an end tag there reads to their ends;
+//   element's place). Where the current node is foreign, a start tag passes
+//   only the elements below the foreign ones (when it closes them), and an
+//   end tag that does not match the current node reads the names of the
+//   foreign elements at the top of the stack to their ends, then passes the
+//   stack;
 // - each attribute name of the tag being read, repeated ones included: the
 //   earlier names of the tag it is compared with, each read to its end (and
 //   for an "html" or "body" tag, the element's attributes it is looked for

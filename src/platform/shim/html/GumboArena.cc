@@ -83,8 +83,8 @@ const uint64_t kRecordedError = 16;
 // An element of the copy of the stack a parse error keeps: it is read
 // through its pointer, which misses the processor's caches as the stack
 // grows (measured: 3 to 9 ns an element copied for 1,000 to 32,000 nested
-// elements, with the copies let go of as they come; kept, as they were
-// before, each copy took fresh memory at 20 to 90 ns an element).
+// elements, with the copies let go of as they come; were they kept, each
+// copy would take fresh memory at 20 to 90 ns an element).
 uint64_t copyWeight(uint64_t depth)
 {
     return std::min<uint64_t>(12, 4 + depth / 4096);

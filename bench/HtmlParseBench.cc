@@ -1,6 +1,8 @@
-// How long the HTML stand-in takes over pages made to tie up a parser and
-// over pages of ordinary shapes, of one and ten megabytes each, and over the
-// ordinary pages its limits once refused, at the sizes sites serve them.
+// How long the HTML stand-in takes over pages made to tie up a parser, over
+// pages where every character or tag is a parse error or leaves formatting
+// open, and over pages of ordinary shapes (an article among them), of one and
+// ten megabytes each, over pages of thirty, and over the ordinary pages its
+// limits once refused, at the sizes sites serve them.
 // Every hostile page is refused or parsed within about a second of CPU at
 // one megabyte; every ordinary one is parsed unless the memory a parse may
 // hold cannot take it. The label says which. Peak memory is read per page by
@@ -34,6 +36,46 @@ void hostilePage(benchmark::State& state)
 {
     const tesvara::test::HostilePage page = tesvara::test::hostilePages(state.range(1) << 20)[state.range(0)];
     parse(state, page.name, page.make());
+}
+
+// Pages where every character or tag is a parse error or leaves formatting
+// elements open, then the guestbook whose posts leave their fonts open.
+void parseErrorPage(benchmark::State& state)
+{
+    const size_t bytes = state.range(1) << 20;
+    const auto pages = tesvara::test::parseErrorPages(bytes);
+    const size_t index = static_cast<size_t>(state.range(0));
+    if (index < pages.size())
+        parse(state, pages[index].name, pages[index].make());
+    else
+        parse(state, "font soup guestbook", tesvara::test::fontSoupGuestbookOf(bytes));
+}
+
+// Thirty megabytes of comments, which hold the most memory for their size,
+// and of an article.
+void thirtyMegabytePage(benchmark::State& state)
+{
+    const size_t bytes = size_t(30) << 20;
+    if (state.range(0) == 0) {
+        for (const tesvara::test::HostilePage& page : tesvara::test::parseErrorPages(bytes))
+            if (std::string(page.name) == "comments")
+                parse(state, page.name, page.make());
+        return;
+    }
+    for (const tesvara::test::OrdinaryPage& page : tesvara::test::ordinaryPages(bytes))
+        if (std::string(page.name) == "article")
+            parse(state, page.name, page.make());
+}
+
+// SVG elements nested and closed, as deep as drawings nest them.
+void nestedClosedSvg(benchmark::State& state)
+{
+    std::string html = "<body>";
+    for (int i = 0; i < state.range(0); ++i)
+        html += "<svg>";
+    for (int i = 0; i < state.range(0); ++i)
+        html += "</svg>";
+    parse(state, std::to_string(state.range(0)) + " nested closed svg elements", html);
 }
 
 // The first two: a results page of a site, its items repeated under a
@@ -98,6 +140,11 @@ void refusedOncePage(benchmark::State& state)
 BENCHMARK(hostilePage)
     ->ArgsProduct({benchmark::CreateDenseRange(0, int(tesvara::test::hostilePages(0).size()) - 1, 1), {1, 10}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(parseErrorPage)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, int(tesvara::test::parseErrorPages(0).size()), 1), {1, 10}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(nestedClosedSvg)->Arg(3550)->Unit(benchmark::kMillisecond);
+BENCHMARK(thirtyMegabytePage)->DenseRange(0, 1, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ordinaryPage)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kOwnOrdinaryPages + int(tesvara::test::ordinaryPages(0).size()) - 1, 1),
                    {1, 10}})

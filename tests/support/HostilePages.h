@@ -100,4 +100,26 @@ inline std::vector<HostilePage> hostilePages(size_t bytes)
     };
 }
 
+// Pages of the same size where every character or tag is a parse error, or
+// where each piece leaves formatting elements open for the parser to carry
+// on: each error is recorded, and each open element made again.
+inline std::vector<HostilePage> parseErrorPages(size_t bytes)
+{
+    const auto repeat = [bytes](const std::string& head, const std::string& piece) {
+        return repeatedTo(bytes, head, piece);
+    };
+    return {
+        {"NUL bytes", [=] { return repeat("<body>", std::string(1, '\0')); }},
+        {"control characters", [=] { return repeat("<body>", "\x01"); }},
+        {"C1 control characters", [=] { return repeat("<body>", "\xc2\x80"); }},
+        {"U+FFFF", [=] { return repeat("<body>", "\xef\xbf\xbf"); }},
+        {"text after a frameset", [=] { return repeat("<frameset>", "x"); }},
+        {"end tags after the html end tag", [=] { return repeat("<body></body></html>", "</html>"); }},
+        {"stray end tags after the html end tag", [=] { return repeat("<body></body></html>", "</x>"); }},
+        {"comments", [=] { return repeat("", "<!---->"); }},
+        {"a bold element left open in each paragraph", [=] { return repeat("", "<p>Some <b>bold text\n"); }},
+        {"font soup", [=] { return repeat("", "<font color=red><p><font size=2>text\n"); }},
+    };
+}
+
 } // namespace tesvara::test

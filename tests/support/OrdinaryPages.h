@@ -115,6 +115,13 @@ inline std::string fontSoupGuestbook(size_t posts)
     return page + "</body></html>";
 }
 
+// The guestbook with as many posts as make about `bytes` bytes.
+inline std::string fontSoupGuestbookOf(size_t bytes)
+{
+    const size_t postBytes = (fontSoupGuestbook(100).size() - fontSoupGuestbook(0).size()) / 100;
+    return fontSoupGuestbook(bytes / postBytes);
+}
+
 struct OrdinaryPage {
     const char* name;
     // Makes the page; each is made only when asked for.
@@ -138,6 +145,12 @@ inline std::vector<OrdinaryPage> ordinaryPages(size_t bytes)
         {"dense line breaks", [=] { return repeat("", "<br>"); }},
         {"dense list items", [=] { return repeat("<ul>", "<li>x"); }},
         {"long table", [=] { return repeat("<table>", "<tr><td><a href=/x>x</a><td>1<td><i>note</i>\n"); }},
+        {"article",
+         [=] {
+             return repeat("<html><head><title>An article</title></head><body><h1>An article</h1>\n",
+                           "<p>Some words of the article, with <a href=\"/about/a-topic\">a link</a> and <i>a few</i> "
+                           "more words to close the paragraph.</p>\n");
+         }},
         {"long listing",
          [=] { return repeat("<ul>", "<li><a href=/v?id=1 title='A clip'><img src=/i.jpg></a><span>0:31</span></li>\n"); }},
     };

@@ -75,14 +75,43 @@ const uint64_t kLookedUpAttribute = 16;
 const uint64_t kBlock = 24;
 const uint64_t kWrittenBytes = 16;
 
+// recording a parse error besides taking its block: adding it to the list,
+// letting go of the one before (measured: 37 to 40 ns an error for a page of
+// control characters, of which the block is charged 27);
+const uint64_t kRecordedError = 16;
+
 // An element of the copy of the stack a parse error keeps: it is read
-// through its pointer, which misses the processor's caches once the parse
-// holds much (measured: 20 to 37 ns an element copied for 1,000 to 32,000
-// nested elements closed at the end of the page, up to 90 ns while errors
-// come with every tag).
+// through its pointer, which misses the processor's caches as the stack
+// grows (measured: 3 to 9 ns an element copied for 1,000 to 32,000 nested
+// elements, with the copies let go of as they come; were they kept, each
+// copy would take fresh memory at 20 to 90 ns an element).
 uint64_t copyWeight(uint64_t depth)
 {
-    return std::min<uint64_t>(96, 32 + depth / 256);
+    return std::min<uint64_t>(12, 4 + depth / 4096);
+}
+
+// The length of an element's name as written in its tag.
+uint64_t nameLength(const GumboNode* node)
+{
+    const GumboStringPiece& tag = node->v.element.original_tag;
+    size_t at = 0;
+    if (tag.length > 0 && tag.data[0] == '<')
+        ++at;
+    const size_t start = at;
+    while (at < tag.length && tag.data[at] != ' ' && tag.data[at] != '/' && tag.data[at] != '>'
+           && tag.data[at] != '\t' && tag.data[at] != '\n' && tag.data[at] != '\f' && tag.data[at] != '\r')
+        ++at;
+    return at - start;
+}
+
+// A foreign element under which start tags follow the rules of HTML content.
+bool takesHtmlStartTags(const GumboNode* node)
+{
+    const GumboTag tag = node->v.element.tag;
+    if (node->v.element.tag_namespace == GUMBO_NAMESPACE_SVG)
+        return tag == GUMBO_TAG_FOREIGNOBJECT || tag == GUMBO_TAG_DESC || tag == GUMBO_TAG_TITLE;
+    return tag == GUMBO_TAG_MI || tag == GUMBO_TAG_MO || tag == GUMBO_TAG_MN || tag == GUMBO_TAG_MS
+           || tag == GUMBO_TAG_MTEXT || tag == GUMBO_TAG_ANNOTATION_XML;
 }
 
 uint64_t pointerCompares(uint64_t pointers)
@@ -164,6 +193,37 @@ struct GumboArena::ParserState {
     bool closedBodyTag;
     bool closedHtmlTag;
 };
+
+// An error the parser records, as laid out in the 0.10.1 release: a
+// tree-builder error holds its copy of the stack of open elements, a repeated
+// attribute the name.
+struct GumboArena::ErrorRecord {
+    int type;
+    GumboSourcePosition position;
+    const char* originalText;
+    union {
+        struct {
+            const char* name;
+            unsigned originalIndex;
+            unsigned newIndex;
+        } repeatedAttribute;
+        struct {
+            int inputType;
+            int inputTag;
+            int insertionMode;
+            GumboVector openElements;
+        } treeBuilder;
+    } v;
+};
+
+namespace {
+
+// The kinds of error that own blocks of their own.
+const int kRepeatedAttributeError = 24;
+const int kTreeBuilderError = 40;
+const int kUnacknowledgedSelfClosingError = 41;
+
+} // namespace
 
 // Each block starts with its links, so that a block is let go of in constant
 // time and all of them can be freed at once.
@@ -257,24 +317,20 @@ bool GumboArena::checkMergedAttributes()
     return !body_ || body_->v.element.attributes.length <= limits_.attributesPerElement;
 }
 
-// The names of the foreign elements at the top of the stack, which an end
-// tag there compares one by one (each name read up to its end).
-uint64_t GumboArena::foreignNames() const
+// The foreign elements at the top of the stack, and the bytes of their names
+// (each read up to its end when an end tag there is compared with them).
+GumboArena::ForeignRun GumboArena::foreignRun() const
 {
     const GumboVector& open = parser_->openElements;
-    uint64_t length = 0;
+    ForeignRun run;
     for (unsigned k = open.length; k-- > 0;) {
         const GumboNode* node = static_cast<const GumboNode*>(open.data[k]);
         if (node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML)
             break;
-        const GumboStringPiece& tag = node->v.element.original_tag;
-        size_t at = 0;
-        while (at < tag.length && tag.data[at] != ' ' && tag.data[at] != '/' && tag.data[at] != '>'
-               && tag.data[at] != '\t' && tag.data[at] != '\n' && tag.data[at] != '\f' && tag.data[at] != '\r')
-            ++at;
-        length += 1 + at;
+        ++run.elements;
+        run.nameBytes += 1 + nameLength(node);
     }
-    return length;
+    return run;
 }
 
 // What adding an element to the list of formatting elements cost: each
@@ -344,10 +400,26 @@ uint64_t GumboArena::chargeTag(size_t size, uint64_t depth, uint64_t listed)
     const auto& tag = tokenizer_->tag;
     uint64_t step = 0;
     // A tag begins: its attributes' vector is being made, the first letter of
-    // its name read. The parser will look through the stack and the list.
+    // its name read. The parser will look through the stack and the list,
+    // except where the current node is foreign: a start tag there walks only
+    // the elements below the foreign ones, if it closes them; an end tag is
+    // compared with the current node's name, and only one that does not match
+    // it (a parse error) is compared with every foreign element's and then
+    // walks the stack.
     if (size == sizeof(void*) && tag.buffer.length == 1 && tag.attributes.length == 0 && tag.attributes.capacity == 1) {
-        step = plus(times(depth + listed, kReadElement), foreignNames());
         remaking_ = false;
+        const auto& opening = tokenizer_->temporaryBuffer;
+        const bool endTag = opening.data && opening.length == 2 && opening.data[1] == '/';
+        const GumboNode* top
+            = depth > 0 ? static_cast<const GumboNode*>(parser_->openElements.data[depth - 1]) : nullptr;
+        foreignTag_ = None;
+        if (!top || top->v.element.tag_namespace == GUMBO_NAMESPACE_HTML || (!endTag && takesHtmlStartTags(top)))
+            step = times(depth + listed, kReadElement);
+        else if (endTag) {
+            step = 1 + nameLength(top);
+            foreignTag_ = EndTag;
+        } else
+            foreignTag_ = StartTag;
     }
     if (!tag.attributes.data) {
         tagOpen_ = false;
@@ -428,6 +500,19 @@ uint64_t GumboArena::chargeParser(size_t size)
         // taken right after, holds the copy.
         if (depth > 0 && size == depth * sizeof(void*))
             step = plus(step, times(depth, copyWeight(depth)));
+        // Recording an error: its block, taken from a heap the parse has
+        // spread, and its place in the list.
+        step = plus(step, times(added, kRecordedError));
+        // A tag read where the current node is foreign is a parse error
+        // where it walks the stack, which it has not changed yet.
+        if (foreignTag_ != None) {
+            const ForeignRun run = foreignRun();
+            if (foreignTag_ == EndTag)
+                step = plus(step, plus(times(depth + listed, kReadElement), run.nameBytes));
+            else
+                step = plus(step, times(depth - run.elements + listed, kReadElement));
+            foreignTag_ = None;
+        }
     }
 
     step = plus(step, chargeText(size, depth, listed));
@@ -462,6 +547,30 @@ void GumboArena::charge(size_t size)
     work_ = plus(work_, step);
     if (work_ > limits_.work)
         abandon(TooMuchWork);
+    if (parser_)
+        dropRecordedErrors();
+}
+
+// Nothing reads the errors the parser records, but it must record them (with
+// none recorded, its tokenizer glues a repeated attribute's name to the next
+// one's). All but the last, which the parser may still be filling in, are
+// let go of, so a page of errors holds no more than its tree.
+void GumboArena::dropRecordedErrors()
+{
+    GumboVector& errors = output_->errors;
+    if (errors.length < 2)
+        return;
+    for (unsigned k = 0; k + 1 < errors.length; ++k) {
+        const auto* error = static_cast<const ErrorRecord*>(errors.data[k]);
+        if (error->type == kTreeBuilderError || error->type == kUnacknowledgedSelfClosingError)
+            release(error->v.treeBuilder.openElements.data);
+        else if (error->type == kRepeatedAttributeError)
+            release(error->v.repeatedAttribute.name);
+        release(error);
+    }
+    errors.data[0] = errors.data[errors.length - 1];
+    errors.length = 1;
+    errorsSeen_ = 1;
 }
 
 void* GumboArena::allocate(void* user, size_t size)

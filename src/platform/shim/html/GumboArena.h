@@ -21,14 +21,18 @@ namespace tesvara::shim {
 // parser's own state (its tokenizer's and its tree builder's, which it keeps
 // in blocks taken from here) and charges what was done since the block
 // before:
-// - each block: the words written into it; the copy of the stack of open
-//   elements that a parse error keeps also reads every open element, which
-//   costs far more than a step once the stack outgrows the processor's
-//   caches;
+// - each block: the words written into it; each error the parser records,
+//   what recording it costs, and the copy of the stack of open elements a
+//   tree builder's error keeps reads every open element, which costs more
+//   than a step once the stack outgrows the processor's caches. Nothing
+//   reads the errors: each is let go of once the next is recorded;
 // - each tag: a pass over the stack of open elements and the list of active
 //   formatting elements (a scope check, an end tag's search, a formatting
-//   element's place), and over the names of the foreign elements at the top
-//   of the stack, which an end tag there reads to their ends;
+//   element's place). Where the current node is foreign, a start tag passes
+//   only the elements below the foreign ones (when it closes them), and an
+//   end tag that does not match the current node reads the names of the
+//   foreign elements at the top of the stack to their ends, then passes the
+//   stack;
 // - each attribute name of the tag being read, repeated ones included: the
 //   earlier names of the tag it is compared with, each read to its end (and
 //   for an "html" or "body" tag, the element's attributes it is looked for
@@ -86,6 +90,11 @@ private:
     struct Block;
     struct TokenizerState;
     struct ParserState;
+    struct ErrorRecord;
+    struct ForeignRun {
+        uint64_t elements = 0;
+        uint64_t nameBytes = 0;
+    };
     struct Early {
         const char* pointer;
         size_t size;
@@ -98,8 +107,9 @@ private:
     uint64_t chargeTag(size_t size, uint64_t depth, uint64_t listed);
     uint64_t namesCompared() const;
     uint64_t chargeText(size_t size, uint64_t depth, uint64_t listed);
-    uint64_t foreignNames() const;
+    ForeignRun foreignRun() const;
     uint64_t formattingComparisons(const GumboInternalNode* added) const;
+    void dropRecordedErrors();
     void locateParserState();
     bool checkMergedAttributes();
     [[noreturn]] void abandon(Outcome outcome);
@@ -136,6 +146,9 @@ private:
     uint64_t remade_ = 0;
     bool remaking_ = false;
     size_t errorsSeen_ = 0;
+    // The tag being read began where the current node is foreign.
+    enum ForeignTag { None, StartTag, EndTag };
+    ForeignTag foreignTag_ = None;
     size_t lastTextLength_ = 0;
     const GumboInternalNode* lastFormatting_ = nullptr;
     GumboInternalOutput* output_ = nullptr;

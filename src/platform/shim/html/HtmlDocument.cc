@@ -132,11 +132,11 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     if (HtmlNumericReferences::rewriteOutOfRange(text, rewritten))
         text = rewritten;
 
-    // One budget for all the parse holds at once: the text as the parser
-    // reads it, the parser's tree and the copy made of it here (which takes
-    // the place of the parser's nodes as it copies them).
+    // One budget for all the parse holds at once: the page as it came, the
+    // text as the parser reads it, the parser's tree and the copy made of it
+    // here.
     const size_t memory = memoryLimit(text.size());
-    const size_t textCopies = decoded.capacity() + rewritten.capacity();
+    const size_t textCopies = bytes.size() + decoded.capacity() + rewritten.capacity();
     if (textCopies >= memory)
         return refuse("builds too many elements");
     GumboArena::Limits limits;
@@ -145,14 +145,18 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     limits.attributesPerElement = kMaxAttributes;
     GumboOptions options = kGumboDefaultOptions;
     // Every error is recorded: with errors left out, the tokenizer keeps the
-    // name of a repeated attribute and puts it before the next one's. They
-    // live in the arena and go with it.
+    // name of a repeated attribute and puts it before the next one's. The
+    // arena lets go of each once the next comes.
     options.max_errors = -1;
     GumboArena arena(limits);
     const GumboOutput* output = arena.parse(options, text);
     if (!output)
         return refuse(refusalFor(arena.outcome()));
 
+    // The parser's blocks are let go of as they are copied, but the C
+    // library keeps most of them for blocks of their own sizes, which the
+    // copy seldom asks for: the copy is counted beside all the parser held.
+    const size_t parserHeld = arena.heldBytes();
     boost::shared_ptr<HtmlDocument> document(new HtmlDocument);
     document->root_ = document->newNode();
     document->root_->kind = HtmlNode::Document;
@@ -215,7 +219,7 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
         }
         arena.release(source);
         copied += nodeBytes(*node);
-        if (arena.heldBytes() + copied + stack.capacity() * sizeof(Pending) > limits.memoryBytes)
+        if (parserHeld + copied + stack.capacity() * sizeof(Pending) > limits.memoryBytes)
             return refuse("builds too many elements");
     }
     return document;

@@ -106,8 +106,9 @@ public:
     // HtmlEncoding chooses, with the charset of `contentType` (the HTTP
     // answer's Content-Type, when there is one). What the parser may spend
     // grows with the size of the page, far beyond what an ordinary page of
-    // that size takes; all the parse holds at once (the decoded text, the
-    // parser's tree and this copy of it) stays within kMostMemoryBytes.
+    // that size takes; all the parse holds at once (the bytes, the decoded
+    // text, the parser's tree and this copy of it, with what the C library
+    // keeps of the tree) stays within kMostMemoryBytes.
     // Numeric references past U+10FFFF read as U+FFFD.
     static boost::shared_ptr<HtmlDocument> parse(std::string_view bytes, std::string* refusal = nullptr,
                                                  std::string_view contentType = std::string_view());

@@ -82,6 +82,7 @@ TEST(GumboArenaTest, ChargesWhatTheParserDoesBetweenItsBlocks)
     const uint64_t plain = workOf(deep + std::string(10000, 'a'));
     const uint64_t controls = workOf(deep + std::string(10000, '\x01'));
     EXPECT_LT(controls - plain, uint64_t(10000) * 200);
+    EXPECT_GT(controls - plain, uint64_t(10000) * 40);
 
     // Formatting elements opened again after their block closed are charged
     // for what is copied, not for the whole stack and list at each copy:
@@ -94,6 +95,41 @@ TEST(GumboArenaTest, ChargesWhatTheParserDoesBetweenItsBlocks)
     const uint64_t reopened = workOf(closed + "<div>x</div>") - workOf(closed + "<div></div>");
     EXPECT_LT(reopened, uint64_t(1000) * 500);
     EXPECT_GT(reopened, uint64_t(1000) * 100);
+}
+
+// The parser records every error, but nothing reads them: the arena lets go
+// of each (with its copy of the stack) once the next is recorded.
+TEST(GumboArenaTest, HoldsNoErrorsBeyondTheLast)
+{
+    GumboArena::Limits limits;
+    limits.memoryBytes = size_t(1) << 30;
+    limits.work = ~uint64_t(0);
+    limits.attributesPerElement = 512;
+    const auto heldAfter = [&](const std::string& html) {
+        GumboArena arena(limits);
+        GumboOptions options = kGumboDefaultOptions;
+        options.max_errors = -1;
+        const GumboOutput* output = arena.parse(options, html);
+        EXPECT_TRUE(output);
+        EXPECT_LE(output ? output->errors.length : 0, 1u);
+        return arena.heldBytes();
+    };
+    const std::string deep = "<body>" + repeat("<div>", 100);
+    // A NUL in the body is a tokenizer's error and a tree builder's, with its
+    // copy of the 102 open elements; a repeated attribute keeps its name.
+    const size_t empty = heldAfter(deep);
+    EXPECT_LT(heldAfter(deep + std::string(200000, '\0')), empty + 4096);
+    EXPECT_LT(heldAfter(deep + "<p" + repeat(" a", 20000) + ">"), empty + 4096);
+}
+
+// Where the current node is foreign, a tag costs the parser no walk through
+// the foreign elements unless it is an end tag that does not match it.
+TEST(GumboArenaTest, ChargesForeignElementsWhereTheParserWalksThem)
+{
+    const uint64_t closed = workOf("<body>" + repeat("<svg>", 3000) + repeat("</svg>", 3000));
+    EXPECT_LT(closed, uint64_t(6000) * 200);
+    const uint64_t unmatched = workOf("<body>" + repeat("<svg>", 3000) + repeat("</x>", 100));
+    EXPECT_GT(unmatched - workOf("<body>" + repeat("<svg>", 3000)), uint64_t(100) * 3000 * 8);
 }
 
 TEST(GumboArenaTest, LeavesTheParseAtEachBudget)

@@ -53,16 +53,19 @@ TEST(HtmlDocumentTest, PagesThatWouldTieUpTheParserAreRefused)
 
 TEST(HtmlDocumentTest, RepeatedAttributesLeaveTheOthersAlone)
 {
-    const boost::shared_ptr<HtmlDocument> document
-        = HtmlDocument::parse("<input type=checkbox checked checked disabled><a class=x class href=/p>p</a>");
-    ASSERT_TRUE(document);
-    const std::vector<HtmlNode> input = document->getElementsByTagName("input");
-    ASSERT_EQ(input.size(), 1u);
-    EXPECT_EQ(input[0].attributes(), (std::vector<std::pair<std::string, std::string>>{
-                                         {"type", "checkbox"}, {"checked", ""}, {"disabled", ""}}));
-    std::string href;
-    EXPECT_TRUE(document->getElementsByTagName("a")[0].getAttribute("href", href));
-    EXPECT_EQ(href, "/p");
+    // Also after many errors, which the parse lets go of as they come.
+    for (const std::string& before : {std::string(), repeat(std::string(1, '\0') + "</x><img a a>", 3000)}) {
+        const boost::shared_ptr<HtmlDocument> document = HtmlDocument::parse(
+            before + "<input type=checkbox checked checked disabled><a class=x class href=/p>p</a>");
+        ASSERT_TRUE(document);
+        const std::vector<HtmlNode> input = document->getElementsByTagName("input");
+        ASSERT_EQ(input.size(), 1u);
+        EXPECT_EQ(input[0].attributes(), (std::vector<std::pair<std::string, std::string>>{
+                                             {"type", "checkbox"}, {"checked", ""}, {"disabled", ""}}));
+        std::string href;
+        EXPECT_TRUE(document->getElementsByTagName("a")[0].getAttribute("href", href));
+        EXPECT_EQ(href, "/p");
+    }
 }
 
 TEST(HtmlDocumentTest, TruncatedAndRandomInputParses)

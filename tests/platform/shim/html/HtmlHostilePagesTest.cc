@@ -14,11 +14,15 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace tesvara;
 using namespace tesvara::shim;
 
 namespace {
+
+// U+FFFD in UTF-8, as the page's text holds it.
+const char kReplacementCharacter[] = "\xef\xbf\xbd";
 
 std::string parseOutcome(const std::string& html)
 {
@@ -68,6 +72,73 @@ TEST(HtmlHostilePages, EachIsParsedOrRefusedWithTheLimitNamed)
     }
 }
 
+// Pages where every character or tag is a parse error end by the parse's
+// own budgets at both sizes: the errors the parser records are charged what
+// recording them costs it, and are let go of, so such a page no longer fills
+// the memory a parse may hold.
+TEST(HtmlHostilePages, PagesOfParseErrorsAndOpenFormattingEndAtEachSize)
+{
+    const struct {
+        const char* name;
+        const char* atOneMegabyte;
+        const char* atTenMegabytes;
+    } expected[] = {
+        {"NUL bytes", "parsed", "parsed"},
+        {"control characters", "parsed", "parsed"},
+        {"C1 control characters", "parsed", "parsed"},
+        {"U+FFFF", "parsed", "parsed"},
+        {"text after a frameset", "parsed", "parsed"},
+        {"end tags after the html end tag", "parsed", "parsed"},
+        {"stray end tags after the html end tag", "parsed", "parsed"},
+        {"comments", "parsed", "parsed"},
+        {"a bold element left open in each paragraph", "parsed", "builds too many elements"},
+        {"font soup", "parsed", "builds too many elements"},
+        {"font soup guestbook", "takes too much work to parse", "takes too much work to parse"},
+    };
+    for (const size_t megabytes : {1, 10}) {
+        std::vector<test::HostilePage> pages = test::parseErrorPages(megabytes << 20);
+        pages.push_back({"font soup guestbook", [megabytes] { return test::fontSoupGuestbookOf(megabytes << 20); }});
+        ASSERT_EQ(pages.size(), std::size(expected));
+        for (size_t k = 0; k < pages.size(); ++k) {
+            ASSERT_STREQ(pages[k].name, expected[k].name);
+            EXPECT_EQ(parseOutcome(pages[k].make()),
+                      megabytes == 1 ? expected[k].atOneMegabyte : expected[k].atTenMegabytes)
+                << pages[k].name << " at " << megabytes << " MB";
+        }
+    }
+}
+
+// Foreign elements cost the parser a walk through them only where an end tag
+// does not match the current node: nested drawings as deep as the tree may
+// nest are parsed whole.
+TEST(HtmlHostilePages, DeepClosedForeignElementsAreParsed)
+{
+    for (const char* name : {"svg", "math"}) {
+        std::string html = "<body>";
+        for (int i = 0; i < 3550; ++i)
+            html += std::string("<") + name + ">";
+        for (int i = 0; i < 3550; ++i)
+            html += std::string("</") + name + ">";
+        html += "<p>after</p>";
+        std::string refusal;
+        const boost::shared_ptr<HtmlDocument> document = HtmlDocument::parse(html, &refusal);
+        ASSERT_TRUE(document) << name << ": " << refusal;
+        EXPECT_EQ(document->getElementsByTagName(name).size(), 3550u) << name;
+        // All closed: the paragraph after them is the body's.
+        const std::vector<HtmlNode> after = document->getElementsByTagName("p");
+        ASSERT_EQ(after.size(), 1u) << name;
+        EXPECT_EQ(after[0].parentElement().tagName(), "body") << name;
+    }
+    // The same elements left open, each closed by an end tag that matches
+    // none of them, make the parser compare every one at every end tag.
+    std::string unmatched = "<body>";
+    for (int i = 0; i < 3550; ++i)
+        unmatched += "<svg>";
+    for (int i = 0; i < 20000; ++i)
+        unmatched += "</x>";
+    EXPECT_EQ(parseOutcome(unmatched), "takes too much work to parse");
+}
+
 TEST(HtmlHostilePages, OrdinaryShapesAreNeverRefused)
 {
     const auto repeated = [](const std::string& head, const std::string& piece, size_t times) {
@@ -104,6 +175,18 @@ TEST(HtmlHostilePages, OrdinaryShapesAreNeverRefused)
         ASSERT_TRUE(document) << page.name << ": " << refusal;
         EXPECT_EQ(document->getElementsByTagName(page.tag).size(), page.count) << page.name;
     }
+
+    // An article of ten megabytes, the size the pages of errors are tried at.
+    size_t articles = 0;
+    for (const test::OrdinaryPage& page : test::ordinaryPages(10 << 20))
+        if (std::string(page.name) == "article") {
+            ++articles;
+            std::string refusal;
+            const boost::shared_ptr<HtmlDocument> document = HtmlDocument::parse(page.make(), &refusal);
+            ASSERT_TRUE(document) << refusal;
+            EXPECT_GT(document->getElementsByTagName("p").size(), 80000u);
+        }
+    EXPECT_EQ(articles, 1u);
 }
 
 // Shapes the parser's limits once refused, at the sizes sites serve them.
@@ -153,8 +236,17 @@ TEST(HtmlHostilePages, OrdinaryPagesTheLimitsOnceRefusedAreParsed)
         ASSERT_TRUE(document) << text.encoding << ": " << refusal;
         EXPECT_EQ(textOf(document, "title"), text.titleUtf8) << text.encoding;
         EXPECT_EQ(textOf(document, "a"), text.titleUtf8) << text.encoding;
-        EXPECT_EQ(document->body().innerText().find("ï¿½"), std::string::npos) << text.encoding;
+        EXPECT_EQ(document->body().innerText().find(kReplacementCharacter), std::string::npos) << text.encoding;
         EXPECT_EQ(document->getElementsByTagName("div").size(), 60u) << text.encoding;
+
+        // A byte no character of the encoding starts with reads as U+FFFD,
+        // so the check above sees a decoding error where there is one.
+        std::string broken = test::legacyEncodedPage(text, 4 << 10, 1);
+        broken.insert(broken.rfind("</p>"), "\xff");
+        const boost::shared_ptr<HtmlDocument> brokenDocument = HtmlDocument::parse(broken, &refusal);
+        ASSERT_TRUE(brokenDocument) << text.encoding << ": " << refusal;
+        EXPECT_NE(brokenDocument->body().innerText().find(kReplacementCharacter), std::string::npos)
+            << text.encoding;
     }
 }
 

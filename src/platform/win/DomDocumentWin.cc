@@ -8,13 +8,13 @@
 namespace tesvara {
 
 boost::shared_ptr<DomDocument> DomDocumentWin::parse(const std::vector<char>& body, const std::wstring& contentType,
-                                                     std::wstring* refusal)
+                                                     std::wstring* refusal, size_t heldAfter)
 {
     std::string why = "empty";
     const boost::shared_ptr<shim::HtmlDocument> document
         = body.empty() ? boost::shared_ptr<shim::HtmlDocument>()
                        : shim::HtmlDocument::parse(std::string_view(body.data(), body.size()), &why,
-                                                   toUtf8(contentType));
+                                                   toUtf8(contentType), heldAfter);
     if (!document) {
         if (!body.empty()) {
             TLOG_INFO << "DomDocumentWin::parse - page refused: " << why;

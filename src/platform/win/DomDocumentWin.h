@@ -19,10 +19,12 @@ public:
     // given) says why in words and the log says it too. The bytes are read
     // in the page's encoding, as a browser reads them: its byte-order mark,
     // else the charset of `contentType` (the HTTP answer's Content-Type, when
-    // there is one), else its <meta>, else UTF-8 or windows-1252.
+    // there is one), else its <meta>, else UTF-8 or windows-1252. The parse
+    // holds no more memory than HtmlDocument allows one, with `heldAfter`
+    // bytes the caller makes once it is over and holds beside it.
     static boost::shared_ptr<DomDocument> parse(const std::vector<char>& body,
                                                 const std::wstring& contentType = std::wstring(),
-                                                std::wstring* refusal = nullptr);
+                                                std::wstring* refusal = nullptr, size_t heldAfter = 0);
 
     explicit DomDocumentWin(const boost::shared_ptr<shim::HtmlDocument>& document);
 

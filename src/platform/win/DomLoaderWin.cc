@@ -108,9 +108,12 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
     DomLoaderWin* loader = static_cast<DomLoaderWin*>(record->loader);
     ThreadQueue* queue = ThreadQueue::getInstance();
 
-    record->document = record->parseAsHtml ? DomDocumentWin::parse(record->body, record->contentType)
-                                           : CXmlDomDocument::parse(record->body, record->contentType,
-                                                                    &record->refusal);
+    // A page's wide text, made below beside its tree, is counted in the
+    // parse's memory: at most a character for each byte.
+    record->document = record->parseAsHtml
+        ? DomDocumentWin::parse(record->body, record->contentType, nullptr,
+                                (record->body.size() + 1) * sizeof(wchar_t))
+        : CXmlDomDocument::parse(record->body, record->contentType, &record->refusal);
     // The text goes with an HTML page (a second pass reads it) and with a
     // body that did not parse. An XML document is read through its tree
     // alone: its wide text, four times the body, would lie beside the tree

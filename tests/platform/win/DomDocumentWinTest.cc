@@ -2,6 +2,7 @@
 #include "platform/win/DomDocumentWin.h"
 
 #include "core/utils/TextUtils.h"
+#include "platform/shim/html/HtmlDocument.h"
 #include "platform/win/DomNodeWin.h"
 #include "support/Fixtures.h"
 
@@ -249,6 +250,15 @@ TEST_F(DomDocumentWinTest, MarkupIsTheHtmlElementWrittenOut)
           L"<img id=\"shallow\" src=\"shallow.jpg\"></div>", L"Fish &amp; chips&nbsp;&lt;3",
           L"<script>document.write('<p id=\"written\">written by a script</p>');</script>"})
         EXPECT_NE(markup.find(piece), std::wstring::npos) << toUtf8(piece);
+}
+
+TEST(DomDocumentWinParseTest, WhatTheCallerHoldsAfterTheParseCountsInItsMemory)
+{
+    const std::vector<char> page = bytesOf("<p>A paragraph</p>");
+    EXPECT_TRUE(DomDocumentWin::parse(page, std::wstring(), nullptr, page.size() * sizeof(wchar_t)));
+    std::wstring refusal;
+    EXPECT_FALSE(DomDocumentWin::parse(page, std::wstring(), &refusal, shim::HtmlDocument::kMostMemoryBytes));
+    EXPECT_EQ(refusal, L"builds too many elements");
 }
 
 TEST(DomDocumentWinParseTest, EmptyAndBlankBodies)

@@ -5,6 +5,7 @@
 #include "platform/shim/html/HtmlNumericReferences.h"
 
 #include <gumbo.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <utility>
@@ -79,6 +80,10 @@ uint64_t workLimit(size_t textBytes)
     return (uint64_t(1) << 27) + 128 * uint64_t(textBytes);
 }
 
+// The parser's blocks let go of between two calls on the C library to give
+// back what it keeps of them.
+const size_t kReleasedBeforeTrim = size_t(32) << 20;
+
 // What the C library keeps with each block it hands out.
 const size_t kMallocOverhead = 16;
 
@@ -117,7 +122,7 @@ const char* refusalFor(GumboArena::Outcome outcome)
 } // namespace
 
 boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std::string* refusal,
-                                                    std::string_view contentType)
+                                                    std::string_view contentType, size_t heldAfter)
 {
     const auto refuse = [refusal](const char* why) {
         if (refusal)
@@ -134,9 +139,11 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
 
     // One budget for all the parse holds at once: the page as it came, the
     // text as the parser reads it, the parser's tree and the copy made of it
-    // here.
+    // here. What the caller makes afterwards takes the place of the decoded
+    // text, beside the page, the copy and what the C library keeps of the
+    // parser's blocks.
     const size_t memory = memoryLimit(text.size());
-    const size_t textCopies = bytes.size() + decoded.capacity() + rewritten.capacity();
+    const size_t textCopies = bytes.size() + std::max(decoded.capacity() + rewritten.capacity(), heldAfter);
     if (textCopies >= memory)
         return refuse("builds too many elements");
     GumboArena::Limits limits;
@@ -154,9 +161,11 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
         return refuse(refusalFor(arena.outcome()));
 
     // The parser's blocks are let go of as they are copied, but the C
-    // library keeps most of them for blocks of their own sizes, which the
-    // copy seldom asks for: the copy is counted beside all the parser held.
-    const size_t parserHeld = arena.heldBytes();
+    // library keeps its small ones for blocks of their own sizes, which the
+    // copy seldom asks for: what was let go of is counted as held until the
+    // C library is told to merge it and give back whole pages, every
+    // kReleasedBeforeTrim bytes.
+    size_t releasedUntrimmed = 0;
     boost::shared_ptr<HtmlDocument> document(new HtmlDocument);
     document->root_ = document->newNode();
     document->root_->kind = HtmlNode::Document;
@@ -178,6 +187,7 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
         stack.pop_back();
         const GumboNode* source = pending.source;
 
+        const size_t heldBefore = arena.heldBytes();
         HtmlNodeData* node = document->newNode();
         node->parent = pending.parent;
         pending.parent->children.push_back(node);
@@ -218,8 +228,13 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
             break;
         }
         arena.release(source);
+        releasedUntrimmed += heldBefore - arena.heldBytes();
+        if (releasedUntrimmed >= kReleasedBeforeTrim) {
+            malloc_trim(0);
+            releasedUntrimmed = 0;
+        }
         copied += nodeBytes(*node);
-        if (parserHeld + copied + stack.capacity() * sizeof(Pending) > limits.memoryBytes)
+        if (arena.heldBytes() + releasedUntrimmed + copied + stack.capacity() * sizeof(Pending) > limits.memoryBytes)
             return refuse("builds too many elements");
     }
     return document;

@@ -108,10 +108,13 @@ public:
     // grows with the size of the page, far beyond what an ordinary page of
     // that size takes; all the parse holds at once (the bytes, the decoded
     // text, the parser's tree and this copy of it, with what the C library
-    // keeps of the tree) stays within kMostMemoryBytes.
+    // keeps of the tree) stays within kMostMemoryBytes, with `heldAfter`
+    // bytes the caller makes once the parse is over and holds beside the
+    // page and the tree (the page's wide text, say).
     // Numeric references past U+10FFFF read as U+FFFD.
     static boost::shared_ptr<HtmlDocument> parse(std::string_view bytes, std::string* refusal = nullptr,
-                                                 std::string_view contentType = std::string_view());
+                                                 std::string_view contentType = std::string_view(),
+                                                 size_t heldAfter = 0);
     // The most bytes one parse holds, however large the page.
     static constexpr size_t kMostMemoryBytes = size_t(896) << 20;
 

@@ -51,6 +51,26 @@ TEST(HtmlDocumentTest, PagesThatWouldTieUpTheParserAreRefused)
     EXPECT_TRUE(HtmlDocument::parse(repeat("<div><p>item <a href=x>link</a><img src=y></p></div>\n", 20000)));
 }
 
+TEST(HtmlDocumentTest, WhatTheCallerHoldsAfterTheParseCountsInItsMemory)
+{
+    const std::string page = repeat("<p>A paragraph with <a href=/x>a link</a>.</p>\n", 2000);
+    const struct {
+        size_t heldAfter;
+        const char* outcome;
+    } cases[] = {
+        {0, "parsed"},
+        // The page's wide text.
+        {page.size() * sizeof(wchar_t), "parsed"},
+        {HtmlDocument::kMostMemoryBytes - page.size(), "builds too many elements"},
+        {HtmlDocument::kMostMemoryBytes, "builds too many elements"},
+    };
+    for (const auto& c : cases) {
+        std::string refusal;
+        const bool parsed = HtmlDocument::parse(page, &refusal, std::string_view(), c.heldAfter) != nullptr;
+        EXPECT_EQ(parsed ? std::string("parsed") : refusal, c.outcome) << c.heldAfter;
+    }
+}
+
 TEST(HtmlDocumentTest, RepeatedAttributesLeaveTheOthersAlone)
 {
     // Also after many errors, which the parse lets go of as they come.

@@ -91,7 +91,7 @@ TEST(HtmlHostilePages, PagesOfParseErrorsAndOpenFormattingEndAtEachSize)
         {"end tags after the html end tag", "parsed", "parsed"},
         {"stray end tags after the html end tag", "parsed", "parsed"},
         {"comments", "parsed", "parsed"},
-        {"a bold element left open in each paragraph", "parsed", "builds too many elements"},
+        {"a bold element left open in each paragraph", "parsed", "parsed"},
         {"font soup", "parsed", "builds too many elements"},
         {"font soup guestbook", "takes too much work to parse", "takes too much work to parse"},
     };
@@ -176,17 +176,22 @@ TEST(HtmlHostilePages, OrdinaryShapesAreNeverRefused)
         EXPECT_EQ(document->getElementsByTagName(page.tag).size(), page.count) << page.name;
     }
 
-    // An article of ten megabytes, the size the pages of errors are tried at.
+    // An article of ten megabytes, the size the pages of errors are tried
+    // at, and one of thirty with the wide text the page loader makes of it
+    // afterwards: the C library gives back what the parser let go of.
     size_t articles = 0;
-    for (const test::OrdinaryPage& page : test::ordinaryPages(10 << 20))
-        if (std::string(page.name) == "article") {
-            ++articles;
-            std::string refusal;
-            const boost::shared_ptr<HtmlDocument> document = HtmlDocument::parse(page.make(), &refusal);
-            ASSERT_TRUE(document) << refusal;
-            EXPECT_GT(document->getElementsByTagName("p").size(), 80000u);
-        }
-    EXPECT_EQ(articles, 1u);
+    for (const size_t megabytes : {10, 30})
+        for (const test::OrdinaryPage& page : test::ordinaryPages(megabytes << 20))
+            if (std::string(page.name) == "article") {
+                ++articles;
+                const std::string html = page.make();
+                std::string refusal;
+                const boost::shared_ptr<HtmlDocument> document
+                    = HtmlDocument::parse(html, &refusal, std::string_view(), html.size() * sizeof(wchar_t));
+                ASSERT_TRUE(document) << megabytes << " MB: " << refusal;
+                EXPECT_GT(document->getElementsByTagName("p").size(), megabytes * 8000) << megabytes << " MB";
+            }
+    EXPECT_EQ(articles, 2u);
 }
 
 // Shapes the parser's limits once refused, at the sizes sites serve them.

@@ -8,16 +8,24 @@
 // hold cannot take it. The label says which. Peak memory is read per page by
 // running one at a time, e.g.
 //   /usr/bin/time -v HtmlParseBench --benchmark_filter='hostilePage/12/10$'
+#include "core/utils/TextUtils.h"
+#include "core/utils/Utf8Text.h"
 #include "platform/shim/html/HtmlDocument.h"
+#include "platform/win/DomDocumentWin.h"
 #include "support/Fixtures.h"
 #include "support/HostilePages.h"
 #include "support/OrdinaryPages.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -76,6 +84,51 @@ void nestedClosedSvg(benchmark::State& state)
     for (int i = 0; i < state.range(0); ++i)
         html += "</svg>";
     parse(state, std::to_string(state.range(0)) + " nested closed svg elements", html);
+}
+
+// Pages of 30 and 60 MB (the network lets 64 MB through) as the page loader
+// parses them on its thread: the body, the parse with the wide text counted
+// in its memory, then that text beside the tree. Comments and empty
+// paragraphs, the densest markup, beside an article of the same size.
+// "peak_MB" is the process's peak so far: run one row at a time, e.g.
+//   HtmlParseBench --benchmark_filter='loaderPage/0/60'
+void loaderPage(benchmark::State& state)
+{
+    const size_t bytes = state.range(1) << 20;
+    std::string name;
+    std::vector<char> made;
+    if (state.range(0) == 2) {
+        for (const tesvara::test::OrdinaryPage& page : tesvara::test::ordinaryPages(bytes))
+            if (std::string(page.name) == "article") {
+                name = page.name;
+                const std::string html = page.make();
+                made.assign(html.begin(), html.end());
+            }
+    } else {
+        name = state.range(0) == 0 ? "comments" : "empty paragraphs";
+        const std::string piece = state.range(0) == 0 ? "<!---->" : "<p></p>";
+        made.reserve(bytes);
+        while (made.size() + piece.size() <= bytes)
+            made.insert(made.end(), piece.begin(), piece.end());
+    }
+    std::wstring refusal;
+    for (auto _ : state) {
+        // Taken, as the loader takes the body from its request.
+        std::vector<char> body = std::move(made);
+        std::thread parse([&] {
+            boost::shared_ptr<tesvara::DomDocument> document = tesvara::DomDocumentWin::parse(
+                body, L"text/html", &refusal, (body.size() + 1) * sizeof(wchar_t));
+            if (!document)
+                malloc_trim(0);
+            const std::wstring text = tesvara::fromUtf8(body.data(), body.size());
+            benchmark::DoNotOptimize(text.data());
+        });
+        parse.join();
+    }
+    state.SetLabel(name + ": " + (refusal.empty() ? "parsed" : tesvara::toUtf8(refusal)));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 // The first two: a results page of a site, its items repeated under a
@@ -145,6 +198,11 @@ BENCHMARK(parseErrorPage)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(nestedClosedSvg)->Arg(3550)->Unit(benchmark::kMillisecond);
 BENCHMARK(thirtyMegabytePage)->DenseRange(0, 1, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(loaderPage)
+    ->ArgsProduct({{0, 1, 2}, {30, 60}})
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ordinaryPage)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kOwnOrdinaryPages + int(tesvara::test::ordinaryPages(0).size()) - 1, 1),
                    {1, 10}})

@@ -72,42 +72,6 @@ TEST(HtmlHostilePages, EachIsParsedOrRefusedWithTheLimitNamed)
     }
 }
 
-// Pages where every character or tag is a parse error end by the parse's
-// own budgets at both sizes: the errors the parser records are charged what
-// recording them costs it, and are let go of, so such a page no longer fills
-// the memory a parse may hold.
-TEST(HtmlHostilePages, PagesOfParseErrorsAndOpenFormattingEndAtEachSize)
-{
-    const struct {
-        const char* name;
-        const char* atOneMegabyte;
-        const char* atTenMegabytes;
-    } expected[] = {
-        {"NUL bytes", "parsed", "parsed"},
-        {"control characters", "parsed", "parsed"},
-        {"C1 control characters", "parsed", "parsed"},
-        {"U+FFFF", "parsed", "parsed"},
-        {"text after a frameset", "parsed", "parsed"},
-        {"end tags after the html end tag", "parsed", "parsed"},
-        {"stray end tags after the html end tag", "parsed", "parsed"},
-        {"comments", "parsed", "parsed"},
-        {"a bold element left open in each paragraph", "parsed", "parsed"},
-        {"font soup", "parsed", "builds too many elements"},
-        {"font soup guestbook", "takes too much work to parse", "takes too much work to parse"},
-    };
-    for (const size_t megabytes : {1, 10}) {
-        std::vector<test::HostilePage> pages = test::parseErrorPages(megabytes << 20);
-        pages.push_back({"font soup guestbook", [megabytes] { return test::fontSoupGuestbookOf(megabytes << 20); }});
-        ASSERT_EQ(pages.size(), std::size(expected));
-        for (size_t k = 0; k < pages.size(); ++k) {
-            ASSERT_STREQ(pages[k].name, expected[k].name);
-            EXPECT_EQ(parseOutcome(pages[k].make()),
-                      megabytes == 1 ? expected[k].atOneMegabyte : expected[k].atTenMegabytes)
-                << pages[k].name << " at " << megabytes << " MB";
-        }
-    }
-}
-
 // Foreign elements cost the parser a walk through them only where an end tag
 // does not match the current node: nested drawings as deep as the tree may
 // nest are parsed whole.

@@ -47,7 +47,7 @@ long lowSpeedSeconds()
     static const long seconds = [] {
         const char* text = std::getenv("TESVARA_LOW_SPEED_SECONDS");
         const long value = text ? std::strtol(text, nullptr, 10) : 0;
-        return value > 0 ? value : 30L;
+        return value > 0 ? value : kLowSpeedSeconds;
     }();
     return seconds;
 }

@@ -19,8 +19,9 @@ std::string noAnswerWay(CURL* easy, int curlResult);
 std::string transferFailureReason(CURL* easy, int curlResult);
 
 // A transfer that moves less than a byte a second for this long fails, so
-// a server that stalls or trickles cannot hold a request for ever: 30 s, or
-// what TESVARA_LOW_SPEED_SECONDS sets (tests).
+// a server that stalls or trickles cannot hold a request for ever:
+// kLowSpeedSeconds, or what TESVARA_LOW_SPEED_SECONDS sets (tests).
+constexpr long kLowSpeedSeconds = 30;
 long lowSpeedSeconds();
 
 } // namespace tesvara::shim

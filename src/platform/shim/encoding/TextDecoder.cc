@@ -283,6 +283,31 @@ void decodeUserDefined(const Byte* p, size_t n, Utf8Writer& out)
     }
 }
 
+// The loop of the decoders whose bytes past ASCII start codes of one to
+// four bytes: ASCII runs are copied whole, and `code` reads the code at a
+// byte past ASCII, writes it (at most 8 bytes of UTF-8) and says how many
+// bytes it took; an ASCII byte after a bad lead is left for the next round.
+template <typename Code>
+void decodeCodes(const Byte* p, size_t n, Utf8Writer& out, Code code)
+{
+    size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            const size_t run = asciiPrefix(p + i, n - i);
+            out.copy(p + i, run);
+            i += run;
+            continue;
+        }
+        out.reserve(8);
+        i += code(p + i, n - i);
+    }
+}
+
+inline bool inRange(Byte b, Byte low, Byte high)
+{
+    return b >= low && b <= high;
+}
+
 // ---- Chinese ---------------------------------------------------------------
 
 // The code point of a four-byte gb18030 pointer; 0 for none.
@@ -300,48 +325,32 @@ uint32_t gb18030RangesCodePoint(uint32_t pointer)
     return last->codePoint + pointer - last->pointer;
 }
 
-inline bool inRange(Byte b, Byte low, Byte high)
-{
-    return b >= low && b <= high;
-}
-
 // Both GBK and gb18030 read with the gb18030 decoder.
 void decodeGb18030(const Byte* p, size_t n, Utf8Writer& out)
 {
-    size_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            const size_t run = asciiPrefix(p + i, n - i);
-            out.copy(p + i, run);
-            i += run;
-            continue;
-        }
-        out.reserve(4);
-        const Byte first = p[i];
+    decodeCodes(p, n, out, [&out](const Byte* at, size_t left) -> size_t {
+        const Byte first = at[0];
         if (first == 0x80) {
             out.put(0x20AC);
-            ++i;
-            continue;
+            return 1;
         }
-        if (first == 0xFF || i + 1 == n) {
+        if (first == 0xFF || left == 1) {
             out.error();
-            ++i;
-            continue;
+            return 1;
         }
-        const Byte second = p[i + 1];
+        const Byte second = at[1];
         if (inRange(second, 0x30, 0x39)) {
             // A four-byte code. The end of the bytes inside it is one error.
-            if (i + 2 == n || (inRange(p[i + 2], 0x81, 0xFE) && i + 3 == n)) {
+            if (left == 2 || (inRange(at[2], 0x81, 0xFE) && left == 3)) {
                 out.error();
-                break;
+                return left;
             }
-            const Byte third = p[i + 2];
-            const Byte fourth = inRange(third, 0x81, 0xFE) ? p[i + 3] : 0;
+            const Byte third = at[2];
+            const Byte fourth = inRange(third, 0x81, 0xFE) ? at[3] : 0;
             if (!inRange(third, 0x81, 0xFE) || !inRange(fourth, 0x30, 0x39)) {
                 // The bytes after the first are read again.
                 out.error();
-                ++i;
-                continue;
+                return 1;
             }
             const uint32_t pointer = (first - 0x81u) * 12600 + (second - 0x30u) * 1260 + (third - 0x81u) * 10
                                      + (fourth - 0x30u);
@@ -350,8 +359,7 @@ void decodeGb18030(const Byte* p, size_t n, Utf8Writer& out)
                 out.put(c);
             else
                 out.error();
-            i += 4;
-            continue;
+            return 4;
         }
         uint32_t c = 0;
         if (inRange(second, 0x40, 0x7E) || inRange(second, 0x80, 0xFE)) {
@@ -361,33 +369,23 @@ void decodeGb18030(const Byte* p, size_t n, Utf8Writer& out)
         }
         if (c != 0) {
             out.put(c);
-            i += 2;
-        } else {
-            out.error();
-            // An ASCII byte after the bad lead is read again.
-            i += second < 0x80 ? 1 : 2;
+            return 2;
         }
-    }
+        out.error();
+        // An ASCII byte after the bad lead is read again.
+        return second < 0x80 ? 1 : 2;
+    });
 }
 
 void decodeBig5(const Byte* p, size_t n, Utf8Writer& out)
 {
-    size_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            const size_t run = asciiPrefix(p + i, n - i);
-            out.copy(p + i, run);
-            i += run;
-            continue;
-        }
-        out.reserve(8);
-        const Byte leading = p[i];
-        if (!inRange(leading, 0x81, 0xFE) || i + 1 == n) {
+    decodeCodes(p, n, out, [&out](const Byte* at, size_t left) -> size_t {
+        const Byte leading = at[0];
+        if (!inRange(leading, 0x81, 0xFE) || left == 1) {
             out.error();
-            ++i;
-            continue;
+            return 1;
         }
-        const Byte trail = p[i + 1];
+        const Byte trail = at[1];
         uint32_t c = 0;
         if (inRange(trail, 0x40, 0x7E) || inRange(trail, 0xA1, 0xFE)) {
             const size_t pointer = (leading - 0x81u) * 157 + (trail - (trail < 0x7F ? 0x40u : 0x62u));
@@ -399,8 +397,7 @@ void decodeBig5(const Byte* p, size_t n, Utf8Writer& out)
             case 1166:
                 out.put(pointer < 1164 ? 0x00CA : 0x00EA);
                 out.put(pointer == 1133 || pointer == 1164 ? 0x0304 : 0x030C);
-                i += 2;
-                continue;
+                return 2;
             default:
                 break;
             }
@@ -409,12 +406,11 @@ void decodeBig5(const Byte* p, size_t n, Utf8Writer& out)
         }
         if (c != 0) {
             out.put(c);
-            i += 2;
-        } else {
-            out.error();
-            i += trail < 0x80 ? 1 : 2;
+            return 2;
         }
-    }
+        out.error();
+        return trail < 0x80 ? 1 : 2;
+    });
 }
 
 // ---- Japanese --------------------------------------------------------------
@@ -426,37 +422,27 @@ inline uint32_t jis0208(size_t pointer)
 
 void decodeEucJp(const Byte* p, size_t n, Utf8Writer& out)
 {
-    size_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            const size_t run = asciiPrefix(p + i, n - i);
-            out.copy(p + i, run);
-            i += run;
-            continue;
-        }
-        out.reserve(4);
-        Byte leading = p[i];
-        if (!(leading == 0x8E || leading == 0x8F || inRange(leading, 0xA1, 0xFE)) || i + 1 == n) {
+    decodeCodes(p, n, out, [&out](const Byte* at, size_t left) -> size_t {
+        Byte leading = at[0];
+        if (!(leading == 0x8E || leading == 0x8F || inRange(leading, 0xA1, 0xFE)) || left == 1) {
             out.error();
-            ++i;
-            continue;
+            return 1;
         }
-        Byte trail = p[i + 1];
+        Byte trail = at[1];
         if (leading == 0x8E && inRange(trail, 0xA1, 0xDF)) {
             out.put(0xFF61 - 0xA1 + trail);
-            i += 2;
-            continue;
+            return 2;
         }
         bool jis0212 = false;
         size_t used = 1; // bytes before the trail
         if (leading == 0x8F && inRange(trail, 0xA1, 0xFE)) {
-            if (i + 2 == n) {
+            if (left == 2) {
                 out.error();
-                break;
+                return left;
             }
             jis0212 = true;
             leading = trail;
-            trail = p[i + 2];
+            trail = at[2];
             used = 2;
         }
         uint32_t c = 0;
@@ -469,42 +455,30 @@ void decodeEucJp(const Byte* p, size_t n, Utf8Writer& out)
         }
         if (c != 0) {
             out.put(c);
-            i += used + 1;
-        } else {
-            out.error();
-            i += trail < 0x80 ? used : used + 1;
+            return used + 1;
         }
-    }
+        out.error();
+        return trail < 0x80 ? used : used + 1;
+    });
 }
 
 void decodeShiftJis(const Byte* p, size_t n, Utf8Writer& out)
 {
-    size_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            const size_t run = asciiPrefix(p + i, n - i);
-            out.copy(p + i, run);
-            i += run;
-            continue;
-        }
-        out.reserve(4);
-        const Byte leading = p[i];
+    decodeCodes(p, n, out, [&out](const Byte* at, size_t left) -> size_t {
+        const Byte leading = at[0];
         if (leading == 0x80) {
             out.put(0x80);
-            ++i;
-            continue;
+            return 1;
         }
         if (inRange(leading, 0xA1, 0xDF)) {
             out.put(0xFF61 - 0xA1 + leading);
-            ++i;
-            continue;
+            return 1;
         }
-        if (!(inRange(leading, 0x81, 0x9F) || inRange(leading, 0xE0, 0xFC)) || i + 1 == n) {
+        if (!(inRange(leading, 0x81, 0x9F) || inRange(leading, 0xE0, 0xFC)) || left == 1) {
             out.error();
-            ++i;
-            continue;
+            return 1;
         }
-        const Byte trail = p[i + 1];
+        const Byte trail = at[1];
         uint32_t c = 0;
         if (inRange(trail, 0x40, 0x7E) || inRange(trail, 0x80, 0xFC)) {
             const size_t pointer = (leading - (leading < 0xA0 ? 0x81u : 0xC1u)) * 188
@@ -517,12 +491,11 @@ void decodeShiftJis(const Byte* p, size_t n, Utf8Writer& out)
         }
         if (c != 0) {
             out.put(c);
-            i += 2;
-        } else {
-            out.error();
-            i += trail < 0x80 ? 1 : 2;
+            return 2;
         }
-    }
+        out.error();
+        return trail < 0x80 ? 1 : 2;
+    });
 }
 
 // ISO-2022-JP switches between character sets with escape sequences. A
@@ -662,22 +635,13 @@ void decodeIso2022Jp(const Byte* p, size_t n, Utf8Writer& out)
 
 void decodeEucKr(const Byte* p, size_t n, Utf8Writer& out)
 {
-    size_t i = 0;
-    while (i < n) {
-        if (p[i] < 0x80) {
-            const size_t run = asciiPrefix(p + i, n - i);
-            out.copy(p + i, run);
-            i += run;
-            continue;
-        }
-        out.reserve(4);
-        const Byte leading = p[i];
-        if (!inRange(leading, 0x81, 0xFE) || i + 1 == n) {
+    decodeCodes(p, n, out, [&out](const Byte* at, size_t left) -> size_t {
+        const Byte leading = at[0];
+        if (!inRange(leading, 0x81, 0xFE) || left == 1) {
             out.error();
-            ++i;
-            continue;
+            return 1;
         }
-        const Byte trail = p[i + 1];
+        const Byte trail = at[1];
         uint32_t c = 0;
         if (inRange(trail, 0x41, 0xFE)) {
             const size_t pointer = (leading - 0x81u) * 190 + (trail - 0x41u);
@@ -686,12 +650,11 @@ void decodeEucKr(const Byte* p, size_t n, Utf8Writer& out)
         }
         if (c != 0) {
             out.put(c);
-            i += 2;
-        } else {
-            out.error();
-            i += trail < 0x80 ? 1 : 2;
+            return 2;
         }
-    }
+        out.error();
+        return trail < 0x80 ? 1 : 2;
+    });
 }
 
 // What the text is likely to take, to start with.

@@ -6,6 +6,8 @@
 // independently of the tables generated from them.
 #include "platform/shim/encoding/TextDecoder.h"
 
+#include "core/utils/TextUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,23 +43,7 @@ Index readIndex(const std::string& name)
 
 std::string utf8(uint32_t c)
 {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
+    return tesvara::toUtf8(std::wstring(1, static_cast<wchar_t>(c)));
 }
 
 const std::string kReplacement = "\uFFFD";
@@ -181,7 +167,7 @@ TEST(TextDecoderIndex, Jis0208ThroughShiftJisEucJpAndIso2022Jp)
             iso2022Jp.check(bytes({0x1B, '$', 'B', 0x21 + row, 0x21 + cell, 0x1B, '(', 'B', 'x'}), expected + "x");
         }
     // Every pointer of the index but the user-defined area's is one of these.
-    EXPECT_LT(index.rbegin()->first, 94u * 188 + 188);
+    EXPECT_LE(index.rbegin()->first, (0xFCu - 0xC1) * 188 + 187);
 }
 
 TEST(TextDecoderIndex, Jis0212ThroughEucJp)

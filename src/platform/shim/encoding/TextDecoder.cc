@@ -309,6 +309,28 @@ inline bool inRange(Byte b, Byte low, Byte high)
 }
 
 // ---- Chinese ---------------------------------------------------------------
+// A byte's place among the second bytes of a two-byte code, when it is one
+// (two ranges, taken as one run of columns), else kNotTrail: one load in
+// place of range tests that text in these encodings keeps mispredicting.
+constexpr Byte kNotTrail = 0xFF;
+
+constexpr std::array<Byte, 256> trailColumns(Byte low1, Byte high1, Byte low2, Byte high2)
+{
+    std::array<Byte, 256> columns{};
+    for (size_t b = 0; b < 256; ++b)
+        columns[b] = kNotTrail;
+    Byte column = 0;
+    for (size_t b = low1; b <= high1; ++b)
+        columns[b] = column++;
+    for (size_t b = low2; b <= high2; ++b)
+        columns[b] = column++;
+    return columns;
+}
+
+constexpr std::array<Byte, 256> kGb18030Trail = trailColumns(0x40, 0x7E, 0x80, 0xFE);
+constexpr std::array<Byte, 256> kBig5Trail = trailColumns(0x40, 0x7E, 0xA1, 0xFE);
+constexpr std::array<Byte, 256> kShiftJisTrail = trailColumns(0x40, 0x7E, 0x80, 0xFC);
+
 
 // The code point of a four-byte gb18030 pointer; 0 for none.
 uint32_t gb18030RangesCodePoint(uint32_t pointer)
@@ -362,8 +384,8 @@ void decodeGb18030(const Byte* p, size_t n, Utf8Writer& out)
             return 4;
         }
         uint32_t c = 0;
-        if (inRange(second, 0x40, 0x7E) || inRange(second, 0x80, 0xFE)) {
-            const size_t pointer = (first - 0x81u) * 190 + (second - (second < 0x7F ? 0x40u : 0x41u));
+        if (const Byte column = kGb18030Trail[second]; column != kNotTrail) {
+            const size_t pointer = (first - 0x81u) * 190 + column;
             if (pointer < idx::kGb18030Size)
                 c = idx::kGb18030[pointer];
         }
@@ -387,8 +409,8 @@ void decodeBig5(const Byte* p, size_t n, Utf8Writer& out)
         }
         const Byte trail = at[1];
         uint32_t c = 0;
-        if (inRange(trail, 0x40, 0x7E) || inRange(trail, 0xA1, 0xFE)) {
-            const size_t pointer = (leading - 0x81u) * 157 + (trail - (trail < 0x7F ? 0x40u : 0x62u));
+        if (const Byte column = kBig5Trail[trail]; column != kNotTrail) {
+            const size_t pointer = (leading - 0x81u) * 157 + column;
             // Four codes are a letter and a combining mark.
             switch (pointer) {
             case 1133:
@@ -466,23 +488,19 @@ void decodeShiftJis(const Byte* p, size_t n, Utf8Writer& out)
 {
     decodeCodes(p, n, out, [&out](const Byte* at, size_t left) -> size_t {
         const Byte leading = at[0];
-        if (leading == 0x80) {
-            out.put(0x80);
-            return 1;
-        }
-        if (inRange(leading, 0xA1, 0xDF)) {
-            out.put(0xFF61 - 0xA1 + leading);
-            return 1;
-        }
         if (!(inRange(leading, 0x81, 0x9F) || inRange(leading, 0xE0, 0xFC)) || left == 1) {
-            out.error();
+            if (leading == 0x80)
+                out.put(0x80);
+            else if (inRange(leading, 0xA1, 0xDF))
+                out.put(0xFF61 - 0xA1 + leading);
+            else
+                out.error();
             return 1;
         }
         const Byte trail = at[1];
         uint32_t c = 0;
-        if (inRange(trail, 0x40, 0x7E) || inRange(trail, 0x80, 0xFC)) {
-            const size_t pointer = (leading - (leading < 0xA0 ? 0x81u : 0xC1u)) * 188
-                                   + (trail - (trail < 0x7F ? 0x40u : 0x41u));
+        if (const Byte column = kShiftJisTrail[trail]; column != kNotTrail) {
+            const size_t pointer = (leading - (leading < 0xA0 ? 0x81u : 0xC1u)) * 188 + column;
             // The user-defined area of the Windows code page.
             if (pointer >= 8836 && pointer <= 10715)
                 c = static_cast<uint32_t>(0xE000 - 8836 + pointer);

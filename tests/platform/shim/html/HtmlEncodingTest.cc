@@ -32,19 +32,19 @@ TEST(HtmlEncodingTest, TheFirstSignInBrowsersOrderDecides)
         {"\xEF\xBB\xBF" + meta, "text/html; charset=big5", "UTF-8", 3},
         {std::string("\xFF\xFE<\0", 4), "text/html; charset=big5", "UTF-16LE", 2},
         {std::string("\xFE\xFF\0<", 4), "", "UTF-16BE", 2},
-        {meta, "text/html; charset=Shift_JIS", "CP932", 0},
-        {meta, "text/html; charset=\"EUC-KR\"", "CP949", 0},
+        {meta, "text/html; charset=Shift_JIS", "Shift_JIS", 0},
+        {meta, "text/html; charset=\"EUC-KR\"", "EUC-KR", 0},
         // A label no decoder knows is no sign.
-        {meta, "text/html; charset=x-no-such", "GB18030", 0},
-        {meta, "text/html", "GB18030", 0},
+        {meta, "text/html; charset=x-no-such", "GBK", 0},
+        {meta, "text/html", "GBK", 0},
         {"<p>caf\xc3\xa9</p>", "", "UTF-8", 0},
-        {"<p>caf\xe9</p>", "", "WINDOWS-1252", 0},
-        {"<p>caf\xe9</p>", "text/html; charset=latin1", "WINDOWS-1252", 0},
+        {"<p>caf\xe9</p>", "", "windows-1252", 0},
+        {"<p>caf\xe9</p>", "text/html; charset=latin1", "windows-1252", 0},
         // An answer in UTF-16 without a mark is read so.
         {std::string("<\0p\0", 4), "text/html; charset=utf-16", "UTF-16LE", 0},
     };
     for (const auto& c : cases) {
-        const XmlEncoding::Choice choice = HtmlEncoding::choose(c.bytes, c.contentType);
+        const HtmlEncoding::Choice choice = HtmlEncoding::choose(c.bytes, c.contentType);
         EXPECT_EQ(choice.name, c.encoding) << c.bytes << " / " << c.contentType;
         EXPECT_EQ(choice.byteOrderMarkLength, c.byteOrderMark) << c.bytes;
     }
@@ -85,11 +85,15 @@ TEST(HtmlEncodingTest, AnUnlabelledPageCutShortOrWithAStrayByteReadsAsUtf8)
         {"a stray byte among eight characters", "<p>" + many + "\xff</p>", "UTF-8", "<p>" + many + "\uFFFD</p>"},
         {"a Latin-1 letter among eight characters", "<p>caf\xe9 " + many + "</p>", "UTF-8",
          "<p>caf\uFFFD " + many + "</p>"},
-        {"a stray byte among two characters", "<p>" + chinese + "\xff</p>", "WINDOWS-1252",
+        {"a stray byte among two characters", "<p>" + chinese + "\xff</p>", "windows-1252",
          "<p>\u00e4\u00b8\u00ad\u00e6\u2013\u2021\u00ff</p>"},
-        {"windows-1252", "<p>caf\xe9 na\xefve, cr\xe8me br\xfbl\xe9" "e</p>", "WINDOWS-1252",
+        {"windows-1252", "<p>caf\xe9 na\xefve, cr\xe8me br\xfbl\xe9" "e</p>", "windows-1252",
          "<p>caf\u00e9 na\u00efve, cr\u00e8me br\u00fbl\u00e9e</p>"},
-        {"windows-1252 with a pair that passes for UTF-8", "<p>\xc3\xa9t\xe9 \xe0 Paris</p>", "WINDOWS-1252",
+        // A cut last character alone is no sign of UTF-8.
+        {"its only letter past ASCII last", "<p>Le caf\xe9", "windows-1252", "<p>Le caf\u00e9"},
+        {"a cut character and no whole one", "<p>na\xefve caf\xe9", "windows-1252", "<p>na\u00efve caf\u00e9"},
+        {"a cut character beside a whole one", "<p>\xc3\xa9t\xc3", "UTF-8", "<p>\u00e9t\uFFFD"},
+        {"windows-1252 with a pair that passes for UTF-8", "<p>\xc3\xa9t\xe9 \xe0 Paris</p>", "windows-1252",
          "<p>\u00c3\u00a9t\u00e9 \u00e0 Paris</p>"},
     };
     for (const auto& c : cases) {
@@ -107,24 +111,50 @@ TEST(HtmlEncodingTest, TheMetaIsFoundAsBrowsersFindIt)
         std::string bytes;
         std::string encoding;
     } cases[] = {
-        {"<html><head><meta charset=\"gbk\">", "GB18030"},
-        {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=big5\">", "BIG5"},
-        {"<meta content='text/html; charset=\"windows-1251\"' http-equiv=content-type>", "WINDOWS-1251"},
+        {"<html><head><meta charset=\"gbk\">", "GBK"},
+        {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=big5\">", "Big5"},
+        {"<meta content='text/html; charset=\"windows-1251\"' http-equiv=content-type>", "windows-1251"},
         {"<meta\tcontent=\"text/html;charset = koi8-r\"\nhttp-equiv=\"Content-Type\"/>", "KOI8-R"},
         {"<meta content=\"text/html; charset=gbk\">", ""},
         {"<meta http-equiv=refresh content=\"0; charset=gbk\">", ""},
         {"<!-- <meta charset=gbk> --><p>", ""},
-        {"<!--><meta charset=euc-kr>", "CP949"},
-        {"<div title=\"<meta charset=gbk>\"><meta charset=sjis>", "CP932"},
-        {"<meta charset=no-such-thing><meta charset=euc-kr>", "CP949"},
-        {"<meta name=viewport content=\"width=device-width\"><meta charset='shift_jis'>", "CP932"},
-        {"<meta charset=gbk charset=big5>", "GB18030"},
+        {"<!--><meta charset=euc-kr>", "EUC-KR"},
+        {"<div title=\"<meta charset=gbk>\"><meta charset=sjis>", "Shift_JIS"},
+        {"<meta charset=no-such-thing><meta charset=euc-kr>", "EUC-KR"},
+        {"<meta name=viewport content=\"width=device-width\"><meta charset='shift_jis'>", "Shift_JIS"},
+        {"<meta charset=gbk charset=big5>", "GBK"},
         {"<meta charset=utf-16le>", "UTF-8"},
         {"<metadata charset=gbk>", ""},
-        {"<script>document.write('<meta charset=gbk>')</script>", "GB18030"},
+        {"<script>document.write('<meta charset=gbk>')</script>", "GBK"},
         {std::string(1030, ' ') + "<meta charset=gbk>", ""},
-        {std::string(1000, ' ') + "<meta charset=gbk>", "GB18030"},
+        {std::string(1000, ' ') + "<meta charset=gbk>", "GBK"},
         {"<meta charset=\"gbk", ""},
+        // Within one <meta>, its "charset" over the charset of its "content",
+        // in either order; a "charset" that is no known label makes the
+        // whole <meta> give nothing, in either order.
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\" charset=\"windows-1251\">",
+         "windows-1251"},
+        {"<meta charset=\"windows-1251\" http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">",
+         "windows-1251"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\" charset=\"x-no-such\"><p>", ""},
+        {"<meta charset=\"x-no-such\" http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\"><p>", ""},
+        {"<meta charset=\"x-no-such\" http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">"
+         "<meta charset=euc-kr>",
+         "EUC-KR"},
+        // The first "charset=" that names something counts in "content".
+        {"<meta http-equiv=content-type content=\"charsetcharset=koi8-r\">", "KOI8-R"},
+        {"<meta http-equiv=content-type content=\"charset=x-no-such\"><meta charset=gbk>", "GBK"},
+        // Attributes without values, and a slash between them.
+        {"<meta/charset=big5>", "Big5"},
+        {"<meta http-equiv charset = 'shift_jis' >", "Shift_JIS"},
+        {"<meta charset=x-user-defined>", "windows-1252"},
+        // An XML declaration counts when no <meta> does.
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><html><p>", "ISO-8859-2"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><meta charset=gbk>", "GBK"},
+        {"<?xml version=\"1.0\" encoding=\"utf-16\"?><p>", "UTF-8"},
+        {"<?xml version=\"1.0\" encoding=\"x no\"?><p>", ""},
+        {std::string("<\0?\0x\0m\0l\0", 10), "UTF-16LE"},
+        {std::string("\0<\0?\0x\0m\0l", 10), "UTF-16BE"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlEncoding::metaEncoding(c.bytes), c.encoding) << c.bytes;

@@ -30,22 +30,21 @@ TEST(XmlEncoding, MarkThenPatternThenDeclarationThenHttpCharset)
         {"\n\0<\0r\0"s, "", "UTF-16LE", 0},
         {"<\0\0\0r\0\0\0"s, "", "UTF-32LE", 0},
         {"\0\0\0<\0\0\0r"s, "", "UTF-32BE", 0},
-        // Latin-1, ASCII, Shift_JIS, EUC-KR and GB2312 read as the supersets
-        // their writers use.
-        {declaredLatin, "utf-8", "WINDOWS-1252", 0},
-        {"<?xml version='1.0' encoding='us-ascii'?><r/>", "", "WINDOWS-1252", 0},
+        // Latin-1, ASCII and GB2312 read as the supersets their writers use.
+        {declaredLatin, "utf-8", "windows-1252", 0},
+        {"<?xml version='1.0' encoding='us-ascii'?><r/>", "", "windows-1252", 0},
         {"<?xml version = '1.0'  encoding = 'koi8-r' standalone='yes' ?><r/>", "", "KOI8-R", 0},
-        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r/>", "", "CP932", 0},
-        {"<?xml version=\"1.0\" encoding=\"euc-kr\"?><r/>", "", "CP949", 0},
-        {"<?xml version=\"1.0\" encoding=\"gb2312\"?><r/>", "", "GB18030", 0},
-        {"<?xml version=\"1.0\" encoding=\"Big5\"?><r/>", "", "BIG5", 0},
+        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r/>", "", "Shift_JIS", 0},
+        {"<?xml version=\"1.0\" encoding=\"euc-kr\"?><r/>", "", "EUC-KR", 0},
+        {"<?xml version=\"1.0\" encoding=\"gb2312\"?><r/>", "", "GBK", 0},
+        {"<?xml version=\"1.0\" encoding=\"Big5\"?><r/>", "", "Big5", 0},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>", "windows-1252", "UTF-8", 0},
         // The response's charset counts when the document declares none, or
         // declares what cannot be right or is unknown.
-        {"<r/>", "windows-1252", "WINDOWS-1252", 0},
+        {"<r/>", "windows-1252", "windows-1252", 0},
         {"<?xml version=\"1.0\"?><r/>", "KOI8-R", "KOI8-R", 0},
         {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>", "", "UTF-8", 0},
-        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>", "windows-1252", "WINDOWS-1252", 0},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>", "windows-1252", "windows-1252", 0},
         {"<?xml version=\"1.0\" encoding=\"x-made-up\"?><r/>", "koi8-r", "KOI8-R", 0},
         {"<r/>", "utf-16", "UTF-8", 0},
         {"<r/>", "KOI8-R//IGNORE", "UTF-8", 0},
@@ -62,7 +61,7 @@ TEST(XmlEncoding, MarkThenPatternThenDeclarationThenHttpCharset)
     }
 }
 
-TEST(XmlEncoding, InvalidBytesReadAsReplacementCharactersOneByOne)
+TEST(XmlEncoding, InvalidBytesReadAsReplacementCharacters)
 {
     struct Case {
         std::string bytes;
@@ -79,7 +78,7 @@ TEST(XmlEncoding, InvalidBytesReadAsReplacementCharactersOneByOne)
         {"\xFF\xFE<\0\x00\xD8r\0>\0!"s, "<\uFFFDr>\uFFFD"},
         {"\xFE\xFF\0<\xD8\x3D\xDE\x00\0>"s, "<\U0001F600>"},
         {"\0\0\xFE\xFF\0\x11\0\0\0\0\0<"s, "\uFFFD<"},
-        {"<?xml version='1.0' encoding='windows-1252'?>\x80\x81", "<?xml version='1.0' encoding='windows-1252'?>\u20AC\uFFFD"},
+        {"<?xml version='1.0' encoding='windows-1252'?>\x80\x81", "<?xml version='1.0' encoding='windows-1252'?>\u20AC\u0081"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(XmlEncoding::toUtf8(c.bytes), c.utf8) << c.bytes;
@@ -105,7 +104,7 @@ TEST(XmlEncoding, Big5ReadsAsTheWebReadsIt)
     EXPECT_EQ(document->documentElement().text(), "\u0416\u0438\u0437\u043D\u044C \uFFE1");
 }
 
-TEST(XmlEncoding, Big5CodesReadAsCodePage950ThenTheHongKongRows)
+TEST(XmlEncoding, Big5CodesReadAsTheWebsIndexReadsThem)
 {
     const std::string price = "\xBB\xF9\xAE\xE6 \xA3\xE1" "5"; // 價格 €5
     const struct {
@@ -124,8 +123,8 @@ TEST(XmlEncoding, Big5CodesReadAsCodePage950ThenTheHongKongRows)
         {"Cyrillic", "\xC7\xFA\xC8\x5E", "\u0416\u0438"},
         {"private use in code page 950, a character in the Hong Kong rows", "\xC8\x7A", "\U000200CC"},
         {"two characters for one code", "\x88\x62", "\u00CA\u0304"},
-        {"private use in code page 950 only", "\xC6\xCF", "\uF6DF"},
-        {"0x80 alone", "a\x80", "a\u0080"},
+        {"private use in code page 950, a character here", "\xC6\xCF", "\u5EF4"},
+        {"0x80 alone", "a\x80", "a\uFFFD"},
         {"plain text", price, "\u50F9\u683C \u20AC5"},
         // A bad code is one replacement character and takes nothing after it.
         {"unread code, second byte not ASCII", "\x81\xA1" + price, "\uFFFD\u50F9\u683C \u20AC5"},
@@ -141,7 +140,7 @@ TEST(XmlEncoding, Big5CodesReadAsCodePage950ThenTheHongKongRows)
     // Every Big5 label reads the same, declared or named by the response.
     for (const char* label : {"big5", "BIG5", "cn-big5", "csBig5", "x-x-big5", "Big5-HKSCS"}) {
         const std::string declared = std::string("<?xml version=\"1.0\" encoding=\"") + label + "\"?>";
-        EXPECT_EQ(XmlEncoding::choose(declared).name, "BIG5") << label;
+        EXPECT_EQ(XmlEncoding::choose(declared).name, "Big5") << label;
         EXPECT_EQ(XmlEncoding::toUtf8(declared + "\xA3\xE1"), declared + "\u20AC") << label;
         const boost::shared_ptr<XmlDocument> document = XmlDocument::load("<r>" + price + "</r>", label);
         ASSERT_TRUE(document) << label;

@@ -90,8 +90,8 @@ TEST(XmlNodeViews, Utf8ReadsAsBeforeWhateverItsStart)
             EXPECT_EQ(document->documentElement().text(), c.rootText) << c.bytes;
         }
     }
-    // Valid UTF-8 comes through byte for byte; what iconv would change is
-    // still converted.
+    // Valid UTF-8 comes through byte for byte; invalid sequences are
+    // still replaced.
     const std::string valid = "<r>\xF0\x9F\x93\xB7 \xC2\xA0 \xEF\xBF\xBF</r>";
     EXPECT_EQ(XmlEncoding::toUtf8(valid), valid);
     EXPECT_EQ(XmlEncoding::toUtf8("<r>\xC0\xAF</r>"), "<r>\xEF\xBF\xBD\xEF\xBF\xBD</r>");

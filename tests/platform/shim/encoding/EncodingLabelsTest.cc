@@ -1,13 +1,17 @@
 // test-labels: hostile-input platform-dom
 // Pages and XML documents honour only the labels browsers know, each read as
 // browsers read it, through every door a label comes in by.
+#include "platform/shim/encoding/EncodingLabels.h"
 #include "platform/shim/html/HtmlDocument.h"
 #include "platform/shim/html/HtmlEncoding.h"
 #include "platform/shim/xml/XmlDocument.h"
 #include "platform/shim/xml/XmlEncoding.h"
 
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 using namespace tesvara::shim;
@@ -47,31 +51,31 @@ TEST(EncodingLabels, EveryDoorReadsALabelAsBrowsersDo)
         const char* meta;
         const char* declaration;
     } cases[] = {
-        {"iso-8859-9", "WINDOWS-1254", "WINDOWS-1254", "WINDOWS-1254"},
-        {"Latin5", "WINDOWS-1254", "WINDOWS-1254", "WINDOWS-1254"},
-        {"tis-620", "WINDOWS-874", "WINDOWS-874", "WINDOWS-874"},
-        {"iso-8859-11", "WINDOWS-874", "WINDOWS-874", "WINDOWS-874"},
-        {"x-mac-cyrillic", "MAC-CYRILLIC", "MAC-CYRILLIC", "MAC-CYRILLIC"},
-        {"x-mac-ukrainian", "MAC-CYRILLIC", "MAC-CYRILLIC", "MAC-CYRILLIC"},
-        {"latin1", "WINDOWS-1252", "WINDOWS-1252", "WINDOWS-1252"},
-        {"us-ascii", "WINDOWS-1252", "WINDOWS-1252", "WINDOWS-1252"},
-        {"ISO-8859-1", "WINDOWS-1252", "WINDOWS-1252", "WINDOWS-1252"},
-        {"iso_8859-1:1987", "WINDOWS-1252", "WINDOWS-1252", "WINDOWS-1252"},
+        {"iso-8859-9", "windows-1254", "windows-1254", "windows-1254"},
+        {"Latin5", "windows-1254", "windows-1254", "windows-1254"},
+        {"tis-620", "windows-874", "windows-874", "windows-874"},
+        {"iso-8859-11", "windows-874", "windows-874", "windows-874"},
+        {"x-mac-cyrillic", "x-mac-cyrillic", "x-mac-cyrillic", "x-mac-cyrillic"},
+        {"x-mac-ukrainian", "x-mac-cyrillic", "x-mac-cyrillic", "x-mac-cyrillic"},
+        {"latin1", "windows-1252", "windows-1252", "windows-1252"},
+        {"us-ascii", "windows-1252", "windows-1252", "windows-1252"},
+        {"ISO-8859-1", "windows-1252", "windows-1252", "windows-1252"},
+        {"iso_8859-1:1987", "windows-1252", "windows-1252", "windows-1252"},
         {"koi8-ru", "KOI8-U", "KOI8-U", "KOI8-U"},
-        {"iso-8859-8-i", "ISO-8859-8", "ISO-8859-8", "ISO-8859-8"},
-        {"gb_2312-80", "GB18030", "GB18030", "GB18030"},
-        {"ks_c_5601-1989", "CP949", "CP949", "CP949"},
-        {"ms932", "CP932", "CP932", "CP932"},
-        {"x-x-big5", "BIG5", "BIG5", "BIG5"},
+        {"iso-8859-8-i", "ISO-8859-8-I", "ISO-8859-8-I", "ISO-8859-8-I"},
+        {"gb_2312-80", "GBK", "GBK", "GBK"},
+        {"ks_c_5601-1989", "EUC-KR", "EUC-KR", "EUC-KR"},
+        {"ms932", "Shift_JIS", "Shift_JIS", "Shift_JIS"},
+        {"x-x-big5", "Big5", "Big5", "Big5"},
         {"iso-2022-jp", "ISO-2022-JP", "ISO-2022-JP", "ISO-2022-JP"},
         {"unicode-1-1-utf-8", "UTF-8", "UTF-8", "UTF-8"},
         // 7-bit encodings that hide markup from a reader that sees ASCII.
-        {"iso-2022-kr", "REPLACEMENT", "REPLACEMENT", "REPLACEMENT"},
-        {"csiso2022kr", "REPLACEMENT", "REPLACEMENT", "REPLACEMENT"},
-        {"ISO-2022-CN", "REPLACEMENT", "REPLACEMENT", "REPLACEMENT"},
-        {"iso-2022-cn-ext", "REPLACEMENT", "REPLACEMENT", "REPLACEMENT"},
-        {"hz-gb-2312", "REPLACEMENT", "REPLACEMENT", "REPLACEMENT"},
-        // Labels browsers do not know name nothing, whatever iconv knows.
+        {"iso-2022-kr", "replacement", "replacement", "replacement"},
+        {"csiso2022kr", "replacement", "replacement", "replacement"},
+        {"ISO-2022-CN", "replacement", "replacement", "replacement"},
+        {"iso-2022-cn-ext", "replacement", "replacement", "replacement"},
+        {"hz-gb-2312", "replacement", "replacement", "replacement"},
+        // Labels browsers do not know name nothing, whatever other converters know.
         {"utf-7", none, none, none},
         {"UTF-7-IMAP", none, none, none},
         {"cp437", none, none, none},
@@ -80,11 +84,11 @@ TEST(EncodingLabels, EveryDoorReadsALabelAsBrowsersDo)
         // A page read byte by byte, or XML read as ASCII, is in neither.
         {"utf-16", "UTF-16LE", "UTF-8", none},
         {"unicodeFFFE", "UTF-16BE", "UTF-8", none},
-        {"x-user-defined", "X-USER-DEFINED", "WINDOWS-1252", "X-USER-DEFINED"},
+        {"x-user-defined", "x-user-defined", "windows-1252", "x-user-defined"},
     };
     for (const auto& c : cases) {
         const std::string label = c.label;
-        EXPECT_EQ(byContentType(label), *c.contentType ? c.contentType : "GB18030") << label;
+        EXPECT_EQ(byContentType(label), *c.contentType ? c.contentType : "GBK") << label;
         EXPECT_EQ(HtmlEncoding::metaEncoding("<meta charset=\"" + label + "\">"), c.meta) << label;
         EXPECT_EQ(byDeclaration(label), *c.declaration ? c.declaration : "KOI8-R") << label;
     }
@@ -122,4 +126,36 @@ TEST(EncodingLabels, HiddenMarkupNeverBecomesElements)
 TEST(EncodingLabels, UserDefinedBytesReadAsPrivateUseCharacters)
 {
     EXPECT_EQ(XmlEncoding::toUtf8("<r>a\x80\xFF</r>", "x-user-defined"), "<r>a\uF780\uF7FF</r>");
+}
+
+// The table holds every encoding and label of the standard's own list, and
+// nothing else; each name is one of its labels.
+TEST(EncodingLabels, TheTableIsTheStandardsList)
+{
+    boost::property_tree::ptree groups;
+    boost::property_tree::read_json(std::string(TESVARA_DATA_DIR) + "/encoding/encodings.json", groups);
+    std::set<std::string> names;
+    size_t labels = 0;
+    for (const auto& group : groups) {
+        for (const auto& entry : group.second.get_child("encodings")) {
+            const std::string name = entry.second.get<std::string>("name");
+            names.insert(name);
+            for (const auto& label : entry.second.get_child("labels")) {
+                ++labels;
+                EXPECT_EQ(EncodingLabels::nameOf(label.second.data()), name) << label.second.data();
+            }
+        }
+    }
+    EXPECT_EQ(names.size(), 40u);
+    EXPECT_EQ(labels, 228u);
+    for (int e = 0; e <= static_cast<int>(Encoding::XUserDefined); ++e) {
+        const auto encoding = static_cast<Encoding>(e);
+        EXPECT_EQ(names.count(EncodingLabels::name(encoding)), 1u) << e;
+        EXPECT_EQ(EncodingLabels::find(EncodingLabels::name(encoding)), encoding) << e;
+    }
+    // Matched ignoring ASCII case and the white space around it, nothing else.
+    EXPECT_EQ(EncodingLabels::find(" \tSHIFT_jis\n\f"), Encoding::ShiftJis);
+    EXPECT_FALSE(EncodingLabels::find("shift_jis\v"));
+    EXPECT_FALSE(EncodingLabels::find("\xC4\xB1so-8859-2"));
+    EXPECT_FALSE(EncodingLabels::find(""));
 }

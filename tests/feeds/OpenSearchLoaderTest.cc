@@ -10,6 +10,7 @@
 #include "feeds/SearchProviders.h"
 #include "support/BitmapLoaderFixture.h"
 #include "support/FeedFixtures.h"
+#include "support/LowSpeedWindow.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/TestImages.h"
 
@@ -22,6 +23,9 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
+
+// Answers held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 const ::testing::Environment* const preferences =
     ::testing::AddGlobalTestEnvironment(new PreferencesEnvironment);

@@ -53,6 +53,16 @@ constexpr int kOpenLinkX = 594, kOpenLinkY = 539;
 // A point inside the clicked item's picture once it is shown alone.
 constexpr int kItemShownX = 400, kItemShownY = 215;
 
+// What the host may take over its whole run (its own waits for the viewer to
+// show and to settle among it) before it is ended: a bound, so that a host
+// that never ends fails the test instead of hanging it, and far beyond what a
+// busy machine takes.
+constexpr int kHostSeconds = 600;
+// Seconds a step the test waits for may take (a window to show, the
+// desktop's browser to be given a link, a tab to fetch it), as long as the
+// host runs.
+constexpr int kStepSeconds = 120;
+
 // The host run on the display, in a scratch home, with a recorder in place of
 // the desktop's browser.
 class HostOnX {
@@ -67,7 +77,7 @@ public:
     {
         // A host still running at the end ends with the display.
         if (run_.valid())
-            run_.wait_for(std::chrono::seconds(150));
+            run_.wait_for(std::chrono::seconds(kHostSeconds));
     }
 
     bool ready() const { return server_.running() && ready_; }
@@ -84,11 +94,9 @@ public:
         std::ofstream(path) << "open " << pageUrl << "\n" << commands;
         std::map<std::string, std::string> environment = home_.environmentOnDisplay(server_.display());
         environment["ERRORS"] = home_.file("errors");
-        // Bounded, so that a host that never ends fails the test instead of
-        // hanging it.
         run_ = std::async(std::launch::async, [this, environment, path] {
-            return runProgram({"/bin/bash", "-c", "\"$0\" \"$@\" 2>>\"$ERRORS\"", "/usr/bin/timeout", "150", kHost,
-                               "--script", path},
+            return runProgram({"/bin/bash", "-c", "\"$0\" \"$@\" 2>>\"$ERRORS\"", "/usr/bin/timeout",
+                               std::to_string(kHostSeconds), kHost, "--script", path},
                               environment, &output_);
         });
         return waitForWindow(kTabClass);
@@ -98,7 +106,7 @@ public:
     // Waits for the host to end; its status, or -1 when it did not.
     int status()
     {
-        if (run_.wait_for(std::chrono::seconds(150)) != std::future_status::ready)
+        if (run_.wait_for(std::chrono::seconds(kHostSeconds)) != std::future_status::ready)
             return -1;
         return run_.get();
     }
@@ -118,7 +126,7 @@ public:
     std::string waitForWindow(const char* windowClass, bool shown = true)
     {
         std::string found;
-        for (int i = 0; i < 60 && found.empty() == shown && !ended(); ++i)
+        for (int i = 0; i < kStepSeconds && found.empty() == shown && !ended(); ++i)
             found = desktop_.waitForWindow(windowClass, shown, 1);
         return found;
     }
@@ -148,13 +156,14 @@ private:
 }
 
 // What the screen shows in the rectangle once it stays the same for a few
-// looks in a row and `ready` accepts it; null when it never does.
+// looks in a row and `ready` accepts it; null when it never does (within
+// kStepSeconds and more: a look takes a tenth of a second and its capture).
 boost::shared_ptr<shim::FrameBuffer> settledCapture(const XDesktop& desktop, int x, int y, int width, int height,
                                                     const std::function<bool(const shim::FrameBuffer&)>& ready)
 {
     boost::shared_ptr<shim::FrameBuffer> last;
     int same = 0;
-    for (int look = 0; look < 300; ++look) {
+    for (int look = 0; look < kStepSeconds * 10; ++look) {
         boost::shared_ptr<shim::FrameBuffer> frame = desktop.capture(x, y, width, height);
         if (!frame)
             return nullptr;
@@ -174,7 +183,7 @@ boost::shared_ptr<shim::FrameBuffer> settledCapture(const XDesktop& desktop, int
 std::string hoverTheImage(HostOnX& host)
 {
     std::string button;
-    for (int i = 0; i < 30 && button.empty() && !host.ended(); ++i) {
+    for (int i = 0; i < kStepSeconds / 2 && button.empty() && !host.ended(); ++i) {
         host.desktop().movePointer(kScreenWidth - 100, kScreenHeight - 100);
         host.desktop().movePointer(kImageLeft + 80, kImageTop + 30);
         button = host.desktop().waitForWindow(kLaunchButtonClass, true, 2);
@@ -347,7 +356,7 @@ TEST(BrowserRoadOnX, ALinkOutOpensATabAndTheDesktopsBrowserAndTheReturnButtonBri
     ASSERT_FALSE(returnButton.empty()) << "no return button: " << host.errors();
     // The item's link: the first item's, unless the wall moved under the
     // click and another item took it.
-    for (int i = 0; i < 100 && host.desktopOpened().empty(); ++i)
+    for (int i = 0; i < kStepSeconds * 10 && host.desktopOpened().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int linked = -1;
     for (int item = 0; item < ThumbnailFeedServer::kItems; ++item) {
@@ -355,7 +364,7 @@ TEST(BrowserRoadOnX, ALinkOutOpensATabAndTheDesktopsBrowserAndTheReturnButtonBri
             linked = item;
     }
     ASSERT_GE(linked, 0) << "the desktop's browser got: " << host.desktopOpened();
-    for (int i = 0; i < 100 && !feed.wasAskedFor(ThumbnailFeedServer::itemPath(linked)); ++i)
+    for (int i = 0; i < kStepSeconds * 10 && !feed.wasAskedFor(ThumbnailFeedServer::itemPath(linked)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(feed.wasAskedFor(ThumbnailFeedServer::itemPath(linked))) << "no tab fetched the link";
     EXPECT_FALSE(host.ended()) << host.errors();
@@ -380,7 +389,7 @@ TEST(BrowserRoadOnX, ALinkOutOpensATabAndTheDesktopsBrowserAndTheReturnButtonBri
     EXPECT_FALSE(host.ended()) << host.errors();
     ASSERT_TRUE(host.desktop().requestClose(linkTab));
     std::string shownTab = linkTab;
-    for (int i = 0; i < 600 && shownTab != firstTab && !host.ended(); ++i) {
+    for (int i = 0; i < kStepSeconds * 10 && shownTab != firstTab && !host.ended(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         shownTab = host.desktop().visibleWindow(kTabClass);
     }

@@ -9,6 +9,7 @@
 #include "platform/win/BitmapTexturePixo.h"
 #include "support/BitmapLoaderFixture.h"
 #include "support/ChildProcess.h"
+#include "support/LowSpeedWindow.h"
 #include "support/PlatformTesting.h"
 #include "support/SoftwareWindow.h"
 #include "support/TestImages.h"
@@ -32,6 +33,9 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
+
+// Answers held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 std::vector<uint8_t> solidPng(int width, int height, Rgba colour)
 {

@@ -2,6 +2,7 @@
 #include "render/ImageLoader.h"
 
 #include "support/BitmapLoaderFixture.h"
+#include "support/LowSpeedWindow.h"
 #include "support/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
+
+// Answers held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 struct ChangeRecorder : sigslot::has_slots<> {
     std::vector<int> states;

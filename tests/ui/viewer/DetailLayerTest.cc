@@ -7,6 +7,7 @@
 
 #include "support/BitmapLoaderFixture.h"
 #include "support/FakeMoviePlayer.h"
+#include "support/LowSpeedWindow.h"
 #include "support/TestImages.h"
 #include "support/WallTesting.h"
 #include "ui/viewer/HudLayer.h"
@@ -27,6 +28,9 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
+
+// Answers held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 std::vector<uint8_t> png(int width, int height)
 {

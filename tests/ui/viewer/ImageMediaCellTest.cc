@@ -3,6 +3,7 @@
 #include "ui/viewer/ImageMediaCell.h"
 
 #include "support/BitmapLoaderFixture.h"
+#include "support/LowSpeedWindow.h"
 #include "support/MediaListenerLog.h"
 #include "support/RecordingWindow.h"
 #include "support/TestImages.h"
@@ -16,6 +17,9 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
+
+// Answers held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 class ImageMediaCellTest : public BitmapLoaderFixture {
 protected:

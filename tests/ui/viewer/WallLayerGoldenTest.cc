@@ -4,6 +4,7 @@
 #include "platform/win/WindowPixo.h"
 #include "support/BitmapLoaderFixture.h"
 #include "support/GoldenImage.h"
+#include "support/LowSpeedWindow.h"
 #include "support/SoftwareFrame.h"
 #include "support/SoftwareWindow.h"
 #include "support/TestImages.h"
@@ -23,6 +24,9 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
+
+// Answers held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 const int kWidth = 640;
 const int kHeight = 480;

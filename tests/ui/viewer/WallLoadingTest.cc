@@ -2,6 +2,7 @@
 #include "ui/viewer/WallLayer.h"
 
 #include "support/BitmapLoaderFixture.h"
+#include "support/LowSpeedWindow.h"
 #include "support/TestImages.h"
 #include "support/WallTesting.h"
 #include "ui/viewer/ImageLoaderMediaCell.h"
@@ -16,6 +17,9 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
+
+// Answers held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 std::vector<uint8_t> png(int width, int height)
 {

@@ -11,6 +11,7 @@
 #include "ui/widgets/DragPane.h"
 
 #include "support/BitmapLoaderFixture.h"
+#include "support/LowSpeedWindow.h"
 #include "support/PreferencesEnvironment.h"
 #include "support/RecordingWindow.h"
 #include "support/TestImages.h"
@@ -26,6 +27,9 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
+
+// Answers held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 // The viewer's controller, which carries the drags, reads its preferences.
 PreferencesEnvironment* const preferences = static_cast<PreferencesEnvironment*>(

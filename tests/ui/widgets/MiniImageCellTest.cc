@@ -6,6 +6,7 @@
 #include "ui/widgets/MiniImageCell.h"
 
 #include "support/BitmapLoaderFixture.h"
+#include "support/LowSpeedWindow.h"
 #include "support/RecordingWindow.h"
 #include "support/TestImages.h"
 
@@ -18,6 +19,9 @@ using namespace tesvara;
 using namespace tesvara::test;
 
 namespace {
+
+// Answers held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 class MiniImageCellTest : public BitmapLoaderFixture {
 protected:

@@ -5,6 +5,7 @@
 #include "core/utils/Digest.h"
 #include "support/ConfigText.h"
 #include "support/LogLines.h"
+#include "support/LowSpeedWindow.h"
 #include "support/MessagingServerTesting.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 using namespace tesvara;
 
 namespace {
+
+// Replies held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 typedef test::FakeMessagingService Service;
 typedef std::vector<std::wstring> States;

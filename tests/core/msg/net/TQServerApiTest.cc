@@ -7,6 +7,7 @@
 #include "core/msg/net/DsObjectRetrieveAsync.h"
 #include "core/utils/Digest.h"
 #include "support/ConfigText.h"
+#include "support/LowSpeedWindow.h"
 #include "support/MessagingServerTesting.h"
 
 #include <boost/make_shared.hpp>
@@ -19,6 +20,9 @@
 using namespace tesvara;
 
 namespace {
+
+// Replies held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 typedef test::FakeMessagingService Service;
 

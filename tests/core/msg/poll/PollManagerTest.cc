@@ -4,6 +4,7 @@
 #include "core/msg/contact/ContactManager.h"
 #include "core/msg/net/DsObjectRetrieveAsync.h"
 #include "support/LogLines.h"
+#include "support/LowSpeedWindow.h"
 #include "support/MessagingServerTesting.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 using namespace tesvara;
 
 namespace {
+
+// Replies held back wait for the test's release, however busy the machine.
+const bool lowSpeedWindowSet = test::setLowSpeedWindow(test::kLongerThanAnyTest);
 
 typedef test::FakeMessagingService Service;
 

@@ -5,6 +5,7 @@
 #include "support/Fixtures.h"
 #include "support/HostilePages.h"
 #include "support/OrdinaryPages.h"
+#include "support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -142,9 +143,13 @@ TEST(HtmlHostilePages, OrdinaryShapesAreNeverRefused)
 
     // An article of ten megabytes, the size the pages of errors are tried
     // at, and one of thirty with the wide text the page loader makes of it
-    // afterwards: the C library gives back what the parser let go of.
+    // afterwards: the C library gives back what the parser let go of. The
+    // sanitizer trees try the ten alone (a parse of ten already may hold no
+    // more than the ceiling); the thirty is the release tree's, and
+    // bench/HtmlParseBench's.
+    const std::vector<size_t> sizes = test::kSanitizerBuild ? std::vector<size_t>{10} : std::vector<size_t>{10, 30};
     size_t articles = 0;
-    for (const size_t megabytes : {10, 30})
+    for (const size_t megabytes : sizes)
         for (const test::OrdinaryPage& page : test::ordinaryPages(megabytes << 20))
             if (std::string(page.name) == "article") {
                 ++articles;
@@ -155,7 +160,7 @@ TEST(HtmlHostilePages, OrdinaryShapesAreNeverRefused)
                 ASSERT_TRUE(document) << megabytes << " MB: " << refusal;
                 EXPECT_GT(document->getElementsByTagName("p").size(), megabytes * 8000) << megabytes << " MB";
             }
-    EXPECT_EQ(articles, 2u);
+    EXPECT_EQ(articles, sizes.size());
 }
 
 // Shapes the parser's limits once refused, at the sizes sites serve them.

@@ -6,6 +6,7 @@
 #include "platform/shim/html/HtmlDocument.h"
 #include "support/HostilePages.h"
 #include "support/OrdinaryPages.h"
+#include "support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,9 @@ std::string parseOutcome(const std::string& html)
 // Pages where every character or tag is a parse error end by the parse's
 // own budgets at both sizes: the errors the parser records are charged what
 // recording them costs it, and are let go of, so such a page no longer fills
-// the memory a parse may hold.
+// the memory a parse may hold. The sanitizer trees try the megabyte pages
+// alone; the ten-megabyte ones, where the ceiling on a parse's memory takes
+// over, are the release tree's (and bench/HtmlParseBench's).
 TEST(HtmlParseErrorPages, EachEndsAtBothSizes)
 {
     const struct {
@@ -47,7 +50,8 @@ TEST(HtmlParseErrorPages, EachEndsAtBothSizes)
         {"font soup", "parsed", "builds too many elements"},
         {"font soup guestbook", "takes too much work to parse", "takes too much work to parse"},
     };
-    for (const size_t megabytes : {1, 10}) {
+    const std::vector<size_t> sizes = test::kSanitizerBuild ? std::vector<size_t>{1} : std::vector<size_t>{1, 10};
+    for (const size_t megabytes : sizes) {
         std::vector<test::HostilePage> pages = test::parseErrorPages(megabytes << 20);
         pages.push_back({"font soup guestbook", [megabytes] { return test::fontSoupGuestbookOf(megabytes << 20); }});
         ASSERT_EQ(pages.size(), std::size(expected));

@@ -35,6 +35,14 @@ size_t collect(char* data, size_t size, size_t count, void* target)
     return length;
 }
 
+// PageLoader::kMaxLoadSeconds, or what TESVARA_PAGE_LOAD_SECONDS sets.
+long maxLoadSeconds()
+{
+    static const long seconds
+        = shim::secondsFromEnvironment("TESVARA_PAGE_LOAD_SECONDS", PageLoader::kMaxLoadSeconds);
+    return seconds;
+}
+
 bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason, std::string& contentType)
 {
     // The test form's host map: a mapped host is reached on loopback, and
@@ -61,10 +69,12 @@ bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason, 
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // A server that stalls fails as it does for the viewer's own requests.
+    // A server that stalls fails as it does for the viewer's own requests;
+    // one that trickles a byte a second or more fails at the time cap.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, shim::lowSpeedSeconds());
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, maxLoadSeconds());
     const CURLcode code = curl_easy_perform(easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -10,6 +10,9 @@ class PageLoader {
 public:
     // The most bytes of one page.
     static constexpr size_t kMaxPageBytes = 8 * 1024 * 1024;
+    // The longest a page's transfer may take, however its server paces it
+    // (tests shorten it with TESVARA_PAGE_LOAD_SECONDS).
+    static constexpr long kMaxLoadSeconds = 120;
 
     // The page's bytes; false when it cannot be fetched (a missing file, an
     // HTTP failure or error status, an unknown scheme, a larger page), with

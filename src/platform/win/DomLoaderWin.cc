@@ -18,6 +18,18 @@
 
 namespace tesvara {
 
+namespace {
+
+// A failed parse of a body this large may have built hundreds of megabytes
+// before it was refused (the parse budgets allow about a hundred bytes for
+// each byte), and took far longer than the tens of milliseconds a trim of
+// the heap holds up every thread's allocations; a smaller body's failed
+// parse nearly always ends early (not well-formed), and the C library reuses
+// what it let go of for what comes next.
+const size_t kTrimAfterBodyBytes = size_t(4) << 20;
+
+} // namespace
+
 DomLoader* DomLoader::create(const std::wstring& url, bool parseAsHtml, const Callback& callback,
                              void* payload, const boost::shared_ptr<DomLoaderOwner>& owner)
 {
@@ -118,9 +130,10 @@ void DomLoaderWin::parseThread(DomLoaderData_* handed)
     // body that did not parse. An XML document is read through its tree
     // alone: its wide text, four times the body, would lie beside the tree
     // unread.
-    // A refused parse may have built up to the memory ceiling: what it let
-    // go goes back to the system before the text takes more.
-    if (!record->document)
+    // A refused parse of a large body may have built up to the memory
+    // ceiling: what it let go goes back to the system before the text takes
+    // more.
+    if (!record->document && record->body.size() >= kTrimAfterBodyBytes)
         malloc_trim(0);
     if (!record->document || record->parseAsHtml)
         record->text = fromUtf8(record->body.data(), record->body.size());

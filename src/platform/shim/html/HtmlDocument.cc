@@ -105,6 +105,12 @@ size_t nodeBytes(const HtmlNodeData& node)
     return bytes;
 }
 
+// Whether the text is all of the string, its terminating zero after it.
+bool isWholeOf(std::string_view text, const std::string& string)
+{
+    return text.data() == string.data() && text.size() == string.size();
+}
+
 const char* refusalFor(GumboArena::Outcome outcome)
 {
     switch (outcome) {
@@ -136,6 +142,15 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     std::string rewritten;
     if (HtmlNumericReferences::rewriteOutOfRange(text, rewritten))
         text = rewritten;
+    // gumbo reads the byte after the text when it ends inside a character
+    // reference in an attribute's value (to keep "&amp=" as written), so the
+    // text it reads is always all of a string of ours, whose terminating zero
+    // is that byte. A copy of a page that is UTF-8 already takes the place
+    // the budget keeps for the decoded text.
+    if (!isWholeOf(text, decoded) && !isWholeOf(text, rewritten)) {
+        decoded.assign(text.data(), text.size());
+        text = decoded;
+    }
 
     // One budget for all the parse holds at once: the page as it came, the
     // text as the parser reads it, the parser's tree and the copy made of it

@@ -44,12 +44,15 @@ std::string transferFailureReason(CURL* easy, int curlResult)
 
 long lowSpeedSeconds()
 {
-    static const long seconds = [] {
-        const char* text = std::getenv("TESVARA_LOW_SPEED_SECONDS");
-        const long value = text ? std::strtol(text, nullptr, 10) : 0;
-        return value > 0 ? value : kLowSpeedSeconds;
-    }();
+    static const long seconds = secondsFromEnvironment("TESVARA_LOW_SPEED_SECONDS", kLowSpeedSeconds);
     return seconds;
+}
+
+long secondsFromEnvironment(const char* variable, long otherwise)
+{
+    const char* text = std::getenv(variable);
+    const long value = text ? std::strtol(text, nullptr, 10) : 0;
+    return value > 0 ? value : otherwise;
 }
 
 } // namespace tesvara::shim

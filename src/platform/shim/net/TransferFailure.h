@@ -24,4 +24,8 @@ std::string transferFailureReason(CURL* easy, int curlResult);
 constexpr long kLowSpeedSeconds = 30;
 long lowSpeedSeconds();
 
+// The whole seconds the environment variable gives, where tests shorten a
+// time limit of transfers; `otherwise` when it gives none above zero.
+long secondsFromEnvironment(const char* variable, long otherwise);
+
 } // namespace tesvara::shim

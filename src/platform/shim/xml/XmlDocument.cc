@@ -179,25 +179,28 @@ struct TextReader {
     }
 };
 
+// How the text reaches the library: whole (it copies it, within the
+// parse's memory), or a piece at a time as it reads a file (it keeps only
+// the part it still looks at).
+enum class Reading { Whole, PieceAtATime };
+
 // Parses UTF-8 text. Telling the library the encoding would run every byte
 // through its UTF-8 to UTF-8 decoder; left to itself it reads UTF-8 as it
 // is, once the first bytes cannot pass for UTF-16, UTF-32 or EBCDIC (which
 // valid UTF-8 can do only with a zero byte among them). A leading mark is
 // skipped either way.
 //
-// Text up to the library's lookahead limit is handed over whole (it copies
-// it, within the parse's memory): read a piece at a time, the library loses
-// its place in its buffer on a long name of three-byte characters and
-// refuses a well-formed document. Past that limit, text handed over whole
-// can be refused near its end ("Huge input lookup": the check for a runaway
-// lookahead then counts from the start), so a longer text is read a piece at
-// a time, and the library keeps only the part it still looks at.
-xmlDocPtr parseUtf8(xmlParserCtxtPtr parser, std::string_view text, int options)
+// Text handed over whole past the library's lookahead limit can be refused
+// near its end ("Huge input lookup": the check for a runaway lookahead then
+// counts from the start) unless the library is told the input is huge.
+xmlDocPtr parseUtf8(xmlParserCtxtPtr parser, std::string_view text, int options, Reading reading)
 {
     const bool plainStart = text.size() < 4 || std::memchr(text.data(), 0, 4) == nullptr;
     const char* encoding = plainStart ? nullptr : "UTF-8";
     xmlDocPtr doc;
-    if (text.size() <= XmlDocument::kWholeTextBytes) {
+    if (reading == Reading::Whole) {
+        if (text.size() > XmlDocument::kWholeTextBytes)
+            options |= XML_PARSE_HUGE;
         doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), nullptr, encoding, options);
     } else {
         TextReader reader{text};
@@ -206,6 +209,46 @@ xmlDocPtr parseUtf8(xmlParserCtxtPtr parser, std::string_view text, int options)
     // As when the encoding is named: the document says what it was read as.
     if (doc && !doc->encoding)
         doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+    return doc;
+}
+
+const char kNotWellFormed[] = "not well-formed XML";
+
+// One parse of the UTF-8 text, under rules and a budget of its own, with
+// `held` bytes held beside it; null with the refusal in words when the
+// document is refused.
+xmlDocPtr parseWithinBudget(std::string_view text, size_t held, Reading reading, const char*& refusal)
+{
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser) {
+        refusal = "not parsed: out of memory";
+        return nullptr;
+    }
+    XmlEntityRules rules(text.size());
+    rules.install(parser);
+    XmlParseBudget budget(text.size(), held, &rules);
+    budget.install(parser);
+
+    // The text is UTF-8 now, whatever its declaration says; entities are
+    // expanded into the text, under the rules.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC
+                        | XML_PARSE_NOENT;
+    xmlDocPtr doc = parseUtf8(parser, text, options, reading);
+    const bool wellFormed = parser->wellFormed != 0;
+    // The library's own bound on the depth of elements.
+    const bool tooDeep = parser->lastError.code == XML_ERR_INTERNAL_ERROR && parser->lastError.message
+                         && std::strstr(parser->lastError.message, "Excessive depth") != nullptr;
+    xmlFreeParserCtxt(parser);
+
+    if (doc && (rules.refused() || budget.refused() || !wellFormed)) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+    if (!doc)
+        refusal = rules.refused()    ? rules.refusal()
+                  : budget.refused() ? budget.refusal()
+                  : tooDeep          ? "nested too deeply"
+                                     : kNotWellFormed;
     return doc;
 }
 
@@ -258,34 +301,19 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
         return refuse(why);
     initialiseLibrary();
 
-    xmlParserCtxtPtr parser = xmlNewParserCtxt();
-    if (!parser)
-        return refuse("not parsed: out of memory");
-    XmlEntityRules rules(text.size());
-    rules.install(parser);
-    XmlParseBudget budget(text.size(), held, &rules);
-    budget.install(parser);
-
-    // The text is UTF-8 now, whatever its declaration says; entities are
-    // expanded into the text, under the rules.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC
-                        | XML_PARSE_NOENT;
-    xmlDocPtr doc = parseUtf8(parser, text, options);
-    const bool wellFormed = parser->wellFormed != 0;
-    // The library's own bound on the depth of elements.
-    const bool tooDeep = parser->lastError.code == XML_ERR_INTERNAL_ERROR && parser->lastError.message
-                         && std::strstr(parser->lastError.message, "Excessive depth") != nullptr;
-    xmlFreeParserCtxt(parser);
-
-    if (doc && (rules.refused() || budget.refused() || !wellFormed)) {
-        xmlFreeDoc(doc);
-        doc = nullptr;
-    }
+    // Text up to the library's lookahead limit is handed over whole: read a
+    // piece at a time, the library loses its place in its buffer on a long
+    // name of three-byte characters and calls a well-formed document not
+    // well-formed. A longer text is read a piece at a time, holding less;
+    // where that finds it not well-formed it is read again whole, as huge
+    // input, with the budgets bounding the rest as they bound every parse.
+    const bool longText = text.size() > kWholeTextBytes;
+    const char* why = nullptr;
+    xmlDocPtr doc = parseWithinBudget(text, held, longText ? Reading::PieceAtATime : Reading::Whole, why);
+    if (!doc && longText && why == kNotWellFormed)
+        doc = parseWithinBudget(text, held, Reading::Whole, why);
     if (!doc)
-        return refuse(rules.refused()    ? rules.refusal()
-                      : budget.refused() ? budget.refusal()
-                      : tooDeep          ? "nested too deeply"
-                                         : "not well-formed XML");
+        return refuse(why);
     return boost::shared_ptr<XmlDocument>(new XmlDocument(doc));
 }
 

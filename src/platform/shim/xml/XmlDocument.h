@@ -29,7 +29,8 @@ class XmlNode;
 class XmlDocument : public boost::enable_shared_from_this<XmlDocument> {
 public:
     // Text up to this many bytes (as UTF-8) is handed to the library whole,
-    // longer text a piece at a time: the library's lookahead limit.
+    // longer text a piece at a time (and whole again, as huge input, where
+    // that finds it not well-formed): the library's lookahead limit.
     static constexpr size_t kWholeTextBytes = 10000000;
 
     // The parsed document, or empty when the bytes are empty or not

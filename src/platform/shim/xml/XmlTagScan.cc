@@ -46,7 +46,9 @@ public:
             const size_t open = text_.find('<', i);
             if (open == std::string_view::npos)
                 break;
-            if (counts_ && endsText(open))
+            // Outside the root element the parser builds no text: only
+            // white space may stand there.
+            if (counts_ && depth_ > 0 && endsText(open))
                 ++counts_->textRuns;
             i = open + 1;
             // Comments and processing instructions (the declaration at the
@@ -63,6 +65,8 @@ public:
                 i = skipDoctype(i + 1);
             else if (text_.compare(i, 1, "/") != 0)
                 i = skipStartTag(i);
+            else if (depth_ > 0)
+                --depth_;
         }
         return refusal_;
     }
@@ -117,6 +121,9 @@ private:
                 name = i;
             }
         }
+        // An empty-element tag opens nothing.
+        if (i == text_.size() || text_[i] != '>' || text_[i - 1] != '/')
+            ++depth_;
         return i;
     }
 
@@ -197,6 +204,8 @@ private:
     const size_t maxNames_;
     const char* refusal_ = nullptr;
     XmlTagScan::Counts* counts_ = nullptr;
+    // The elements open where the scan stands.
+    size_t depth_ = 0;
 };
 
 } // namespace

@@ -33,10 +33,10 @@ struct XmlTagScan {
 
     // What a parse of the text builds at least, if the text is well-formed:
     // its start tags, the attributes and the namespace declarations written
-    // in them, the runs of text that end in a character of their own or a
-    // character reference before markup (a reference to a declared entity
-    // can stand for nothing), and its comments and processing instructions
-    // outside the document type.
+    // in them, the runs of text inside the root element that end in a
+    // character of their own or a character reference before markup (a
+    // reference to a declared entity can stand for nothing), and its comments
+    // and processing instructions outside the document type.
     struct Counts {
         size_t startTags = 0;
         size_t attributes = 0;

@@ -35,3 +35,39 @@ TEST(XmlDocument, ALongNameOfThreeByteCharactersReads)
     EXPECT_EQ(tesvara::test::dumpFeed(tesvara::test::fixturePath("feeds/long-cjk-element-name.xml"), out, 30), 0);
     EXPECT_NE(out.str().find("{\"items\":5}"), std::string::npos) << out.str();
 }
+
+TEST(XmlDocument, ALongFeedWithALongNameOfThreeByteCharactersReads)
+{
+    // The same feed padded with ordinary items past the length the library
+    // is handed whole: read a piece at a time, the library loses its place
+    // in the long name.
+    const std::string feed = tesvara::test::fixtureText("feeds/long-cjk-element-name.xml");
+    const size_t channelEnd = feed.rfind("  </channel>");
+    ASSERT_NE(channelEnd, std::string::npos);
+    const std::string item = "    <item>\n      <guid>more</guid>\n      <title>One more item</title>\n    </item>\n";
+    const auto padded = [&](size_t bytes) {
+        std::string padding;
+        const size_t room = bytes - feed.size();
+        padding.reserve(room);
+        while (padding.size() + item.size() <= room)
+            padding += item;
+        padding.append(room - padding.size(), '\n');
+        return feed.substr(0, channelEnd) + padding + feed.substr(channelEnd);
+    };
+    const size_t itemsOfTheFixture = 8;
+    for (const size_t bytes : {XmlDocument::kWholeTextBytes + 1, size_t(12500000)}) {
+        SCOPED_TRACE(bytes);
+        const std::string xml = padded(bytes);
+        ASSERT_EQ(xml.size(), bytes);
+        std::string refusal;
+        const boost::shared_ptr<XmlDocument> document = XmlDocument::load(xml, std::string_view(), &refusal);
+        ASSERT_TRUE(document) << refusal;
+        const XmlNode root = document->documentElement();
+        EXPECT_EQ(root.getElementsByTagName("item").size(),
+                  itemsOfTheFixture + (bytes - feed.size()) / item.size());
+        const std::vector<XmlNode> contents = root.getElementsByTagName("*");
+        EXPECT_EQ(std::count_if(contents.begin(), contents.end(),
+                                [](const XmlNode& node) { return node.localName().size() > 300; }),
+                  1);
+    }
+}

@@ -206,6 +206,12 @@ TEST(XmlParseBudget, ATreeThatCannotFitIsRefusedBeforeItIsBuilt)
         {"references to an empty entity within it",
          "<!DOCTYPE r [<!ENTITY e ''>]><r>" + hostile_xml::repeat("<a>&e;</a>", 80000) + "</r>", ""},
         {"within it", "<r>" + hostile_xml::repeat("<a>x</a>", 30000) + "</r>", ""},
+        // White space outside the root element builds no text: comments on
+        // lines of their own before and after it are a node each.
+        {"comments on lines of their own after the root within it", "<r/>" + hostile_xml::repeat("\n<!---->", 70000),
+         ""},
+        {"comments on lines of their own before the root within it", hostile_xml::repeat("<!---->\n", 70000) + "<r/>",
+         ""},
         {"within it, not well-formed", "<r>&undeclared;" + hostile_xml::repeat("<a>x</a>", 30000) + "</r>",
          "not well-formed XML"},
         // Markup in comments, CDATA and the document type builds nothing.

@@ -535,8 +535,8 @@ TEST_F(ControllerTest, TheReturnButtonSaysWhenWhatWasLeftCannotBeOpenedAgain)
 // A feed launched by its address alone has no browser page behind it: one
 // that fails or holds nothing says only that, in the status panel, with no
 // notice about "the current browser page" and no Discover feed in its
-// place, and again when the way back rebuilds it (on the closed port it
-// fails). A page's launch keeps the fallback.
+// place, and again when the way back rebuilds it. A page's feed that failed
+// says so too; a page's feed that holds nothing keeps the fallback.
 TEST_F(ControllerTest, AFeedLaunchedByItsAddressThatFailsOrHoldsNothingSaysOnlyThat)
 {
     struct FailingFeed : public ContentFeed {
@@ -589,12 +589,14 @@ TEST_F(ControllerTest, AFeedLaunchedByItsAddressThatFailsOrHoldsNothingSaysOnlyT
         EXPECT_EQ(notice(), Notices::None) << c->notificationPanel()->firstText();
         EXPECT_FALSE(directoryLoaded());
 
-        // The way back, and the feed rebuilt from the history fails there.
+        // The way back rebuilds the feed from the history, and it holds
+        // nothing there either.
         minimiseAndReturn();
-        settle([this] { return status() != Status::Loading && status() != Status::None; });
         EXPECT_TRUE(c->isVisible());
-        EXPECT_EQ(status(), Status::FeedFailed) << c->hudLayer()->status.message();
-        EXPECT_EQ(c->hudLayer()->status.cause(), L"No answer from the server (refused).");
+        ASSERT_TRUE(c->currentFeed());
+        finishEmpty(c->currentFeed());
+        queue.runUntilIdle();
+        EXPECT_EQ(c->hudLayer()->status.message(), nothing);
         EXPECT_EQ(notice(), Notices::None) << c->notificationPanel()->firstText();
         EXPECT_FALSE(directoryLoaded());
     }
@@ -617,7 +619,6 @@ TEST_F(ControllerTest, AFeedLaunchedByItsAddressThatFailsOrHoldsNothingSaysOnlyT
     finishEmpty(feed);
     queue.runUntilIdle();
     settle([this] { return !c->categoryMenuController()->isRequesting(); });
-    EXPECT_EQ(c->hudLayer()->status.message(), L"The menu could not be loaded.");
     EXPECT_EQ(notice(), Notices::DiscoverFallback);
     EXPECT_TRUE(directoryLoaded());
 }

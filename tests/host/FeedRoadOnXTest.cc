@@ -217,6 +217,14 @@ Watched watchRun(const XvfbServer& display, const std::vector<std::string>& argu
     return watched;
 }
 
+// An address on a port that was listening a moment ago and refuses now.
+std::string refusingUrl(const std::string& path)
+{
+    LoopbackServer gone;
+    gone.start();
+    return gone.url(path);
+}
+
 // Done once standard error names the cause and the status panel has words.
 std::function<bool(const std::string&, const shim::FrameBuffer&)> causeShown(const std::string& cause)
 {
@@ -231,12 +239,7 @@ TEST(FeedRoadOnX, AFeedThatFailsShowsTheViewerAtOnceWithOnlyItsCause)
 {
     XvfbServer display(kScreenWidth, kScreenHeight);
     ASSERT_TRUE(display.running()) << display.error();
-    std::string refused;
-    {
-        LoopbackServer gone;
-        gone.start();
-        refused = gone.url("/feed.xml");
-    }
+    const std::string refused = refusingUrl("/feed.xml");
     const Watched onRefused =
         watchRun(display, {"--launch-feed", refused}, causeShown("could not be loaded: no answer from the server (refused)"));
     EXPECT_TRUE(onRefused.viewerShown);
@@ -261,12 +264,7 @@ TEST(FeedRoadOnX, APageWhoseFeedFailsNamesTheFeedAndItsCause)
 {
     XvfbServer display(kScreenWidth, kScreenHeight);
     ASSERT_TRUE(display.running()) << display.error();
-    std::string refused;
-    {
-        LoopbackServer gone;
-        gone.start();
-        refused = gone.url("/feed.xml");
-    }
+    const std::string refused = refusingUrl("/feed.xml");
     HoldingPort silent;
     auto pageOf = [](const std::string& feed) {
         return "<!DOCTYPE html><html><head><title>Pictures</title><link rel=\"alternate\" "
@@ -289,14 +287,13 @@ TEST(FeedRoadOnX, APageWhoseFeedFailsNamesTheFeedAndItsCause)
     EXPECT_EQ(onRefused.errors.find("holds no media"), std::string::npos) << onRefused.errors;
     EXPECT_TRUE(WIFEXITED(onRefused.status) && WEXITSTATUS(onRefused.status) == 1) << onRefused.errors;
 
-    const Watched onSilence =
-        watchRun(display, {"--open", server.url("/stalled.html")},
-                 causeShown("the page's feed " + silent.url("/feed.xml") +
-                            " could not be loaded: no answer from the server (timed out)"),
-                 &silent);
+    // The page road closes its windows once it has said why.
+    const std::string timedOut =
+        "the page's feed " + silent.url("/feed.xml") + " could not be loaded: no answer from the server (timed out)";
+    const Watched onSilence = watchRun(display, {"--open", server.url("/stalled.html")}, causeShown(timedOut), &silent);
     EXPECT_TRUE(onSilence.viewerShown);
     EXPECT_EQ(onSilence.givenUpWhenShown, 0) << "the viewer waited for the page's feed to fail";
-    EXPECT_TRUE(onSilence.done) << onSilence.errors;
+    EXPECT_NE(onSilence.errors.find(timedOut), std::string::npos) << onSilence.errors;
     EXPECT_LT(onSilence.mostStripWords, kNoStrip) << "a notification strip showed";
 }
 

@@ -49,7 +49,8 @@ constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 const char kViewerClass[] = "^TesvaraPixoWindowClass$";
 const char kReturnButtonClass[] = "^ReturnToTesvaraWindowClass$";
 constexpr double kWindowSeconds = 60;
-// The words of the viewer's panels: light grey text.
+// The words of the viewer's panels: light grey text (not a page's white,
+// which a tab behind a viewer not yet drawn shows).
 const Rgba kWords = {230, 230, 230};
 
 std::string readFile(const std::string& path)
@@ -140,9 +141,9 @@ int wordsIn(const shim::FrameBuffer& screen, int top, int bottom)
     for (int y = top; y < bottom && y < screen.height(); ++y) {
         for (int x = 0; x < screen.width(); ++x) {
             const uint32_t pixel = screen.pixel(x, y);
-            if (std::abs(static_cast<int>((pixel >> 16) & 0xFF) - kWords.r) < 30 &&
-                std::abs(static_cast<int>((pixel >> 8) & 0xFF) - kWords.g) < 30 &&
-                std::abs(static_cast<int>(pixel & 0xFF) - kWords.b) < 30)
+            if (std::abs(static_cast<int>((pixel >> 16) & 0xFF) - kWords.r) < 20 &&
+                std::abs(static_cast<int>((pixel >> 8) & 0xFF) - kWords.g) < 20 &&
+                std::abs(static_cast<int>(pixel & 0xFF) - kWords.b) < 20)
                 ++count;
         }
     }

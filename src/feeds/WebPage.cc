@@ -3,6 +3,7 @@
 #include "core/utils/DomDocument.h"
 #include "core/utils/TextUtils.h"
 #include "feeds/ContentFeed.h"
+#include "feeds/ContentFeedState.h"
 #include "feeds/PageElement.h"
 #include "feeds/WebPagePlugin.h"
 
@@ -68,6 +69,16 @@ boost::shared_ptr<ContentFeed> WebPage::feedForPage()
     for (WebPageHandler* handler : WebPageHandler::registry()) {
         boost::shared_ptr<ContentFeed> feed;
         if (handler && handler->feedForPage(*this, feed))
+            return feed;
+    }
+    // No handler has a feed with items: a feed the page announced that is
+    // still loading, or could not be loaded, is the page's all the same, so
+    // that the viewer says what became of it rather than that the page holds
+    // nothing. A failed one is made again, and so tried again.
+    for (const boost::shared_ptr<ContentFeed>& feed : feeds_) {
+        if (!feed->loadFailure().empty())
+            return ContentFeedState(*feed).createFeed();
+        if (feed->items().empty() && feed->knownFirst() != feed->knownEnd())
             return feed;
     }
     return boost::shared_ptr<ContentFeed>();

@@ -12,6 +12,7 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 
 namespace tesvara::host {
@@ -441,6 +442,34 @@ bool BrowserTab::hoverTag(const std::wstring& tag, int index)
         return index >= 1 && static_cast<size_t>(index) <= found.size() ? found[index - 1]
                                                                         : boost::intrusive_ptr<IHTMLElement>();
     });
+}
+
+std::vector<std::wstring> BrowserTab::announcedFeeds()
+{
+    const boost::shared_ptr<BrowserTab> self = shared_from_this();
+    const auto feeds = boost::make_shared<std::vector<std::wstring>>();
+    thread_->call([self, feeds] {
+        const boost::intrusive_ptr<BrowserObject> top = self->topBrowser();
+        if (!top || !top->document() || self->closed_)
+            return;
+        auto lower = [](std::wstring text) {
+            for (wchar_t& c : text)
+                c = c < 128 ? static_cast<wchar_t>(std::tolower(static_cast<int>(c))) : c;
+            return text;
+        };
+        for (const auto& link : elementsOf(*top->document(), L"link")) {
+            const std::wstring rel = L" " + lower(attributeOf(*link, L"rel")) + L" ";
+            const std::wstring type = lower(attributeOf(*link, L"type"));
+            const std::wstring href = attributeOf(*link, L"href");
+            if (rel.find(L" alternate ") == std::wstring::npos || href.empty()
+                || (type != L"application/rss+xml" && type != L"application/atom+xml"))
+                continue;
+            const std::wstring url = PageLoader::resolve(top->url(), href);
+            if (!url.empty() && std::find(feeds->begin(), feeds->end(), url) == feeds->end())
+                feeds->push_back(url);
+        }
+    });
+    return *feeds;
 }
 
 bool BrowserTab::hoverFound(const ElementFinder& find)

@@ -64,6 +64,9 @@ public:
     // The same for the index-th (from 1) element of that tag name, counted
     // through the top page, then its frames' pages.
     bool hoverTag(const std::wstring& tag, int index);
+    // The absolute addresses of the feeds the top page announces (its
+    // <link rel="alternate"> elements of an RSS or Atom type), in order.
+    std::vector<std::wstring> announcedFeeds();
     // The mouse leaves the element it was over.
     void mouseOut();
     // A script of the top page (frame 0) or of its frame-th frame (from 1,

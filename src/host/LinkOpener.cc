@@ -38,7 +38,52 @@ bool LinkOpener::fromModule(const std::vector<std::string>& arguments)
                      "and only links you click go to the desktop's browser\n", oneLine(url).c_str());
         return false;
     }
-    return opened(url, fromUser);
+    if (!isWebUrl(url))
+        return opened(url, fromUser);
+    // No tab took it: only the desktop's browser can open it, and the
+    // module says so when it may not.
+    if (!toDesktop_)
+        return false;
+    record(url);
+    return handToDesktop(url, true);
+}
+
+void LinkOpener::record(const std::string& url)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    opened_.push_back(url);
+}
+
+bool LinkOpener::handToDesktop(const std::string& url, bool sayOpened)
+{
+    std::vector<std::string> arguments = shim::desktopUrlOpenerCommand();
+    const std::string opener = arguments.front();
+    arguments.push_back(url);
+    const std::string line = oneLine(url);
+    // The opener may run for as long as the browser it starts: its end is
+    // told from the thread that waits for it.
+    const std::shared_ptr<std::atomic<int>> count = desktopOpensEnded_;
+    const auto ended = [line, opener, sayOpened, count](int status) {
+        if (status == 0) {
+            if (sayOpened) {
+                std::printf("opened %s\n", line.c_str());
+                std::fflush(stdout);
+            }
+            ++*count;
+            return;
+        }
+        const std::string how = status < 0 ? "ended by a signal" : "exit status " + std::to_string(status);
+        std::fprintf(stderr, "tesvara-host: the desktop's opener (%s) could not open %s (%s)\n", opener.c_str(),
+                     line.c_str(), how.c_str());
+        ++*count;
+    };
+    if (start_ ? start_(arguments) : shim::startProgram(arguments, ended)) {
+        if (start_)
+            ended(0);
+        return true;
+    }
+    std::fprintf(stderr, "tesvara-host: the desktop's browser could not be started for %s\n", line.c_str());
+    return false;
 }
 
 bool LinkOpener::isWebUrl(const std::string& url)
@@ -56,21 +101,13 @@ bool LinkOpener::isWebUrl(const std::string& url)
 
 bool LinkOpener::opened(const std::string& url, bool fromUser)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        opened_.push_back(url);
-    }
+    record(url);
     // One line whatever the link holds.
     std::printf("opened %s\n", oneLine(url).c_str());
     std::fflush(stdout);
     if (!toDesktop_ || !fromUser || !isWebUrl(url))
         return true;
-    std::vector<std::string> arguments = shim::desktopUrlOpenerCommand();
-    arguments.push_back(url);
-    if (start_(arguments))
-        return true;
-    std::fprintf(stderr, "tesvara-host: the desktop's browser could not be started for %s\n", url.c_str());
-    return false;
+    return handToDesktop(url, false);
 }
 
 std::vector<std::string> LinkOpener::openedUrls() const

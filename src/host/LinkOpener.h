@@ -11,10 +11,17 @@
 // Installed as the stand-in layer's program starter, it also receives the
 // links the module hands to the desktop itself when no tab can take them.
 // Of those, one the module opens on its own opens nowhere: it is refused,
-// said so on standard error, and not printed as opened.
+// said so on standard error, and not printed as opened. One the user
+// clicked is printed as opened only once the desktop's opener has ended
+// well; when it fails, standard error says so instead.
+//
+// A link a tab opened is printed at once; when the desktop's opener then
+// fails on it, standard error says so.
 
 #include "platform/shim/shell/UrlOpener.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,8 +31,9 @@ namespace tesvara::host {
 class LinkOpener {
 public:
     // toDesktop: whether http and https links go to the desktop's browser,
-    // started by `start` (tests record instead).
-    explicit LinkOpener(bool toDesktop, const shim::ProgramStarter& start = shim::startProgram);
+    // started by `start` (tests record instead: a link it takes counts as
+    // opened), or without one by the desktop's opener, whose end is awaited.
+    explicit LinkOpener(bool toDesktop, const shim::ProgramStarter& start = shim::ProgramStarter());
     // Restores the stand-in layer's own starter when installed.
     ~LinkOpener();
     LinkOpener(const LinkOpener&) = delete;
@@ -45,15 +53,24 @@ public:
 
     // The links opened so far, in order.
     std::vector<std::string> openedUrls() const;
+    // How many runs of the desktop's opener have ended and been told.
+    int desktopOpensEndedForTesting() const { return *desktopOpensEnded_; }
 
 private:
     bool fromModule(const std::vector<std::string>& arguments);
+    void record(const std::string& url);
+    // Hands the link to the desktop's opener; printed as opened once that
+    // has ended well when `sayOpened`. False when it could not be started.
+    bool handToDesktop(const std::string& url, bool sayOpened);
 
     const bool toDesktop_;
     const shim::ProgramStarter start_;
     bool installed_ = false;
     mutable std::mutex mutex_;
     std::vector<std::string> opened_;
+    // Shared with the threads that wait for the opener, which may outlive
+    // this object.
+    std::shared_ptr<std::atomic<int>> desktopOpensEnded_ = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace tesvara::host

@@ -2,6 +2,8 @@
 
 #include "host/BrowserExtensions.h"
 #include "host/FolderListingPage.h"
+#include "host/OneLine.h"
+#include "host/PageLoader.h"
 #include "host/PictureOutcome.h"
 #include "host/ScreenPresence.h"
 #include "platform/shim/base/Utf8.h"
@@ -19,6 +21,12 @@ namespace {
 std::wstring wide(const std::string& text)
 {
     return shim::wideFromUtf8(text.data(), text.size());
+}
+
+// An address as it may be shown: its query and fragment may hold keys.
+std::string withoutQuery(const std::string& url)
+{
+    return oneLine(url.substr(0, url.find_first_of("?#")));
 }
 
 std::string hresultText(shim::HRESULT hr)
@@ -68,17 +76,21 @@ bool ScriptRunner::run(const HostScript& script, std::string& error)
 
 std::string ScriptRunner::openAndPress(const std::string& url)
 {
-    HostCommand open;
-    open.kind = HostCommand::Open;
-    open.tab = 1;
-    open.argument = url;
-    std::string reason = runCommand(open);
+    // As a user does: the button is pressed once the page shows and the
+    // program has taken it, not once every transfer the program started for
+    // it has ended (the feed the page announces may never answer). The
+    // viewer then shows that feed loading, and what became of it.
+    const boost::shared_ptr<BrowserTab> tab = tabs_[1] = browser_->openTab(wide(url));
+    if (!tab)
+        return "the tab did not open";
+    std::string reason = waitForPage(*tab, false);
     if (!reason.empty())
         return reason;
-    HostCommand press;
-    press.kind = HostCommand::Button;
-    press.tab = open.tab;
-    return runCommand(press);
+    const PictureOutcome pictures;
+    reason = pressButton(tab, false);
+    if (reason.empty())
+        reason = waitForPictures(*tab, pictures);
+    return reason;
 }
 
 std::string ScriptRunner::runCommand(const HostCommand& command)
@@ -168,7 +180,7 @@ std::string ScriptRunner::runScript(BrowserTab& tab, const HostCommand& command)
     return std::string();
 }
 
-std::string ScriptRunner::pressButton(const boost::shared_ptr<BrowserTab>& tab)
+std::string ScriptRunner::pressButton(const boost::shared_ptr<BrowserTab>& tab, bool transfersToo)
 {
     // The program may put a tab of its own in front at any moment (a first
     // start's welcome page): the tab comes back to the front, as its user
@@ -179,7 +191,7 @@ std::string ScriptRunner::pressButton(const boost::shared_ptr<BrowserTab>& tab)
             return "the tab was closed";
         if (browser_->shownTab() != tab)
             browser_->showTab(tab);
-        const std::string idle = waitIdle();
+        const std::string idle = waitIdle(transfersToo);
         if (!idle.empty())
             return idle;
         const shim::HRESULT hr = browser_->pressToolbarButton(tab);
@@ -210,11 +222,12 @@ void ScriptRunner::pressKeys(const std::vector<KeyStroke>& keys)
     }
 }
 
-std::string ScriptRunner::waitIdle()
+std::string ScriptRunner::waitIdle(bool transfersToo)
 {
     if (!browser_->settle())
         return "a tab did not answer";
-    if (!shim::waitForProcessIdle(static_cast<shim::DWORD>(kIdleSeconds * 1000)))
+    const shim::DWORD limit = static_cast<shim::DWORD>(kIdleSeconds * 1000);
+    if (!(transfersToo ? shim::waitForProcessIdle(limit) : shim::waitForThreadsIdle(limit)))
         return "the program was still busy after " + std::to_string(static_cast<int>(kIdleSeconds)) + " s";
     return std::string();
 }
@@ -222,7 +235,9 @@ std::string ScriptRunner::waitIdle()
 std::string ScriptRunner::waitForViewer()
 {
     viewerExpected_ = true;
-    const std::string idle = waitIdle();
+    // Showing the viewer is the program's own work: transfers it started
+    // (a feed that never answers) do not hold it.
+    const std::string idle = waitIdle(false);
     if (!idle.empty())
         return idle;
     // Meanwhile the user may close a tab, as one closes a page the program
@@ -236,18 +251,18 @@ std::string ScriptRunner::waitForViewer()
     return std::string();
 }
 
-std::string ScriptRunner::waitForPage(BrowserTab& tab)
+std::string ScriptRunner::waitForPage(BrowserTab& tab, bool transfersToo)
 {
     // The tab's page has loaded once the tab has run its jobs (the load
     // ends with DocumentComplete); the program then takes the page.
-    const std::string idle = waitIdle();
+    const std::string idle = waitIdle(transfersToo);
     if (!idle.empty())
         return idle;
     const std::string error = tab.loadError();
     return error.empty() ? std::string() : "the page could not be loaded: " + error;
 }
 
-std::string ScriptRunner::waitForPictures(const BrowserTab& tab, const PictureOutcome& pictures)
+std::string ScriptRunner::waitForPictures(BrowserTab& tab, const PictureOutcome& pictures)
 {
     const std::string opened = waitForViewer();
     if (!opened.empty())
@@ -263,7 +278,16 @@ std::string ScriptRunner::waitForPictures(const BrowserTab& tab, const PictureOu
     const std::string failure = pictures.loadFailure(isFolder ? "folder" : "page");
     if (!failure.empty())
         return failure;
-    return isFolder ? "the folder holds no pictures the viewer shows" : "the page holds no media the viewer recognises";
+    if (isFolder)
+        return "the folder holds no pictures the viewer shows";
+    // A page that announces a feed the viewer could not get holds media all
+    // the same: the feed's failure is the cause, as the host finds it.
+    for (const std::wstring& feed : tab.announcedFeeds()) {
+        std::string bytes, reason;
+        if (!PageLoader::load(feed, bytes, &reason))
+            return "the page's feed " + withoutQuery(shim::utf8FromWide(feed)) + " could not be loaded: " + reason;
+    }
+    return "the page holds no media the viewer recognises";
 }
 
 std::string ScriptRunner::snapshot(const std::string& path)

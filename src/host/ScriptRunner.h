@@ -50,8 +50,9 @@ public:
     bool run(const HostScript& script, std::string& error);
 
     // Opens the page in a new tab and presses the toolbar button, as the
-    // commands open and button do; empty when the viewer shows the page's
-    // media, else why not.
+    // commands open and button do, but as a user presses it: once the page
+    // shows and the program has taken it, whatever transfers it started
+    // meanwhile; empty when the viewer shows the page's media, else why not.
     std::string openAndPress(const std::string& url);
 
     // Waits for the viewer to appear and settle and writes its picture as
@@ -79,20 +80,24 @@ private:
     // Empty when the command ran, else why it failed.
     std::string runCommand(const HostCommand& command);
     std::string runScript(BrowserTab& tab, const HostCommand& command);
-    // Presses the toolbar button of the tab, brought to the front first.
-    std::string pressButton(const boost::shared_ptr<BrowserTab>& tab);
+    // Presses the toolbar button of the tab, brought to the front first,
+    // once the program is idle (waitIdle).
+    std::string pressButton(const boost::shared_ptr<BrowserTab>& tab, bool transfersToo = true);
     std::string hover(BrowserTab& tab, const ElementPick& element);
     static void pressKeys(const std::vector<KeyStroke>& keys);
-    std::string waitIdle();
+    // Waits until the program's threads are idle, and with transfersToo the
+    // transfers they started have ended too.
+    std::string waitIdle(bool transfersToo = true);
     // Waits until the viewer is open, whatever opens it.
     std::string waitForViewer();
     // After open or navigate: waits until the tab's page has loaded and the
-    // program is idle; why not, or why the page could not be loaded.
-    std::string waitForPage(BrowserTab& tab);
+    // program is idle (waitIdle); why not, or why the page could not be
+    // loaded.
+    std::string waitForPage(BrowserTab& tab, bool transfersToo = true);
     // After a press of the tab's button: waits until the viewer is open and
     // settled; fails, saying why, when it got no picture since `pictures`
     // began to count.
-    std::string waitForPictures(const BrowserTab& tab, const PictureOutcome& pictures);
+    std::string waitForPictures(BrowserTab& tab, const PictureOutcome& pictures);
     void quit();
 
     BrowserExtensions& extensions_;

@@ -48,7 +48,7 @@ int TesvaraHost::run(const HostOptions& given)
     if (!options.launchFeed.empty() && pictureFolderUrl(options.launchFeed, pictureFolder)) {
         if (!options.openPage.empty() || !options.scriptPath.empty()) {
             std::fprintf(stderr, "tesvara-host: %s: this is a picture, not a feed; --open %s shows its folder\n",
-                         options.launchFeed.c_str(), options.launchFeed.c_str());
+                         options.launchFeed.c_str(), shellWord(options.launchFeed).c_str());
             return Usage;
         }
         options.openPage = pictureFolder;
@@ -56,18 +56,16 @@ int TesvaraHost::run(const HostOptions& given)
     }
 
     // A feed that cannot be read is told at once, before the module loads,
-    // unless it is on the web: the viewer then opens on it all the same and
-    // says in its own words what went wrong, and the host says it too once
-    // the viewer shows.
+    // unless it is on the web: the viewer then opens on it at once, whatever
+    // the server does, and says in its own words what went wrong; the host
+    // looks at the feed itself once the viewer shows, and says it too.
     std::string feedUrl;
     if (!options.launchFeed.empty()) {
+        feedUrl = urlOf(options.launchFeed);
         std::string reason;
-        if (!resolveFeed(options.launchFeed, feedUrl, reason, &feedUnreadable_)) {
-            if (!LinkOpener::isWebUrl(feedUrl)) {
-                std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), reason.c_str());
-                return Failed;
-            }
-            feedFailure_ = reason;
+        if (!LinkOpener::isWebUrl(feedUrl) && !resolveFeed(options.launchFeed, feedUrl, reason, &feedUnreadable_)) {
+            std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), reason.c_str());
+            return Failed;
         }
     }
 
@@ -118,7 +116,7 @@ int TesvaraHost::run(const HostOptions& given)
     if (!options.launchFeed.empty())
         module.launchFromFeed(feedUrl);
     if (options.scriptPath.empty() && options.openPage.empty())
-        return watchLaunch(options, pictures);
+        return watchLaunch(options, feedUrl, pictures);
     return runInBrowser(script, options, links);
 }
 
@@ -172,7 +170,7 @@ bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std
     const std::wstring wideUrl = shim::wideFromUtf8(url.data(), url.size());
     std::string folder;
     if (FolderListingPage::folderOfUrl(wideUrl, folder)) {
-        reason = "this is a folder, not a feed; tesvara-host --open " + argument + " shows its pictures";
+        reason = "this is a folder, not a feed; tesvara-host --open " + shellWord(argument) + " shows its pictures";
         return false;
     }
     std::string bytes, contentType;
@@ -193,6 +191,21 @@ bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std
     return true;
 }
 
+std::string TesvaraHost::shellWord(const std::string& text)
+{
+    bool plain = !text.empty();
+    for (unsigned char c : text)
+        plain = plain && (std::isalnum(c) || std::strchr("/-._+,:=@%", c));
+    if (plain)
+        return text;
+    // Within single quotes only a single quote is special: it ends the
+    // quotes, stands escaped, and they begin again.
+    std::string word = "'";
+    for (char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 std::string TesvaraHost::fileUrl(const std::string& path)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -209,12 +222,20 @@ std::string TesvaraHost::fileUrl(const std::string& path)
     return url;
 }
 
-int TesvaraHost::watchLaunch(const HostOptions& options, const PictureOutcome& pictures)
+int TesvaraHost::watchLaunch(const HostOptions& options, const std::string& feedUrl, const PictureOutcome& pictures)
 {
     ViewerWatch viewer;
     if (!viewer.waitUntilShown(kShowSeconds)) {
         std::fprintf(stderr, "tesvara-host: the viewer did not open within %.0f s\n", kShowSeconds);
         return Failed;
+    }
+    // The host's own look at a feed of the web, beside the viewer's, which
+    // is on the screen meanwhile: its words name the cause when the viewer
+    // gets nothing.
+    if (LinkOpener::isWebUrl(feedUrl)) {
+        std::string url, reason;
+        if (!resolveFeed(options.launchFeed, url, reason, &feedUnreadable_))
+            feedFailure_ = reason;
     }
     // Without a display that answers, the window is on the null display,
     // where nobody could close it: the run ends as a headless one does.

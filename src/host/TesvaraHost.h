@@ -47,6 +47,10 @@ public:
     // path or "file:" URL names: a regular file whose first bytes are those
     // of an image format. False for anything else.
     static bool pictureFolderUrl(const std::string& argument, std::string& folderUrl);
+    // The text as one word of a POSIX shell's command line: as it is when
+    // nothing in it is special to the shell, else in single quotes, each
+    // single quote in it written '\''.
+    static std::string shellWord(const std::string& text);
     // The "file:" URL of an absolute path, escaped.
     static std::string fileUrl(const std::string& path);
     // A URL as it is; a plain path (relative to the current folder) as a
@@ -58,7 +62,7 @@ private:
     // snapshot asked for, says why when it got no picture since `pictures`
     // began to count, and on a display stays while the viewer or the
     // button that returns to it is on the screen.
-    int watchLaunch(const HostOptions& options, const PictureOutcome& pictures);
+    int watchLaunch(const HostOptions& options, const std::string& feedUrl, const PictureOutcome& pictures);
     // Opens the page asked for and presses the button, or runs the script,
     // in the browser window; then writes the snapshot asked for and, on a
     // display, stays while a tab, the viewer or the button that returns to
@@ -67,8 +71,8 @@ private:
 
     // Why the feed to launch is no feed, when it is not well-formed XML.
     std::string feedUnreadable_;
-    // Why a feed on the web could not be fetched before the viewer opened on
-    // it ("could not be loaded: ..."); empty when it was.
+    // Why a feed on the web could not be fetched once the viewer showed it
+    // ("could not be loaded: ..."); empty when it was.
     std::string feedFailure_;
 };
 

@@ -46,6 +46,11 @@ void LocalFileContentFeed::loadFolder()
             item.contentSource = ContentSourceLocalFile;
             addItem(item.build(weak_from_this()), url(), true);
         }
+    } else {
+        // Gone since its page was opened (the way back lists it again), or
+        // never readable: a failure, not an empty folder.
+        loadFailure_ = L"the folder cannot be listed";
+        loadFailureCause_ = L"The folder is gone, or cannot be read.";
     }
     markAllLoaded();
 }

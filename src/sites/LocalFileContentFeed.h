@@ -19,8 +19,8 @@ public:
     ~LocalFileContentFeed() override;
 
     // One item per image file of the folder, in the listing's order; a
-    // folder that cannot be listed gives none. Either way the feed ends
-    // complete.
+    // folder that cannot be listed gives none and a load failure. Either way
+    // the feed ends complete.
     void loadFolder();
 };
 

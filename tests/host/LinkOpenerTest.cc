@@ -7,9 +7,15 @@
 
 #include "platform/shim/msg/UserInput.h"
 #include "platform/shim/shell/UrlOpener.h"
+#include "support/TempDir.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -122,4 +128,50 @@ TEST(LinkOpener, ADesktopBrowserThatCannotStartIsAFailure)
     EXPECT_FALSE(links.opened("https://example.com/", true));
     testing::internal::GetCapturedStdout();
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not be started"), std::string::npos);
+}
+
+// With the desktop's real opener (here a script early on the PATH), a link
+// no tab took is printed as opened only once the opener has ended well; one
+// it fails on is said to be not opened, with its exit status, and a tab's
+// link stays opened but the failure is told.
+TEST(LinkOpener, ALinkIsOpenedOnlyOnceTheDesktopsOpenerHasEndedWell)
+{
+    test::TempDir bin;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    const struct {
+        const char* name;
+        int exitStatus;
+        bool throughTheModule;
+        std::string printed;
+        std::string said;
+    } cases[] = {
+        {"no tab, the opener succeeds", 0, true, "opened https://example.com/a\n", ""},
+        {"no tab, the opener fails", 3, true, "",
+         "tesvara-host: the desktop's opener (xdg-open) could not open https://example.com/a (exit status 3)\n"},
+        {"a tab, the opener fails", 4, false, "opened https://example.com/a\n",
+         "tesvara-host: the desktop's opener (xdg-open) could not open https://example.com/a (exit status 4)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream script(bin.file("xdg-open"));
+            script << "#!/bin/sh\nexit " << c.exitStatus << "\n";
+        }
+        ASSERT_EQ(::chmod(bin.file("xdg-open").c_str(), 0700), 0);
+        ::setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
+        LinkOpener links(true);
+        links.install();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        if (c.throughTheModule) {
+            const shim::UserInputScope click(true);
+            EXPECT_TRUE(shim::openUrlWithDesktop("https://example.com/a"));
+        } else {
+            EXPECT_TRUE(links.opened("https://example.com/a", true));
+        }
+        EXPECT_TRUE(test::waitUntil([&links] { return links.desktopOpensEndedForTesting() == 1; }));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        ::setenv("PATH", path.c_str(), 1);
+    }
 }

@@ -1,6 +1,6 @@
 // test-labels: failures-shown browser-road
-// What the host tells a user whose feed or page could not be loaded: one
-// line that names the cause (no answer and which way, in the words it uses
+// What the host tells a user whose feed or page could not be loaded, or
+// whose page's feed could not be: one line that names the cause (no answer and which way, in the words it uses
 // for pictures; the server's status; a reply that is not a feed), never the
 // address's query. A feed on the web that cannot be fetched still opens the
 // viewer, which says so in its own words.
@@ -37,16 +37,23 @@ TEST(LoadFailures, TheHostNamesTheCauseOfAFeedOrPageThatCannotBeLoaded)
                              "</title></item></channel></rss>",
                              "application/rss+xml");
     });
+    // A page that announces a feed on the refusing port.
+    std::string refused;
+    server.server().Get("/refused-feed.html", [&refused](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<!DOCTYPE html><html><head><link rel=\"alternate\" type=\"application/rss+xml\" "
+                             "href=\"" + refused + "\"></head><body><h1>Pictures</h1></body></html>",
+                             "text/html");
+    });
     server.start();
     SilentPort silent;
     TempDir folder;
     // A port that was listening a moment ago refuses connections now.
-    std::string refused;
     {
         LoopbackServer gone;
         gone.start();
         refused = gone.url("/feed.xml?key=secret");
     }
+    const std::string refusedWithoutQuery = refused.substr(0, refused.find('?'));
 
     const struct {
         const char* name;
@@ -65,6 +72,8 @@ TEST(LoadFailures, TheHostNamesTheCauseOfAFeedOrPageThatCannotBeLoaded)
          "the page could not be loaded: no answer from the server (timed out)"},
         {"a page answered with 500", {"--open", server.url("/broken.xml?key=secret")},
          "the page could not be loaded: the server answered HTTP 500"},
+        {"a page whose feed is refused", {"--open", server.url("/refused-feed.html?key=secret")},
+         "the page's feed " + refusedWithoutQuery + " could not be loaded: no answer from the server (refused)"},
         {"a folder given as a feed", {"--launch-feed", folder.path()},
          "this is a folder, not a feed; tesvara-host --open " + folder.path() + " shows its pictures"},
     };

@@ -1,12 +1,16 @@
 // test-labels: platform-module
 // The stand-in browser as a user runs it: its arguments, and a headless
 // launch of a feed served on loopback that ends in a snapshot of the viewer.
+#include "host/TesvaraHost.h"
 #include "platform/shim/raster/FramePng.h"
 #include "support/Fixtures.h"
 #include "support/GoldenImage.h"
 #include "support/HostRun.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -72,4 +76,31 @@ TEST(TesvaraHost, AHeadlessLaunchEndsInASnapshotOfTheWallWithTheFeedsThumbnails)
     EXPECT_EQ(frame->height(), 1024);
     // The wall with the feed's four thumbnails, every fade ended.
     EXPECT_TRUE(matchesGolden(*frame, "host/launch-feed-wall.png"));
+}
+
+// A folder given as a feed is answered with the command that shows it, its
+// path written as a shell reads it: pasted, it opens that folder and no
+// other, spaces and quotes in its name included; a plain path stays plain.
+TEST(TesvaraHost, TheHintForAFolderQuotesItsPathAsTheShellNeedsIt)
+{
+    ScratchHome home;
+    TempDir parent;
+    for (const std::string name : {"plain-name_1.0", "My Pictures", "it's \"here\" $HOME `x` \\"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = parent.file(name);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const ErrorsOfRun run = runForErrors({kHost, "--headless", "--launch-feed", folder}, home.environment());
+        EXPECT_EQ(run.status, 1);
+        const std::string before = "tesvara-host --open ", after = " shows its pictures";
+        const size_t begin = run.errors.find(before), end = run.errors.rfind(after);
+        ASSERT_TRUE(begin != std::string::npos && end != std::string::npos && end > begin) << run.errors;
+        const std::string word = run.errors.substr(begin + before.size(), end - begin - before.size());
+        EXPECT_EQ(word, tesvara::host::TesvaraHost::shellWord(folder));
+        if (name == "plain-name_1.0") {
+            EXPECT_EQ(word, folder);
+        }
+        std::string read;
+        EXPECT_EQ(runProgram({"/bin/sh", "-c", "printf %s " + word}, home.environment(), &read), 0);
+        EXPECT_EQ(read, folder);
+    }
 }

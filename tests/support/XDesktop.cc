@@ -124,6 +124,11 @@ bool XDesktop::click(int x, int y) const
                       environment_) == 0;
 }
 
+bool XDesktop::pressKey(const std::string& keysym) const
+{
+    return runProgram({"/usr/bin/xdotool", "key", keysym}, environment_) == 0;
+}
+
 bool XDesktop::requestClose(const std::string& window) const
 {
     Connection connection(environment_.at("DISPLAY"));

@@ -41,6 +41,9 @@ public:
     // Moves the pointer there and clicks the left button; false when
     // xdotool failed.
     bool click(int x, int y) const;
+    // Presses and releases a key (an X keysym name: "Right", "Return",
+    // "Escape") where the keyboard's input goes; false when xdotool failed.
+    bool pressKey(const std::string& keysym) const;
     // Asks the window to close, as a window manager does (WM_DELETE_WINDOW).
     bool requestClose(const std::string& window) const;
     // What the screen shows in the rectangle; null when it cannot be read.

@@ -78,7 +78,7 @@ void Plugin::openCurrentPage(WebPage* page)
         feed = page->feedForPage();
     Stats::instance()->recordLaunch(launchedByToolbarButton);
     // Without a feed the controller shows its fallback.
-    UIController::instance()->showFeed(feed, true);
+    UIController::instance()->launch(feed, true);
 }
 
 void Plugin::launchFromFeed(const std::wstring& url, const std::wstring& itemKey,
@@ -86,7 +86,7 @@ void Plugin::launchFromFeed(const std::wstring& url, const std::wstring& itemKey
 {
     const boost::shared_ptr<RssContentFeed> feed = boost::make_shared<RssContentFeed>(url);
     Stats::instance()->recordLaunch(launchedByFeedUrl);
-    UIController::instance()->showFeed(feed, true);
+    UIController::instance()->launch(feed, false);
     // Once the feed is the viewer's, so that the item is selected in it.
     if (!itemKey.empty() && !itemValue.empty())
         feed->setStartItem(itemKey, itemValue);
@@ -101,7 +101,7 @@ void Plugin::launchButtonClicked()
     hoveredPage_->createFeedForElement(hoveredElement_, feed, startItem);
     Stats::instance()->recordLaunch(launchedByLaunchButton);
     UIController* controller = UIController::instance();
-    controller->showFeed(feed, true);
+    controller->launch(feed, true);
     // Replaces the selection; without a start item it stays empty.
     controller->selectItem(startItem, false);
 }

@@ -284,16 +284,29 @@ void UIController::showFeed(const FeedPtr& feed, bool resetHud)
         setFeed(feed);
         if (feed->windowFirst() == feed->windowEnd() && feed->knownFirst() < feed->knownEnd())
             hud->status.showLoading();
+    } else if (returning_ && feed) {
+        // The way back found what was left emptied or gone (a folder
+        // deleted meanwhile): the words stay while the wall is empty, and
+        // nothing else is loaded in its place.
+        showWhyEmpty(*feed);
     } else if (returning_) {
         // The way back has nothing to show again: it says so, and loads
         // nothing else in its place.
         ThreadQueue::getInstance()->post([this] { showNotice(kCannotReopen, "icon.servererr"); });
+    } else if (feed && (!fromPage_ || !feed->loadFailure().empty())) {
+        showWhyEmpty(*feed);
     } else {
         showFallback();
     }
     returnedToBrowser_ = false;
     if (wasHidden)
         visibilityChanged.emit(this);
+}
+
+void UIController::launch(const FeedPtr& feed, bool fromPage)
+{
+    fromPage_ = fromPage;
+    showFeed(feed, true);
 }
 
 void UIController::openFeed(const FeedPtr& feed)
@@ -382,13 +395,13 @@ void UIController::onFeedUpdated(const FeedPtr& feed)
             hud->status.showLoadFailed(L"feed", feed->loadFailureCause());
         } else {
             // Said before the fallback: offline no discovery feed arrives
-            // to take "Loading..." down. A feed that loaded and kept no item
-            // did not fail.
-            if (feed->loadFailure().empty())
-                hud->status.showNothingToShow();
-            else
-                hud->status.showLoadFailed(L"feed", feed->loadFailureCause());
-            showFallback();
+            // to take "Loading..." down. The fallback is for a page that
+            // holds nothing: a feed launched by its address has no page,
+            // and a page whose feed failed holds one all the same. Either
+            // way the words are all there is to say.
+            showWhyEmpty(*feed);
+            if (fromPage_ && feed->loadFailure().empty())
+                showFallback();
         }
     }
     if (showPending_) {
@@ -396,6 +409,17 @@ void UIController::onFeedUpdated(const FeedPtr& feed)
         showPending_ = false;
     }
     hud->upperBar.setFeedIcon(feed->icon());
+}
+
+void UIController::showWhyEmpty(const ContentFeed& feed)
+{
+    StatusPanel& status = hudLayer()->status;
+    const wchar_t* kind = feed.source() == ContentSourceLocalFile ? L"folder" : L"feed";
+    // A feed that loaded and kept no item did not fail.
+    if (feed.loadFailure().empty())
+        status.showNothingToShow(kind);
+    else
+        status.showLoadFailed(kind, feed.loadFailureCause());
 }
 
 void UIController::showFallback()

@@ -67,6 +67,14 @@ public:
     // Shows the viewer on a feed (the road of every launch). An empty feed, or
     // one known to be empty, brings the fallback.
     void showFeed(const FeedPtr& feed, bool resetHud);
+    // A launch: from a browser page (its toolbar button, a launch button
+    // over one of its pictures), or from a feed's address alone (a page
+    // script, the module's export). Only a page's launch falls back on the
+    // Discover feed, and only it is told that "the current browser page" is
+    // not enabled, when the page's feed holds nothing; a feed that failed,
+    // and a feed launched by its address that holds nothing, say only that,
+    // in the status panel. The road holds until the next launch.
+    void launch(const FeedPtr& feed, bool fromPage);
     // showFeed(feed, true).
     void openFeed(const FeedPtr& feed) override;
     // Makes a feed current (and pushes it on the history) without touching the
@@ -201,6 +209,9 @@ private:
     void pushHistory(const FeedPtr& feed);
     void rememberPosition();
     void showFallback();
+    // The status panel's words for a feed that holds nothing: why it failed,
+    // or that it is empty, naming a folder as a folder.
+    void showWhyEmpty(const ContentFeed& feed);
     // Takes an entry with the history step and shows it.
     void reopen(bool (ContentFeedStack::*step)(ContentFeedState&));
     // Shows the entry's feed, already rebuilt (or empty), then restores its
@@ -234,6 +245,8 @@ private:
     double videoVolume_ = 1.0;
     bool detailFitToScreen_ = false;
     bool returnedToBrowser_ = false;
+    // Whether the last launch came from a browser page (see launch).
+    bool fromPage_ = true;
     // Whether the return button was last shown rather than taken down.
     bool returnButtonArmed_ = false;
     bool showPending_ = false;

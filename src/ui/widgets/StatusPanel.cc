@@ -72,9 +72,9 @@ void StatusPanel::showLoadFailed(const std::wstring& kind, const std::wstring& c
     showWith("icon.notfound", L"The " + kind + L" could not be loaded.", 0.0f, cause);
 }
 
-void StatusPanel::showNothingToShow()
+void StatusPanel::showNothingToShow(const std::wstring& kind)
 {
-    showWith("icon.notfound", L"The feed holds no pictures the viewer can show.", 0.0f);
+    showWith("icon.notfound", L"The " + kind + L" holds no pictures the viewer can show.", 0.0f);
 }
 
 void StatusPanel::setCause(const std::wstring& cause)

@@ -28,10 +28,10 @@ public:
     // and below it the cause when one is given (one sentence; cut to the
     // panel's width).
     void showLoadFailed(const std::wstring& kind, const std::wstring& cause = std::wstring());
-    // A feed that loaded and holds nothing to show (its items had no
-    // picture the viewer can read): "The feed holds no pictures the viewer
-    // can show."
-    void showNothingToShow();
+    // A feed (or a folder: `kind`) that loaded and holds nothing to show
+    // (its items had no picture the viewer can read): "The feed holds no
+    // pictures the viewer can show."
+    void showNothingToShow(const std::wstring& kind = L"feed");
     // Renders the message; an empty text leaves none.
     void setMessage(const std::wstring& text);
     void show();

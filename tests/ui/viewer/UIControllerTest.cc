@@ -42,6 +42,9 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -526,6 +529,143 @@ TEST_F(ControllerTest, TheReturnButtonSaysWhenWhatWasLeftCannotBeOpenedAgain)
         EXPECT_EQ(c->notificationPanel()->firstText(), UIController::kCannotReopen);
         EXPECT_FALSE(directoryLoaded()) << "nothing else is loaded in its place";
         EXPECT_FALSE(c->history().navigating);
+    }
+}
+
+// A feed launched by its address alone has no browser page behind it: one
+// that fails or holds nothing says only that, in the status panel, with no
+// notice about "the current browser page" and no Discover feed in its
+// place, and again when the way back rebuilds it. A page's feed that failed
+// says so too; a page's feed that holds nothing keeps the fallback.
+TEST_F(ControllerTest, AFeedLaunchedByItsAddressThatFailsOrHoldsNothingSaysOnlyThat)
+{
+    struct FailingFeed : public ContentFeed {
+        FailingFeed() : ContentFeed(ContentSourceRss, ::url(L"failing")) {}
+        void fail()
+        {
+            loadFailure_ = L"no answer from the server (refused)";
+            loadFailureCause_ = L"No answer from the server (refused).";
+            markAllLoaded();
+            updated.emit(shared_from_this());
+        }
+    };
+    const std::wstring nothing = L"The feed holds no pictures the viewer can show.";
+    const std::wstring failed = L"The feed could not be loaded.";
+    const struct {
+        const char* name;
+        std::function<FeedPtr()> launched;
+        std::wstring says;
+    } cases[] = {
+        {"it fails",
+         [] {
+             const auto feed = boost::make_shared<FailingFeed>();
+             UIController::instance()->launch(feed, false);
+             feed->fail();
+             return feed;
+         },
+         failed},
+        {"it finishes empty",
+         [] {
+             const FeedPtr feed = loadingFeed(L"finishes-empty");
+             UIController::instance()->launch(feed, false);
+             finishEmpty(feed);
+             return feed;
+         },
+         nothing},
+        {"it is known to be empty", [] {
+             const FeedPtr feed = loadedFeed(L"empty", 0);
+             UIController::instance()->launch(feed, false);
+             return feed;
+         },
+         nothing},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        reset();
+        k.launched();
+        queue.runUntilIdle();
+        EXPECT_TRUE(c->isVisible());
+        EXPECT_EQ(c->hudLayer()->status.message(), k.says);
+        EXPECT_EQ(notice(), Notices::None) << c->notificationPanel()->firstText();
+        EXPECT_FALSE(directoryLoaded());
+
+        // The way back rebuilds the feed from the history, and it holds
+        // nothing there either.
+        minimiseAndReturn();
+        EXPECT_TRUE(c->isVisible());
+        ASSERT_TRUE(c->currentFeed());
+        finishEmpty(c->currentFeed());
+        queue.runUntilIdle();
+        EXPECT_EQ(c->hudLayer()->status.message(), nothing);
+        EXPECT_EQ(notice(), Notices::None) << c->notificationPanel()->firstText();
+        EXPECT_FALSE(directoryLoaded());
+    }
+
+    // A page's feed that failed says so too: the page holds a feed, so
+    // nothing is said of a page that is not enabled.
+    reset();
+    const auto pageFeed = boost::make_shared<FailingFeed>();
+    c->launch(pageFeed, true);
+    pageFeed->fail();
+    queue.runUntilIdle();
+    EXPECT_EQ(c->hudLayer()->status.message(), failed);
+    EXPECT_EQ(notice(), Notices::None) << c->notificationPanel()->firstText();
+    EXPECT_FALSE(directoryLoaded());
+
+    // A page's feed that holds nothing falls back on the Discover feed.
+    reset();
+    const FeedPtr feed = loadingFeed(L"from-a-page");
+    c->launch(feed, true);
+    finishEmpty(feed);
+    queue.runUntilIdle();
+    settle([this] { return !c->categoryMenuController()->isRequesting(); });
+    EXPECT_EQ(notice(), Notices::DiscoverFallback);
+    EXPECT_TRUE(directoryLoaded());
+}
+
+// The way back to a folder deleted or emptied while the viewer was
+// minimised says what became of it, in the status panel, which stays as
+// long as the wall is empty; nothing else is loaded in its place.
+TEST_F(ControllerTest, TheWayBackToAFolderGoneOrEmptiedSaysWhatBecameOfIt)
+{
+    const struct {
+        const char* name;
+        bool removeFolder;
+        std::wstring message;
+        std::wstring cause;
+    } cases[] = {
+        {"the folder is gone", true, L"The folder could not be loaded.", L"The folder is gone, or cannot be read."},
+        {"the folder holds no pictures", false, L"The folder holds no pictures the viewer can show.", L""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        reset();
+        TempDir parent;
+        const std::string folder = parent.file("pictures");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        for (const char* name : {"a.png", "b.jpg"})
+            std::ofstream(folder + "/" + name) << "x";
+        const FeedPtr shown = LocalFileContentFeed::create(pathToUrl(fromUtf8(folder)));
+        ASSERT_EQ(shown->items().size(), 2u);
+        c->launch(shown, true);
+        c->selectItem(shown->items()[0], false);
+        c->minimize();
+        queue.runUntilIdle();
+        ASSERT_FALSE(c->isVisible());
+        for (const char* name : {"a.png", "b.jpg"})
+            ::unlink((folder + "/" + name).c_str());
+        if (k.removeFolder) {
+            ASSERT_EQ(::rmdir(folder.c_str()), 0);
+        }
+        ReturnToTesvaraWin::instance()->callback()();
+        queue.runUntilIdle();
+        EXPECT_TRUE(c->isVisible());
+        EXPECT_FALSE(c->currentFeed());
+        EXPECT_EQ(c->hudLayer()->status.message(), k.message);
+        EXPECT_EQ(c->hudLayer()->status.cause(), k.cause);
+        EXPECT_EQ(notice(), Notices::None) << c->notificationPanel()->firstText();
+        EXPECT_FALSE(directoryLoaded());
+        EXPECT_EQ(c->hudLayer()->status.fadeTarget(), 1.0f);
     }
 }
 

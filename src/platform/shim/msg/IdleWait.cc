@@ -41,9 +41,9 @@ unsigned long changeCount()
 // One look at each thread in turn, which alone proves nothing: a thread
 // found waiting may be woken by one looked at later, which has gone back to
 // its wait by then.
-bool eachLookedIdle()
+bool eachLookedIdle(bool outsideWorkToo)
 {
-    if (outsideWorkCount() != 0)
+    if (outsideWorkToo && outsideWorkCount() != 0)
         return false;
     std::function<void(DWORD)> lookedAt;
     {
@@ -62,9 +62,32 @@ bool eachLookedIdle()
 
 // Idle only when no thread was woken and none entered a wait while the
 // threads were looked at, so that the looks saw one moment.
-bool idleSince(unsigned long changesBefore)
+bool idleSince(unsigned long changesBefore, bool outsideWorkToo = true)
 {
-    return eachLookedIdle() && changeCount() == changesBefore;
+    return eachLookedIdle(outsideWorkToo) && changeCount() == changesBefore;
+}
+
+bool waitForIdle(DWORD milliseconds, bool outsideWorkToo)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    IdleState& s = state();
+    for (;;) {
+        unsigned long seen;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            seen = s.changes;
+        }
+        if (idleSince(seen, outsideWorkToo))
+            return true;
+        auto until = std::chrono::steady_clock::now() + kLookAgain;
+        if (milliseconds != INFINITE) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            until = std::min(until, deadline);
+        }
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.changed.wait_until(lock, until, [&] { return s.changes != seen; });
+    }
 }
 
 } // namespace
@@ -119,25 +142,12 @@ void setIdleLookHookForTesting(const std::function<void(DWORD)>& lookedAt)
 
 bool waitForProcessIdle(DWORD milliseconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    IdleState& s = state();
-    for (;;) {
-        unsigned long seen;
-        {
-            std::lock_guard<std::mutex> lock(s.mutex);
-            seen = s.changes;
-        }
-        if (idleSince(seen))
-            return true;
-        auto until = std::chrono::steady_clock::now() + kLookAgain;
-        if (milliseconds != INFINITE) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            until = std::min(until, deadline);
-        }
-        std::unique_lock<std::mutex> lock(s.mutex);
-        s.changed.wait_until(lock, until, [&] { return s.changes != seen; });
-    }
+    return waitForIdle(milliseconds, true);
+}
+
+bool waitForThreadsIdle(DWORD milliseconds)
+{
+    return waitForIdle(milliseconds, false);
 }
 
 } // namespace tesvara::shim

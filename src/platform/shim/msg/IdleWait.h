@@ -21,6 +21,11 @@ namespace tesvara::shim {
 // True as soon as the process is idle; false when it is not within the time
 // (INFINITE waits for ever). Never counts the calling thread.
 bool waitForProcessIdle(DWORD milliseconds);
+// The same, but outside work still on its way does not count: every thread
+// has handled what it was given (a page it was told of, a press), while
+// transfers it started may still run, as a user sees a program that
+// answers while it loads.
+bool waitForThreadsIdle(DWORD milliseconds);
 // Whether the process is idle right now.
 bool isProcessIdle();
 

@@ -20,6 +20,11 @@ ProgramStarter replacedStarter;
 
 bool startProgram(const std::vector<std::string>& arguments)
 {
+    return startProgram(arguments, ProgramEnded());
+}
+
+bool startProgram(const std::vector<std::string>& arguments, const ProgramEnded& ended)
+{
     if (arguments.empty())
         return false;
     std::vector<char*> argv;
@@ -30,10 +35,13 @@ bool startProgram(const std::vector<std::string>& arguments)
     if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     // Reaped in the background so that no finished opener is left behind.
-    std::thread([child] {
-        int status;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    std::thread([child, ended] {
+        int status = 0;
+        int reaped;
+        while ((reaped = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (ended)
+            ended(reaped == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }).detach();
     return true;
 }

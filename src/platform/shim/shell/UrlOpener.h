@@ -27,5 +27,9 @@ typedef std::function<bool(const std::vector<std::string>& arguments)> ProgramSt
 void setProgramStarter(const ProgramStarter& starter);
 // The real starter: runs the program detached, reaped in the background.
 bool startProgram(const std::vector<std::string>& arguments);
+// The same, and once the program has ended, `ended` is called on the thread
+// that reaps it with its exit status (-1 when a signal ended it).
+typedef std::function<void(int status)> ProgramEnded;
+bool startProgram(const std::vector<std::string>& arguments, const ProgramEnded& ended);
 
 } // namespace tesvara::shim

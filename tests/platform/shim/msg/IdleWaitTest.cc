@@ -226,6 +226,23 @@ TEST(IdleWait, OutsideWorkKeepsTheProcessBusyUntilItEnds)
     EXPECT_EQ(outsideWorkCount(), 0);
 }
 
+// A wait for the threads alone lets transfers run on, but not a thread with
+// work to do.
+TEST(IdleWait, TheThreadsAreIdleWhileOutsideWorkRunsOnButNotWhileOneWorks)
+{
+    LoopThread loop;
+    ASSERT_TRUE(waitForProcessIdle(10000));
+    beginOutsideWork();
+    EXPECT_FALSE(waitForProcessIdle(20));
+    EXPECT_TRUE(waitForThreadsIdle(10000));
+    loop.giveWork();
+    EXPECT_FALSE(waitForThreadsIdle(50));
+    loop.finishWork();
+    EXPECT_TRUE(waitForThreadsIdle(10000));
+    endOutsideWork();
+    EXPECT_TRUE(waitForProcessIdle(10000));
+}
+
 TEST(IdleWait, AThreadWokenAfterItWasLookedAtIsNotCalledIdle)
 {
     WindowThread one, two;

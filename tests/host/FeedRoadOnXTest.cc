@@ -1,0 +1,377 @@
+// test-labels: first-start failures-shown
+// A new user's feed that fails, on a display: `--launch-feed` on a port that
+// refuses and on one that never answers shows the viewer at once (before
+// the server could have answered, or any try failed), with no notification
+// strip about a browser page, and once the tries end the cause in the status
+// panel and on standard error. On the page road, a page whose feed is
+// refused names the feed and the cause on standard error, and one whose feed
+// never answers shows the viewer while the feed still loads. The way back to
+// a folder deleted while the viewer was minimised keeps its words on the
+// screen. What the screen shows is judged. Real clock, as a user's; a
+// transfer that stalls gives up after six seconds.
+#include "support/ColourCount.h"
+#include "support/Fixtures.h"
+#include "support/HostRun.h"
+#include "support/LoopbackServer.h"
+#include "support/SolidPictures.h"
+#include "support/XDesktop.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tesvara;
+using namespace tesvara::test;
+
+namespace {
+
+const std::string kHost = outputPath("tesvara-host");
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+const char kViewerClass[] = "^TesvaraPixoWindowClass$";
+const char kReturnButtonClass[] = "^ReturnToTesvaraWindowClass$";
+constexpr double kWindowSeconds = 60;
+// The words of the viewer's panels: light grey text (not a page's white,
+// which a tab behind a viewer not yet drawn shows).
+const Rgba kWords = {230, 230, 230};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A loopback port that takes connections, holds them and never answers, and
+// tells whether the other side has given any up (a try that failed).
+class HoldingPort {
+public:
+    HoldingPort()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 64) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no loopback port";
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        watcher_ = std::thread([this] { watch(); });
+    }
+    ~HoldingPort()
+    {
+        stop_ = true;
+        if (watcher_.joinable())
+            watcher_.join();
+        for (int connection : connections_)
+            ::close(connection);
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int connections() const { return accepted_; }
+    // Connections the other side closed: tries that gave up.
+    int givenUp() const { return givenUp_; }
+
+private:
+    void watch()
+    {
+        while (!stop_) {
+            std::vector<pollfd> looks = {{listener_, POLLIN, 0}};
+            for (int connection : connections_)
+                looks.push_back({connection, POLLIN, 0});
+            if (::poll(looks.data(), looks.size(), 20) <= 0)
+                continue;
+            if (looks[0].revents & POLLIN) {
+                const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection >= 0) {
+                    connections_.push_back(connection);
+                    ++accepted_;
+                }
+            }
+            for (size_t i = 1; i < looks.size(); ++i) {
+                if (!(looks[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                char bytes[4096];
+                const ssize_t got = ::recv(looks[i].fd, bytes, sizeof bytes, MSG_DONTWAIT);
+                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    ::close(looks[i].fd);
+                    connections_.erase(std::find(connections_.begin(), connections_.end(), looks[i].fd));
+                    ++givenUp_;
+                }
+            }
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> connections_;
+    std::atomic<int> accepted_{0};
+    std::atomic<int> givenUp_{0};
+    std::atomic<bool> stop_{false};
+    std::thread watcher_;
+};
+
+// Pixels of the viewer's words in a band of the screen.
+int wordsIn(const shim::FrameBuffer& screen, int top, int bottom)
+{
+    int count = 0;
+    for (int y = top; y < bottom && y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            const uint32_t pixel = screen.pixel(x, y);
+            if (std::abs(static_cast<int>((pixel >> 16) & 0xFF) - kWords.r) < 20 &&
+                std::abs(static_cast<int>((pixel >> 8) & 0xFF) - kWords.g) < 20 &&
+                std::abs(static_cast<int>(pixel & 0xFF) - kWords.b) < 20)
+                ++count;
+        }
+    }
+    return count;
+}
+// The notification strip stands near the top of the screen, below the top
+// bar (whose own few words there come to some 120 pixels; the strip's line
+// to well over a thousand); the status panel in the middle, 40% down.
+int stripWords(const shim::FrameBuffer& screen) { return wordsIn(screen, 40, 110); }
+int statusWords(const shim::FrameBuffer& screen) { return wordsIn(screen, 230, 400); }
+constexpr int kNoStrip = 500;
+
+// One run of the host on the display, watched: the screen is looked at every
+// tenth of a second from the start until `done` says the run has shown what
+// it should (or a minute and a half has passed), and the run then ends.
+struct Watched {
+    bool viewerShown = false;
+    // At the first look that found the viewer: connections given up.
+    int givenUpWhenShown = -1;
+    // The most words ever seen in the strip's place.
+    int mostStripWords = 0;
+    // Words in the status panel at the last look.
+    int lastStatusWords = 0;
+    bool done = false;
+    int status = -1;
+    std::string errors;
+};
+
+Watched watchRun(const XvfbServer& display, const std::vector<std::string>& arguments,
+                 const std::function<bool(const std::string& errors, const shim::FrameBuffer& screen)>& done,
+                 const HoldingPort* port = nullptr)
+{
+    ScratchHome home;
+    std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
+    environment.erase("TESVARA_TEST_CLOCK");
+    environment["TESVARA_LOW_SPEED_SECONDS"] = "6";
+    environment["ERRORS"] = home.file("errors");
+    std::vector<std::string> command = {"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    RunningProgram host(command, environment);
+    const XDesktop desktop(display.display());
+    Watched watched;
+    for (int look = 0; look < 900 && !watched.done; ++look) {
+        const bool shown = !desktop.visibleWindow(kViewerClass).empty();
+        if (!watched.viewerShown && shown) {
+            watched.viewerShown = true;
+            watched.givenUpWhenShown = port ? port->givenUp() : 0;
+        }
+        const boost::shared_ptr<shim::FrameBuffer> screen = desktop.capture(0, 0, kScreenWidth, kScreenHeight);
+        // While the viewer is on the screen: the page road closes it once it
+        // has failed, and the tab behind shows.
+        if (screen && shown && !desktop.visibleWindow(kViewerClass).empty()) {
+            watched.mostStripWords = std::max(watched.mostStripWords, stripWords(*screen));
+            watched.lastStatusWords = statusWords(*screen);
+            watched.done = done(readFile(home.file("errors")), *screen);
+        }
+        if (host.waitAtMost(0.1, &watched.status))
+            break;
+    }
+    // The user closes what is left.
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string viewer = desktop.visibleWindow(kViewerClass);
+        if (!viewer.empty())
+            desktop.requestClose(viewer);
+        const std::string tab = desktop.visibleWindow("^Stand-in Browser Tab$");
+        if (!tab.empty())
+            desktop.requestClose(tab);
+        if (host.waitAtMost(0.5, &watched.status))
+            break;
+    }
+    watched.errors = readFile(home.file("errors"));
+    return watched;
+}
+
+// An address on a port that was listening a moment ago and refuses now.
+std::string refusingUrl(const std::string& path)
+{
+    LoopbackServer gone;
+    gone.start();
+    return gone.url(path);
+}
+
+// Done once standard error names the cause and the status panel has words.
+std::function<bool(const std::string&, const shim::FrameBuffer&)> causeShown(const std::string& cause)
+{
+    return [cause](const std::string& errors, const shim::FrameBuffer& screen) {
+        return errors.find(cause) != std::string::npos && statusWords(screen) > 100;
+    };
+}
+
+} // namespace
+
+TEST(FeedRoadOnX, AFeedThatFailsShowsTheViewerAtOnceWithOnlyItsCause)
+{
+    XvfbServer display(kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(display.running()) << display.error();
+    const std::string refused = refusingUrl("/feed.xml");
+    const Watched onRefused =
+        watchRun(display, {"--launch-feed", refused}, causeShown("could not be loaded: no answer from the server (refused)"));
+    EXPECT_TRUE(onRefused.viewerShown);
+    EXPECT_TRUE(onRefused.done) << onRefused.errors;
+    EXPECT_LT(onRefused.mostStripWords, kNoStrip) << "a notification strip showed";
+    EXPECT_GT(onRefused.lastStatusWords, 100);
+
+    HoldingPort silent;
+    const Watched onSilence = watchRun(display, {"--launch-feed", silent.url("/feed.xml")},
+                                       causeShown("could not be loaded: no answer from the server (timed out)"),
+                                       &silent);
+    EXPECT_TRUE(onSilence.viewerShown);
+    EXPECT_EQ(onSilence.givenUpWhenShown, 0) << "the viewer waited for a try to fail";
+    EXPECT_TRUE(onSilence.done) << onSilence.errors;
+    EXPECT_LT(onSilence.mostStripWords, kNoStrip) << "a notification strip showed";
+    EXPECT_GT(onSilence.lastStatusWords, 100);
+    // The first try and its three retries, and the host's own look.
+    EXPECT_GE(silent.connections(), 4);
+}
+
+TEST(FeedRoadOnX, APageWhoseFeedFailsNamesTheFeedAndItsCause)
+{
+    XvfbServer display(kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(display.running()) << display.error();
+    const std::string refused = refusingUrl("/feed.xml");
+    HoldingPort silent;
+    auto pageOf = [](const std::string& feed) {
+        return "<!DOCTYPE html><html><head><title>Pictures</title><link rel=\"alternate\" "
+               "type=\"application/rss+xml\" title=\"Pictures\" href=\"" + feed + "\"></head>"
+               "<body><h1>Pictures</h1></body></html>";
+    };
+    LoopbackServer server;
+    server.server().Get("/refused.html", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(pageOf(refused), "text/html");
+    });
+    server.server().Get("/stalled.html", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(pageOf(silent.url("/feed.xml")), "text/html");
+    });
+    server.start();
+
+    const std::string says = "the page's feed " + refused + " could not be loaded: no answer from the server (refused)";
+    const Watched onRefused = watchRun(display, {"--open", server.url("/refused.html")}, causeShown(says));
+    EXPECT_TRUE(onRefused.viewerShown);
+    EXPECT_NE(onRefused.errors.find(says), std::string::npos) << onRefused.errors;
+    EXPECT_EQ(onRefused.errors.find("holds no media"), std::string::npos) << onRefused.errors;
+    EXPECT_TRUE(WIFEXITED(onRefused.status) && WEXITSTATUS(onRefused.status) == 1) << onRefused.errors;
+
+    // The page road closes its windows once it has said why.
+    const std::string timedOut =
+        "the page's feed " + silent.url("/feed.xml") + " could not be loaded: no answer from the server (timed out)";
+    const Watched onSilence = watchRun(display, {"--open", server.url("/stalled.html")}, causeShown(timedOut), &silent);
+    EXPECT_TRUE(onSilence.viewerShown);
+    EXPECT_EQ(onSilence.givenUpWhenShown, 0) << "the viewer waited for the page's feed to fail";
+    EXPECT_NE(onSilence.errors.find(timedOut), std::string::npos) << onSilence.errors;
+    EXPECT_LT(onSilence.mostStripWords, kNoStrip) << "a notification strip showed";
+}
+
+// Ten times: `--open FOLDER`, the viewer minimised, the folder deleted, the
+// return button clicked. The viewer comes back saying the folder is gone,
+// and keeps saying it past the time a notification stays.
+TEST(FeedRoadOnX, TheWayBackToADeletedFolderKeepsItsWords)
+{
+    XvfbServer display(kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(display.running()) << display.error();
+    const XDesktop desktop(display.display());
+    for (int run = 1; run <= 10; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TempDir parent;
+        const std::string folder = parent.file("pictures");
+        std::filesystem::create_directory(folder);
+        for (int i = 0; i < 3; ++i) {
+            const std::vector<uint8_t> jpeg = encodeSolidJpeg(200, 150, kSolidColours[i]);
+            std::ofstream(folder + "/picture " + std::to_string(i) + ".jpg", std::ios::binary)
+                .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+        }
+        ScratchHome home;
+        std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
+        environment.erase("TESVARA_TEST_CLOCK");
+        environment["ERRORS"] = home.file("errors");
+        RunningProgram host({"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost, "--open", folder},
+                            environment);
+        ASSERT_FALSE(desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty());
+        bool pictures = false;
+        for (int look = 0; look < 600 && !pictures; ++look) {
+            const auto screen = desktop.capture(0, 0, kScreenWidth, kScreenHeight);
+            pictures = screen && showsSolidPictures(*screen);
+            if (!pictures)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(pictures);
+        ASSERT_TRUE(desktop.click(kScreenWidth - 59 + 17, 17));
+        const std::string button = desktop.waitForWindow(kReturnButtonClass, true, kWindowSeconds);
+        ASSERT_FALSE(button.empty());
+        ASSERT_TRUE(desktop.waitForWindow(kViewerClass, false, kWindowSeconds).empty());
+        std::filesystem::remove_all(folder);
+        XDesktop::Geometry at;
+        ASSERT_TRUE(desktop.geometryOf(button, at));
+        ASSERT_TRUE(desktop.click(at.x + at.width / 2, at.y + at.height / 2));
+        ASSERT_FALSE(desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty());
+        // The words come, and stay longer than a notification would (five
+        // seconds and its fade): every look for eight seconds finds them.
+        bool said = false;
+        for (int look = 0; look < 600 && !said; ++look) {
+            const auto screen = desktop.capture(0, 0, kScreenWidth, kScreenHeight);
+            said = screen && statusWords(*screen) > 100;
+            if (!said)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_TRUE(said) << "no words on the screen";
+        // A look may catch the window half drawn: words gone are words
+        // missed by two looks in a row.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        int missed = 0, lost = 0;
+        while (said && std::chrono::steady_clock::now() < until) {
+            const auto screen = desktop.capture(0, 0, kScreenWidth, kScreenHeight);
+            missed = !screen || statusWords(*screen) <= 100 ? missed + 1 : 0;
+            lost += missed >= 2;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        EXPECT_EQ(lost, 0) << "the words went while the wall was empty";
+        // The user closes the viewer and the tab.
+        int status = -1;
+        for (int tries = 0; tries < 100; ++tries) {
+            for (const char* windowClass : {kViewerClass, "^Stand-in Browser Tab$"}) {
+                const std::string window = desktop.visibleWindow(windowClass);
+                if (!window.empty())
+                    desktop.requestClose(window);
+            }
+            if (host.waitAtMost(0.5, &status))
+                break;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << readFile(home.file("errors"));
+    }
+}

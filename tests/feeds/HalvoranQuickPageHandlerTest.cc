@@ -39,10 +39,7 @@ protected:
         if (page)
             page->close();
         page.reset();
-        for (int i = 0; i < 20; ++i) {
-            queue.waitForJobs(0.01);
-            queue.runUntilIdle();
-        }
+        EXPECT_TRUE(finishOutsideWork(queue));
     }
 
     void open(const std::string& name)

@@ -50,10 +50,7 @@ protected:
             page->close();
         pages.clear();
         // Loaders still running go once they have delivered.
-        for (int i = 0; i < 20; ++i) {
-            queue.waitForJobs(0.01);
-            queue.runUntilIdle();
-        }
+        EXPECT_TRUE(finishOutsideWork(queue));
     }
 
     boost::shared_ptr<DomDocument> document(const std::string& name)

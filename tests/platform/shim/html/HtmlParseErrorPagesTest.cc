@@ -45,7 +45,8 @@ TEST(HtmlParseErrorPages, EachEndsAtBothSizes)
         {"stray end tags after the html end tag", "parsed", "parsed"},
         {"comments", "parsed", "parsed"},
         {"a bold element left open in each paragraph", "parsed", "parsed"},
-        {"font soup", "parsed", "builds too many elements"},
+        // Counted as the pages its blocks take, it fits the ceiling at ten.
+        {"font soup", "parsed", "parsed"},
         {"font soup guestbook", "takes too much work to parse", "takes too much work to parse"},
     };
     for (const size_t megabytes : {1, 10}) {

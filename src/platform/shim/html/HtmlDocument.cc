@@ -205,6 +205,17 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
                 arena.release(attribute);
             }
             arena.release(element.attributes.data);
+            // The room for the children and, where the stack must grow, its
+            // new block beside the old one are counted before they are taken.
+            const size_t needed = stack.size() + element.children.length;
+            const size_t grown = needed > stack.capacity() ? std::max(needed, 2 * stack.capacity()) : 0;
+            const size_t taking = arena.heldBytes() + copied + element.children.length * sizeof(HtmlNodeData*)
+                + (stack.capacity() + grown) * sizeof(Pending);
+            if (taking > limits.memoryBytes)
+                return refuse("builds too many elements");
+            lastPeakBytes = std::max(lastPeakBytes, textCopies + taking);
+            if (grown > 0)
+                stack.reserve(grown);
             node->children.reserve(element.children.length);
             for (unsigned k = element.children.length; k-- > 0;)
                 stack.push_back({static_cast<const GumboNode*>(element.children.data[k]), node, pending.depth + 1});

@@ -1,13 +1,16 @@
 // How long the HTML stand-in takes over pages made to tie up a parser, over
 // pages where every character or tag is a parse error or leaves formatting
 // open, and over pages of ordinary shapes (an article among them), of one and
-// ten megabytes each, over pages of thirty, and over the ordinary pages its
-// limits once refused, at the sizes sites serve them.
+// ten megabytes each, over pages of thirty, over pages that make the parser
+// walk all it holds at every tag up to what the network lets through, and
+// over the ordinary pages its limits once refused, at the sizes sites serve
+// them.
 // Every hostile page is refused or parsed within about a second of CPU at
 // one megabyte; every ordinary one is parsed unless the memory a parse may
 // hold cannot take it. The label says which. Peak memory is read per page by
 // running one at a time, e.g.
 //   /usr/bin/time -v HtmlParseBench --benchmark_filter='hostilePage/12/10$'
+#include "ProcessCpuTime.h"
 #include "core/utils/TextUtils.h"
 #include "core/utils/Utf8Text.h"
 #include "platform/shim/html/HtmlDocument.h"
@@ -20,9 +23,12 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +137,110 @@ void loaderPage(benchmark::State& state)
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
+// The pages whose every tag makes the parser walk all it holds, each at 1,
+// 10, 20 and 63 MB (the network lets 64 through), beside an article of the
+// same size from the same run: each page is parsed in a child process of its
+// own, whose CPU time (of the parse alone) and resident peak (of the whole
+// child, the page included) are read here. Row 0 of each size is the
+// article; "vs_article" is a page's CPU over the article's. The third
+// argument, when 1, takes the page loader's road: the body parsed with its
+// wide text counted, then that text made beside the tree.
+struct ChildRun {
+    double cpuSeconds = 0;
+    double peakMegabytes = 0;
+    std::string outcome;
+};
+
+std::string walkPage(size_t shape, size_t bytes, std::string* name)
+{
+    if (shape == 0) {
+        for (const tesvara::test::OrdinaryPage& page : tesvara::test::ordinaryPages(bytes))
+            if (std::string(page.name) == "article") {
+                *name = page.name;
+                return page.make();
+            }
+    }
+    const tesvara::test::HostilePage page = tesvara::test::walkPages(bytes)[shape - 1];
+    *name = page.name;
+    return page.make();
+}
+
+ChildRun runInChild(size_t shape, size_t bytes, bool loaderRoad)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::string name;
+        const std::string html = walkPage(shape, bytes, &name);
+        std::string outcome;
+        const double before = tesvara::bench::processCpuSeconds();
+        if (loaderRoad) {
+            std::vector<char> body(html.begin(), html.end());
+            std::wstring refusal;
+            std::thread parse([&] {
+                boost::shared_ptr<tesvara::DomDocument> document = tesvara::DomDocumentWin::parse(
+                    body, L"text/html", &refusal, (body.size() + 1) * sizeof(wchar_t));
+                const std::wstring text = tesvara::fromUtf8(body.data(), body.size());
+                benchmark::DoNotOptimize(text.data());
+            });
+            parse.join();
+            outcome = refusal.empty() ? "parsed" : tesvara::toUtf8(refusal);
+        } else {
+            std::string refusal;
+            benchmark::DoNotOptimize(tesvara::shim::HtmlDocument::parse(html, &refusal));
+            outcome = refusal.empty() ? "parsed" : refusal;
+        }
+        const double cpu = tesvara::bench::processCpuSeconds() - before;
+        const std::string report = std::to_string(cpu) + " " + name + ": " + outcome;
+        if (write(pipeEnds[1], report.data(), report.size()) < 0)
+            _exit(1);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    ChildRun run;
+    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+    const size_t space = report.find(' ');
+    if (space == std::string::npos) {
+        run.outcome = "the child ended without a report";
+        return run;
+    }
+    run.cpuSeconds = std::stod(report.substr(0, space));
+    run.outcome = report.substr(space + 1);
+    return run;
+}
+
+void walkPageTable(benchmark::State& state)
+{
+    const size_t kilobytes = static_cast<size_t>(state.range(0));
+    const size_t shape = static_cast<size_t>(state.range(1));
+    const bool loaderRoad = state.range(2) != 0;
+    // The article's CPU for each size and road, from this run.
+    static std::map<std::pair<size_t, bool>, double> articleSeconds;
+    ChildRun run;
+    for (auto _ : state)
+        run = runInChild(shape, kilobytes << 10, loaderRoad);
+    if (shape == 0)
+        articleSeconds[{kilobytes, loaderRoad}] = run.cpuSeconds;
+    else if (!articleSeconds.count({kilobytes, loaderRoad}))
+        articleSeconds[{kilobytes, loaderRoad}] = runInChild(0, kilobytes << 10, loaderRoad).cpuSeconds;
+    const double article = articleSeconds[{kilobytes, loaderRoad}];
+    state.SetLabel(run.outcome);
+    state.counters["cpu_s"] = run.cpuSeconds;
+    state.counters["peak_MB"] = run.peakMegabytes;
+    state.counters["vs_article"] = article > 0 ? run.cpuSeconds / article : 0;
+}
+
 // The first two: a results page of a site, its items repeated under a
 // layout forty elements deep, and a gallery whose links close across their
 // blocks; then the shapes of support/OrdinaryPages.h.
@@ -202,6 +312,20 @@ BENCHMARK(loaderPage)
     ->ArgsProduct({{0, 1, 2}, {30, 60}})
     ->Iterations(1)
     ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(walkPageTable)
+    ->ArgsProduct({{1 << 10, 10 << 10, 20 << 10, 63 << 10},
+                   benchmark::CreateDenseRange(0, int(tesvara::test::walkPages(0).size()), 1),
+                   {0}})
+    // The adopted nobr elements at 10.7 MB, and on the page loader's road at
+    // 10 and 10.7 MB.
+    ->Args({10957, 0, 0})
+    ->Args({10957, int(tesvara::test::walkPages(0).size()), 0})
+    ->Args({10 << 10, 0, 1})
+    ->Args({10 << 10, int(tesvara::test::walkPages(0).size()), 1})
+    ->Args({10957, 0, 1})
+    ->Args({10957, int(tesvara::test::walkPages(0).size()), 1})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ordinaryPage)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kOwnOrdinaryPages + int(tesvara::test::ordinaryPages(0).size()) - 1, 1),

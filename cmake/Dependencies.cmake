@@ -16,6 +16,15 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
 
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
+# The HTML parse reads gumbo's private state and error records as 0.10.1 lays
+# them out (src/platform/shim/html/GumboArena.cc): another release may lay
+# them out otherwise.
+set(TESVARA_GUMBO_VERSION 0.10.1)
+if(NOT GUMBO_VERSION VERSION_EQUAL TESVARA_GUMBO_VERSION)
+  message(FATAL_ERROR "gumbo ${GUMBO_VERSION} was found, but the HTML parse reads the private state of "
+    "gumbo ${TESVARA_GUMBO_VERSION} only (Debian 12's libgumbo-dev); install that version "
+    "(scripts/install-deps) or point PKG_CONFIG_PATH at it.")
+endif()
 pkg_check_modules(LIBXML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(IMAGES REQUIRED IMPORTED_TARGET libjpeg libpng libtiff-4 libwebp)
 find_library(GIF_LIBRARY gif REQUIRED)

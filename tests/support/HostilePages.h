@@ -122,4 +122,30 @@ inline std::vector<HostilePage> parseErrorPages(size_t bytes)
     };
 }
 
+// Pages whose every tag or character makes the parser walk all it holds open
+// and record an error (or run the adoption of misnested content), each about
+// `bytes` bytes: the work and the memory of each must be charged at their
+// cost at every size up to what the network lets through.
+inline std::vector<HostilePage> walkPages(size_t bytes)
+{
+    const auto repeat = [bytes](const std::string& head, const std::string& piece) {
+        return repeatedTo(bytes, head, piece);
+    };
+    const auto times = [](const std::string& piece, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += piece;
+        return out;
+    };
+    return {
+        {"end tags that match nothing under 3,000 SVG groups", [=] { return repeat("<svg>" + times("<g>", 3000), "</x>"); }},
+        {"end tags that match nothing after the html end tag", [=] { return repeat("</html>", "</x>"); }},
+        {"end tags that match nothing under 2,000 MathML identifiers", [=] { return repeat("<math>" + times("<mi>", 2000), "</x>"); }},
+        {"NUL bytes under 4,000 divs", [=] { return repeat(times("<div>", 4000), std::string(1, '\0')); }},
+        {"bold closed across paragraphs", [=] { return repeat("", "<b><p>x</b>y</p>"); }},
+        {"paragraph end tags in the body", [=] { return repeat("<body>", "</p>"); }},
+        {"nobr elements adopted one by one", [=] { return repeat("<body>", "<nobr>x"); }},
+    };
+}
+
 } // namespace tesvara::test

@@ -1,10 +1,12 @@
 #include "platform/shim/html/GumboArena.h"
 
 #include <gumbo.h>
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -12,9 +14,64 @@ namespace tesvara::shim {
 
 namespace {
 
-// What a block costs to keep beyond its own bytes: the arena's links and
-// the C library's bookkeeping.
-const size_t kBlockOverhead = 48;
+// Chunks are mapped at multiples of their size, so a block's chunk is found
+// from its address.
+const size_t kChunkBytes = size_t(1) << 20;
+// Sizes of block: by 16 bytes up to 256, then four between each power of two
+// and the next up to the largest; a larger block has a mapping of its own.
+const size_t kLargestClassBytes = size_t(64) << 10;
+const unsigned kLargeBlock = ~0u;
+
+unsigned sizeClassOf(size_t size)
+{
+    if (size <= 256)
+        return size == 0 ? 0 : static_cast<unsigned>((size - 1) / 16);
+    const unsigned power = 63 - static_cast<unsigned>(__builtin_clzll(size - 1));
+    const size_t step = (size_t(1) << power) / 4;
+    return 16 + (power - 8) * 4 + static_cast<unsigned>((size - 1 - (size_t(1) << power)) / step);
+}
+
+size_t sizeClassBytes(unsigned sizeClass)
+{
+    if (sizeClass < 16)
+        return (sizeClass + 1) * 16;
+    const size_t power = size_t(1) << (8 + (sizeClass - 16) / 4);
+    return power + ((sizeClass - 16) % 4 + 1) * (power / 4);
+}
+
+size_t pageBytes()
+{
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+size_t roundUp(size_t bytes, size_t multiple)
+{
+    return (bytes + multiple - 1) / multiple * multiple;
+}
+
+// What a free block holds: the next free block of its chunk, and a mark
+// that tells it from one in use.
+const uint64_t kFreeMark = 0x6672656562fc6b21ULL;
+
+// A block's words read whether or not the sanitizer's shadow lets them be
+// (the slack of a block in use, the mark of a free one).
+__attribute__((no_sanitize_address)) uint64_t readWord(const void* at)
+{
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The length of the text at the address, ended within that many bytes;
+// that many when it is not.
+__attribute__((no_sanitize_address)) size_t lengthWithin(const char* at, size_t bytes)
+{
+    size_t length = 0;
+    while (length < bytes && at[length] != '\0')
+        ++length;
+    return length;
+}
 
 uint64_t times(uint64_t a, uint64_t b)
 {
@@ -222,15 +279,34 @@ namespace {
 const int kRepeatedAttributeError = 24;
 const int kTreeBuilderError = 40;
 const int kUnacknowledgedSelfClosingError = 41;
+const int kLastErrorType = kUnacknowledgedSelfClosingError;
 
 } // namespace
 
-// Each block starts with its links, so that a block is let go of in constant
-// time and all of them can be freed at once.
-struct alignas(16) GumboArena::Block {
-    Block* previous;
-    Block* next;
-    size_t size;
+// Each chunk starts with this record; its blocks follow, all of one size, or
+// one block of any size for a chunk of its own.
+struct alignas(16) GumboArena::Chunk {
+    // The chunks of its size with room, while it is one of them.
+    Chunk* previousRoomy;
+    Chunk* nextRoomy;
+    bool roomy;
+    unsigned sizeClass;
+    // Blocks in use.
+    size_t live;
+    GumboArena::FreeBlock* free;
+    // The end of the blocks ever handed out; beyond it the chunk is untouched.
+    char* end;
+    size_t mapped;
+    // The bytes counted for it: its pages up to `end` (those of any earlier
+    // use included), or all of a large block's mapping.
+    size_t counted;
+
+    char* first() { return reinterpret_cast<char*>(this) + sizeof(Chunk); }
+};
+
+struct GumboArena::FreeBlock {
+    FreeBlock* next;
+    uint64_t mark;
 };
 
 GumboArena::GumboArena(const Limits& limits) : limits_(limits) {}
@@ -242,12 +318,218 @@ GumboArena::~GumboArena()
 
 void GumboArena::freeAll()
 {
-    while (blocks_) {
-        Block* block = blocks_;
-        blocks_ = block->next;
-        std::free(block);
+    for (const Chunk* chunk : chunks_) {
+        ASAN_UNPOISON_MEMORY_REGION(const_cast<Chunk*>(chunk), chunk->mapped);
+        munmap(const_cast<Chunk*>(chunk), chunk->mapped);
     }
+    chunks_.clear();
+    std::fill(std::begin(roomy_), std::end(roomy_), nullptr);
+    spare_ = nullptr;
+    owned_[0] = owned_[1] = nullptr;
     held_ = 0;
+}
+
+// Counts more bytes held, leaving the parse if they pass the budget.
+void GumboArena::count(size_t bytes)
+{
+    if (bytes > limits_.memoryBytes - std::min(held_, limits_.memoryBytes))
+        abandon(OutOfMemory);
+    held_ += bytes;
+    peak_ = std::max(peak_, held_);
+}
+
+GumboArena::Chunk* GumboArena::mapChunk(size_t bytes, unsigned sizeClass)
+{
+    // Mapped with room to spare, then cut to a multiple of the chunk's size.
+    const size_t reserved = bytes + kChunkBytes;
+    void* mapping = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED)
+        abandon(OutOfMemory);
+    char* raw = static_cast<char*>(mapping);
+    char* aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<uintptr_t>(raw), kChunkBytes));
+    if (aligned > raw)
+        munmap(raw, static_cast<size_t>(aligned - raw));
+    if (raw + reserved > aligned + bytes)
+        munmap(aligned + bytes, static_cast<size_t>(raw + reserved - aligned - bytes));
+    Chunk* chunk = reinterpret_cast<Chunk*>(aligned);
+    chunk->previousRoomy = chunk->nextRoomy = nullptr;
+    chunk->roomy = false;
+    chunk->sizeClass = sizeClass;
+    chunk->live = 0;
+    chunk->free = nullptr;
+    chunk->end = chunk->first();
+    chunk->mapped = bytes;
+    chunk->counted = 0;
+    chunks_.insert(chunk);
+    return chunk;
+}
+
+void GumboArena::unmapChunk(Chunk* chunk)
+{
+    held_ -= chunk->counted;
+    chunks_.erase(chunk);
+    for (const Chunk*& owned : owned_)
+        if (owned == chunk)
+            owned = nullptr;
+    ASAN_UNPOISON_MEMORY_REGION(chunk, chunk->mapped);
+    munmap(chunk, chunk->mapped);
+}
+
+// A chunk whose blocks are all free goes back to the system, or waits for
+// the next size that needs a chunk.
+void GumboArena::retire(Chunk* chunk)
+{
+    if (chunk->roomy) {
+        if (chunk->previousRoomy)
+            chunk->previousRoomy->nextRoomy = chunk->nextRoomy;
+        else
+            roomy_[chunk->sizeClass] = chunk->nextRoomy;
+        if (chunk->nextRoomy)
+            chunk->nextRoomy->previousRoomy = chunk->previousRoomy;
+        chunk->roomy = false;
+    }
+    if (spare_)
+        unmapChunk(chunk);
+    else
+        spare_ = chunk;
+}
+
+void* GumboArena::take(size_t size)
+{
+    if (size > kLargestClassBytes) {
+        const size_t bytes = roundUp(sizeof(Chunk) + size, pageBytes());
+        if (bytes < size)
+            abandon(OutOfMemory);
+        count(bytes);
+        Chunk* chunk = mapChunk(bytes, kLargeBlock);
+        chunk->counted = bytes;
+        chunk->live = 1;
+        ASAN_POISON_MEMORY_REGION(chunk->first() + size, bytes - sizeof(Chunk) - size);
+        return chunk->first();
+    }
+    const unsigned sizeClass = sizeClassOf(size);
+    const size_t blockBytes = sizeClassBytes(sizeClass);
+    Chunk* chunk = roomy_[sizeClass];
+    if (!chunk) {
+        if (spare_) {
+            chunk = spare_;
+            spare_ = nullptr;
+            chunk->sizeClass = sizeClass;
+            chunk->free = nullptr;
+            chunk->end = chunk->first();
+        } else {
+            count(roundUp(sizeof(Chunk), pageBytes()));
+            chunk = mapChunk(kChunkBytes, sizeClass);
+            chunk->counted = roundUp(sizeof(Chunk), pageBytes());
+        }
+        chunk->roomy = true;
+        chunk->previousRoomy = nullptr;
+        chunk->nextRoomy = nullptr;
+        roomy_[sizeClass] = chunk;
+    }
+    char* block;
+    if (chunk->free) {
+        FreeBlock* free = chunk->free;
+        ASAN_UNPOISON_MEMORY_REGION(free, sizeof(FreeBlock));
+        chunk->free = free->next;
+        // In use again, whatever the parser writes of it.
+        free->mark = 0;
+        ASAN_POISON_MEMORY_REGION(free, blockBytes);
+        block = reinterpret_cast<char*>(free);
+    } else {
+        block = chunk->end;
+        const size_t reached = roundUp(static_cast<size_t>(block + blockBytes - reinterpret_cast<char*>(chunk)), pageBytes());
+        if (reached > chunk->counted) {
+            count(reached - chunk->counted);
+            chunk->counted = reached;
+        }
+        chunk->end += blockBytes;
+        // Past the end the chunk is never read (nor its shadow touched).
+        ASAN_POISON_MEMORY_REGION(block, blockBytes);
+    }
+    ++chunk->live;
+    if (!chunk->free && chunk->end + blockBytes > reinterpret_cast<char*>(chunk) + kChunkBytes) {
+        // Full: off the list of chunks with room.
+        roomy_[sizeClass] = chunk->nextRoomy;
+        if (chunk->nextRoomy)
+            chunk->nextRoomy->previousRoomy = nullptr;
+        chunk->roomy = false;
+        chunk->nextRoomy = nullptr;
+    }
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+    return block;
+}
+
+void GumboArena::giveBack(void* pointer)
+{
+    Chunk* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(pointer) & ~(kChunkBytes - 1));
+    if (chunk->sizeClass == kLargeBlock) {
+        unmapChunk(chunk);
+        return;
+    }
+    const size_t blockBytes = sizeClassBytes(chunk->sizeClass);
+    ASAN_UNPOISON_MEMORY_REGION(pointer, sizeof(FreeBlock));
+    FreeBlock* free = static_cast<FreeBlock*>(pointer);
+    free->next = chunk->free;
+    free->mark = kFreeMark;
+    chunk->free = free;
+    ASAN_POISON_MEMORY_REGION(pointer, blockBytes);
+    if (--chunk->live == 0) {
+        retire(chunk);
+        return;
+    }
+    if (!chunk->roomy) {
+        chunk->roomy = true;
+        chunk->previousRoomy = nullptr;
+        chunk->nextRoomy = roomy_[chunk->sizeClass];
+        if (chunk->nextRoomy)
+            chunk->nextRoomy->previousRoomy = chunk;
+        roomy_[chunk->sizeClass] = chunk;
+    }
+}
+
+// Whether the address lies in a chunk of this arena (read only then).
+bool GumboArena::owns(const void* pointer)
+{
+    const Chunk* chunk = reinterpret_cast<const Chunk*>(reinterpret_cast<uintptr_t>(pointer) & ~(kChunkBytes - 1));
+    if (chunk == owned_[0] || chunk == owned_[1])
+        return chunk != nullptr;
+    if (!chunks_.count(chunk))
+        return false;
+    owned_[1] = owned_[0];
+    owned_[0] = chunk;
+    return true;
+}
+
+// The room of the block in use that starts at the address; none where no
+// block of this arena starts.
+size_t GumboArena::blockRoom(const void* pointer)
+{
+    if (!pointer || !owns(pointer))
+        return 0;
+    Chunk* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(pointer) & ~(kChunkBytes - 1));
+    const char* at = static_cast<const char*>(pointer);
+    if (chunk == spare_)
+        return 0;
+    if (chunk->sizeClass == kLargeBlock)
+        return at == chunk->first() ? chunk->mapped - sizeof(Chunk) : 0;
+    const size_t blockBytes = sizeClassBytes(chunk->sizeClass);
+    if (at < chunk->first() || at >= chunk->end || static_cast<size_t>(at - chunk->first()) % blockBytes != 0
+        || readWord(at + offsetof(FreeBlock, mark)) == kFreeMark)
+        return 0;
+    return blockBytes;
+}
+
+// Whether the address is a block in use that was taken for that many bytes
+// (as far as the sizes of the arena's blocks tell them apart).
+bool GumboArena::isLiveBlock(const void* pointer, size_t size)
+{
+    const size_t room = blockRoom(pointer);
+    if (room == 0 || size == 0)
+        return false;
+    if (size > kLargestClassBytes)
+        return room > kLargestClassBytes && size <= room;
+    return room <= kLargestClassBytes && sizeClassOf(size) == sizeClassOf(room);
 }
 
 void GumboArena::abandon(Outcome outcome)
@@ -554,18 +836,42 @@ void GumboArena::charge(size_t size)
 // Nothing reads the errors the parser records, but it must record them (with
 // none recorded, its tokenizer glues a repeated attribute's name to the next
 // one's). All but the last, which the parser may still be filling in, are
-// let go of, so a page of errors holds no more than its tree.
+// let go of, so a page of errors holds no more than its tree. Each is read as
+// gumbo 0.10.1 lays it out only once its block, its type and the blocks it
+// owns fit that layout; otherwise the parse is left as unmeasured rather
+// than let go of what may be no block.
 void GumboArena::dropRecordedErrors()
 {
+    static_assert(sizeof(ErrorRecord) == 56 && offsetof(ErrorRecord, v.treeBuilder.openElements) == 40,
+                  "gumbo 0.10.1's error record");
     GumboVector& errors = output_->errors;
     if (errors.length < 2)
         return;
     for (unsigned k = 0; k + 1 < errors.length; ++k) {
+        if (droppedErrorHook_)
+            droppedErrorHook_(&errors.data[k]);
         const auto* error = static_cast<const ErrorRecord*>(errors.data[k]);
-        if (error->type == kTreeBuilderError || error->type == kUnacknowledgedSelfClosingError)
-            release(error->v.treeBuilder.openElements.data);
-        else if (error->type == kRepeatedAttributeError)
-            release(error->v.repeatedAttribute.name);
+        if (!isLiveBlock(error, sizeof(ErrorRecord)) || error->type < 0 || error->type > kLastErrorType)
+            abandon(Unmeasured);
+        if (error->type == kTreeBuilderError || error->type == kUnacknowledgedSelfClosingError) {
+            // The copy of the stack: as many open elements as it was made
+            // with room for, in a block of that room (none for an empty
+            // stack).
+            const GumboVector& stack = error->v.treeBuilder.openElements;
+            if (stack.length > stack.capacity
+                || (stack.capacity == 0 ? stack.data != nullptr
+                                        : !isLiveBlock(stack.data, size_t(stack.capacity) * sizeof(void*))))
+                abandon(Unmeasured);
+            release(stack.data);
+        } else if (error->type == kRepeatedAttributeError) {
+            // A copy of the name, ended within its block.
+            const char* name = error->v.repeatedAttribute.name;
+            const size_t room = blockRoom(name);
+            const size_t length = lengthWithin(name, room);
+            if (length == room || !isLiveBlock(name, length + 1))
+                abandon(Unmeasured);
+            release(name);
+        }
         release(error);
     }
     errors.data[0] = errors.data[errors.length - 1];
@@ -577,21 +883,7 @@ void* GumboArena::allocate(void* user, size_t size)
 {
     auto* arena = static_cast<GumboArena*>(user);
     arena->charge(size);
-    const size_t cost = size + kBlockOverhead;
-    if (cost < size || cost > arena->limits_.memoryBytes - std::min(arena->held_, arena->limits_.memoryBytes))
-        arena->abandon(OutOfMemory);
-    Block* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-    if (!block)
-        arena->abandon(OutOfMemory);
-    block->previous = nullptr;
-    block->next = arena->blocks_;
-    block->size = size;
-    if (arena->blocks_)
-        arena->blocks_->previous = block;
-    arena->blocks_ = block;
-    arena->held_ += cost;
-
-    void* pointer = block + 1;
+    void* pointer = arena->take(size);
     if (size == sizeof(GumboNode))
         arena->previousNode_ = static_cast<const GumboNode*>(pointer);
     if (arena->earlyCount_ < kEarlyBlocks) {
@@ -628,15 +920,7 @@ void GumboArena::deallocate(void* user, void* pointer)
             if (arena->early_[k].pointer == pointer)
                 arena->early_[k].pointer = nullptr;
 
-    Block* block = static_cast<Block*>(pointer) - 1;
-    if (block->previous)
-        block->previous->next = block->next;
-    else
-        arena->blocks_ = block->next;
-    if (block->next)
-        block->next->previous = block->previous;
-    arena->held_ -= block->size + kBlockOverhead;
-    std::free(block);
+    arena->giveBack(pointer);
 }
 
 void GumboArena::release(const void* block)
@@ -656,6 +940,7 @@ GumboOutput* GumboArena::parse(GumboOptions& options, std::string_view text)
         escape_ = nullptr;
         parser_ = nullptr;
         tokenizer_ = nullptr;
+        output_ = nullptr;
         freeAll();
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_set>
 
 struct GumboInternalOptions;
 struct GumboInternalOutput;
@@ -14,6 +15,13 @@ namespace tesvara::shim {
 // block the parser takes comes from here and is counted; the parse is left
 // where it stands once it passes a budget (nothing of it runs again) and all
 // it held is freed at once, so a tree of any depth goes without recursion.
+//
+// The blocks are carved from chunks the arena maps itself, a chunk for each
+// size of block, and a chunk goes back to the system whole once all its
+// blocks are let go of. Memory is counted as the pages of the chunks the
+// blocks have reached, so the count bounds what the process holds for the
+// parse whatever the order in which the parser takes and lets go of its
+// blocks (the C library's heap, interleaved so, keeps its pages).
 //
 // Work is counted in steps of what the parser does, where it does it, each
 // about a nanosecond of its time (the cost of each kind of work was measured;
@@ -59,8 +67,10 @@ public:
         // name. Repeated names in a tag are dropped and not counted.
         size_t attributesPerElement = 0;
     };
-    // Unmeasured: the parser's state was not found among its first blocks
-    // (a gumbo that lays it out otherwise), so its work could not be bounded.
+    // Unmeasured: the parser's state was not found among its first blocks,
+    // or an error it recorded does not read as the arena reads one (a gumbo
+    // that lays them out otherwise), so its work could not be bounded or its
+    // errors let go of.
     enum Outcome { Parsed, OutOfMemory, TooMuchWork, TooManyAttributes, Unmeasured };
 
     explicit GumboArena(const Limits& limits);
@@ -83,11 +93,20 @@ public:
     Outcome outcome() const { return outcome_; }
     // The steps the parse was charged with.
     uint64_t work() const { return work_; }
-    // The bytes held now, counted as the memory budget counts them.
+    // The bytes held now, counted as the memory budget counts them: the
+    // pages of the chunks that blocks have reached, and the whole mapping of
+    // each block too large for a chunk.
     size_t heldBytes() const { return held_; }
+    // The most bytes held at once so far.
+    size_t peakBytes() const { return peak_; }
+
+    // Called with each recorded error the arena is about to let go of, which
+    // a test may alter to see the arena check it.
+    void onDroppedErrorForTesting(void (*hook)(void** error)) { droppedErrorHook_ = hook; }
 
 private:
-    struct Block;
+    struct Chunk;
+    struct FreeBlock;
     struct TokenizerState;
     struct ParserState;
     struct ErrorRecord;
@@ -110,6 +129,15 @@ private:
     ForeignRun foreignRun() const;
     uint64_t formattingComparisons(const GumboInternalNode* added) const;
     void dropRecordedErrors();
+    void* take(size_t size);
+    void giveBack(void* pointer);
+    Chunk* mapChunk(size_t bytes, unsigned sizeClass);
+    void unmapChunk(Chunk* chunk);
+    void retire(Chunk* chunk);
+    void count(size_t bytes);
+    bool owns(const void* pointer);
+    size_t blockRoom(const void* pointer);
+    bool isLiveBlock(const void* pointer, size_t size);
     void locateParserState();
     bool checkMergedAttributes();
     [[noreturn]] void abandon(Outcome outcome);
@@ -117,7 +145,17 @@ private:
 
     const Limits limits_;
     size_t held_ = 0;
-    Block* blocks_ = nullptr;
+    size_t peak_ = 0;
+    // Every chunk mapped, and for each size of block the chunks with room.
+    static constexpr unsigned kSizeClasses = 48;
+    std::unordered_set<const Chunk*> chunks_;
+    Chunk* roomy_[kSizeClasses] = {};
+    // The chunk last emptied, kept for the next size that needs one (so a
+    // block taken and let go of again and again maps nothing).
+    Chunk* spare_ = nullptr;
+    // The chunks last found among those mapped.
+    const Chunk* owned_[2] = {};
+    void (*droppedErrorHook_)(void**) = nullptr;
     void* escape_ = nullptr;
     Outcome outcome_ = Parsed;
     std::string_view text_;

@@ -5,7 +5,6 @@
 #include "platform/shim/html/HtmlNumericReferences.h"
 
 #include <gumbo.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <utility>
@@ -80,12 +79,9 @@ uint64_t workLimit(size_t textBytes)
     return (uint64_t(1) << 27) + 128 * uint64_t(textBytes);
 }
 
-// The parser's blocks let go of between two calls on the C library to give
-// back what it keeps of them.
-const size_t kReleasedBeforeTrim = size_t(32) << 20;
-
-// What the C library keeps with each block it hands out.
-const size_t kMallocOverhead = 16;
+// What the C library keeps with each block it hands out, at most: its size
+// word and the rounding to 16 bytes.
+const size_t kMallocOverhead = 24;
 
 size_t heapBytes(const std::string& text)
 {
@@ -110,6 +106,9 @@ bool isWholeOf(std::string_view text, const std::string& string)
 {
     return text.data() == string.data() && text.size() == string.size();
 }
+
+// What the last parse on this thread counted as held at its most.
+thread_local size_t lastPeakBytes = 0;
 
 const char* refusalFor(GumboArena::Outcome outcome)
 {
@@ -172,15 +171,12 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     options.max_errors = -1;
     GumboArena arena(limits);
     const GumboOutput* output = arena.parse(options, text);
+    lastPeakBytes = textCopies + arena.peakBytes();
     if (!output)
         return refuse(refusalFor(arena.outcome()));
 
-    // The parser's blocks are let go of as they are copied, but the C
-    // library keeps its small ones for blocks of their own sizes, which the
-    // copy seldom asks for: what was let go of is counted as held until the
-    // C library is told to merge it and give back whole pages, every
-    // kReleasedBeforeTrim bytes.
-    size_t releasedUntrimmed = 0;
+    // The parser's blocks are let go of as they are copied; the arena counts
+    // each of its chunks until the last block in it goes.
     boost::shared_ptr<HtmlDocument> document(new HtmlDocument);
     document->root_ = document->newNode();
     document->root_->kind = HtmlNode::Document;
@@ -202,7 +198,6 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
         stack.pop_back();
         const GumboNode* source = pending.source;
 
-        const size_t heldBefore = arena.heldBytes();
         HtmlNodeData* node = document->newNode();
         node->parent = pending.parent;
         pending.parent->children.push_back(node);
@@ -225,6 +220,17 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
                 arena.release(attribute);
             }
             arena.release(element.attributes.data);
+            // The room for the children and, where the stack must grow, its
+            // new block beside the old one are counted before they are taken.
+            const size_t needed = stack.size() + element.children.length;
+            const size_t grown = needed > stack.capacity() ? std::max(needed, 2 * stack.capacity()) : 0;
+            const size_t taking = arena.heldBytes() + copied + element.children.length * sizeof(HtmlNodeData*)
+                + (stack.capacity() + grown) * sizeof(Pending);
+            if (taking > limits.memoryBytes)
+                return refuse("builds too many elements");
+            lastPeakBytes = std::max(lastPeakBytes, textCopies + taking);
+            if (grown > 0)
+                stack.reserve(grown);
             node->children.reserve(element.children.length);
             for (unsigned k = element.children.length; k-- > 0;)
                 stack.push_back({static_cast<const GumboNode*>(element.children.data[k]), node, pending.depth + 1});
@@ -243,16 +249,19 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
             break;
         }
         arena.release(source);
-        releasedUntrimmed += heldBefore - arena.heldBytes();
-        if (releasedUntrimmed >= kReleasedBeforeTrim) {
-            malloc_trim(0);
-            releasedUntrimmed = 0;
-        }
         copied += nodeBytes(*node);
-        if (arena.heldBytes() + releasedUntrimmed + copied + stack.capacity() * sizeof(Pending) > limits.memoryBytes)
+        // The stack with the room it grew out of, which the C library keeps.
+        const size_t held = arena.heldBytes() + copied + 2 * stack.capacity() * sizeof(Pending);
+        lastPeakBytes = std::max(lastPeakBytes, textCopies + held);
+        if (held > limits.memoryBytes)
             return refuse("builds too many elements");
     }
     return document;
+}
+
+size_t HtmlDocument::peakBytesForTesting()
+{
+    return lastPeakBytes;
 }
 
 HtmlNodeData* HtmlDocument::newNode()

@@ -117,6 +117,8 @@ public:
                                                  size_t heldAfter = 0);
     // The most bytes one parse holds, however large the page.
     static constexpr size_t kMostMemoryBytes = size_t(896) << 20;
+    // The most bytes the last parse on this thread counted as held at once.
+    static size_t peakBytesForTesting();
 
     HtmlDocument(const HtmlDocument&) = delete;
     HtmlDocument& operator=(const HtmlDocument&) = delete;

@@ -1,5 +1,6 @@
 // test-labels: platform-dom hostile-input
 #include "platform/shim/html/GumboArena.h"
+#include "support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,19 @@ std::string htmlTagsAdding(int count)
     return html;
 }
 
-uint64_t workOf(const std::string& html)
+// Room for any page of these tests.
+GumboArena::Limits roomyLimits()
 {
     GumboArena::Limits limits;
     limits.memoryBytes = size_t(1) << 30;
     limits.work = ~uint64_t(0);
     limits.attributesPerElement = 512;
-    GumboArena arena(limits);
+    return limits;
+}
+
+uint64_t workOf(const std::string& html)
+{
+    GumboArena arena(roomyLimits());
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = -1;
     EXPECT_TRUE(arena.parse(options, html)) << html.substr(0, 40);
@@ -98,7 +105,8 @@ TEST(GumboArenaTest, ChargesWhatTheParserDoesBetweenItsBlocks)
 }
 
 // The parser records every error, but nothing reads them: the arena lets go
-// of each (with its copy of the stack) once the next is recorded.
+// of each (with its copy of the stack) once the next is recorded, so a page
+// of errors holds no more than one of a few.
 TEST(GumboArenaTest, HoldsNoErrorsBeyondTheLast)
 {
     GumboArena::Limits limits;
@@ -117,9 +125,123 @@ TEST(GumboArenaTest, HoldsNoErrorsBeyondTheLast)
     const std::string deep = "<body>" + repeat("<div>", 100);
     // A NUL in the body is a tokenizer's error and a tree builder's, with its
     // copy of the 102 open elements; a repeated attribute keeps its name.
-    const size_t empty = heldAfter(deep);
-    EXPECT_LT(heldAfter(deep + std::string(200000, '\0')), empty + 4096);
-    EXPECT_LT(heldAfter(deep + "<p" + repeat(" a", 20000) + ">"), empty + 4096);
+    const size_t fewNuls = heldAfter(deep + std::string(10, '\0'));
+    EXPECT_LT(heldAfter(deep + std::string(200000, '\0')), fewNuls + 4096);
+    const size_t fewRepeats = heldAfter(deep + "<p" + repeat(" a", 10) + ">");
+    EXPECT_LT(heldAfter(deep + "<p" + repeat(" a", 20000) + ">"), fewRepeats + 4096);
+}
+
+// gumbo 0.10.1's record of an error, as a test alters it.
+struct RecordedError {
+    int type;
+    GumboSourcePosition position;
+    const char* originalText;
+    union {
+        struct {
+            const char* name;
+            unsigned originalIndex;
+            unsigned newIndex;
+        } repeatedAttribute;
+        struct {
+            int inputType;
+            int inputTag;
+            int insertionMode;
+            GumboVector openElements;
+        } treeBuilder;
+    } v;
+};
+
+const int kTreeBuilderError = 40;
+const int kRepeatedAttributeError = 24;
+int alteration = 0;
+const char notABlock[64] = "a name";
+
+void alterError(void** slot)
+{
+    auto* error = static_cast<RecordedError*>(*slot);
+    switch (alteration) {
+    case 1:
+        error->type = 1000;
+        break;
+    case 2:
+        if (error->type == kTreeBuilderError)
+            error->v.treeBuilder.openElements.capacity *= 64;
+        break;
+    case 3:
+        if (error->type == kTreeBuilderError)
+            error->v.treeBuilder.openElements.data = reinterpret_cast<void**>(const_cast<char*>(notABlock));
+        break;
+    case 4:
+        // Another block of the parser's, of another size: the copy of the
+        // stack.
+        if (error->type == kTreeBuilderError)
+            *slot = error->v.treeBuilder.openElements.data;
+        break;
+    case 5:
+        if (error->type == kRepeatedAttributeError)
+            error->v.repeatedAttribute.name = notABlock;
+        break;
+    }
+}
+
+// The arena frees what an error record holds only once the record reads as
+// gumbo 0.10.1 lays it out: its block's size, its type, its copy of the
+// stack within its block. Otherwise the parse is left as unmeasured.
+TEST(GumboArenaTest, ChecksEachErrorItLetsGoOf)
+{
+    const std::string nuls = "<body>" + repeat("<div>", 20) + std::string(100, '\0');
+    const std::string repeats = repeat("<p a a>", 100);
+    const struct {
+        int alteration;
+        const std::string& html;
+        GumboArena::Outcome outcome;
+    } cases[] = {
+        {0, nuls, GumboArena::Parsed},
+        {0, repeats, GumboArena::Parsed},
+        {1, nuls, GumboArena::Unmeasured},
+        {2, nuls, GumboArena::Unmeasured},
+        {3, nuls, GumboArena::Unmeasured},
+        {4, nuls, GumboArena::Unmeasured},
+        {5, repeats, GumboArena::Unmeasured},
+    };
+    for (const auto& c : cases) {
+        GumboArena arena(roomyLimits());
+        alteration = c.alteration;
+        arena.onDroppedErrorForTesting(alterError);
+        GumboOptions options = kGumboDefaultOptions;
+        options.max_errors = -1;
+        const bool parsed = arena.parse(options, c.html) != nullptr;
+        EXPECT_EQ(parsed, c.outcome == GumboArena::Parsed) << c.alteration;
+        EXPECT_EQ(arena.outcome(), c.outcome) << c.alteration;
+    }
+}
+
+// The count bounds what the process holds for the parse, though the parser
+// lets go of its blocks in another order than it took them: each nobr
+// element's adoption by the next copies it and lets the one before go, among
+// blocks still in use.
+TEST(GumboArenaTest, CountsAtLeastWhatTheProcessHolds)
+{
+    std::string html = "<body>";
+    while (html.size() < (size_t(2) << 20))
+        html += "<nobr>x";
+    GumboArena arena(roomyLimits());
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = -1;
+    const size_t before = tesvara::test::processStatusBytes("VmRSS");
+    const GumboOutput* output = arena.parse(options, html);
+    ASSERT_TRUE(output);
+    const size_t after = tesvara::test::processStatusBytes("VmRSS");
+    const size_t grown = after - std::min(before, after);
+    EXPECT_GT(arena.heldBytes(), size_t(20) << 20);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow of the poisoned blocks, an eighth of them.
+    const size_t shadow = arena.heldBytes() / 8;
+#else
+    const size_t shadow = 0;
+#endif
+    EXPECT_LE(grown, arena.heldBytes() + shadow + (size_t(1) << 20));
+    EXPECT_GE(arena.peakBytes(), arena.heldBytes());
 }
 
 // Where the current node is foreign, a tag costs the parser no walk through

@@ -41,7 +41,9 @@ TEST(HtmlHostilePages, EachIsParsedOrRefusedWithTheLimitNamed)
         {"stray end tags", "takes too much work to parse"},
         {"after a whole comment", "takes too much work to parse"},
         {"after a short comment", "takes too much work to parse"},
-        {"formatting elements under paragraphs", "builds too many elements"},
+        // Counted as the pages its blocks take (no longer with a C library's
+        // block header each), it fits the memory of a megabyte's parse.
+        {"formatting elements under paragraphs", "parsed"},
         {"nested tables", "takes too much work to parse"},
         {"self-closed tags in SVG", "takes too much work to parse"},
         {"self-closed tags in MathML", "takes too much work to parse"},

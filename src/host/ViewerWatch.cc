@@ -85,7 +85,14 @@ boost::shared_ptr<shim::FrameBuffer> ViewerWatch::capture()
 
 bool ViewerWatch::settle(double realSeconds)
 {
+    // Under the test clock the limit is also the viewer's own time: each
+    // look steps it and the viewer's animations run on it, so a settle takes
+    // as many looks on any machine, while each look (a frame drawn and
+    // read back) may take long on a busy one. Real time alone would fail a
+    // viewer that settles for want of looks; the real time stays for work
+    // the clock does not pace (a decoder thread).
     const Clock::time_point deadline = after(realSeconds);
+    const int64_t clockDeadline = shim::timerTicks() + static_cast<int64_t>(realSeconds * shim::kTicksPerSecond);
     int sameLooks = 0;
     Clock::time_point sameSince = Clock::now();
     int64_t sameSinceTicks = shim::timerTicks();
@@ -105,7 +112,7 @@ bool ViewerWatch::settle(double realSeconds)
         const bool longEnough = !shim::isTestClockActive() || shim::timerTicks() - sameSinceTicks >= kSameClockSpanTicks;
         if (sameLooks >= kSameLooks && Clock::now() - sameSince >= kSameSpan && longEnough)
             return true;
-        if (Clock::now() >= deadline)
+        if (Clock::now() >= deadline && (!shim::isTestClockActive() || shim::timerTicks() >= clockDeadline))
             return false;
         advance();
     }

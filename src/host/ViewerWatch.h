@@ -24,8 +24,10 @@ public:
     bool waitUntilShown(double realSeconds);
     // Runs the program (stepping the test clock when one is set) until the
     // process is idle and the picture has stayed the same for a few looks in
-    // a row (and, under the test clock, for a few seconds of its time). False when it still changes after `realSeconds`; the last
-    // picture is kept either way.
+    // a row (and, under the test clock, for a few seconds of its time).
+    // False when it still changes after `realSeconds` (and, under the test
+    // clock, as many seconds of its time); the last picture is kept either
+    // way.
     bool settle(double realSeconds);
 
     shim::HWND window() const { return window_; }

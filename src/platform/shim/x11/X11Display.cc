@@ -92,6 +92,30 @@ struct Channel {
     }
 };
 
+// One row of the image, `count` pixels from column `x`, as opaque 0xRRGGBB
+// words. A 32-bit image in this machine's byte order (what a TrueColor
+// screen gives) is read straight from its rows; XGetPixel, a call per pixel,
+// only reads the other layouts.
+void readImageRow(XImage* image, int x, int y, int count, uint32_t* out)
+{
+    const Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
+    const uint16_t probe = 1;
+    const bool littleEndian = *reinterpret_cast<const uint8_t*>(&probe) == 1;
+    if (image->bits_per_pixel == 32 && image->byte_order == (littleEndian ? LSBFirst : MSBFirst)) {
+        const char* row = image->data + static_cast<size_t>(y) * image->bytes_per_line + static_cast<size_t>(x) * 4;
+        for (int i = 0; i < count; ++i) {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + static_cast<size_t>(i) * 4, 4);
+            out[i] = 0xFF000000u | (red.decode(pixel) << 16) | (green.decode(pixel) << 8) | blue.decode(pixel);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const unsigned long pixel = XGetPixel(image, x + i, y);
+        out[i] = 0xFF000000u | (red.decode(pixel) << 16) | (green.decode(pixel) << 8) | blue.decode(pixel);
+    }
+}
+
 } // namespace
 
 struct X11Display::State {
@@ -855,14 +879,8 @@ bool X11Display::captureScreen(const RECT& rect, std::vector<uint32_t>& pixels, 
     state_->afterReply();
     if (!image)
         return false;
-    Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
-    for (int row = y0; row < y1; ++row) {
-        for (int col = x0; col < x1; ++col) {
-            unsigned long pixel = XGetPixel(image, col - x0, row - y0);
-            pixels[static_cast<size_t>(row - rect.top) * width + (col - rect.left)] = 0xFF000000u
-                | (red.decode(pixel) << 16) | (green.decode(pixel) << 8) | blue.decode(pixel);
-        }
-    }
+    for (int row = y0; row < y1; ++row)
+        readImageRow(image, 0, row - y0, x1 - x0, &pixels[static_cast<size_t>(row - rect.top) * width + (x0 - rect.left)]);
     XDestroyImage(image);
     return true;
 }
@@ -878,15 +896,9 @@ bool X11Display::capture(HWND window, int width, int height, std::vector<uint32_
     state_->afterReply();
     if (!image)
         return false;
-    Channel red(image->red_mask), green(image->green_mask), blue(image->blue_mask);
     pixels.resize(static_cast<size_t>(width) * height);
-    for (int row = 0; row < height; ++row) {
-        for (int col = 0; col < width; ++col) {
-            unsigned long pixel = XGetPixel(image, col, row);
-            pixels[static_cast<size_t>(row) * width + col] = 0xFF000000u | (red.decode(pixel) << 16)
-                | (green.decode(pixel) << 8) | blue.decode(pixel);
-        }
-    }
+    for (int row = 0; row < height; ++row)
+        readImageRow(image, 0, row, width, &pixels[static_cast<size_t>(row) * width]);
     XDestroyImage(image);
     return true;
 }

@@ -71,10 +71,15 @@ boost::shared_ptr<ContentFeed> WebPage::feedForPage()
         if (handler && handler->feedForPage(*this, feed))
             return feed;
     }
-    // No handler has a feed with items: a feed the page announced that is
-    // still loading, or could not be loaded, is the page's all the same, so
-    // that the viewer says what became of it rather than that the page holds
-    // nothing. A failed one is made again, and so tried again.
+    return boost::shared_ptr<ContentFeed>();
+}
+
+boost::shared_ptr<ContentFeed> WebPage::announcedFeed() const
+{
+    // A feed the page announced that is still loading, or could not be
+    // loaded, is the page's all the same, so that the viewer says what became
+    // of it rather than that the page holds nothing. A failed one is made
+    // again, and so tried again.
     for (const boost::shared_ptr<ContentFeed>& feed : feeds_) {
         if (!feed->loadFailure().empty())
             return ContentFeedState(*feed).createFeed();

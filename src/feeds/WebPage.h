@@ -45,10 +45,12 @@ public:
     bool createFeedForElement(const boost::shared_ptr<DomNode>& element,
                               boost::shared_ptr<ContentFeed>& feed,
                               boost::shared_ptr<ContentItem>& startItem);
-    // The feed of the first handler that has one; else a feed the page
-    // announced that is still loading, or one made again of a feed that
-    // could not be loaded; empty when none.
+    // The feed of the first handler that has one; empty when none has.
     boost::shared_ptr<ContentFeed> feedForPage();
+    // Where no handler has a feed: a feed the page announced that is still
+    // loading, or one made again of a feed that could not be loaded; empty
+    // when none.
+    boost::shared_ptr<ContentFeed> announcedFeed() const;
     // Every handler sees pageClosed before the feeds are dropped.
     void close();
 

@@ -174,10 +174,10 @@ TEST_F(WebPageTest, FeedForPageTakesTheFirstAnswer)
     EXPECT_EQ(Log({"early.feed"}), log);
 }
 
-// Without a handler's feed, a feed the page announced is still the page's
-// when it is loading (that very feed) or could not be loaded (made again, to
-// be tried again); one that loaded and holds nothing is not.
-TEST_F(WebPageTest, WithoutAHandlersFeedTheAnnouncedFeedThatIsLoadingOrFailedIsThePages)
+// A feed the page announced is still the page's when it is loading (that
+// very feed) or could not be loaded (made again, to be tried again); one that
+// loaded and holds nothing is not. Only handlers answer feedForPage.
+TEST_F(WebPageTest, TheAnnouncedFeedThatIsLoadingOrFailedIsThePages)
 {
     struct FinishedFeed : public ContentFeed {
         FinishedFeed(const std::wstring& url, const std::wstring& failure) : ContentFeed(ContentSourceRss, url)
@@ -189,12 +189,13 @@ TEST_F(WebPageTest, WithoutAHandlersFeedTheAnnouncedFeedThatIsLoadingOrFailedIsT
     };
     const auto empty = boost::make_shared<FinishedFeed>(L"http://www.example.test/empty.xml", L"");
     page.addFeed(empty);
-    EXPECT_FALSE(page.feedForPage()) << "a feed that holds nothing";
+    EXPECT_FALSE(page.announcedFeed()) << "a feed that holds nothing";
 
     const auto failed = boost::make_shared<FinishedFeed>(L"http://www.example.test/failed.xml",
                                                          L"no answer from the server (refused)");
     page.addFeed(failed);
-    const boost::shared_ptr<ContentFeed> again = page.feedForPage();
+    EXPECT_FALSE(page.feedForPage());
+    const boost::shared_ptr<ContentFeed> again = page.announcedFeed();
     ASSERT_TRUE(again);
     EXPECT_NE(again, failed);
     EXPECT_EQ(again->url(), failed->url());
@@ -205,11 +206,8 @@ TEST_F(WebPageTest, WithoutAHandlersFeedTheAnnouncedFeedThatIsLoadingOrFailedIsT
     WebPage loadingPage{L"http://www.example.test/loading", nullptr};
     const auto loading = boost::make_shared<PlainFeed>(L"http://www.example.test/loading.xml");
     loadingPage.addFeed(loading);
-    EXPECT_EQ(loadingPage.feedForPage(), loading);
-
-    // A handler's feed comes first.
-    late.feedToGive = boost::make_shared<PlainFeed>(L"http://late.test/");
-    EXPECT_EQ(page.feedForPage(), late.feedToGive);
+    EXPECT_EQ(loadingPage.announcedFeed(), loading);
+    EXPECT_FALSE(loadingPage.feedForPage());
 }
 
 TEST_F(WebPageTest, CloseTellsEveryHandlerBeforeDroppingTheFeeds)

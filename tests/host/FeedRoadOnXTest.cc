@@ -295,7 +295,6 @@ TEST(FeedRoadOnX, APageWhoseFeedFailsNamesTheFeedAndItsCause)
     EXPECT_TRUE(onSilence.viewerShown);
     EXPECT_EQ(onSilence.givenUpWhenShown, 0) << "the viewer waited for the page's feed to fail";
     EXPECT_NE(onSilence.errors.find(timedOut), std::string::npos) << onSilence.errors;
-    EXPECT_LT(onSilence.mostStripWords, kNoStrip) << "a notification strip showed";
 }
 
 // Ten times: `--open FOLDER`, the viewer minimised, the folder deleted, the

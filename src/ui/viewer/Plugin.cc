@@ -74,8 +74,11 @@ void Plugin::shutdown()
 void Plugin::openCurrentPage(WebPage* page)
 {
     boost::shared_ptr<ContentFeed> feed;
-    if (page)
+    if (page) {
         feed = page->feedForPage();
+        if (!feed)
+            feed = page->announcedFeed();
+    }
     Stats::instance()->recordLaunch(launchedByToolbarButton);
     // Without a feed the controller shows its fallback.
     UIController::instance()->launch(feed, true);

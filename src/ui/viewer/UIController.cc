@@ -293,7 +293,7 @@ void UIController::showFeed(const FeedPtr& feed, bool resetHud)
         // The way back has nothing to show again: it says so, and loads
         // nothing else in its place.
         ThreadQueue::getInstance()->post([this] { showNotice(kCannotReopen, "icon.servererr"); });
-    } else if (feed && (!fromPage_ || !feed->loadFailure().empty())) {
+    } else if (feed && !fromPage_) {
         showWhyEmpty(*feed);
     } else {
         showFallback();
@@ -395,12 +395,11 @@ void UIController::onFeedUpdated(const FeedPtr& feed)
             hud->status.showLoadFailed(L"feed", feed->loadFailureCause());
         } else {
             // Said before the fallback: offline no discovery feed arrives
-            // to take "Loading..." down. The fallback is for a page that
-            // holds nothing: a feed launched by its address has no page,
-            // and a page whose feed failed holds one all the same. Either
-            // way the words are all there is to say.
+            // to take "Loading..." down. The fallback speaks of the
+            // current browser page: a feed launched by its address has
+            // none, and its words are all there is to say.
             showWhyEmpty(*feed);
-            if (fromPage_ && feed->loadFailure().empty())
+            if (fromPage_)
                 showFallback();
         }
     }

@@ -71,8 +71,8 @@ public:
     // over one of its pictures), or from a feed's address alone (a page
     // script, the module's export). Only a page's launch falls back on the
     // Discover feed, and only it is told that "the current browser page" is
-    // not enabled, when the page's feed holds nothing; a feed that failed,
-    // and a feed launched by its address that holds nothing, say only that,
+    // not enabled, when the page's feed failed or holds nothing; a feed
+    // launched by its address that failed or holds nothing says only that,
     // in the status panel. The road holds until the next launch.
     void launch(const FeedPtr& feed, bool fromPage);
     // showFeed(feed, true).

@@ -536,7 +536,7 @@ TEST_F(ControllerTest, TheReturnButtonSaysWhenWhatWasLeftCannotBeOpenedAgain)
 // that fails or holds nothing says only that, in the status panel, with no
 // notice about "the current browser page" and no Discover feed in its
 // place, and again when the way back rebuilds it. A page's feed that failed
-// says so too; a page's feed that holds nothing keeps the fallback.
+// or holds nothing keeps the fallback.
 TEST_F(ControllerTest, AFeedLaunchedByItsAddressThatFailsOrHoldsNothingSaysOnlyThat)
 {
     struct FailingFeed : public ContentFeed {
@@ -601,16 +601,17 @@ TEST_F(ControllerTest, AFeedLaunchedByItsAddressThatFailsOrHoldsNothingSaysOnlyT
         EXPECT_FALSE(directoryLoaded());
     }
 
-    // A page's feed that failed says so too: the page holds a feed, so
-    // nothing is said of a page that is not enabled.
+    // A page's feed that failed says so too, then the page falls back on
+    // the Discover feed.
     reset();
     const auto pageFeed = boost::make_shared<FailingFeed>();
     c->launch(pageFeed, true);
     pageFeed->fail();
     queue.runUntilIdle();
+    settle([this] { return !c->categoryMenuController()->isRequesting(); });
     EXPECT_EQ(c->hudLayer()->status.message(), failed);
-    EXPECT_EQ(notice(), Notices::None) << c->notificationPanel()->firstText();
-    EXPECT_FALSE(directoryLoaded());
+    EXPECT_EQ(notice(), Notices::DiscoverFallback);
+    EXPECT_TRUE(directoryLoaded());
 
     // A page's feed that holds nothing falls back on the Discover feed.
     reset();

@@ -142,7 +142,8 @@ void loaderPage(benchmark::State& state)
 // same size from the same run: each page is parsed in a child process of its
 // own, whose CPU time (of the parse alone) and resident peak (of the whole
 // child, the page included) are read here. Row 0 of each size is the
-// article; "vs_article" is a page's CPU over the article's. The third
+// article, the last three the ordinary pages densest in nodes; "vs_article"
+// is a page's CPU over the article's. The third
 // argument, when 1, takes the page loader's road: the body parsed with its
 // wide text counted, then that text made beside the tree.
 struct ChildRun {
@@ -151,16 +152,28 @@ struct ChildRun {
     std::string outcome;
 };
 
+// After the article and the pages of walks, the ordinary pages that build
+// as many nodes a byte as the densest of those do.
+const char* const kDenseOrdinaryPages[] = {"dense list items", "dense line breaks", "long table"};
+
+std::string ordinaryWalkPage(const char* wanted, size_t bytes, std::string* name)
+{
+    for (const tesvara::test::OrdinaryPage& page : tesvara::test::ordinaryPages(bytes))
+        if (std::string(page.name) == wanted) {
+            *name = page.name;
+            return page.make();
+        }
+    return std::string();
+}
+
 std::string walkPage(size_t shape, size_t bytes, std::string* name)
 {
-    if (shape == 0) {
-        for (const tesvara::test::OrdinaryPage& page : tesvara::test::ordinaryPages(bytes))
-            if (std::string(page.name) == "article") {
-                *name = page.name;
-                return page.make();
-            }
-    }
-    const tesvara::test::HostilePage page = tesvara::test::walkPages(bytes)[shape - 1];
+    if (shape == 0)
+        return ordinaryWalkPage("article", bytes, name);
+    const std::vector<tesvara::test::HostilePage> hostile = tesvara::test::walkPages(bytes);
+    if (shape > hostile.size())
+        return ordinaryWalkPage(kDenseOrdinaryPages[shape - 1 - hostile.size()], bytes, name);
+    const tesvara::test::HostilePage& page = hostile[shape - 1];
     *name = page.name;
     return page.make();
 }
@@ -315,7 +328,8 @@ BENCHMARK(loaderPage)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(walkPageTable)
     ->ArgsProduct({{1 << 10, 10 << 10, 20 << 10, 63 << 10},
-                   benchmark::CreateDenseRange(0, int(tesvara::test::walkPages(0).size()), 1),
+                   benchmark::CreateDenseRange(
+                       0, int(tesvara::test::walkPages(0).size() + std::size(kDenseOrdinaryPages)), 1),
                    {0}})
     // The adopted nobr elements at 10.7 MB, and on the page loader's road at
     // 10 and 10.7 MB.

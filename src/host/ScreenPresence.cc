@@ -7,6 +7,8 @@
 #include "platform/shim/time/SystemClock.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 namespace tesvara::host {
@@ -86,16 +88,38 @@ void ScreenPresence::closeRequestedTabs(Browser& browser)
     }
 }
 
-void ScreenPresence::waitWhileShown(Browser* browser)
+bool ScreenPresence::waitWhileShown(Browser* browser, double busyLimitSeconds)
 {
+    const auto busyLimit = std::chrono::duration<double>(busyLimitSeconds);
+    bool nothingShown = false;
+    std::chrono::steady_clock::time_point nothingShownSince;
     for (;;) {
         if (browser)
             closeRequestedTabs(*browser);
-        // Between one window and the next (the viewer going as the return
-        // button comes) the program is busy: only an idle program that shows
-        // nothing ends the wait.
-        if (!anyShown(browser) && shim::waitForProcessIdle(kIdleWaitMilliseconds) && !anyShown(browser))
-            return;
+        if (anyShown(browser)) {
+            nothingShown = false;
+        } else {
+            if (!nothingShown) {
+                nothingShown = true;
+                nothingShownSince = std::chrono::steady_clock::now();
+            }
+            // Between one window and the next (the viewer going as the return
+            // button comes) the program is busy: only an idle program that
+            // shows nothing ends the wait.
+            if (shim::waitForProcessIdle(kIdleWaitMilliseconds) && !anyShown(browser))
+                return true;
+            // Work that never ends, with no window left to close, would keep
+            // the host for ever.
+            if (std::chrono::steady_clock::now() - nothingShownSince >= busyLimit && !anyShown(browser)) {
+                const std::string busy = shim::whatKeepsBusy();
+                std::fprintf(stderr,
+                             "tesvara-host: no window is shown, yet the program is still busy after %.0f s (%s); "
+                             "the host ends all the same\n",
+                             busyLimitSeconds, busy.empty() ? "nothing named" : busy.c_str());
+                std::fflush(stderr);
+                return false;
+            }
+        }
         letTimePass();
     }
 }

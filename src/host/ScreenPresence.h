@@ -25,11 +25,19 @@ public:
     // time.
     static bool waitForViewer(double realSeconds);
 
+    // Real seconds the program may stay busy while nothing is shown before
+    // waitWhileShown ends all the same.
+    static constexpr double kBusyWithNothingShownSeconds = 30;
+
     // Returns once nothing of anyShown is on the screen, and the program,
-    // idle, shows nothing new. Meanwhile time passes (the test clock steps
-    // when one is set), and tabs whose window the user closed are closed,
-    // the last tab left being shown when the shown one goes.
-    static void waitWhileShown(Browser* browser);
+    // idle, shows nothing new: true then. Meanwhile time passes (the test
+    // clock steps when one is set), and tabs whose window the user closed
+    // are closed, the last tab left being shown when the shown one goes.
+    // Once nothing has been shown for busyLimitSeconds of real time on end
+    // and the program is still not idle, it names on standard error what
+    // keeps the program busy and returns false: with no window left, the
+    // user has no way to end the host.
+    static bool waitWhileShown(Browser* browser, double busyLimitSeconds = kBusyWithNothingShownSeconds);
 
     // Closes the tabs whose window the user closed, showing the last tab
     // left when the shown one goes.

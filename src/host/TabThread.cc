@@ -81,15 +81,16 @@ std::deque<boost::function<void()>> TabThread::takeJobs()
     return jobs;
 }
 
-void TabThread::post(const boost::function<void()>& job)
+bool TabThread::post(const boost::function<void()>& job)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!running_ || stopping_)
-        return;
+        return false;
     const bool wake = jobs_.empty();
     jobs_.push_back(job);
     if (wake)
         shim::PostThreadMessageW(threadId_, kRunJobs, 0, 0);
+    return true;
 }
 
 bool TabThread::isCurrentThread() const
@@ -105,17 +106,16 @@ bool TabThread::call(const boost::function<void()>& job)
         return true;
     }
     const auto state = boost::make_shared<CallState>();
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!running_ || stopping_)
-            return false;
-    }
-    post([state, job] {
+    // Taken or refused in one step: a stop between a look and the post would
+    // leave the caller waiting out the whole limit for a job that never runs.
+    const bool taken = post([state, job] {
         job();
         std::lock_guard<std::mutex> lock(state->mutex);
         state->done = true;
         state->finished.notify_all();
     });
+    if (!taken)
+        return false;
     std::unique_lock<std::mutex> lock(state->mutex);
     return state->finished.wait_for(lock, std::chrono::milliseconds(kCallMilliseconds), [&] { return state->done; });
 }

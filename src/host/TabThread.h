@@ -25,8 +25,8 @@ public:
     ~TabThread() override;
 
     // Runs job later on the thread, after the jobs posted before it. Dropped
-    // once the thread has stopped.
-    void post(const boost::function<void()>& job);
+    // once the thread is stopping: false then.
+    bool post(const boost::function<void()>& job);
 
     bool isCurrentThread() const override;
     bool call(const boost::function<void()>& job) override;

@@ -133,6 +133,10 @@ std::string oneRun(const XvfbServer& display, const TempDir& pictures)
         return "the host kept running after its last window closed:\n" + threadsOf(host.pid());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "the host ended with status " + std::to_string(status) + errors();
+    // A host that ends only by giving up on work that never ended holds its
+    // user for half a minute with nothing on the screen.
+    if (readFile(home.file("errors")).find("still busy") != std::string::npos)
+        return "the host ended only once it gave up on its work" + errors();
     return std::string();
 }
 

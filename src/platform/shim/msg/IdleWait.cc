@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace tesvara::shim {
 
@@ -126,6 +127,24 @@ int outsideWorkCount()
     IdleState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.outsideWork;
+}
+
+std::string whatKeepsBusy()
+{
+    std::string words;
+    const int outside = outsideWorkCount();
+    if (outside != 0)
+        words = std::to_string(outside) + (outside == 1 ? " piece" : " pieces") + " of outside work";
+    std::string threads;
+    int busy = 0;
+    for (const auto& queue : ThreadMessageQueue::othersThanCurrent()) {
+        if (queue->isIdle())
+            continue;
+        threads += (busy++ ? ", " : "") + std::to_string(queue->threadId());
+    }
+    if (busy != 0)
+        words += (words.empty() ? "" : "; ") + std::string(busy == 1 ? "thread " : "threads ") + threads + " busy";
+    return words;
 }
 
 bool isProcessIdle()

@@ -15,6 +15,7 @@
 #include "platform/shim/base/WinTypes.h"
 
 #include <functional>
+#include <string>
 
 namespace tesvara::shim {
 
@@ -34,6 +35,11 @@ bool isProcessIdle();
 void beginOutsideWork();
 void endOutsideWork();
 int outsideWorkCount();
+
+// What keeps the process from being idle now, in words for a person: the
+// outside work counted and the threads not found idle ("2 pieces of outside
+// work; threads 4711, 4712 busy"); empty when nothing does.
+std::string whatKeepsBusy();
 
 // A thread entered a wait, a thread or handle was woken, or some outside
 // work ended: idle waiters look again, and a look at the threads that spans

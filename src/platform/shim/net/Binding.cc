@@ -57,14 +57,55 @@ void Binding::countAsOutsideWork()
         beginOutsideWork();
 }
 
+// Goes with each report to the callback's thread, and sees whether the
+// report ran before it was let go.
+class ReportWatch {
+public:
+    explicit ReportWatch(const boost::shared_ptr<Binding>& binding) : binding_(binding) {}
+    ReportWatch(const ReportWatch&) = delete;
+    ReportWatch& operator=(const ReportWatch&) = delete;
+    ~ReportWatch()
+    {
+        if (!ran_)
+            binding_->abandon();
+    }
+
+    static void run(const boost::shared_ptr<ReportWatch>& watch, const boost::function<void()>& job)
+    {
+        watch->ran_ = true;
+        job();
+    }
+
+private:
+    const boost::shared_ptr<Binding> binding_;
+    // Set on the callback's thread; read by whichever thread lets the last
+    // copy of the report go, which the reference count orders after it.
+    bool ran_ = false;
+};
+
 void Binding::post(const boost::function<void()>& job)
 {
+    // Let go of after the lock: a report dropped unrun abandons the binding,
+    // which takes the lock.
+    boost::shared_ptr<ReportWatch> watch;
     // The network thread may still wind an ended transfer down (a refused
     // start, a late stop); its reports would reach a queue that may be gone.
     std::lock_guard<std::mutex> lock(postMutex_);
     if (closed_)
         return;
-    poster_(job);
+    watch = boost::make_shared<ReportWatch>(shared_from_this());
+    poster_(boost::bind(&ReportWatch::run, watch, job));
+}
+
+void Binding::abandon()
+{
+    {
+        std::lock_guard<std::mutex> lock(postMutex_);
+        closed_ = true;
+    }
+    NetSession::instance().cancel(shared_from_this());
+    if (counted_.exchange(false))
+        endOutsideWork();
 }
 
 void Binding::postRedirect(const std::string& target)

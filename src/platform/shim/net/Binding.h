@@ -53,7 +53,13 @@ private:
     void deliverData(const boost::shared_ptr<std::vector<char>>& bytes, uint64_t total, unsigned flags);
     void deliverStop(bool failed, const std::string& reason);
     void finish(bool failed, const std::string& reason);
+    // Hands a report to the callback's thread. A report let go there without
+    // running (its queue went) abandons the binding.
     void post(const boost::function<void()>& job);
+    // The callback will never hear the end: nothing more is posted, the
+    // transfer stops and no longer counts as outside work.
+    void abandon();
+    friend class ReportWatch;
 
     // Fixed at construction.
     const Poster poster_;

@@ -23,6 +23,7 @@
 #include <functional>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 using namespace tesvara;
 using namespace tesvara::shim;
@@ -198,6 +199,50 @@ TEST_F(UrlMonikerTest, ATransferIsOutsideWorkUntilItsCallbackHeardTheEnd)
     const auto r = fetch(server.url("/missing"));
     EXPECT_EQ(r->events, (std::vector<std::string>{"response 404", "stop failed"}));
     EXPECT_EQ(outsideWorkCount(), 0);
+}
+
+TEST_F(UrlMonikerTest, ATransferWhoseCallbacksQueueWentNoLongerCountsAsOutsideWork)
+{
+    // Each case lets the callbacks' queue go at another point; none of its
+    // reports can be heard after that, the end included.
+    const struct {
+        const char* what;
+        std::string path;
+        std::function<void(JobQueue&, Recorder&)> before;
+    } cases[] = {
+        {"before any report", "/hello", [](JobQueue&, Recorder&) {}},
+        {"holding the end", "/hello",
+         [](JobQueue& jobs, Recorder& recorder) {
+             ASSERT_TRUE(jobs.runUntil([&] { return recorder.events.size() == 2; }, kPatience));
+             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatience);
+             while (jobs.pending() == 0 && std::chrono::steady_clock::now() < until)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             ASSERT_NE(jobs.pending(), 0u);
+         }},
+        {"after an abort", "/big?size=2000000",
+         [](JobQueue& jobs, Recorder& recorder) {
+             ASSERT_TRUE(jobs.runUntil([&] { return !recorder.body.empty(); }, kPatience));
+             recorder.binding->abort();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(outsideWorkCount(), 0);
+        auto jobs = std::make_shared<JobQueue>();
+        auto recorder = boost::make_shared<Recorder>();
+        ASSERT_TRUE(UrlMoniker::create(server.url(c.path))->bindToStorage(recorder, JobQueue::posterFor(jobs)));
+        c.before(*jobs, *recorder);
+        jobs.reset();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatience);
+        while (outsideWorkCount() != 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(outsideWorkCount(), 0);
+        EXPECT_FALSE(recorder->stopped);
+        // The callback holds its binding; the binding holds it until its end.
+        recorder->binding.reset();
+        if (outsideWorkCount() != 0)
+            return; // the cases after would count this one's work
+    }
 }
 
 TEST_F(UrlMonikerTest, NotificationsCarryAtMost16KiB)

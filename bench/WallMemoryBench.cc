@@ -12,6 +12,7 @@
 #include "render/LayerEvent.h"
 #include "render/SoftwareRendering.h"
 #include "sites/LocalFileContentFeed.h"
+#include "support/ProcessMemory.h"
 #include "support/SoftwareWindow.h"
 #include "support/TestClock.h"
 #include "support/TestImages.h"
@@ -44,13 +45,7 @@ const double kGoalMegabytes = 300.0;
 // A line of /proc/self/status in kB; 0 when missing.
 long statusKilobytes(const char* field)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::atol(line.c_str() + length + 1);
-    return 0;
+    return static_cast<long>(tesvara::test::processStatusBytes(field) >> 10);
 }
 
 // The folder of `count` pictures, written once per run under the build tree.
@@ -125,7 +120,7 @@ void BM_WallSweepMemory(benchmark::State& state)
         UIController::instance()->setFeed(feed);
         pause();
         // The peak of the sweep alone, not of writing the pictures.
-        std::ofstream("/proc/self/clear_refs") << "5";
+        tesvara::test::resetPeakResident();
         const int columns = (static_cast<int>(feed->items().size()) + 2) / 3 + 2;
         for (int pass = 0; pass < 2; ++pass) {
             for (int i = 0; i < columns; ++i)

@@ -7,11 +7,10 @@
 // reports can include the parent's own, taken over at exec).
 
 #include "support/FeedDump.h"
+#include "support/ProcessMemory.h"
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <string>
 
 int main(int argc, char** argv)
 {
@@ -21,11 +20,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const int status = tesvara::test::dumpFeed(argv[argc - 1], std::cout);
-    if (peak) {
-        std::ifstream memory("/proc/self/status");
-        for (std::string line; std::getline(memory, line);)
-            if (line.compare(0, 6, "VmHWM:") == 0)
-                std::cerr << "peak_kB " << std::stol(line.substr(6)) << std::endl;
-    }
+    if (peak)
+        std::cerr << "peak_kB " << (tesvara::test::processStatusBytes("VmHWM") >> 10) << std::endl;
     return status;
 }

@@ -1,5 +1,7 @@
 #include "platform/shim/html/GumboArena.h"
 
+#include "platform/shim/html/GumboErrorRecord.h"
+
 #include <gumbo.h>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
@@ -250,38 +252,6 @@ struct GumboArena::ParserState {
     bool closedBodyTag;
     bool closedHtmlTag;
 };
-
-// An error the parser records, as laid out in the 0.10.1 release: a
-// tree-builder error holds its copy of the stack of open elements, a repeated
-// attribute the name.
-struct GumboArena::ErrorRecord {
-    int type;
-    GumboSourcePosition position;
-    const char* originalText;
-    union {
-        struct {
-            const char* name;
-            unsigned originalIndex;
-            unsigned newIndex;
-        } repeatedAttribute;
-        struct {
-            int inputType;
-            int inputTag;
-            int insertionMode;
-            GumboVector openElements;
-        } treeBuilder;
-    } v;
-};
-
-namespace {
-
-// The kinds of error that own blocks of their own.
-const int kRepeatedAttributeError = 24;
-const int kTreeBuilderError = 40;
-const int kUnacknowledgedSelfClosingError = 41;
-const int kLastErrorType = kUnacknowledgedSelfClosingError;
-
-} // namespace
 
 // Each chunk starts with this record; its blocks follow, all of one size, or
 // one block of any size for a chunk of its own.
@@ -842,18 +812,18 @@ void GumboArena::charge(size_t size)
 // than let go of what may be no block.
 void GumboArena::dropRecordedErrors()
 {
-    static_assert(sizeof(ErrorRecord) == 56 && offsetof(ErrorRecord, v.treeBuilder.openElements) == 40,
-                  "gumbo 0.10.1's error record");
     GumboVector& errors = output_->errors;
     if (errors.length < 2)
         return;
     for (unsigned k = 0; k + 1 < errors.length; ++k) {
         if (droppedErrorHook_)
             droppedErrorHook_(&errors.data[k]);
-        const auto* error = static_cast<const ErrorRecord*>(errors.data[k]);
-        if (!isLiveBlock(error, sizeof(ErrorRecord)) || error->type < 0 || error->type > kLastErrorType)
+        const auto* error = static_cast<const GumboErrorRecord*>(errors.data[k]);
+        if (!isLiveBlock(error, sizeof(GumboErrorRecord)) || error->type < 0
+            || error->type > GumboErrorRecord::kLastType)
             abandon(Unmeasured);
-        if (error->type == kTreeBuilderError || error->type == kUnacknowledgedSelfClosingError) {
+        if (error->type == GumboErrorRecord::kTreeBuilder
+            || error->type == GumboErrorRecord::kUnacknowledgedSelfClosing) {
             // The copy of the stack: as many open elements as it was made
             // with room for, in a block of that room (none for an empty
             // stack).
@@ -863,7 +833,7 @@ void GumboArena::dropRecordedErrors()
                                         : !isLiveBlock(stack.data, size_t(stack.capacity) * sizeof(void*))))
                 abandon(Unmeasured);
             release(stack.data);
-        } else if (error->type == kRepeatedAttributeError) {
+        } else if (error->type == GumboErrorRecord::kRepeatedAttribute) {
             // A copy of the name, ended within its block.
             const char* name = error->v.repeatedAttribute.name;
             const size_t room = blockRoom(name);

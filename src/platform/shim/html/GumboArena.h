@@ -109,7 +109,6 @@ private:
     struct FreeBlock;
     struct TokenizerState;
     struct ParserState;
-    struct ErrorRecord;
     struct ForeignRun {
         uint64_t elements = 0;
         uint64_t nameBytes = 0;

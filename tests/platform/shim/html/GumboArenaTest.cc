@@ -1,5 +1,6 @@
 // test-labels: platform-dom hostile-input
 #include "platform/shim/html/GumboArena.h"
+#include "platform/shim/html/GumboErrorRecord.h"
 #include "support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
@@ -131,54 +132,32 @@ TEST(GumboArenaTest, HoldsNoErrorsBeyondTheLast)
     EXPECT_LT(heldAfter(deep + "<p" + repeat(" a", 20000) + ">"), fewRepeats + 4096);
 }
 
-// gumbo 0.10.1's record of an error, as a test alters it.
-struct RecordedError {
-    int type;
-    GumboSourcePosition position;
-    const char* originalText;
-    union {
-        struct {
-            const char* name;
-            unsigned originalIndex;
-            unsigned newIndex;
-        } repeatedAttribute;
-        struct {
-            int inputType;
-            int inputTag;
-            int insertionMode;
-            GumboVector openElements;
-        } treeBuilder;
-    } v;
-};
-
-const int kTreeBuilderError = 40;
-const int kRepeatedAttributeError = 24;
 int alteration = 0;
 const char notABlock[64] = "a name";
 
 void alterError(void** slot)
 {
-    auto* error = static_cast<RecordedError*>(*slot);
+    auto* error = static_cast<GumboErrorRecord*>(*slot);
     switch (alteration) {
     case 1:
         error->type = 1000;
         break;
     case 2:
-        if (error->type == kTreeBuilderError)
+        if (error->type == GumboErrorRecord::kTreeBuilder)
             error->v.treeBuilder.openElements.capacity *= 64;
         break;
     case 3:
-        if (error->type == kTreeBuilderError)
+        if (error->type == GumboErrorRecord::kTreeBuilder)
             error->v.treeBuilder.openElements.data = reinterpret_cast<void**>(const_cast<char*>(notABlock));
         break;
     case 4:
         // Another block of the parser's, of another size: the copy of the
         // stack.
-        if (error->type == kTreeBuilderError)
+        if (error->type == GumboErrorRecord::kTreeBuilder)
             *slot = error->v.treeBuilder.openElements.data;
         break;
     case 5:
-        if (error->type == kRepeatedAttributeError)
+        if (error->type == GumboErrorRecord::kRepeatedAttribute)
             error->v.repeatedAttribute.name = notABlock;
         break;
     }

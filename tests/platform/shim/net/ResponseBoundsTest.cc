@@ -6,6 +6,7 @@
 #include "core/utils/TextUtils.h"
 #include "platform/ie/ManualThreadQueue.h"
 #include "support/LoopbackServer.h"
+#include "support/ProcessMemory.h"
 #include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +14,16 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 using namespace tesvara;
 
 namespace {
 
-// The process's peak resident memory in kB, from /proc/self/status.
+// The process's peak resident memory in kB.
 long peakResidentKb()
 {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, 6, "VmHWM:") == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return -1;
+    return static_cast<long>(test::processStatusBytes("VmHWM") >> 10);
 }
 
 struct Listener : HttpRequest::Listener {

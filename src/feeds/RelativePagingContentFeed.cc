@@ -43,6 +43,20 @@ const wchar_t* statusPhrase(int status)
     return nullptr;
 }
 
+// A reply that arrived and is no feed, as the user is told it: with the
+// parser's words when there are any.
+std::wstring notAFeed(const std::wstring& unreadable)
+{
+    std::wstring why = trimWhitespace(unreadable);
+    while (!why.empty() && why.back() == L'.')
+        why.pop_back();
+    if (why.empty())
+        return L"The reply is not a feed.";
+    if (why.size() > kUnreadableShown)
+        why = why.substr(0, kUnreadableShown - 3) + L"...";
+    return L"The reply is not a feed: " + why + L".";
+}
+
 // Why a first page failed, as the user is told it.
 std::wstring causeInWords(const DomLoaderResults& results)
 {
@@ -58,14 +72,7 @@ std::wstring causeInWords(const DomLoaderResults& results)
             return L"N" + failure.substr(1) + L".";
         return L"The server did not answer.";
     }
-    std::wstring why = trimWhitespace(results.unreadable);
-    while (!why.empty() && why.back() == L'.')
-        why.pop_back();
-    if (why.empty())
-        return L"The reply is not a feed.";
-    if (why.size() > kUnreadableShown)
-        why = why.substr(0, kUnreadableShown - 3) + L"...";
-    return L"The reply is not a feed: " + why + L".";
+    return notAFeed(results.unreadable);
 }
 
 } // namespace
@@ -104,6 +111,11 @@ void RelativePagingContentFeed::ensureRange(const IndexRange& range)
         scheduleLoad(delay_);
     // Otherwise the running or scheduled load reads the new range when it
     // asks nextPageUrl.
+}
+
+void RelativePagingContentFeed::stop()
+{
+    stopLoading();
 }
 
 void RelativePagingContentFeed::releaseLoader(DomLoader* loader)
@@ -260,11 +272,14 @@ void RelativePagingContentFeed::onDomLoaderResult(DomLoaderResults* results)
         consecutiveFailures_ = 0;
         // A first page that the feed's parser could not read is a failure,
         // not an empty answer.
-        if (direction_ == FirstPage && !page->ok && page->items.empty()) {
+        const bool unread = direction_ == FirstPage && !page->ok && page->items.empty();
+        if (unread) {
             loadFailure_ = L"the document is not one this feed can read";
-            loadFailureCause_ = L"The reply is not a feed.";
+            loadFailureCause_ = notAFeed(page->unreadable);
             TLOG_ERROR << "feed page not read, " << loadFailure_ << ": " << Url(results->url).withoutQuery();
         }
+        if (direction_ == FirstPage)
+            noteFeedPageTry(url(), unread ? loadFailureCause_ : std::wstring());
         applyParsedPage(*page);
         storePage(results->url, page->items, page->nextUrl, page->previousUrl, page->ok);
         const boost::shared_ptr<ContentFeed> keep = shared_from_this();
@@ -287,7 +302,13 @@ void RelativePagingContentFeed::loadFailed(DomLoaderResults* results)
     // answer, or one answering with an error such as a passing 502 or 503),
     // but only so often over the feed's life (a new range starts the
     // consecutive count again, and the wall asks for new ranges at every
-    // scroll), and only while the load has time left.
+    // scroll), and only while the load has time left. Each try is told
+    // outside as it ends: a viewer closed before the last still knew why.
+    // An empty answer (no body, no error status) holds no items: no failure.
+    const bool emptyAnswer =
+        results->text.empty() && (results->flags & DomLoaderResults::HasUrl) && results->httpStatus == 0;
+    if (direction_ == FirstPage)
+        noteFeedPageTry(url(), emptyAnswer ? std::wstring() : causeInWords(*results));
     const int failures = ++pageFailures_[pageKey(requestedUrl_)];
     const bool bodyArrived = (results->flags & (DomLoaderResults::HasText | DomLoaderResults::HasUrl)) != 0;
     const bool timeLeft = currentTimeSeconds() + delay_ - loadStartedAt_ < kGiveUpSeconds - 1;
@@ -297,9 +318,6 @@ void RelativePagingContentFeed::loadFailed(DomLoaderResults* results)
         return;
     }
     TLOG_ERROR << "feed page not loaded, " << results->failure << ": " << Url(requestedUrl_).withoutQuery();
-    // An empty answer (no body, no error status) holds no items: no failure.
-    const bool emptyAnswer =
-        results->text.empty() && (results->flags & DomLoaderResults::HasUrl) && results->httpStatus == 0;
     if (direction_ == FirstPage && !emptyAnswer) {
         loadFailure_ = results->failure;
         loadFailureCause_ = causeInWords(*results);

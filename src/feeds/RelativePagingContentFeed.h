@@ -25,6 +25,9 @@ public:
     std::vector<boost::shared_ptr<ContentItem>> items;
     std::wstring previousUrl;
     std::wstring nextUrl;
+    // Why a document the feed could not read is not one of its own, in
+    // words ("the document is <html>, not RSS or Atom"); may be empty.
+    std::wstring unreadable;
 };
 
 // A feed over a chain of pages that link only to the page before and after
@@ -42,6 +45,9 @@ public:
     ~RelativePagingContentFeed() override;
 
     void ensureRange(const IndexRange& range) override;
+    // The viewer no longer shows the feed: what it still loads or waits to
+    // load would reach nobody (stopLoading). A later range loads again.
+    void stop() override;
     // Forgets the page loader when it is the one being destroyed.
     void releaseLoader(DomLoader* loader) override;
     // Stores the document as the first page, on this thread, and emits

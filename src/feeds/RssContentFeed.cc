@@ -56,6 +56,7 @@ std::unique_ptr<ParsedPage> RssContentFeed::parseDocument(const boost::shared_pt
     if (document) {
         RssDocumentReader reader(weak_from_this(), pageUrl);
         page->ok = reader.read(document);
+        page->unreadable.swap(reader.unreadable);
         page->items.swap(reader.items);
         page->previousUrl.swap(reader.previousUrl);
         page->nextUrl.swap(reader.nextUrl);

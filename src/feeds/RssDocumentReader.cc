@@ -134,19 +134,26 @@ std::wstring RssDocumentReader::resolveMedia(const std::wstring& value) const
 
 bool RssDocumentReader::read(const boost::shared_ptr<DomDocument>& document)
 {
-    if (!document)
+    const boost::shared_ptr<DomNode> root = document ? document->documentElement() : nullptr;
+    if (!root) {
+        unreadable = L"the document is empty";
         return false;
-    const boost::shared_ptr<DomNode> root = document->documentElement();
-    if (!root)
-        return false;
+    }
     boost::shared_ptr<DomNode> channel;
     const std::wstring rootTag = root->tagName();
     if (rootTag == L"rss")
         channel = root->firstChildByTag(L"channel");
     else if (rootTag == L"feed")
         channel = root;
-    if (!channel)
+    if (!channel) {
+        if (rootTag == L"rss")
+            unreadable = L"its <rss> element holds no <channel>";
+        else if (equalsIgnoreCase(rootTag, L"html"))
+            unreadable = L"it is a web page";
+        else
+            unreadable = L"its root element is <" + rootTag + L">, not <rss> or <feed>";
         return false;
+    }
 
     // The channel's own scratch strings: reading an item reuses the others.
     std::wstring tag, ns;

@@ -74,6 +74,8 @@ public:
     // The first icon the channel names ("logo" url attribute or "icon" text),
     // resolved; empty when none.
     std::wstring iconUrl;
+    // When read answers false: why the document is no feed, in words.
+    std::wstring unreadable;
 
 private:
     // The value resolved against the page URL; empty when the result is a

@@ -3,7 +3,7 @@
 #include "host/BrowserExtensions.h"
 #include "host/FolderListingPage.h"
 #include "host/OneLine.h"
-#include "host/PageLoader.h"
+#include "host/FeedOutcome.h"
 #include "host/PictureOutcome.h"
 #include "host/ScreenPresence.h"
 #include "platform/shim/base/Utf8.h"
@@ -87,9 +87,10 @@ std::string ScriptRunner::openAndPress(const std::string& url)
     if (!reason.empty())
         return reason;
     const PictureOutcome pictures;
+    const FeedOutcome feeds;
     reason = pressButton(tab, false);
     if (reason.empty())
-        reason = waitForPictures(*tab, pictures);
+        reason = waitForPictures(*tab, pictures, feeds);
     return reason;
 }
 
@@ -112,9 +113,10 @@ std::string ScriptRunner::runCommand(const HostCommand& command)
         return runScript(*tab, command);
     case HostCommand::Button: {
         const PictureOutcome pictures;
+        const FeedOutcome feeds;
         std::string reason = pressButton(found->second);
         if (reason.empty())
-            reason = waitForPictures(*tab, pictures);
+            reason = waitForPictures(*tab, pictures, feeds);
         return reason;
     }
     case HostCommand::Keys:
@@ -262,16 +264,32 @@ std::string ScriptRunner::waitForPage(BrowserTab& tab, bool transfersToo)
     return error.empty() ? std::string() : "the page could not be loaded: " + error;
 }
 
-std::string ScriptRunner::waitForPictures(BrowserTab& tab, const PictureOutcome& pictures)
+std::string ScriptRunner::waitForPictures(BrowserTab& tab, const PictureOutcome& pictures, const FeedOutcome& feeds)
 {
     const std::string opened = waitForViewer();
     if (!opened.empty())
         return opened;
     // Pictures arrive on threads the idle wait does not see; a settled
     // picture has them.
-    viewer_.settle(kSettleSeconds);
+    const ViewerWatch::Settle settled = viewer_.settle(kSettleSeconds);
     if (pictures.gotPicture())
         return std::string();
+    // A page that announces a feed the viewer could not get holds media all
+    // the same: the feed's failure, as the viewer's own load found it, is
+    // the cause.
+    std::string feedFailure;
+    for (const std::wstring& feed : tab.announcedFeeds()) {
+        const std::string url = shim::utf8FromWide(feed);
+        const std::string failure = feeds.failure(url);
+        if (!failure.empty()) {
+            feedFailure = "the page's feed " + withoutQuery(url) + " " + failure;
+            break;
+        }
+    }
+    // A viewer its user closed first failed at nothing but what had failed
+    // by then.
+    if (settled == ViewerWatch::Gone)
+        return feedFailure;
     const boost::intrusive_ptr<BrowserObject> page = tab.topBrowser();
     std::string folder;
     const bool isFolder = page && FolderListingPage::folderOfUrl(page->url(), folder);
@@ -280,13 +298,8 @@ std::string ScriptRunner::waitForPictures(BrowserTab& tab, const PictureOutcome&
         return failure;
     if (isFolder)
         return "the folder holds no pictures the viewer shows";
-    // A page that announces a feed the viewer could not get holds media all
-    // the same: the feed's failure is the cause, as the host finds it.
-    for (const std::wstring& feed : tab.announcedFeeds()) {
-        std::string bytes, reason;
-        if (!PageLoader::load(feed, bytes, &reason))
-            return "the page's feed " + withoutQuery(shim::utf8FromWide(feed)) + " could not be loaded: " + reason;
-    }
+    if (!feedFailure.empty())
+        return feedFailure;
     return "the page holds no media the viewer recognises";
 }
 
@@ -298,12 +311,13 @@ std::string ScriptRunner::snapshot(const std::string& path)
     // for; without one there is nothing to wait for.
     if (!viewer_.waitUntilShown(viewerExpected_ ? kShowSeconds : 0))
         return "no viewer is shown (press the toolbar button on a page with media first)";
-    const bool settled = viewer_.settle(kSettleSeconds);
-    if (!viewer_.frame())
-        return "the viewer's window could not be read";
+    const ViewerWatch::Settle settled = viewer_.settle(kSettleSeconds);
+    if (settled == ViewerWatch::Unreadable || !viewer_.frame())
+        return settled == ViewerWatch::Gone ? "the viewer was closed before " + path + " could be taken"
+                                            : "the viewer's window could not be read";
     if (!viewer_.writeFrame(path))
         return "cannot write " + path;
-    if (!settled) {
+    if (settled == ViewerWatch::StillChanging) {
         std::fprintf(stderr, "tesvara-host: the viewer still changed after %.0f s; %s shows its last frame\n",
                      kSettleSeconds, path.c_str());
         unsettled_ = true;

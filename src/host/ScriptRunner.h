@@ -21,6 +21,7 @@ namespace tesvara::host {
 
 class BrowserExtensions;
 class BrowserTab;
+class FeedOutcome;
 class PictureOutcome;
 
 class ScriptRunner {
@@ -96,8 +97,9 @@ private:
     std::string waitForPage(BrowserTab& tab, bool transfersToo = true);
     // After a press of the tab's button: waits until the viewer is open and
     // settled; fails, saying why, when it got no picture since `pictures`
-    // began to count.
-    std::string waitForPictures(BrowserTab& tab, const PictureOutcome& pictures);
+    // and `feeds` began to count. A viewer its user closed first fails only
+    // when a feed of the page had failed by then.
+    std::string waitForPictures(BrowserTab& tab, const PictureOutcome& pictures, const FeedOutcome& feeds);
     void quit();
 
     BrowserExtensions& extensions_;

@@ -2,6 +2,7 @@
 
 #include "host/BrowserExtensions.h"
 #include "host/BrowserRegistry.h"
+#include "host/FeedOutcome.h"
 #include "host/FolderListingPage.h"
 #include "host/HostScript.h"
 #include "host/LinkOpener.h"
@@ -16,8 +17,6 @@
 #include "platform/shim/image/ImageReader.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/Messages.h"
-#include "platform/shim/xml/XmlDocument.h"
-#include "platform/shim/xml/XmlEncoding.h"
 
 #include <cctype>
 #include <climits>
@@ -57,13 +56,13 @@ int TesvaraHost::run(const HostOptions& given)
 
     // A feed that cannot be read is told at once, before the module loads,
     // unless it is on the web: the viewer then opens on it at once, whatever
-    // the server does, and says in its own words what went wrong; the host
-    // looks at the feed itself once the viewer shows, and says it too.
+    // the server does, and says in its own words what went wrong, which the
+    // host says too.
     std::string feedUrl;
     if (!options.launchFeed.empty()) {
         feedUrl = urlOf(options.launchFeed);
         std::string reason;
-        if (!LinkOpener::isWebUrl(feedUrl) && !resolveFeed(options.launchFeed, feedUrl, reason, &feedUnreadable_)) {
+        if (!LinkOpener::isWebUrl(feedUrl) && !resolveFeed(options.launchFeed, feedUrl, reason)) {
             std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), reason.c_str());
             return Failed;
         }
@@ -113,10 +112,11 @@ int TesvaraHost::run(const HostOptions& given)
     }
 
     const PictureOutcome pictures;
+    const FeedOutcome feeds;
     if (!options.launchFeed.empty())
         module.launchFromFeed(feedUrl);
     if (options.scriptPath.empty() && options.openPage.empty())
-        return watchLaunch(options, feedUrl, pictures);
+        return watchLaunch(options, feedUrl, pictures, feeds);
     return runInBrowser(script, options, links);
 }
 
@@ -159,8 +159,7 @@ bool TesvaraHost::pictureFolderUrl(const std::string& argument, std::string& fol
     return true;
 }
 
-bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std::string& reason,
-                              std::string* unreadable)
+bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std::string& reason)
 {
     url = urlOf(argument);
     if (url.empty()) {
@@ -173,8 +172,8 @@ bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std
         reason = "this is a folder, not a feed; tesvara-host --open " + shellWord(argument) + " shows its pictures";
         return false;
     }
-    std::string bytes, contentType;
-    if (!PageLoader::load(wideUrl, bytes, &reason, &contentType)) {
+    std::string bytes;
+    if (!PageLoader::load(wideUrl, bytes, &reason)) {
         reason = "could not be loaded: " + reason;
         return false;
     }
@@ -182,12 +181,6 @@ bool TesvaraHost::resolveFeed(const std::string& argument, std::string& url, std
         reason = "the feed is empty";
         return false;
     }
-    // Read as the viewer reads it: the answer's charset counts.
-    std::string why;
-    if (unreadable)
-        unreadable->clear();
-    if (unreadable && !shim::XmlDocument::load(bytes, shim::XmlEncoding::charsetOfContentType(contentType), &why))
-        *unreadable = why.empty() ? "not well-formed XML" : why;
     return true;
 }
 
@@ -222,54 +215,61 @@ std::string TesvaraHost::fileUrl(const std::string& path)
     return url;
 }
 
-int TesvaraHost::watchLaunch(const HostOptions& options, const std::string& feedUrl, const PictureOutcome& pictures)
+int TesvaraHost::watchLaunch(const HostOptions& options, const std::string& feedUrl,
+                             const PictureOutcome& pictures, const FeedOutcome& feeds)
 {
     ViewerWatch viewer;
     if (!viewer.waitUntilShown(kShowSeconds)) {
         std::fprintf(stderr, "tesvara-host: the viewer did not open within %.0f s\n", kShowSeconds);
         return Failed;
     }
-    // The host's own look at a feed of the web, beside the viewer's, which
-    // is on the screen meanwhile: its words name the cause when the viewer
-    // gets nothing.
-    if (LinkOpener::isWebUrl(feedUrl)) {
-        std::string url, reason;
-        if (!resolveFeed(options.launchFeed, url, reason, &feedUnreadable_))
-            feedFailure_ = reason;
-    }
     // Without a display that answers, the window is on the null display,
     // where nobody could close it: the run ends as a headless one does.
     const bool headless = options.headless || shim::DisplayLayer::instance().isNull();
     int status = Ok;
-    const bool settled = viewer.settle(kSettleSeconds);
-    if (!viewer.frame()) {
+    const ViewerWatch::Settle settled = viewer.settle(kSettleSeconds);
+    if (settled == ViewerWatch::Unreadable || (settled != ViewerWatch::Gone && !viewer.frame())) {
         std::fprintf(stderr, "tesvara-host: the viewer's window could not be read\n");
         return Failed;
     }
-    if (!settled) {
+    if (settled == ViewerWatch::StillChanging) {
         std::fprintf(stderr, "tesvara-host: the viewer still changed after %.0f s\n", kSettleSeconds);
         status = NotSettled;
     }
     if (!options.snapshotPath.empty()) {
         if (!viewer.writeFrame(options.snapshotPath)) {
-            std::fprintf(stderr, "tesvara-host: cannot write %s\n", options.snapshotPath.c_str());
+            std::fprintf(stderr, settled == ViewerWatch::Gone && !viewer.frame()
+                                     ? "tesvara-host: the viewer was closed before %s could be taken\n"
+                                     : "tesvara-host: cannot write %s\n",
+                         options.snapshotPath.c_str());
             return Failed;
         }
         std::printf("%s\n", options.snapshotPath.c_str());
         std::fflush(stdout);
     }
-    // The viewer got no picture at all: none of the feed's pictures could be
-    // loaded, or the feed holds nothing it shows, or is no feed at all.
-    if (settled && !pictures.gotPicture()) {
-        std::string cause = feedFailure_.empty() ? pictures.loadFailure("feed") : feedFailure_;
+    // The viewer got no picture at all: the feed could not be loaded, none
+    // of its pictures could, or it holds nothing the viewer shows.
+    if (settled == ViewerWatch::Settled && !pictures.gotPicture()) {
+        std::string cause = feeds.failure(feedUrl);
         if (cause.empty())
-            cause = "the feed holds no media the viewer recognises" +
-                    (feedUnreadable_.empty() ? std::string() : ": the reply is not a feed: " + feedUnreadable_);
+            cause = pictures.loadFailure("feed");
+        if (cause.empty())
+            cause = "the feed holds no media the viewer recognises";
         std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), cause.c_str());
+        std::fflush(stderr);
         status = Failed;
     }
     if (!headless)
         ScreenPresence::waitWhileShown(nullptr);
+    // The user closed the viewer before it settled: no failure of the
+    // viewer's, but a feed that had failed by then is told.
+    if (settled == ViewerWatch::Gone && !pictures.gotPicture()) {
+        const std::string cause = feeds.failure(feedUrl);
+        if (!cause.empty()) {
+            std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), cause.c_str());
+            status = Failed;
+        }
+    }
     return status;
 }
 

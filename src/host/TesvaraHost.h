@@ -6,6 +6,7 @@
 
 namespace tesvara::host {
 
+class FeedOutcome;
 class HostScript;
 class LinkOpener;
 class PictureOutcome;
@@ -38,11 +39,8 @@ public:
     // The URL of the feed to launch: a URL as it is, a plain path (relative
     // to the current folder) as a "file:" URL. False, with the reason in
     // words, for a folder and for a feed that cannot be loaded. A feed that
-    // loads but is not well-formed XML is left to the viewer, which tells
-    // its failure; `unreadable`, when given, gets the parser's words for it
-    // (empty for a feed that parses).
-    static bool resolveFeed(const std::string& argument, std::string& url, std::string& reason,
-                            std::string* unreadable = nullptr);
+    // loads but is no feed is left to the viewer, which tells its failure.
+    static bool resolveFeed(const std::string& argument, std::string& url, std::string& reason);
     // The "file:" URL of the folder (ending in "/") of the picture that a
     // path or "file:" URL names: a regular file whose first bytes are those
     // of an image format. False for anything else.
@@ -60,20 +58,17 @@ public:
 private:
     // After a launch without a script: waits for the viewer, writes the
     // snapshot asked for, says why when it got no picture since `pictures`
-    // began to count, and on a display stays while the viewer or the
-    // button that returns to it is on the screen.
-    int watchLaunch(const HostOptions& options, const std::string& feedUrl, const PictureOutcome& pictures);
+    // and `feeds` began to count, and on a display stays while the viewer or
+    // the button that returns to it is on the screen. A viewer its user
+    // closed before it settled is no failure; a feed that had failed by
+    // then is told all the same.
+    int watchLaunch(const HostOptions& options, const std::string& feedUrl, const PictureOutcome& pictures,
+                    const FeedOutcome& feeds);
     // Opens the page asked for and presses the button, or runs the script,
     // in the browser window; then writes the snapshot asked for and, on a
     // display, stays while a tab, the viewer or the button that returns to
     // it is on the screen.
     int runInBrowser(const HostScript& script, const HostOptions& options, LinkOpener& links);
-
-    // Why the feed to launch is no feed, when it is not well-formed XML.
-    std::string feedUnreadable_;
-    // Why a feed on the web could not be fetched once the viewer showed it
-    // ("could not be loaded: ..."); empty when it was.
-    std::string feedFailure_;
 };
 
 } // namespace tesvara::host

@@ -83,7 +83,7 @@ boost::shared_ptr<shim::FrameBuffer> ViewerWatch::capture()
     return frame;
 }
 
-bool ViewerWatch::settle(double realSeconds)
+ViewerWatch::Settle ViewerWatch::settle(double realSeconds)
 {
     // Under the test clock the limit is also the viewer's own time: each
     // look steps it and the viewer's animations run on it, so a settle takes
@@ -98,9 +98,13 @@ bool ViewerWatch::settle(double realSeconds)
     int64_t sameSinceTicks = shim::timerTicks();
     for (;;) {
         const bool idle = shim::waitForProcessIdle(kIdleWaitMilliseconds);
+        // A window its user closed, or hid by leaving for the browser, has
+        // nothing more to show.
+        if (!shim::IsWindow(window_) || !shim::IsWindowVisible(window_))
+            return Gone;
         boost::shared_ptr<shim::FrameBuffer> looked = capture();
         if (!looked)
-            return false;
+            return shim::IsWindow(window_) && shim::IsWindowVisible(window_) ? Unreadable : Gone;
         if (idle && frame_ && samePicture(*frame_, *looked)) {
             ++sameLooks;
         } else {
@@ -111,9 +115,9 @@ bool ViewerWatch::settle(double realSeconds)
         frame_ = looked;
         const bool longEnough = !shim::isTestClockActive() || shim::timerTicks() - sameSinceTicks >= kSameClockSpanTicks;
         if (sameLooks >= kSameLooks && Clock::now() - sameSince >= kSameSpan && longEnough)
-            return true;
+            return Settled;
         if (Clock::now() >= deadline && (!shim::isTestClockActive() || shim::timerTicks() >= clockDeadline))
-            return false;
+            return StillChanging;
         advance();
     }
 }

@@ -22,13 +22,24 @@ public:
     // Waits, in real time, until the viewer's window is shown. False when it
     // is not shown in time.
     bool waitUntilShown(double realSeconds);
+    // How a settle ended.
+    enum Settle {
+        Settled,
+        // It still changed when the time was up.
+        StillChanging,
+        // The viewer's window went from the screen first: its user closed
+        // the viewer, or left it for the browser.
+        Gone,
+        // The window is shown but its picture could not be read.
+        Unreadable,
+    };
     // Runs the program (stepping the test clock when one is set) until the
     // process is idle and the picture has stayed the same for a few looks in
-    // a row (and, under the test clock, for a few seconds of its time).
-    // False when it still changes after `realSeconds` (and, under the test
-    // clock, as many seconds of its time); the last picture is kept either
-    // way.
-    bool settle(double realSeconds);
+    // a row (and, under the test clock, for a few seconds of its time), the
+    // time is up (`realSeconds`, and under the test clock as many seconds of
+    // its time), or the window is no longer shown. The last picture is kept
+    // whatever the end.
+    Settle settle(double realSeconds);
 
     shim::HWND window() const { return window_; }
     // The last picture looked at; null before the first.

@@ -1,7 +1,9 @@
 // test-labels: feeds-core hostile-input
 #include "feeds/RelativePagingContentFeed.h"
 
+#include "core/utils/TextUtils.h"
 #include "feeds/PagingTestFeed.h"
+#include "platform/shim/net/FeedLog.h"
 #include "support/PlatformTesting.h"
 
 #include <gtest/gtest.h>
@@ -356,6 +358,35 @@ TEST_F(PagingTest, StopLoadingDropsTheLoadAndTheTimer)
     queue.runUntilIdle();
     EXPECT_TRUE(loaders.live.empty());
     EXPECT_EQ(0, updates.count);
+}
+
+// Each try of the first page is told outside as it ends, in the viewer's
+// words; a viewer that stops showing the feed ends its tries, and a later
+// range loads again.
+TEST_F(PagingTest, EachFirstPageTryIsToldAndTheViewersStopEndsTheTries)
+{
+    shim::FeedLog::mark();
+    std::string cause;
+    feed->ensureRange(IndexRange(0, 30));
+    EXPECT_FALSE(shim::FeedLog::latestTry(toUtf8(kFirst), cause)) << "no try has ended";
+    loaders.last()->fail();
+    ASSERT_TRUE(shim::FeedLog::latestTry(toUtf8(kFirst), cause));
+    EXPECT_EQ(cause, "The server did not answer.");
+    EXPECT_TRUE(feed->isLoadScheduled()) << "a retry waits";
+
+    feed->stop();
+    EXPECT_FALSE(feed->isLoadScheduled());
+    EXPECT_FALSE(feed->isLoading());
+    wait(2.0);
+    EXPECT_EQ(1u, loaders.made.size());
+    EXPECT_EQ(0, updates.count);
+
+    feed->ensureRange(IndexRange(0, 30));
+    wait(0.5);
+    ASSERT_EQ(2u, loaders.made.size());
+    loaders.last()->succeed(makePage(L"p1", 10, L"", L""));
+    ASSERT_TRUE(shim::FeedLog::latestTry(toUtf8(kFirst), cause));
+    EXPECT_EQ(cause, "") << "read";
 }
 
 TEST_F(PagingTest, ALoaderReleasedBetweenItsDeliveriesTakesItsPageAlong)

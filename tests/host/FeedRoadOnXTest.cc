@@ -5,7 +5,8 @@
 // strip about a browser page, and once the tries end the cause in the status
 // panel and on standard error. On the page road, a page whose feed is
 // refused names the feed and the cause on standard error, and one whose feed
-// never answers shows the viewer while the feed still loads. The way back to
+// never answers shows the viewer while the feed still loads; neither shows a
+// strip saying the page is not enabled. The way back to
 // a folder deleted while the viewer was minimised keeps its words on the
 // screen. What the screen shows is judged. Real clock, as a user's; a
 // transfer that stalls gives up after six seconds.
@@ -257,8 +258,8 @@ TEST(FeedRoadOnX, AFeedThatFailsShowsTheViewerAtOnceWithOnlyItsCause)
     EXPECT_TRUE(onSilence.done) << onSilence.errors;
     EXPECT_LT(onSilence.mostStripWords, kNoStrip) << "a notification strip showed";
     EXPECT_GT(onSilence.lastStatusWords, 100);
-    // The first try and its three retries, and the host's own look.
-    EXPECT_GE(silent.connections(), 4);
+    // The first try and its three retries; the host makes none of its own.
+    EXPECT_EQ(silent.connections(), 4);
 }
 
 TEST(FeedRoadOnX, APageWhoseFeedFailsNamesTheFeedAndItsCause)
@@ -287,6 +288,8 @@ TEST(FeedRoadOnX, APageWhoseFeedFailsNamesTheFeedAndItsCause)
     EXPECT_NE(onRefused.errors.find(says), std::string::npos) << onRefused.errors;
     EXPECT_EQ(onRefused.errors.find("holds no media"), std::string::npos) << onRefused.errors;
     EXPECT_TRUE(WIFEXITED(onRefused.status) && WEXITSTATUS(onRefused.status) == 1) << onRefused.errors;
+    // The page announced a feed: no strip says it is not enabled.
+    EXPECT_LT(onRefused.mostStripWords, kNoStrip) << "a notification strip showed";
 
     // The page road closes its windows once it has said why.
     const std::string timedOut =
@@ -295,6 +298,7 @@ TEST(FeedRoadOnX, APageWhoseFeedFailsNamesTheFeedAndItsCause)
     EXPECT_TRUE(onSilence.viewerShown);
     EXPECT_EQ(onSilence.givenUpWhenShown, 0) << "the viewer waited for the page's feed to fail";
     EXPECT_NE(onSilence.errors.find(timedOut), std::string::npos) << onSilence.errors;
+    EXPECT_LT(onSilence.mostStripWords, kNoStrip) << "a notification strip showed";
 }
 
 // Ten times: `--open FOLDER`, the viewer minimised, the folder deleted, the

@@ -184,8 +184,10 @@ TEST(FirstHour, WhatCannotBeShownIsSaidInOneLine)
     } cases[] = {
         {"a missing file", empty.file("missing.xml"), "No such file"},
         {"a refused connection", refused, "could not be loaded"},
-        {"a 404", feeds.pageUrl().substr(0, feeds.pageUrl().size() - 9) + "missing.xml", "HTTP 404"},
-        {"a page without media", pages.file("page.html"), "no media"},
+        {"a 404", feeds.pageUrl().substr(0, feeds.pageUrl().size() - 9) + "missing.xml",
+         "could not be loaded: the server answered 404 (Not Found)"},
+        {"a page without media given as a feed", pages.file("page.html"),
+         "could not be loaded: the reply is not a feed: it is a web page"},
         {"an empty folder", empty.path(), "no pictures"},
     };
     for (const auto& c : cases) {

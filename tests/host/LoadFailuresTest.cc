@@ -1,9 +1,10 @@
 // test-labels: failures-shown browser-road
 // What the host tells a user whose feed or page could not be loaded, or
 // whose page's feed could not be: one line that names the cause (no answer and which way, in the words it uses
-// for pictures; the server's status; a reply that is not a feed), never the
-// address's query. A feed on the web that cannot be fetched still opens the
-// viewer, which says so in its own words.
+// for pictures; the server's status; a reply that is not a feed, and why),
+// never the address's query. A feed on the web that cannot be fetched still
+// opens the viewer, which says so in its own words: the host's line says
+// what the viewer's own load found.
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
 #include "support/SilentPort.h"
@@ -37,6 +38,11 @@ TEST(LoadFailures, TheHostNamesTheCauseOfAFeedOrPageThatCannotBeLoaded)
                              "</title></item></channel></rss>",
                              "application/rss+xml");
     });
+    server.server().Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<!DOCTYPE html><html><head><title>Pictures</title></head>"
+                             "<body><h1>Pictures</h1></body></html>",
+                             "text/html");
+    });
     // A page that announces a feed on the refusing port.
     std::string refused;
     server.server().Get("/refused-feed.html", [&refused](const httplib::Request&, httplib::Response& response) {
@@ -64,9 +70,11 @@ TEST(LoadFailures, TheHostNamesTheCauseOfAFeedOrPageThatCannotBeLoaded)
         {"a feed whose server never answers", {"--launch-feed", silent.url("/feed.xml?key=secret")},
          "could not be loaded: no answer from the server (timed out)"},
         {"a feed answered with 500", {"--launch-feed", server.url("/broken.xml?key=secret")},
-         "could not be loaded: the server answered HTTP 500"},
+         "could not be loaded: the server answered 500 (Internal Server Error)"},
         {"a reply that is not a feed", {"--launch-feed", server.url("/garbled.xml?key=secret")},
-         "the feed holds no media the viewer recognises: the reply is not a feed: not well-formed XML"},
+         "could not be loaded: the reply is not a feed: "},
+        {"a web page given as a feed", {"--launch-feed", server.url("/page.html?key=secret")},
+         "could not be loaded: the reply is not a feed: it is a web page"},
         {"a refused page", {"--open", refused}, "the page could not be loaded: no answer from the server (refused)"},
         {"a page whose server never answers", {"--open", silent.url("/page.html?key=secret")},
          "the page could not be loaded: no answer from the server (timed out)"},

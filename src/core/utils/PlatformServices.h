@@ -81,6 +81,12 @@ bool setClipboardText(const std::wstring& text);
 // False when the clipboard holds no text or cannot be opened.
 bool getClipboardText(std::wstring& text);
 
+// Tells whoever drives the program from outside (a stand-in browser telling
+// its user what became of a feed) how a try of a feed's first page ended:
+// the feed's address, and why it failed in the words the viewer shows, or an
+// empty cause when the page was read. Program's thread.
+void noteFeedPageTry(const std::wstring& feedUrl, const std::wstring& cause);
+
 // The one-time start of the platform services on the program's thread: the
 // render-mode probe. Later calls do nothing.
 void initProcessServices();

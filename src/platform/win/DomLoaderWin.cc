@@ -214,6 +214,12 @@ void DomLoaderWin::parseThreadEnded()
 void DomLoaderWin::release()
 {
     cancelled_.store(true);
+    // What a transfer still under way would bring reaches nobody now: it
+    // ends here rather than when its server answers or gives up.
+    if (phase_ == Requesting && request_) {
+        phase_ = Ended;
+        stop();
+    }
     deleteWhenDone();
 }
 

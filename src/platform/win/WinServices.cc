@@ -5,6 +5,7 @@
 #include "platform/shim/debug/DebugOutput.h"
 #include "platform/shim/ieframe/ProtectedMode.h"
 #include "platform/shim/msg/IdleWait.h"
+#include "platform/shim/net/FeedLog.h"
 #include "platform/shim/time/SystemClock.h"
 #include "platform/win/RegistryWrappers.h"
 
@@ -199,6 +200,11 @@ std::array<unsigned char, 16> createGuid()
 void outputDebugString(const std::string& text)
 {
     shim::outputDebugString(text);
+}
+
+void noteFeedPageTry(const std::wstring& feedUrl, const std::wstring& cause)
+{
+    shim::FeedLog::noteTry(toUtf8(feedUrl), toUtf8(cause));
 }
 
 void* getModuleInstance()

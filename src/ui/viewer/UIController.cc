@@ -293,8 +293,13 @@ void UIController::showFeed(const FeedPtr& feed, bool resetHud)
         // The way back has nothing to show again: it says so, and loads
         // nothing else in its place.
         ThreadQueue::getInstance()->post([this] { showNotice(kCannotReopen, "icon.servererr"); });
-    } else if (feed && !fromPage_) {
+    } else if (feed) {
+        // A feed known to hold nothing: its words say why. One from a browser
+        // page says so of a page that is enabled, and the fallback follows
+        // without a notice that it is not.
         showWhyEmpty(*feed);
+        if (fromPage_)
+            showFallback(true);
     } else {
         showFallback();
     }
@@ -395,12 +400,12 @@ void UIController::onFeedUpdated(const FeedPtr& feed)
             hud->status.showLoadFailed(L"feed", feed->loadFailureCause());
         } else {
             // Said before the fallback: offline no discovery feed arrives
-            // to take "Loading..." down. The fallback speaks of the
-            // current browser page: a feed launched by its address has
-            // none, and its words are all there is to say.
+            // to take "Loading..." down. A feed launched by its address has
+            // no browser page behind it, and its words are all there is to
+            // say.
             showWhyEmpty(*feed);
             if (fromPage_)
-                showFallback();
+                showFallback(true);
         }
     }
     if (showPending_) {
@@ -421,21 +426,24 @@ void UIController::showWhyEmpty(const ContentFeed& feed)
         status.showLoadFailed(kind, feed.loadFailureCause());
 }
 
-void UIController::showFallback()
+void UIController::showFallback(bool afterPageFeed)
 {
     // Decided now: the caller clears returnedToBrowser before the jobs run.
     ThreadQueue* queue = ThreadQueue::getInstance();
     if (returnedToBrowser_) {
-        queue->post([this] {
-            notificationPanel()->showPreviousFeedNotice();
+        queue->post([this, afterPageFeed] {
+            if (!afterPageFeed)
+                notificationPanel()->showPreviousFeedNotice();
             ThreadQueue::getInstance()->post([this] { returnToViewer(); });
         });
     } else if (channelDirectoryUrl().empty()) {
         // No Discover feed to offer in its place.
-        queue->post([this] { notificationPanel()->showNoDiscoverFeedNotice(); });
+        if (!afterPageFeed)
+            queue->post([this] { notificationPanel()->showNoDiscoverFeedNotice(); });
     } else {
-        queue->post([this] {
-            notificationPanel()->showDiscoverFallbackNotice();
+        queue->post([this, afterPageFeed] {
+            if (!afterPageFeed)
+                notificationPanel()->showDiscoverFallbackNotice();
             ThreadQueue::getInstance()->post([this] { showDiscoveryMenu(); });
         });
     }

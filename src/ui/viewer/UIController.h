@@ -208,7 +208,12 @@ private:
     void onFeedUpdated(const FeedPtr& feed);
     void pushHistory(const FeedPtr& feed);
     void rememberPosition();
-    void showFallback();
+    // What the viewer shows in place of a feed it does not have: the
+    // previous feed after a return from the browser, else the Discover
+    // feed, each with a notice that the browser page is not enabled. After
+    // a page's own feed failed or held nothing the page is enabled: the
+    // words already said why, and no notice follows them.
+    void showFallback(bool afterPageFeed = false);
     // The status panel's words for a feed that holds nothing: why it failed,
     // or that it is empty, naming a folder as a folder.
     void showWhyEmpty(const ContentFeed& feed);

@@ -2,9 +2,9 @@
 #include "platform/win/DomLoaderWin.h"
 
 #include "core/utils/TextUtils.h"
-#include "support/PlatformTesting.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
+#include "support/SilentPort.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +293,20 @@ TEST_F(DomLoaderWinTest, ReleasedBeforeTheResponseCallsNothingAndGoes)
     parsed->release();
     failed->release();
     EXPECT_TRUE(runUntil([&] { return owner->wentAway(parsed) && owner->wentAway(failed); }));
+    EXPECT_TRUE(delivered().empty());
+}
+
+// A transfer nobody wants any more ends with the release, not when its
+// server answers or its time is up: the loader goes with the jobs already
+// posted.
+TEST_F(DomLoaderWinTest, ReleasingALoaderWhoseServerNeverAnswersEndsItsTransfer)
+{
+    test::SilentPort silent;
+    DomLoader* stalled = load(silent.url("/feed.xml"), false, nullptr);
+    EXPECT_TRUE(stalled->start());
+    stalled->release();
+    queue.runUntilIdle();
+    EXPECT_TRUE(owner->wentAway(stalled));
     EXPECT_TRUE(delivered().empty());
 }
 

@@ -24,6 +24,7 @@
 #include "ui/viewer/UIController.h"
 #include "ui/widgets/AdPanel.h"
 #include "ui/widgets/AdThumbLayer.h"
+#include "ui/widgets/CategoryMenuController.h"
 #include "ui/widgets/NotificationPanel.h"
 #include "ui/widgets/RegistrationPanel.h"
 #include "ui/widgets/StatusPanel.h"
@@ -156,7 +157,10 @@ TEST_F(PanelsInViewerTest, AFeedThatCannotBeLoadedSaysSoBeforeTheDiscoverFeed)
     EXPECT_EQ(status.message(), L"The feed could not be loaded.");
     EXPECT_EQ(status.fadeTarget(), 1.0f);
     h.queue.runUntilIdle();
-    EXPECT_NE(c->notificationPanel()->firstText().find(L"Enjoy the Discover feed below."), std::wstring::npos);
+    // The page had a feed: the Discover feed follows, and no notice calls
+    // the page not enabled.
+    EXPECT_EQ(c->categoryMenuController()->currentUrl(), UIController::channelDirectoryUrl());
+    EXPECT_EQ(c->notificationPanel()->fadeTarget(), 0.0f) << toUtf8(c->notificationPanel()->firstText());
     EXPECT_EQ(server.requests("/missing.xml"), 4);
 
     // A page that yields no feed: the notice. (The status may meanwhile say
@@ -170,7 +174,8 @@ TEST_F(PanelsInViewerTest, AFeedThatCannotBeLoadedSaysSoBeforeTheDiscoverFeed)
 }
 
 // A feed that loads and keeps no item (its items name no thumbnail) did
-// not fail: the box says what it holds, then the Discover feed follows.
+// not fail: the box says what it holds, then the Discover feed follows
+// without a notice.
 TEST_F(PanelsInViewerTest, AFeedThatLoadsWithNothingToShowSaysSoBeforeTheDiscoverFeed)
 {
     FeedServer server(std::map<std::string, std::string>{{"/no-thumbnails.xml", "feeds/no-thumbnails.xml"}});
@@ -189,7 +194,8 @@ TEST_F(PanelsInViewerTest, AFeedThatLoadsWithNothingToShowSaysSoBeforeTheDiscove
     EXPECT_EQ(feed->loadFailure(), L"");
     EXPECT_EQ(server.requests("/no-thumbnails.xml"), 1) << "loaded once, not retried as a failure";
     h.queue.runUntilIdle();
-    EXPECT_NE(c->notificationPanel()->firstText().find(L"Enjoy the Discover feed below."), std::wstring::npos);
+    EXPECT_EQ(c->categoryMenuController()->currentUrl(), UIController::channelDirectoryUrl());
+    EXPECT_EQ(c->notificationPanel()->fadeTarget(), 0.0f) << toUtf8(c->notificationPanel()->firstText());
 }
 
 class RegistrationTest : public PanelsInViewerTest {

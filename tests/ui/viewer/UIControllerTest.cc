@@ -13,6 +13,7 @@
 #include "feeds/SearchProvider.h"
 #include "feeds/SearchProviders.h"
 #include "platform/shim/msg/DisplayLayer.h"
+#include "platform/shim/net/FeedLog.h"
 #include "platform/win/DesktopNotifyWin.h"
 #include "platform/win/ReturnToTesvaraWin.h"
 #include "render/LayerEvent.h"
@@ -247,8 +248,11 @@ TEST_F(ControllerTest, LaunchesAndFallbacks)
         // The directory's host answers on a closed port: the menu fails.
         {"fresh, no feed", false, [] { return FeedPtr(); },
          {Notices::DiscoverFallback, Status::MenuFailed, true, nullptr}},
+        // A feed, even one known to be empty, is a page's that is enabled:
+        // its words (which the menu's failure does not replace), then the
+        // fallback without a notice.
         {"fresh, a feed known to be empty", false, [] { return loadedFeed(L"empty", 0); },
-         {Notices::DiscoverFallback, Status::MenuFailed, true, nullptr}},
+         {Notices::None, Status::Other, true, nullptr}},
         {"fresh, a loaded feed", false, [] { return loadedFeed(L"loaded"); },
          {Notices::None, Status::None, false, L"loaded"}},
         {"fresh, a feed still loading", false, [] { return loadingFeed(L"loading"); },
@@ -258,7 +262,7 @@ TEST_F(ControllerTest, LaunchesAndFallbacks)
         {"after a link, no page feed", true, [] { return FeedPtr(); },
          {Notices::PreviousFeed, Status::Loading, false, L"before"}},
         {"after a link, a feed known to be empty", true, [] { return loadedFeed(L"empty", 0); },
-         {Notices::PreviousFeed, Status::Loading, false, L"before"}},
+         {Notices::None, Status::Loading, false, L"before"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -324,7 +328,9 @@ TEST_F(ControllerTest, AFeedThatFinishesEmptyBringsTheFallbackAndLeavesTheHistor
     finishEmpty(feed);
     EXPECT_TRUE(c->history().bad);
     queue.runUntilIdle();
-    EXPECT_EQ(notice(), Notices::DiscoverFallback);
+    // The feed's own words say why; no notice calls its page not enabled.
+    EXPECT_EQ(c->hudLayer()->status.message(), L"The feed holds no pictures the viewer can show.");
+    EXPECT_EQ(notice(), Notices::None);
     ASSERT_TRUE(directoryLoaded());
 
     c->categoryMenuController()->completion()(url(L"channel.xml"));
@@ -361,7 +367,9 @@ TEST_F(ControllerTest, APageFeedEmptyAfterAReturnIsReloadedOnceBeforeTheFallback
 
     ASSERT_EQ(pageFeeds.size(), 2u) << "the page feed, then one reload of it";
     EXPECT_TRUE(dynamic_cast<RssContentFeed*>(pageFeeds[1].get()));
-    EXPECT_EQ(notice(), Notices::DiscoverFallback) << "the fallback after the reload";
+    // The notice of the page's feed stays: the page had a feed, and no
+    // notice calls it not enabled.
+    EXPECT_EQ(notice(), Notices::PageFeed);
     EXPECT_TRUE(directoryLoaded());
     EXPECT_FALSE(c->returnedToBrowser());
 }
@@ -536,7 +544,8 @@ TEST_F(ControllerTest, TheReturnButtonSaysWhenWhatWasLeftCannotBeOpenedAgain)
 // that fails or holds nothing says only that, in the status panel, with no
 // notice about "the current browser page" and no Discover feed in its
 // place, and again when the way back rebuilds it. A page's feed that failed
-// or holds nothing keeps the fallback.
+// or holds nothing keeps the Discover fallback, without the notice that the
+// page is not enabled: it had a feed.
 TEST_F(ControllerTest, AFeedLaunchedByItsAddressThatFailsOrHoldsNothingSaysOnlyThat)
 {
     struct FailingFeed : public ContentFeed {
@@ -610,7 +619,7 @@ TEST_F(ControllerTest, AFeedLaunchedByItsAddressThatFailsOrHoldsNothingSaysOnlyT
     queue.runUntilIdle();
     settle([this] { return !c->categoryMenuController()->isRequesting(); });
     EXPECT_EQ(c->hudLayer()->status.message(), failed);
-    EXPECT_EQ(notice(), Notices::DiscoverFallback);
+    EXPECT_EQ(notice(), Notices::None) << c->notificationPanel()->firstText();
     EXPECT_TRUE(directoryLoaded());
 
     // A page's feed that holds nothing falls back on the Discover feed.
@@ -620,8 +629,20 @@ TEST_F(ControllerTest, AFeedLaunchedByItsAddressThatFailsOrHoldsNothingSaysOnlyT
     finishEmpty(feed);
     queue.runUntilIdle();
     settle([this] { return !c->categoryMenuController()->isRequesting(); });
-    EXPECT_EQ(notice(), Notices::DiscoverFallback);
+    EXPECT_EQ(c->hudLayer()->status.message(), nothing);
+    EXPECT_EQ(notice(), Notices::None) << c->notificationPanel()->firstText();
     EXPECT_TRUE(directoryLoaded());
+
+    // Without a Discover service the words stay alone.
+    reset();
+    test::applyConfigText("<Tesvara/>");
+    const auto alone = boost::make_shared<FailingFeed>();
+    c->launch(alone, true);
+    alone->fail();
+    queue.runUntilIdle();
+    EXPECT_EQ(c->hudLayer()->status.message(), failed);
+    EXPECT_EQ(notice(), Notices::None) << c->notificationPanel()->firstText();
+    EXPECT_TRUE(c->categoryMenuController()->currentUrl().empty());
 }
 
 // The way back to a folder deleted or emptied while the viewer was
@@ -1010,7 +1031,8 @@ TEST_F(SearchTest, AFailedSearchOrCategoryFeedSaysItCouldNotBeLoaded)
          L"No answer from the server (timed out)."},
         {"HTTP 500", server.wurl("/broken.xml?key=secret"), Status::FeedFailed,
          L"The server answered 500 (Internal Server Error)."},
-        {"not a feed", server.wurl("/not-a-feed.xml"), Status::FeedFailed, L"The reply is not a feed."},
+        {"not a feed", server.wurl("/not-a-feed.xml"), Status::FeedFailed,
+         L"The reply is not a feed: its root element is <settings>, not <rss> or <feed>."},
         {"malformed", server.wurl("/malformed.xml"), Status::FeedFailed, L"The reply is not a feed: "},
         {"empty body", server.wurl("/empty.xml"), Status::NoResults, L""},
         {"a feed without items", server.wurl("/no-items.xml"), Status::NoResults, L""},
@@ -1049,6 +1071,11 @@ TEST_F(SearchTest, AFailedSearchOrCategoryFeedSaysItCouldNotBeLoaded)
             if (each.name == std::string("malformed")) {
                 EXPECT_GT(cause.size(), each.cause.size() + 1) << "the parser's words follow";
             }
+            // Whoever drives the program from outside hears the same words
+            // of the same try.
+            std::string noted;
+            EXPECT_TRUE(shim::FeedLog::latestTry(toUtf8(each.url), noted));
+            EXPECT_EQ(fromUtf8(noted), cause);
         }
     }
     EXPECT_EQ(server.requests("/broken.xml"), 8) << "an HTTP error is asked for four times at most per feed";

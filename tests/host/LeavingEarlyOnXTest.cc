@@ -1,0 +1,150 @@
+// test-labels: first-start failures-shown
+// A user who closes the viewer with Escape soon after it shows, on the feed
+// road: the host ends within seconds, whatever the feed's server does, and
+// its last words are true. Nothing failed yet (a feed that works, one whose
+// server has not answered): status 0 and nothing on standard error. A try
+// of the feed had failed (refused, an error status): that cause, in the
+// viewer's own words, and status 1; never that the viewer "still changed"
+// or "could not be read". Real clock, and the transfer's own time limits,
+// as a user has them.
+#include "support/Fixtures.h"
+#include "support/HostRun.h"
+#include "support/LoopbackServer.h"
+#include "support/SilentPort.h"
+#include "support/XDesktop.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tesvara;
+using namespace tesvara::test;
+
+namespace {
+
+const std::string kHost = outputPath("tesvara-host");
+const char kViewerClass[] = "^TesvaraPixoWindowClass$";
+constexpr double kWindowSeconds = 60;
+// A few seconds, as a user counts them: well short of the half minute a
+// stalled transfer of the host's own once held it.
+constexpr double kEndSeconds = 10;
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Left {
+    int status = -1;
+    bool ended = false;
+    // Real seconds from Escape to the host's end.
+    double endSeconds = 0;
+    std::string errors;
+};
+
+// Launches the feed on the display, waits for the viewer, lets `before`
+// pass (it waits 0.3 to 1 s), presses Escape and waits for the host's end.
+Left leaveEarly(const XvfbServer& display, const std::string& feed, const std::function<void()>& before)
+{
+    ScratchHome home;
+    std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
+    environment.erase("TESVARA_TEST_CLOCK");
+    environment["ERRORS"] = home.file("errors");
+    RunningProgram host({"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost, "--launch-feed", feed},
+                        environment);
+    const XDesktop desktop(display.display());
+    Left left;
+    if (desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty()) {
+        ADD_FAILURE() << "the viewer did not open: " << readFile(home.file("errors"));
+        host.signal(SIGKILL);
+        host.wait();
+        return left;
+    }
+    before();
+    EXPECT_TRUE(desktop.pressKey("Escape"));
+    const auto pressed = std::chrono::steady_clock::now();
+    left.ended = host.waitAtMost(60, &left.status);
+    left.endSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+    if (!left.ended) {
+        host.signal(SIGKILL);
+        host.wait();
+    }
+    left.errors = readFile(home.file("errors"));
+    return left;
+}
+
+void pause(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
+TEST(LeavingEarlyOnX, EscapeSoonAfterTheViewerShowsEndsTheHostAtOnceWithTrueWords)
+{
+    XvfbServer display(1024, 768);
+    ASSERT_TRUE(display.running()) << display.error();
+
+    ThumbnailFeedServer working;
+    SilentPort silent;
+    std::atomic<int> errorsAnswered{0};
+    LoopbackServer failing;
+    failing.server().Get("/broken.xml", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 500;
+        response.set_content("<html><body>oops</body></html>", "text/html");
+        ++errorsAnswered;
+    });
+    failing.start();
+    std::string refused;
+    {
+        LoopbackServer gone;
+        gone.start();
+        refused = gone.url("/feed.xml");
+    }
+
+    const struct {
+        const char* name;
+        std::string feed;
+        std::function<void()> before;
+        int status;
+        std::string says; // empty: nothing at all
+    } cases[] = {
+        // The first try is refused at once; a second later the viewer
+        // knows, though it still has tries to make.
+        {"a refused feed", refused, [] { pause(1.0); }, 1,
+         refused + ": could not be loaded: no answer from the server (refused)"},
+        {"a feed answered with 500", failing.url("/broken.xml"),
+         [&] {
+             for (int look = 0; look < 100 && errorsAnswered == 0; ++look)
+                 pause(0.01);
+             pause(0.3);
+         },
+         1, failing.url("/broken.xml") + ": could not be loaded: the server answered 500 (Internal Server Error)"},
+        {"a feed that works", working.feedUrl(), [] { pause(0.5); }, 0, ""},
+        {"a feed whose server never answers", silent.url("/feed.xml"), [] { pause(0.5); }, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Left left = leaveEarly(display, c.feed, c.before);
+        ASSERT_TRUE(left.ended) << "the host kept running after Escape: " << left.errors;
+        EXPECT_LT(left.endSeconds, kEndSeconds) << left.errors;
+        EXPECT_TRUE(WIFEXITED(left.status)) << left.status;
+        EXPECT_EQ(WEXITSTATUS(left.status), c.status) << left.errors;
+        if (c.says.empty())
+            EXPECT_EQ(left.errors, "");
+        else
+            EXPECT_EQ(left.errors, "tesvara-host: " + c.says + "\n");
+    }
+}

@@ -78,15 +78,19 @@ boost::shared_ptr<ContentFeed> WebPage::announcedFeed() const
 {
     // A feed the page announced that is still loading, or could not be
     // loaded, is the page's all the same, so that the viewer says what became
-    // of it rather than that the page holds nothing. A failed one is made
-    // again, and so tried again.
+    // of it rather than that the page holds nothing. One that loads, or
+    // loaded, comes before one that failed; a failed one is made again, and
+    // so tried again.
+    boost::shared_ptr<ContentFeed> failed;
     for (const boost::shared_ptr<ContentFeed>& feed : feeds_) {
-        if (!feed->loadFailure().empty())
-            return ContentFeedState(*feed).createFeed();
-        if (feed->items().empty() && feed->knownFirst() != feed->knownEnd())
+        if (!feed->loadFailure().empty()) {
+            if (!failed)
+                failed = feed;
+        } else if (!feed->items().empty() || feed->knownFirst() != feed->knownEnd()) {
             return feed;
+        }
     }
-    return boost::shared_ptr<ContentFeed>();
+    return failed ? ContentFeedState(*failed).createFeed() : boost::shared_ptr<ContentFeed>();
 }
 
 void WebPage::close()

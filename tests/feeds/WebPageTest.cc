@@ -175,8 +175,9 @@ TEST_F(WebPageTest, FeedForPageTakesTheFirstAnswer)
 }
 
 // A feed the page announced is still the page's when it is loading (that
-// very feed) or could not be loaded (made again, to be tried again); one that
-// loaded and holds nothing is not. Only handlers answer feedForPage.
+// very feed, before any that failed) or could not be loaded (made again, to
+// be tried again); one that loaded and holds nothing is not. Only handlers
+// answer feedForPage.
 TEST_F(WebPageTest, TheAnnouncedFeedThatIsLoadingOrFailedIsThePages)
 {
     struct FinishedFeed : public ContentFeed {
@@ -203,7 +204,9 @@ TEST_F(WebPageTest, TheAnnouncedFeedThatIsLoadingOrFailedIsThePages)
     EXPECT_TRUE(again->loadFailure().empty());
     EXPECT_NE(again->knownFirst(), again->knownEnd()) << "not loaded yet";
 
+    // A feed still loading comes before one announced earlier that failed.
     WebPage loadingPage{L"http://www.example.test/loading", nullptr};
+    loadingPage.addFeed(failed);
     const auto loading = boost::make_shared<PlainFeed>(L"http://www.example.test/loading.xml");
     loadingPage.addFeed(loading);
     EXPECT_EQ(loadingPage.announcedFeed(), loading);

@@ -129,6 +129,13 @@ bool XDesktop::pressKey(const std::string& keysym) const
     return runProgram({"/usr/bin/xdotool", "key", keysym}, environment_) == 0;
 }
 
+bool XDesktop::pressKeys(const std::vector<std::string>& keysyms, int apartMilliseconds) const
+{
+    std::vector<std::string> command = {"/usr/bin/xdotool", "key", "--delay", std::to_string(apartMilliseconds)};
+    command.insert(command.end(), keysyms.begin(), keysyms.end());
+    return runProgram(command, environment_) == 0;
+}
+
 bool XDesktop::requestClose(const std::string& window) const
 {
     Connection connection(environment_.at("DISPLAY"));

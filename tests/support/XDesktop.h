@@ -44,6 +44,9 @@ public:
     // Presses and releases a key (an X keysym name: "Right", "Return",
     // "Escape") where the keyboard's input goes; false when xdotool failed.
     bool pressKey(const std::string& keysym) const;
+    // Presses the keys one after another, each that many milliseconds after
+    // the one before, as quick hands do.
+    bool pressKeys(const std::vector<std::string>& keysyms, int apartMilliseconds) const;
     // Asks the window to close, as a window manager does (WM_DELETE_WINDOW).
     bool requestClose(const std::string& window) const;
     // What the screen shows in the rectangle; null when it cannot be read.

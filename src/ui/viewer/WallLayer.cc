@@ -396,7 +396,7 @@ void WallLayer::activateFocusedCellLater()
     const boost::weak_ptr<bool> alive = alive_;
     ThreadQueue::getInstance()->post([this, alive] {
         if (alive.lock() && activationPending_)
-            activateFocusedCell(false);
+            activateFocusedCell(activationSlideshow_);
     });
 }
 
@@ -674,8 +674,10 @@ void WallLayer::updateVisibleRange()
         focusSettleTime_ = 0.0;
         if (focusedCell_) {
             focusedCell_->setDetailLevel(2);
+            // A replay keeps what was asked: Space still starts the
+            // slideshow.
             if (activationPending_)
-                activateFocusedCell(false);
+                activateFocusedCell(activationSlideshow_);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "support/WallTesting.h"
 #include "ui/viewer/ImageLoaderMediaCell.h"
 #include "ui/viewer/ImageMediaCell.h"
+#include "ui/viewer/SlideshowController.h"
 #include "ui/viewer/VideoMediaCell.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +301,57 @@ TEST_F(WallCellTest, AnActivationWaitsForFullSizeUrlsThatNeverArrive)
     // Until the focus moves.
     h.select(1);
     EXPECT_FALSE(h.wall.activationPending());
+}
+
+// Space asks for the slideshow too when the detail view has to wait: for
+// the focus an arrow just moved to settle, or for the focused clip to come.
+TEST_F(WallCellTest, SpaceStartsTheSlideshowWhenTheDetailViewHadToWait)
+{
+    SlideshowController* slideshow = UIController::instance()->slideshow();
+    // Outlives the cells of both cases.
+    FakeMoviePlayer::Install players;
+    struct Case {
+        const char* name;
+        bool video;
+    } cases[] = {{"the focus settles", false}, {"the clip comes", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.content.setDisplay(&h.content.wall, false);
+        slideshow->setPlaying(false);
+        UIController::instance()->clearSelection();
+        h.setItems(6, [&c](int, ContentItem& item) {
+            if (c.video) {
+                item.setInt(L"contentType", 2);
+                item.setString(L"mimeType", L"video/mp4");
+                item.setStringList(L"hiResContentUrls", {L"http://127.0.0.1/v.mp4"});
+            } else {
+                item.setStringList(L"hiResContentUrls", {});
+            }
+        });
+        h.frame();
+        if (c.video) {
+            h.select(0);
+            h.frames(10); // settled; the clip is on its way
+        } else {
+            h.key(keyRight); // nothing selected: the first cell, not settled
+        }
+        h.key(' ');
+        EXPECT_TRUE(h.wall.activationPending());
+        EXPECT_EQ(&h.content.wall, h.content.display());
+        if (c.video) {
+            ASSERT_TRUE(players.last());
+            players.last()->open(64, 48);
+        }
+        h.frames(10);
+        EXPECT_EQ(&h.content.detail, h.content.display());
+        EXPECT_TRUE(slideshow->isPlaying());
+        slideshow->setPlaying(false);
+        h.content.finishTransition();
+    }
+    // The clip's cells go before its players.
+    h.content.setDisplay(&h.content.wall, false);
+    UIController::instance()->clearSelection();
+    h.frames(30);
 }
 
 TEST_F(WallCellTest, TheFocusedMediaFliesToTheDetailViewAndBack)

@@ -1,0 +1,103 @@
+// test-labels: first-start viewer-wall
+// The wall's keys as a new user presses them on a display: with nothing
+// selected, Right and then Space 50 ms later (the focus still moving to the
+// first picture) open the first picture in the detail view and start the
+// slideshow, which moves on to the second by itself. What the screen shows
+// is judged. Real clock, as a user's.
+#include "support/ColourCount.h"
+#include "support/Fixtures.h"
+#include "support/HostRun.h"
+#include "support/XDesktop.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+
+using namespace tesvara;
+using namespace tesvara::test;
+
+namespace {
+
+const std::string kHost = outputPath("tesvara-host");
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+const char kViewerClass[] = "^TesvaraPixoWindowClass$";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Looks at the screen until it shows what `shows` wants, for up to a minute.
+bool screenShows(const XDesktop& desktop, const std::function<bool(const shim::FrameBuffer&)>& shows)
+{
+    for (int look = 0; look < 600; ++look) {
+        const boost::shared_ptr<shim::FrameBuffer> screen = desktop.capture(0, 0, kScreenWidth, kScreenHeight);
+        if (screen && shows(*screen))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// The detail view of one item: its colour fills far more of the screen than
+// any other, which the wall shows alike.
+std::function<bool(const shim::FrameBuffer&)> detailOf(int item)
+{
+    return [item](const shim::FrameBuffer& screen) {
+        const int shown = pixelsNear(screen, ThumbnailFeedServer::colour(item));
+        for (int other = 0; other < ThumbnailFeedServer::kItems; ++other) {
+            if (other != item && shown <= 4 * pixelsNear(screen, ThumbnailFeedServer::colour(other)))
+                return false;
+        }
+        return shown > 20000;
+    };
+}
+
+} // namespace
+
+TEST(WallKeysOnX, SpaceRightAfterAnArrowStartsTheSlideshow)
+{
+    XvfbServer display(kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(display.running()) << display.error();
+    ThumbnailFeedServer feed;
+    ScratchHome home;
+    std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
+    environment.erase("TESVARA_TEST_CLOCK");
+    environment["ERRORS"] = home.file("errors");
+    RunningProgram host({"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost, "--launch-feed",
+                         feed.feedUrl()},
+                        environment);
+    const XDesktop desktop(display.display());
+    ASSERT_FALSE(desktop.waitForWindow(kViewerClass, true, 60).empty()) << readFile(home.file("errors"));
+    ASSERT_TRUE(screenShows(desktop, [](const shim::FrameBuffer& screen) {
+        for (int item = 0; item < ThumbnailFeedServer::kItems; ++item) {
+            if (pixelsNear(screen, ThumbnailFeedServer::colour(item)) < 500)
+                return false;
+        }
+        return true;
+    })) << "the wall did not show the pictures";
+
+    ASSERT_TRUE(desktop.pressKeys({"Right", "space"}, 50));
+    EXPECT_TRUE(screenShows(desktop, detailOf(0))) << "the detail view did not show the first picture";
+    // The slideshow shows each picture for a few seconds once it has loaded.
+    EXPECT_TRUE(screenShows(desktop, detailOf(1))) << "the slideshow did not move on";
+
+    // Escape goes back to the wall, and again leaves the viewer.
+    for (int press = 0; press < 5 && !desktop.visibleWindow(kViewerClass).empty(); ++press) {
+        ASSERT_TRUE(desktop.pressKey("Escape"));
+        desktop.waitForWindow(kViewerClass, false, 5);
+    }
+    int status = -1;
+    ASSERT_TRUE(host.waitAtMost(60, &status)) << "the host kept running after Escape";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << readFile(home.file("errors"));
+}

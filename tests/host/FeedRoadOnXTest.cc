@@ -33,7 +33,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -53,12 +52,6 @@ constexpr double kWindowSeconds = 60;
 // The words of the viewer's panels: light grey text (not a page's white,
 // which a tab behind a viewer not yet drawn shows).
 const Rgba kWords = {230, 230, 230};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A loopback port that takes connections, holds them and never answers, and
 // tells whether the other side has given any up (a try that failed).
@@ -199,7 +192,7 @@ Watched watchRun(const XvfbServer& display, const std::vector<std::string>& argu
         if (screen && shown && !desktop.visibleWindow(kViewerClass).empty()) {
             watched.mostStripWords = std::max(watched.mostStripWords, stripWords(*screen));
             watched.lastStatusWords = statusWords(*screen);
-            watched.done = done(readFile(home.file("errors")), *screen);
+            watched.done = done(fileText(home.file("errors")), *screen);
         }
         if (host.waitAtMost(0.1, &watched.status))
             break;
@@ -215,16 +208,8 @@ Watched watchRun(const XvfbServer& display, const std::vector<std::string>& argu
         if (host.waitAtMost(0.5, &watched.status))
             break;
     }
-    watched.errors = readFile(home.file("errors"));
+    watched.errors = fileText(home.file("errors"));
     return watched;
-}
-
-// An address on a port that was listening a moment ago and refuses now.
-std::string refusingUrl(const std::string& path)
-{
-    LoopbackServer gone;
-    gone.start();
-    return gone.url(path);
 }
 
 // Done once standard error names the cause and the status panel has words.
@@ -375,6 +360,6 @@ TEST(FeedRoadOnX, TheWayBackToADeletedFolderKeepsItsWords)
             if (host.waitAtMost(0.5, &status))
                 break;
         }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << readFile(home.file("errors"));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << fileText(home.file("errors"));
     }
 }

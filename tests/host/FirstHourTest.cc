@@ -169,13 +169,7 @@ TEST(FirstHour, WhatCannotBeShownIsSaidInOneLine)
     TempDir pages;
     std::ofstream(pages.file("page.html")) << "<html><body><h1>Words only</h1><p>No pictures here.</p></body></html>";
     ThumbnailFeedServer feeds;
-    // A port that was listening a moment ago refuses connections now.
-    std::string refused;
-    {
-        LoopbackServer gone;
-        gone.start();
-        refused = gone.url("/feed.xml");
-    }
+    const std::string refused = refusingUrl("/feed.xml");
 
     const struct {
         const char* name;

@@ -18,14 +18,10 @@
 
 #include <sys/wait.h>
 
-#include <chrono>
-#include <fstream>
 #include <functional>
 #include <future>
-#include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace tesvara;
@@ -44,22 +40,10 @@ const char kReturnButtonClass[] = "^ReturnToTesvaraWindowClass$";
 constexpr double kWindowSeconds = 60;
 constexpr double kEndSeconds = 60;
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Looks at the screen until it shows what `shows` wants, for up to a minute.
 bool screenShows(const XDesktop& desktop, const std::function<bool(const shim::FrameBuffer&)>& shows)
 {
-    for (int look = 0; look < 600; ++look) {
-        const boost::shared_ptr<shim::FrameBuffer> screen = desktop.capture(0, 0, kScreenWidth, kScreenHeight);
-        if (screen && shows(*screen))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return desktop.waitUntilScreenShows(kScreenWidth, kScreenHeight, shows);
 }
 
 // The detail view of the first picture (red): it fills far more of the
@@ -90,7 +74,7 @@ std::string oneRun(const XvfbServer& display, const TempDir& pictures)
     RunningProgram host({"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost, "--open", pictures.path()},
                         environment);
     const XDesktop desktop(display.display());
-    auto errors = [&home] { return " (standard error: " + readFile(home.file("errors")) + ")"; };
+    auto errors = [&home] { return " (standard error: " + fileText(home.file("errors")) + ")"; };
 
     if (desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty())
         return "the viewer did not open" + errors();
@@ -135,7 +119,7 @@ std::string oneRun(const XvfbServer& display, const TempDir& pictures)
         return "the host ended with status " + std::to_string(status) + errors();
     // A host that ends only by giving up on work that never ended holds its
     // user for half a minute with nothing on the screen.
-    if (readFile(home.file("errors")).find("still busy") != std::string::npos)
+    if (fileText(home.file("errors")).find("still busy") != std::string::npos)
         return "the host ended only once it gave up on its work" + errors();
     return std::string();
 }

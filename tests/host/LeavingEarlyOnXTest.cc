@@ -20,9 +20,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -39,12 +37,6 @@ constexpr double kWindowSeconds = 60;
 // A few seconds, as a user counts them: well short of the half minute a
 // stalled transfer of the host's own once held it.
 constexpr double kEndSeconds = 10;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Left {
     int status = -1;
@@ -67,7 +59,7 @@ Left leaveEarly(const XvfbServer& display, const std::string& feed, const std::f
     const XDesktop desktop(display.display());
     Left left;
     if (desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty()) {
-        ADD_FAILURE() << "the viewer did not open: " << readFile(home.file("errors"));
+        ADD_FAILURE() << "the viewer did not open: " << fileText(home.file("errors"));
         host.signal(SIGKILL);
         host.wait();
         return left;
@@ -81,7 +73,7 @@ Left leaveEarly(const XvfbServer& display, const std::string& feed, const std::f
         host.signal(SIGKILL);
         host.wait();
     }
-    left.errors = readFile(home.file("errors"));
+    left.errors = fileText(home.file("errors"));
     return left;
 }
 
@@ -107,12 +99,7 @@ TEST(LeavingEarlyOnX, EscapeSoonAfterTheViewerShowsEndsTheHostAtOnceWithTrueWord
         ++errorsAnswered;
     });
     failing.start();
-    std::string refused;
-    {
-        LoopbackServer gone;
-        gone.start();
-        refused = gone.url("/feed.xml");
-    }
+    const std::string refused = refusingUrl("/feed.xml");
 
     const struct {
         const char* name;

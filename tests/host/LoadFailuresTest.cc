@@ -53,12 +53,7 @@ TEST(LoadFailures, TheHostNamesTheCauseOfAFeedOrPageThatCannotBeLoaded)
     server.start();
     SilentPort silent;
     TempDir folder;
-    // A port that was listening a moment ago refuses connections now.
-    {
-        LoopbackServer gone;
-        gone.start();
-        refused = gone.url("/feed.xml?key=secret");
-    }
+    refused = refusingUrl("/feed.xml?key=secret");
     const std::string refusedWithoutQuery = refused.substr(0, refused.find('?'));
 
     const struct {

@@ -14,13 +14,9 @@
 
 #include <sys/wait.h>
 
-#include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 
 using namespace tesvara;
 using namespace tesvara::test;
@@ -31,22 +27,9 @@ const std::string kHost = outputPath("tesvara-host");
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 const char kViewerClass[] = "^TesvaraPixoWindowClass$";
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Looks at the screen until it shows what `shows` wants, for up to a minute.
 bool screenShows(const XDesktop& desktop, const std::function<bool(const shim::FrameBuffer&)>& shows)
 {
-    for (int look = 0; look < 600; ++look) {
-        const boost::shared_ptr<shim::FrameBuffer> screen = desktop.capture(0, 0, kScreenWidth, kScreenHeight);
-        if (screen && shows(*screen))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return desktop.waitUntilScreenShows(kScreenWidth, kScreenHeight, shows);
 }
 
 // The detail view of one item: its colour fills far more of the screen than
@@ -78,7 +61,7 @@ TEST(WallKeysOnX, SpaceRightAfterAnArrowStartsTheSlideshow)
                          feed.feedUrl()},
                         environment);
     const XDesktop desktop(display.display());
-    ASSERT_FALSE(desktop.waitForWindow(kViewerClass, true, 60).empty()) << readFile(home.file("errors"));
+    ASSERT_FALSE(desktop.waitForWindow(kViewerClass, true, 60).empty()) << fileText(home.file("errors"));
     ASSERT_TRUE(screenShows(desktop, [](const shim::FrameBuffer& screen) {
         for (int item = 0; item < ThumbnailFeedServer::kItems; ++item) {
             if (pixelsNear(screen, ThumbnailFeedServer::colour(item)) < 500)
@@ -99,5 +82,5 @@ TEST(WallKeysOnX, SpaceRightAfterAnArrowStartsTheSlideshow)
     }
     int status = -1;
     ASSERT_TRUE(host.waitAtMost(60, &status)) << "the host kept running after Escape";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << readFile(home.file("errors"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << fileText(home.file("errors"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace tesvara::test {
@@ -21,6 +23,13 @@ inline std::string dataPath(const std::string& name)
 inline std::string outputPath(const std::string& name)
 {
     return std::string(TESVARA_OUTPUT_DIR) + "/" + name;
+}
+
+// What a file holds, as it is; empty when it cannot be read.
+inline std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace tesvara::test

@@ -65,4 +65,13 @@ private:
     int port_ = 0;
 };
 
+// An address on a loopback port that was listening a moment ago and refuses
+// connections now.
+inline std::string refusingUrl(const std::string& path)
+{
+    LoopbackServer gone;
+    gone.start();
+    return gone.url(path);
+}
+
 } // namespace tesvara::test

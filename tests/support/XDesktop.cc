@@ -124,6 +124,20 @@ bool XDesktop::click(int x, int y) const
                       environment_) == 0;
 }
 
+bool XDesktop::waitUntilScreenShows(int width, int height,
+                                    const std::function<bool(const shim::FrameBuffer&)>& shows, double seconds) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        const boost::shared_ptr<shim::FrameBuffer> screen = capture(0, 0, width, height);
+        if (screen && shows(*screen))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 bool XDesktop::pressKey(const std::string& keysym) const
 {
     return runProgram({"/usr/bin/xdotool", "key", keysym}, environment_) == 0;

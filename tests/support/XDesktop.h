@@ -12,6 +12,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ public:
     bool requestClose(const std::string& window) const;
     // What the screen shows in the rectangle; null when it cannot be read.
     boost::shared_ptr<shim::FrameBuffer> capture(int x, int y, int width, int height) const;
+    // Looks at the screen's rectangle from (0, 0) every tenth of a second
+    // until it shows what `shows` wants; false when it has not within the
+    // time (a bound, never a pause).
+    bool waitUntilScreenShows(int width, int height, const std::function<bool(const shim::FrameBuffer&)>& shows,
+                              double seconds = 60) const;
     // Splits the screen into these monitors (RandR monitors of the server,
     // the first primary), as a user with several screens has them; an empty
     // list gives the screen back its one monitor. False when the server

@@ -281,35 +281,47 @@ bool BrowserTab::openTab(const std::wstring& url, bool background)
 
 void BrowserTab::load(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url, int depth)
 {
-    if (closed_ || !raiseBeforeNavigate(*target, url))
+    if (loadStopped() || !raiseBeforeNavigate(*target, url))
         return;
     if (target->isTop())
         hovered_.reset();
+    // The page and all its frames share one deadline; closing the tab ends
+    // them all at once, the transfer under way included.
+    const PageLoader::Bounds bounds{PageLoader::deadlineFromNow(), [this] { return loadStopped(); }};
     std::string bytes;
     std::string reason;
     std::string contentType;
     // A page that cannot be fetched shows as a blank page at its address.
-    const bool loaded = PageLoader::load(url, bytes, &reason, &contentType);
+    const bool loaded = PageLoader::load(url, bytes, &reason, &contentType, &bounds);
+    const bool stopped = loadStopped();
     if (target->isTop()) {
         std::lock_guard<std::mutex> lock(mutex_);
-        loadError_ = loaded ? std::string() : reason;
+        loadError_ = loaded ? std::string() : stopped ? "the tab was closed" : reason;
     }
+    // A closing tab raises no more of the page's events: its next is OnQuit.
+    if (stopped)
+        return;
     const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url, contentType);
     document->setApartment(thread_);
     if (target->isTop())
         document->setPlaceInWindow(kPagePlace);
     target->show(document, url);
     if (depth < kMaxFrameDepth)
-        loadFrames(target, depth + 1);
+        loadFrames(target, depth + 1, bounds);
+    if (loadStopped())
+        return;
     InvalidateRect(window_, nullptr, TRUE);
     raiseDocumentComplete(*target, url);
 }
 
-void BrowserTab::loadFrames(const boost::intrusive_ptr<BrowserObject>& parent, int depth)
+void BrowserTab::loadFrames(const boost::intrusive_ptr<BrowserObject>& parent, int depth,
+                            const PageLoader::Bounds& bounds)
 {
     const boost::intrusive_ptr<LiveDocument> page = parent->document();
     for (const wchar_t* tag : {L"IFRAME", L"FRAME"}) {
         for (const auto& element : elementsOf(*page, tag)) {
+            if (loadStopped())
+                return;
             const std::wstring source = attributeOf(*element, L"src");
             if (source.empty())
                 continue;
@@ -320,16 +332,35 @@ void BrowserTab::loadFrames(const boost::intrusive_ptr<BrowserObject>& parent, i
             if (!raiseBeforeNavigate(*frame, url))
                 continue;
             std::string bytes, contentType;
-            PageLoader::load(url, bytes, nullptr, &contentType);
+            PageLoader::load(url, bytes, nullptr, &contentType, &bounds);
+            if (loadStopped())
+                return;
             const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url, contentType);
             document->setApartment(thread_);
             document->showInFrame(element.get());
             frame->show(document, url);
             if (depth < kMaxFrameDepth)
-                loadFrames(frame, depth + 1);
+                loadFrames(frame, depth + 1, bounds);
+            if (loadStopped())
+                return;
             raiseDocumentComplete(*frame, url);
         }
     }
+}
+
+bool BrowserTab::loadStopped()
+{
+    // The tab's thread is in a load rather than its message loop: the
+    // user's close of its window is taken here, so that the window goes and
+    // the loads end at once.
+    if (window_ && !closeRequested_) {
+        MSG message;
+        for (const UINT close : {WM_SYSCOMMAND, WM_CLOSE}) {
+            while (PeekMessageW(&message, window_, close, close, PM_REMOVE))
+                DispatchMessageW(&message);
+        }
+    }
+    return closed_ || closeRequested_;
 }
 
 bool BrowserTab::raiseBeforeNavigate(BrowserObject& target, const std::wstring& url)

@@ -2,6 +2,7 @@
 
 #include "host/BrowserObject.h"
 #include "host/BrowserSite.h"
+#include "host/PageLoader.h"
 #include "host/PageScript.h"
 #include "host/TabThread.h"
 #include "host/ToolbarButton.h"
@@ -128,9 +129,13 @@ private:
     // if any.
     bool hoverFound(const ElementFinder& find);
     // BeforeNavigate2 (which may cancel), then the page and its frames, then
-    // DocumentComplete.
+    // DocumentComplete; none of these once the tab is closing.
     void load(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url, int depth);
-    void loadFrames(const boost::intrusive_ptr<BrowserObject>& parent, int depth);
+    void loadFrames(const boost::intrusive_ptr<BrowserObject>& parent, int depth, const PageLoader::Bounds& bounds);
+    // Whether the tab is closing: closed, or its user closed its window
+    // (taken from the queue here, as a load holds the tab's thread). On the
+    // tab's thread.
+    bool loadStopped();
     void closeOnTab();
 
     bool raiseBeforeNavigate(BrowserObject& target, const std::wstring& url);

@@ -61,29 +61,68 @@ bool LinkOpener::handToDesktop(const std::string& url, bool sayOpened)
     arguments.push_back(url);
     const std::string line = oneLine(url);
     // The opener may run for as long as the browser it starts: its end is
-    // told from the thread that waits for it.
-    const std::shared_ptr<std::atomic<int>> count = desktopOpensEnded_;
-    const auto ended = [line, opener, sayOpened, count](int status) {
+    // told from the thread that waits for it, unless the host has ended
+    // meanwhile (finishDesktopOpens).
+    const std::shared_ptr<DesktopOpens> opens = desktopOpens_;
+    int run;
+    {
+        std::lock_guard<std::mutex> lock(opens->mutex);
+        run = opens->started++;
+        opens->running[run] = "the desktop's opener (" + opener + ") did not end in time to tell whether it opened "
+                              + line;
+    }
+    const auto ended = [line, opener, sayOpened, opens, run](int status) {
+        std::lock_guard<std::mutex> lock(opens->mutex);
+        ++opens->ended;
+        opens->changed.notify_all();
+        if (!opens->running.erase(run))
+            return;
         if (status == 0) {
             if (sayOpened) {
                 std::printf("opened %s\n", line.c_str());
                 std::fflush(stdout);
             }
-            ++*count;
             return;
         }
         const std::string how = status < 0 ? "ended by a signal" : "exit status " + std::to_string(status);
         std::fprintf(stderr, "tesvara-host: the desktop's opener (%s) could not open %s (%s)\n", opener.c_str(),
                      line.c_str(), how.c_str());
-        ++*count;
     };
     if (start_ ? start_(arguments) : shim::startProgram(arguments, ended)) {
         if (start_)
             ended(0);
         return true;
     }
+    {
+        std::lock_guard<std::mutex> lock(opens->mutex);
+        opens->running.erase(run);
+    }
     std::fprintf(stderr, "tesvara-host: the desktop's browser could not be started for %s\n", line.c_str());
     return false;
+}
+
+void LinkOpener::finishDesktopOpens(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock<std::mutex> lock(desktopOpens_->mutex);
+    desktopOpens_->finishing = true;
+    desktopOpens_->changed.wait_until(lock, deadline, [this] { return desktopOpens_->running.empty(); });
+    desktopOpens_->finishing = false;
+    for (const auto& run : desktopOpens_->running)
+        std::fprintf(stderr, "tesvara-host: %s\n", run.second.c_str());
+    std::fflush(stderr);
+    desktopOpens_->running.clear();
+}
+
+int LinkOpener::desktopOpensEndedForTesting() const
+{
+    std::lock_guard<std::mutex> lock(desktopOpens_->mutex);
+    return desktopOpens_->ended;
+}
+
+bool LinkOpener::finishingForTesting() const
+{
+    std::lock_guard<std::mutex> lock(desktopOpens_->mutex);
+    return desktopOpens_->finishing;
 }
 
 bool LinkOpener::isWebUrl(const std::string& url)

@@ -17,10 +17,15 @@
 //
 // A link a tab opened is printed at once; when the desktop's opener then
 // fails on it, standard error says so.
+//
+// Before the host ends it waits for the openers still running, so that
+// every link handed to the desktop is told (finishDesktopOpens).
 
 #include "platform/shim/shell/UrlOpener.h"
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,8 +58,16 @@ public:
 
     // The links opened so far, in order.
     std::vector<std::string> openedUrls() const;
-    // How many runs of the desktop's opener have ended and been told.
-    int desktopOpensEndedForTesting() const { return *desktopOpensEnded_; }
+
+    // Waits until every run of the desktop's opener has ended and been told,
+    // but not past the deadline: one still running then is said on standard
+    // error not to have ended in time, and its end is not told. Any thread.
+    void finishDesktopOpens(std::chrono::steady_clock::time_point deadline);
+
+    // How many runs of the desktop's opener have ended.
+    int desktopOpensEndedForTesting() const;
+    // Whether finishDesktopOpens is waiting for a run.
+    bool finishingForTesting() const;
 
 private:
     bool fromModule(const std::vector<std::string>& arguments);
@@ -63,14 +76,25 @@ private:
     // has ended well when `sayOpened`. False when it could not be started.
     bool handToDesktop(const std::string& url, bool sayOpened);
 
+    // The runs of the desktop's opener, shared with the threads that wait
+    // for them, which may outlive this object.
+    struct DesktopOpens {
+        std::mutex mutex;
+        std::condition_variable changed;
+        // The runs not yet told, by a number of their own: what is said of
+        // each if it does not end in time.
+        std::map<int, std::string> running;
+        int started = 0;
+        int ended = 0;
+        bool finishing = false;
+    };
+
     const bool toDesktop_;
     const shim::ProgramStarter start_;
     bool installed_ = false;
     mutable std::mutex mutex_;
     std::vector<std::string> opened_;
-    // Shared with the threads that wait for the opener, which may outlive
-    // this object.
-    std::shared_ptr<std::atomic<int>> desktopOpensEnded_ = std::make_shared<std::atomic<int>>(0);
+    const std::shared_ptr<DesktopOpens> desktopOpens_ = std::make_shared<DesktopOpens>();
 };
 
 } // namespace tesvara::host

@@ -8,8 +8,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
 #include <cwchar>
@@ -43,7 +45,15 @@ long maxLoadSeconds()
     return seconds;
 }
 
-bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason, std::string& contentType)
+// Asked by the library while a transfer runs; a non-zero answer ends it.
+int askStopped(void* bounds, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* page = static_cast<const PageLoader::Bounds*>(bounds);
+    return page->stopped && page->stopped() ? 1 : 0;
+}
+
+bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason, std::string& contentType,
+               const PageLoader::Bounds& bounds)
 {
     // The test form's host map: a mapped host is reached on loopback, and
     // while hosts are mapped no other host is reached at all.
@@ -74,7 +84,14 @@ bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason, 
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, shim::lowSpeedSeconds());
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, maxLoadSeconds());
+    // What is left of the page's time; at least a millisecond, as none means
+    // no limit to the library.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(bounds.deadline
+                                                                            - std::chrono::steady_clock::now());
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(left.count(), 1)));
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, askStopped);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &bounds);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     const CURLcode code = curl_easy_perform(easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -84,6 +101,10 @@ bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason, 
     const std::string way = shim::noAnswerWay(easy, code);
     curl_easy_cleanup(easy);
     curl_slist_free_all(connectTo);
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        reason = "stopped";
+        return false;
+    }
     if (code == CURLE_WRITE_ERROR) {
         reason = "the page is larger than " + std::to_string(PageLoader::kMaxPageBytes >> 20) + " MB";
         return false;
@@ -131,10 +152,16 @@ std::string PageLoader::localPath(const std::wstring& url)
     return {};
 }
 
-bool PageLoader::load(const std::wstring& url, std::string& bytes, std::string* reason, std::string* contentType)
+std::chrono::steady_clock::time_point PageLoader::deadlineFromNow()
+{
+    return std::chrono::steady_clock::now() + std::chrono::seconds(maxLoadSeconds());
+}
+
+bool PageLoader::load(const std::wstring& url, std::string& bytes, std::string* reason, std::string* contentType,
+                      const Bounds* bounds)
 {
     std::string why, type;
-    const bool loaded = fetch(url, bytes, why, type);
+    const bool loaded = fetch(url, bytes, why, type, bounds ? *bounds : Bounds{deadlineFromNow(), {}});
     if (!loaded && reason)
         *reason = why;
     if (contentType)
@@ -142,13 +169,14 @@ bool PageLoader::load(const std::wstring& url, std::string& bytes, std::string* 
     return loaded;
 }
 
-bool PageLoader::fetch(const std::wstring& url, std::string& bytes, std::string& reason, std::string& contentType)
+bool PageLoader::fetch(const std::wstring& url, std::string& bytes, std::string& reason, std::string& contentType,
+                       const Bounds& bounds)
 {
     bytes.clear();
     if (url == L"about:blank")
         return true;
     if (startsWith(url, L"http://") || startsWith(url, L"https://"))
-        return fetchHttp(shim::utf8FromWide(url), bytes, reason, contentType);
+        return fetchHttp(shim::utf8FromWide(url), bytes, reason, contentType, bounds);
     // A folder shows as its listing page.
     std::string folder;
     if (FolderListingPage::folderOfUrl(url, folder)) {

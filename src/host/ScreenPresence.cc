@@ -6,6 +6,7 @@
 #include "platform/shim/msg/MainWindow.h"
 #include "platform/shim/time/SystemClock.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -19,6 +20,10 @@ namespace {
 
 // How long the program may take to show what follows a window that went.
 constexpr shim::DWORD kIdleWaitMilliseconds = 2000;
+
+// What busyLimitEnds answers, since the clock's epoch; zero until a wait
+// has returned.
+std::atomic<std::chrono::steady_clock::rep> lastBusyLimitEnds{0};
 
 } // namespace
 
@@ -88,11 +93,25 @@ void ScreenPresence::closeRequestedTabs(Browser& browser)
     }
 }
 
+std::chrono::steady_clock::time_point ScreenPresence::busyLimitEnds()
+{
+    const std::chrono::steady_clock::rep ends = lastBusyLimitEnds;
+    if (ends == 0) {
+        return std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(kBusyWithNothingShownSeconds));
+    }
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ends));
+}
+
 bool ScreenPresence::waitWhileShown(Browser* browser, double busyLimitSeconds)
 {
-    const auto busyLimit = std::chrono::duration<double>(busyLimitSeconds);
+    const auto busyLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(busyLimitSeconds));
     bool nothingShown = false;
     std::chrono::steady_clock::time_point nothingShownSince;
+    // The host's last stretch counts from the moment nothing was shown.
+    const auto ending = [&] { lastBusyLimitEnds = (nothingShownSince + busyLimit).time_since_epoch().count(); };
     for (;;) {
         if (browser)
             closeRequestedTabs(*browser);
@@ -106,8 +125,10 @@ bool ScreenPresence::waitWhileShown(Browser* browser, double busyLimitSeconds)
             // Between one window and the next (the viewer going as the return
             // button comes) the program is busy: only an idle program that
             // shows nothing ends the wait.
-            if (shim::waitForProcessIdle(kIdleWaitMilliseconds) && !anyShown(browser))
+            if (shim::waitForProcessIdle(kIdleWaitMilliseconds) && !anyShown(browser)) {
+                ending();
                 return true;
+            }
             // Work that never ends, with no window left to close, would keep
             // the host for ever.
             if (std::chrono::steady_clock::now() - nothingShownSince >= busyLimit && !anyShown(browser)) {
@@ -117,6 +138,7 @@ bool ScreenPresence::waitWhileShown(Browser* browser, double busyLimitSeconds)
                              "the host ends all the same\n",
                              busyLimitSeconds, busy.empty() ? "nothing named" : busy.c_str());
                 std::fflush(stderr);
+                ending();
                 return false;
             }
         }

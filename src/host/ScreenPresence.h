@@ -7,6 +7,8 @@
 
 #include "platform/shim/msg/Messages.h"
 
+#include <chrono>
+
 namespace tesvara::host {
 
 class Browser;
@@ -42,6 +44,11 @@ public:
     // Closes the tabs whose window the user closed, showing the last tab
     // left when the shown one goes.
     static void closeRequestedTabs(Browser& browser);
+
+    // Until when work still under way may hold the host: its busy limit
+    // after the last waitWhileShown began to find nothing shown, or from
+    // now when none has returned.
+    static std::chrono::steady_clock::time_point busyLimitEnds();
 
 private:
     static bool classShown(const wchar_t* windowClass);

@@ -189,7 +189,8 @@ std::string ScriptRunner::pressButton(const boost::shared_ptr<BrowserTab>& tab, 
     // would bring it back, and once the program has taken it as the current
     // page its button is pressed, unless another tab came in front meanwhile.
     for (int tries = 0; tries < kPressTries; ++tries) {
-        if (tab->isClosed())
+        // Closed by the browser, or by its user (while its page loaded, say).
+        if (tab->isClosed() || tab->closeRequested())
             return "the tab was closed";
         if (browser_->shownTab() != tab)
             browser_->showTab(tab);

@@ -115,9 +115,12 @@ int TesvaraHost::run(const HostOptions& given)
     const FeedOutcome feeds;
     if (!options.launchFeed.empty())
         module.launchFromFeed(feedUrl);
-    if (options.scriptPath.empty() && options.openPage.empty())
-        return watchLaunch(options, feedUrl, pictures, feeds);
-    return runInBrowser(script, options, links);
+    const int status = options.scriptPath.empty() && options.openPage.empty()
+                           ? watchLaunch(options, feedUrl, pictures, feeds)
+                           : runInBrowser(script, options, links);
+    // Every link handed to the desktop is told before the host ends.
+    links.finishDesktopOpens(ScreenPresence::busyLimitEnds());
+    return status;
 }
 
 std::string TesvaraHost::urlOf(const std::string& argument)

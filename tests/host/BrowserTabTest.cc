@@ -12,6 +12,8 @@
 #include "support/Fixtures.h"
 #include "support/LoopbackServer.h"
 #include "support/PageQueries.h"
+#include "support/SlowFramesServer.h"
+#include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
@@ -589,6 +591,37 @@ TEST_F(BrowserTabTest, PageComesOverLoopbackHttpWithItsFrames)
     ASSERT_EQ(S_OK, document->get_URL(&url));
     EXPECT_EQ(base + L"top.html", textOf(url));
     SysFreeString(url);
+}
+
+// A tab closed while its page's frames load from a server that never
+// answers, by the browser or by its user through the window (as a window
+// manager's close arrives): the transfer under way ends, the frames not yet
+// asked for never are, and the page raises no more events.
+TEST_F(BrowserTabTest, ClosingTheTabEndsItsPagesFrameLoads)
+{
+    for (const bool byItsUser : {false, true}) {
+        SCOPED_TRACE(byItsUser ? "closed by its user" : "closed by the browser");
+        browser_->quit();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            observers_.clear();
+        }
+        test::SlowFramesServer frames(false);
+        const std::string page = frames.pageUrl();
+        const boost::shared_ptr<BrowserTab> tab = browser_->openTab(std::wstring(page.begin(), page.end()));
+        ASSERT_TRUE(frames.waitUntilAskedFor("/frame-1.html"));
+        if (byItsUser) {
+            ASSERT_TRUE(PostMessageW(tab->window(), WM_SYSCOMMAND, SC_CLOSE, 0));
+            ASSERT_TRUE(waitUntil([&tab] { return tab->closeRequested(); }));
+            EXPECT_FALSE(IsWindowVisible(tab->window()));
+        }
+        browser_->closeTab(tab);
+        EXPECT_EQ(frames.asked(), std::vector<std::string>{"/frame-1.html"});
+        const auto completed = observer(0)->eventsOf(DISPID_DOCUMENTCOMPLETE);
+        ASSERT_EQ(1u, completed.size());
+        EXPECT_EQ(L"about:blank", completed[0].url);
+        EXPECT_EQ(1u, observer(0)->eventsOf(DISPID_ONQUIT).size());
+    }
 }
 
 TEST_F(BrowserTabTest, PageOverHttpIsReadInTheAnswersCharset)

@@ -1,8 +1,9 @@
-// test-labels: browser-road
+// test-labels: browser-road first-start threads
 // Where the links the viewer follows out of itself go besides a tab: every
 // one is printed, and only http and https ones the user clicked ever reach
 // the desktop's browser, whether the browser opened them or the module fell
-// back to the desktop itself.
+// back to the desktop itself; what became of each is told before the host
+// ends.
 #include "host/LinkOpener.h"
 
 #include "platform/shim/msg/UserInput.h"
@@ -14,9 +15,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tesvara;
@@ -174,4 +177,66 @@ TEST(LinkOpener, ALinkIsOpenedOnlyOnceTheDesktopsOpenerHasEndedWell)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
         ::setenv("PATH", path.c_str(), 1);
     }
+}
+
+// A run of the desktop's opener still going as the host ends: the host
+// waits for it, within its time, and tells what became of the link; one
+// that outlasts that time is said not to have ended in time, and its end is
+// then not told. The opener here ends only when the test lets it, with the
+// exit status the test gives it.
+TEST(LinkOpener, WhatBecameOfEachOpenerIsToldBeforeTheHostEnds)
+{
+    test::TempDir bin;
+    const std::string release = bin.file("release");
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    {
+        std::ofstream script(bin.file("xdg-open"));
+        script << "#!/bin/sh\nread status < '" << release << "'\nexit \"$status\"\n";
+    }
+    ASSERT_EQ(::chmod(bin.file("xdg-open").c_str(), 0700), 0);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", (bin.path() + ":" + path).c_str(), 1);
+    const struct {
+        const char* name;
+        int exitStatus;
+        bool endsInTime;
+        std::string printed;
+        std::string said;
+    } cases[] = {
+        {"it ends well while the host waits", 0, true, "opened https://example.com/a\n", ""},
+        {"it fails while the host waits", 5, true, "",
+         "tesvara-host: the desktop's opener (xdg-open) could not open https://example.com/a (exit status 5)\n"},
+        {"it outlasts the host's time", 0, false, "",
+         "tesvara-host: the desktop's opener (xdg-open) did not end in time to tell whether it opened "
+         "https://example.com/a\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkOpener links(true);
+        links.install();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        {
+            const shim::UserInputScope click(true);
+            EXPECT_TRUE(shim::openUrlWithDesktop("https://example.com/a"));
+        }
+        const auto letTheOpenerEnd = [&] { std::ofstream(release) << c.exitStatus << "\n"; };
+        if (c.endsInTime) {
+            std::thread host([&links] {
+                links.finishDesktopOpens(std::chrono::steady_clock::now() + std::chrono::hours(1));
+            });
+            EXPECT_TRUE(test::waitUntil([&links] { return links.finishingForTesting(); }));
+            letTheOpenerEnd();
+            host.join();
+            // Told before the wait returned.
+            EXPECT_EQ(links.desktopOpensEndedForTesting(), 1);
+        } else {
+            links.finishDesktopOpens(std::chrono::steady_clock::now());
+            letTheOpenerEnd();
+            EXPECT_TRUE(test::waitUntil([&links] { return links.desktopOpensEndedForTesting() == 1; }));
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    }
+    ::setenv("PATH", path.c_str(), 1);
 }

@@ -83,7 +83,12 @@ std::string ScriptRunner::openAndPress(const std::string& url)
     const boost::shared_ptr<BrowserTab> tab = tabs_[1] = browser_->openTab(wide(url));
     if (!tab)
         return "the tab did not open";
+    // A tab its user closed before the viewer came is where they left: no
+    // failure of the page's.
+    const auto userLeft = [&tab] { return tab->isClosed() || tab->closeRequested(); };
     std::string reason = waitForPage(*tab, false);
+    if (userLeft())
+        return std::string();
     if (!reason.empty())
         return reason;
     const PictureOutcome pictures;
@@ -91,6 +96,8 @@ std::string ScriptRunner::openAndPress(const std::string& url)
     reason = pressButton(tab, false);
     if (reason.empty())
         reason = waitForPictures(*tab, pictures, feeds);
+    else if (userLeft())
+        return std::string();
     return reason;
 }
 

@@ -2,7 +2,8 @@
 // A tab closed through the window manager while its page's frames are still
 // loading from servers that trickle or never answer: the loads end with it,
 // the frames not yet asked for never are, and the host ends within the half
-// minute the README promises, on the page road and on a script's open alike.
+// minute the README promises, on the page road and on a script's open alike,
+// with status 0 and nothing said: the user left.
 // Real clock, as a user's.
 #include "support/ChildProcess.h"
 #include "support/Fixtures.h"
@@ -16,7 +17,6 @@
 #include <sys/wait.h>
 
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,12 +33,6 @@ constexpr double kStepSeconds = 120;
 // The README: work still under way holds the host half a minute at most once
 // its last window is closed; a few seconds more for the process to go.
 constexpr double kEndSeconds = 35;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 } // namespace
 
@@ -73,21 +67,21 @@ TEST(TabClosedWhileFramesLoadOnX, TheLoadsEndWithTheTabAndTheHostEndsWithinHalfA
                             environment);
         const XDesktop desktop(display.display());
         const std::string tab = desktop.waitForWindow(kTabClass, true, kStepSeconds);
-        ASSERT_FALSE(tab.empty()) << readFile(home.file("errors"));
+        ASSERT_FALSE(tab.empty()) << fileText(home.file("errors"));
         // The page has loaded and its first frame is on its way.
-        ASSERT_TRUE(frames.waitUntilAskedFor("/frame-1.html", kStepSeconds)) << readFile(home.file("errors"));
+        ASSERT_TRUE(frames.waitUntilAskedFor("/frame-1.html", kStepSeconds)) << fileText(home.file("errors"));
 
         ASSERT_TRUE(desktop.requestClose(tab));
         int status = -1;
         ASSERT_TRUE(host.waitAtMost(kEndSeconds, &status))
             << "the host kept running after its tab was closed; frames asked for: " << frames.asked().size();
-        const std::string errors = readFile(home.file("errors"));
+        const std::string errors = fileText(home.file("errors"));
         EXPECT_EQ(frames.asked(), std::vector<std::string>{"/frame-1.html"});
         // Neither a tab that held the host past its limits nor one it gave up on.
         EXPECT_EQ(errors.find("did not answer"), std::string::npos) << errors;
         EXPECT_EQ(errors.find("still busy"), std::string::npos) << errors;
-        if (!c.pageRoad) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << errors;
-        }
+        // The user left: no failure, and nothing to say.
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << errors;
+        EXPECT_EQ(errors, "");
     }
 }

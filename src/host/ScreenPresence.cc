@@ -76,7 +76,7 @@ bool ScreenPresence::anyShown(Browser* browser)
     return false;
 }
 
-void ScreenPresence::closeRequestedTabs(Browser& browser)
+bool ScreenPresence::closeRequestedTabs(Browser& browser)
 {
     bool closed = false;
     for (const boost::shared_ptr<BrowserTab>& tab : browser.tabs()) {
@@ -91,6 +91,7 @@ void ScreenPresence::closeRequestedTabs(Browser& browser)
         // Its window is on the screen before anyone looks.
         browser.settle();
     }
+    return closed;
 }
 
 std::chrono::steady_clock::time_point ScreenPresence::busyLimitEnds()
@@ -124,8 +125,11 @@ bool ScreenPresence::waitWhileShown(Browser* browser, double busyLimitSeconds)
             }
             // Between one window and the next (the viewer going as the return
             // button comes) the program is busy: only an idle program that
-            // shows nothing ends the wait.
-            if (shim::waitForProcessIdle(kIdleWaitMilliseconds) && !anyShown(browser)) {
+            // shows nothing ends the wait. A tab hides itself as its user
+            // closes it, before it is closed here: one closed since the last
+            // look brings the tab left back to the front first.
+            if (shim::waitForProcessIdle(kIdleWaitMilliseconds) && !anyShown(browser)
+                && !(browser && closeRequestedTabs(*browser))) {
                 ending();
                 return true;
             }

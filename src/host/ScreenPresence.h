@@ -42,8 +42,8 @@ public:
     static bool waitWhileShown(Browser* browser, double busyLimitSeconds = kBusyWithNothingShownSeconds);
 
     // Closes the tabs whose window the user closed, showing the last tab
-    // left when the shown one goes.
-    static void closeRequestedTabs(Browser& browser);
+    // left when the shown one goes; whether it closed any.
+    static bool closeRequestedTabs(Browser& browser);
 
     // Until when work still under way may hold the host: its busy limit
     // after the last waitWhileShown began to find nothing shown, or from

@@ -442,8 +442,9 @@ void* GumboArena::take(size_t size)
         block = reinterpret_cast<char*>(free);
     } else {
         block = chunk->end;
-        const size_t reached = roundUp(static_cast<size_t>(block + blockBytes - reinterpret_cast<char*>(chunk)), pageBytes());
-        if (reached > chunk->counted) {
+        const size_t blockEnd = static_cast<size_t>(block + blockBytes - reinterpret_cast<char*>(chunk));
+        if (blockEnd > chunk->counted) {
+            const size_t reached = roundUp(blockEnd, pageBytes());
             count(reached - chunk->counted);
             chunk->counted = reached;
         }

@@ -385,20 +385,25 @@ std::vector<std::string> besideGumboPages(size_t row, size_t bytes, std::string*
 
 // The pages through HtmlDocument::parse, the road every downloaded page
 // takes, and through gumbo's own parse with its own allocator (the output
-// destroyed, as the document is), in the same process: each three times in
-// a row, gumbo's first, so that each side runs as it does parsing page
-// after page (gumbo's heap keeps the memory of its last parse; the pool of
-// chunks keeps what it may). Each side's least CPU is kept, with the system
-// time of that run; "vs_gumbo" is the parse's CPU over gumbo's. Row 0 is the
-// small pages, the others one page of a shape at 1 or 10 MB.
+// destroyed, as the document is), in the same process: each several times
+// in a row (three, nine for a megabyte), gumbo's first, so that each side
+// runs as it does parsing page after page (gumbo's heap keeps the memory of
+// its last parse; the pool of chunks keeps what it may). Each side's least
+// CPU is kept, with the system time of that run; "vs_gumbo" is the parse's
+// CPU over gumbo's. Row 0 is the small pages, the others one page of a
+// shape at 1 or 10 MB.
 void besideGumbo(benchmark::State& state)
 {
     const size_t row = static_cast<size_t>(state.range(0));
     std::string name;
     const std::vector<std::string> pages = besideGumboPages(row, state.range(1) << 20, &name);
-    const auto leastOfThree = [](const std::function<void()>& run) {
+    size_t bytes = 0;
+    for (const std::string& html : pages)
+        bytes += html.size();
+    const int runs = bytes < (size_t(4) << 20) ? 9 : 3;
+    const auto leastOf = [runs](const std::function<void()>& run) {
         CpuTimes least{1e9, 0};
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < runs; ++k) {
             const CpuTimes before = cpuTimes();
             run();
             const CpuTimes after = cpuTimes();
@@ -411,14 +416,14 @@ void besideGumbo(benchmark::State& state)
     CpuTimes own;
     CpuTimes gumbo;
     for (auto _ : state) {
-        gumbo = leastOfThree([&] {
+        gumbo = leastOf([&] {
             for (const std::string& html : pages) {
                 GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
                 benchmark::DoNotOptimize(output);
                 gumbo_destroy_output(&kGumboDefaultOptions, output);
             }
         });
-        own = leastOfThree([&] {
+        own = leastOf([&] {
             for (const std::string& html : pages) {
                 std::string refusal;
                 boost::shared_ptr<tesvara::shim::HtmlDocument> document

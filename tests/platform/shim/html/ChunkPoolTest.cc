@@ -1,4 +1,4 @@
-// test-labels: platform-dom hostile-input
+// test-labels: platform-dom hostile-input threads
 // The memory of the parses of pages waits for the next parse rather than
 // going back to the system, within its bounds.
 #include "platform/shim/html/ChunkPool.h"
@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tesvara;
@@ -42,6 +43,41 @@ TEST(ChunkPool, OrdinaryPagesParsedAgainMakeNoSystemCall)
     const size_t before = ChunkPool::systemCallsForTesting();
     parseAll();
     EXPECT_EQ(ChunkPool::systemCallsForTesting(), before);
+}
+
+// Parses on several threads at once share what waits: each reads its pages
+// as a parse alone reads them.
+TEST(ChunkPool, PagesParsedOnSeveralThreadsAtOnceReadAsAlone)
+{
+    std::vector<std::string> pages;
+    for (const test::OrdinaryPage& page : test::ordinaryPages(20 << 10))
+        pages.push_back(page.make());
+    // And one long enough to take chunks in large pages.
+    pages.push_back(test::ordinaryPages(512 << 10).back().make());
+    std::vector<std::string> alone;
+    for (const std::string& page : pages) {
+        const boost::shared_ptr<HtmlDocument> document = HtmlDocument::parse(page);
+        ASSERT_TRUE(document);
+        alone.push_back(document->documentElement().outerHtml());
+    }
+    std::vector<std::vector<std::string>> read(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < read.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2; ++round)
+                for (size_t k = 0; k < pages.size(); ++k) {
+                    // Each thread in its own order.
+                    const std::string& page = pages[(k + t) % pages.size()];
+                    const boost::shared_ptr<HtmlDocument> document = HtmlDocument::parse(page);
+                    read[t].push_back(document ? document->documentElement().outerHtml() : std::string());
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < read.size(); ++t)
+        for (size_t k = 0; k < read[t].size(); ++k)
+            EXPECT_TRUE(read[t][k] == alone[(k + t) % pages.size()])
+                << "thread " << t << ", page " << (k + t) % pages.size();
 }
 
 // A long page takes far more than may wait: once its document is gone, the

@@ -4,7 +4,7 @@
 // ten megabytes each, over pages of thirty, over pages that make the parser
 // walk all it holds at every tag up to what the network lets through, and
 // over the ordinary pages its limits once refused, at the sizes sites serve
-// them.
+// them; and the parse of ordinary pages beside gumbo's own parse of them.
 // Every hostile page is refused or parsed within about a second of CPU at
 // one megabyte; every ordinary one is parsed unless the memory a parse may
 // hold cannot take it. The label says which. Peak memory is read per page by
@@ -20,13 +20,16 @@
 #include "support/OrdinaryPages.h"
 
 #include <benchmark/benchmark.h>
+#include <gumbo.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -311,6 +314,148 @@ void refusedOncePage(benchmark::State& state)
     }
 }
 
+// The CPU of the process, user and system, in seconds.
+struct CpuTimes {
+    double user = 0;
+    double system = 0;
+    double total() const { return user + system; }
+};
+
+CpuTimes cpuTimes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+// Ordinary pages of 1 to 40 KB, as most pages a browser meets are: the
+// pages of the sites among the fixtures, then each ordinary shape in UTF-8
+// at each size in kilobytes.
+const std::vector<std::string>& smallPages()
+{
+    static const std::vector<std::string> pages = [] {
+        std::vector<std::string> made;
+        for (const char* fixture :
+             {"html/page.html", "feeds/pages/discovery.html", "sites/yahoo/results.html", "sites/bebo/photos.html",
+              "sites/myspace/pictures.html", "sites/facebook/album.html", "sites/ask/results.html",
+              "sites/google/results.html", "sites/hi5/photos.html", "sites/aol/results.html",
+              "sites/metacafe/videos.html", "sites/messy-links.html", "sites/youtube/results.html",
+              "sites/live/results.html", "sites/flickr/member.html", "sites/flickr/results.html"}) {
+            std::ifstream in(tesvara::test::fixturePath(fixture), std::ios::binary);
+            made.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const size_t legacy = tesvara::test::legacyTexts().size();
+        for (size_t kilobytes = 1; kilobytes <= 40; ++kilobytes) {
+            const std::vector<tesvara::test::OrdinaryPage> shapes = tesvara::test::ordinaryPages(kilobytes << 10);
+            for (size_t k = legacy; k < shapes.size(); ++k)
+                made.push_back(shapes[k].make());
+        }
+        return made;
+    }();
+    return pages;
+}
+
+// The pages of one row of the table beside gumbo: the small pages, or one
+// shape at a size.
+const char* const kBesideGumboShapes[] = {"article",
+                                          "dense list items",
+                                          "dense line breaks",
+                                          "long table",
+                                          "bold closed across paragraphs",
+                                          "paragraph end tags in the body",
+                                          "nobr elements adopted one by one"};
+
+std::vector<std::string> besideGumboPages(size_t row, size_t bytes, std::string* name)
+{
+    if (row == 0) {
+        *name = std::to_string(smallPages().size()) + " small pages";
+        return smallPages();
+    }
+    const std::string wanted = kBesideGumboShapes[row - 1];
+    *name = wanted;
+    for (const tesvara::test::OrdinaryPage& page : tesvara::test::ordinaryPages(bytes))
+        if (page.name == wanted)
+            return {page.make()};
+    for (const tesvara::test::HostilePage& page : tesvara::test::walkPages(bytes))
+        if (page.name == wanted)
+            return {page.make()};
+    return {};
+}
+
+// The pages through HtmlDocument::parse, the road every downloaded page
+// takes, and through gumbo's own parse with its own allocator (the output
+// destroyed, as the document is), in the same process: each several times
+// in a row (three, nine for a megabyte), gumbo's first, so that each side
+// runs as it does parsing page after page (gumbo's heap keeps the memory of
+// its last parse; the pool of chunks keeps what it may). Each side's least
+// CPU is kept, with the system time of that run; "vs_gumbo" is the parse's
+// CPU over gumbo's. Row 0 is the small pages, the others one page of a
+// shape at 1 or 10 MB.
+void besideGumbo(benchmark::State& state)
+{
+    const size_t row = static_cast<size_t>(state.range(0));
+    std::string name;
+    const std::vector<std::string> pages = besideGumboPages(row, state.range(1) << 20, &name);
+    size_t bytes = 0;
+    for (const std::string& html : pages)
+        bytes += html.size();
+    const int runs = bytes < (size_t(4) << 20) ? 9 : 3;
+    const auto leastOf = [runs](const std::function<void()>& run) {
+        CpuTimes least{1e9, 0};
+        for (int k = 0; k < runs; ++k) {
+            const CpuTimes before = cpuTimes();
+            run();
+            const CpuTimes after = cpuTimes();
+            if (after.total() - before.total() < least.total())
+                least = {after.user - before.user, after.system - before.system};
+        }
+        return least;
+    };
+    std::string outcome;
+    CpuTimes own;
+    CpuTimes gumbo;
+    for (auto _ : state) {
+        gumbo = leastOf([&] {
+            for (const std::string& html : pages) {
+                GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+                benchmark::DoNotOptimize(output);
+                gumbo_destroy_output(&kGumboDefaultOptions, output);
+            }
+        });
+        own = leastOf([&] {
+            for (const std::string& html : pages) {
+                std::string refusal;
+                boost::shared_ptr<tesvara::shim::HtmlDocument> document
+                    = tesvara::shim::HtmlDocument::parse(html, &refusal);
+                benchmark::DoNotOptimize(document.get());
+                document.reset();
+                outcome = refusal.empty() ? "parsed" : refusal;
+            }
+        });
+    }
+    state.SetLabel(name + ": " + (row == 0 ? "last " : "") + outcome);
+    state.counters["cpu_s"] = own.total();
+    state.counters["sys_s"] = own.system;
+    state.counters["gumbo_cpu_s"] = gumbo.total();
+    state.counters["gumbo_sys_s"] = gumbo.system;
+    state.counters["vs_gumbo"] = gumbo.total() > 0 ? own.total() / gumbo.total() : 0;
+}
+
+// The first of the small pages through HtmlDocument::parse, once, as many
+// as the argument says: the system calls of the parse of a hundred are
+// counted by running the row of 100 alone, and that of 0 (the pages made,
+// none parsed), e.g.
+//   strace -c -f -e trace=mmap,munmap HtmlParseBench --benchmark_filter='firstSmallPages/100'
+void firstSmallPages(benchmark::State& state)
+{
+    const std::vector<std::string>& pages = smallPages();
+    const size_t count = std::min(pages.size(), static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        for (size_t k = 0; k < count; ++k)
+            benchmark::DoNotOptimize(tesvara::shim::HtmlDocument::parse(pages[k]).get());
+}
+
 } // namespace
 
 BENCHMARK(hostilePage)
@@ -348,3 +493,9 @@ BENCHMARK(ordinaryPage)
 BENCHMARK(refusedOncePage)
     ->DenseRange(0, int(tesvara::test::legacyTexts().size()) + 4, 1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(besideGumbo)
+    ->Args({0, 0})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, int(std::size(kBesideGumboShapes)), 1), {1, 10}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(firstSmallPages)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);

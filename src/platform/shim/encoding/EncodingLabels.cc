@@ -1,5 +1,6 @@
 #include "platform/shim/encoding/EncodingLabels.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace tesvara::shim {
@@ -142,36 +143,69 @@ bool EncodingLabels::isAsciiCompatible(Encoding encoding)
     return encoding != Encoding::Utf16Be && encoding != Encoding::Utf16Le;
 }
 
+// The parameters of a MIME type are read as browsers read them: after each
+// ";" a name up to "=" and a value, quoted (backslash escapes the next
+// character; a quote left open runs to the end) or up to the next ";". A
+// name or value with characters no header may carry names nothing, and the
+// first "charset" counts. Beyond that, what servers send is read: white space
+// around "=", and a value in single quotes.
 std::string EncodingLabels::charsetOfContentType(std::string_view contentType)
 {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    const auto trim = [&](std::string_view text) {
-        while (!text.empty() && isSpace(text.front()))
-            text.remove_prefix(1);
-        while (!text.empty() && isSpace(text.back()))
-            text.remove_suffix(1);
-        return text;
+    const auto isHttpSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto isTokenCharacter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    };
+    const auto isValueCharacter = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte == '\t' || (byte >= 0x20 && byte != 0x7F);
     };
     size_t at = contentType.find(';');
-    while (at != std::string_view::npos) {
-        std::string_view parameter = contentType.substr(at + 1);
-        at = parameter.find(';');
-        const size_t end = at;
-        if (at != std::string_view::npos)
-            at += contentType.size() - parameter.size();
-        parameter = parameter.substr(0, end);
-        const size_t equals = parameter.find('=');
-        if (equals == std::string_view::npos)
+    while (at < contentType.size()) {
+        ++at;
+        while (at < contentType.size() && isHttpSpace(contentType[at]))
+            ++at;
+        const size_t nameStart = at;
+        while (at < contentType.size() && contentType[at] != ';' && contentType[at] != '=')
+            ++at;
+        std::string_view name = contentType.substr(nameStart, at - nameStart);
+        while (!name.empty() && isHttpSpace(name.back()))
+            name.remove_suffix(1);
+        if (at == contentType.size())
+            break;
+        if (contentType[at] == ';')
             continue;
-        std::string name(trim(parameter.substr(0, equals)));
-        for (char& c : name)
+        ++at;
+        while (at < contentType.size() && isHttpSpace(contentType[at]))
+            ++at;
+        std::string value;
+        if (at < contentType.size() && contentType[at] == '"') {
+            for (++at; at < contentType.size() && contentType[at] != '"'; ++at) {
+                if (contentType[at] == '\\' && at + 1 < contentType.size())
+                    ++at;
+                value += contentType[at];
+            }
+            at = std::min(contentType.find(';', at), contentType.size());
+        } else {
+            const size_t valueStart = at;
+            at = std::min(contentType.find(';', at), contentType.size());
+            std::string_view unquoted = contentType.substr(valueStart, at - valueStart);
+            while (!unquoted.empty() && isHttpSpace(unquoted.back()))
+                unquoted.remove_suffix(1);
+            if (unquoted.size() >= 2 && unquoted.front() == '\'' && unquoted.back() == '\'')
+                unquoted = unquoted.substr(1, unquoted.size() - 2);
+            if (unquoted.empty())
+                continue;
+            value = unquoted;
+        }
+        if (name.empty() || !std::all_of(name.begin(), name.end(), isTokenCharacter)
+            || !std::all_of(value.begin(), value.end(), isValueCharacter))
+            continue;
+        std::string lowered(name);
+        for (char& c : lowered)
             c = lowerAscii(c);
-        if (name != "charset")
-            continue;
-        std::string_view value = trim(parameter.substr(equals + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        return std::string(trim(value));
+        if (lowered == "charset")
+            return value;
     }
     return std::string();
 }

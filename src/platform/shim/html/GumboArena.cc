@@ -1,10 +1,10 @@
 #include "platform/shim/html/GumboArena.h"
 
+#include "platform/shim/html/ChunkPool.h"
 #include "platform/shim/html/GumboErrorRecord.h"
 
 #include <gumbo.h>
 #include <sanitizer/asan_interface.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +16,9 @@ namespace tesvara::shim {
 
 namespace {
 
-// Chunks are mapped at multiples of their size, so a block's chunk is found
-// from its address.
-const size_t kChunkBytes = size_t(1) << 20;
+// Chunks lie at multiples of their size, so a block's chunk is found from its
+// address.
+const size_t kChunkBytes = ChunkPool::kChunkBytes;
 // Sizes of block: by 16 bytes up to 256, then four between each power of two
 // and the next up to the largest; a larger block has a mapping of its own.
 const size_t kLargestClassBytes = size_t(64) << 10;
@@ -63,6 +63,13 @@ __attribute__((no_sanitize_address)) uint64_t readWord(const void* at)
     uint64_t word;
     std::memcpy(&word, at, sizeof word);
     return word;
+}
+
+// A block's word cleared, whether or not the sanitizer's shadow lets it be
+// (a free block's, in a chunk carved again).
+__attribute__((no_sanitize_address)) void clearWord(void* at)
+{
+    *static_cast<uint64_t*>(at) = 0;
 }
 
 // The length of the text at the address, ended within that many bytes;
@@ -254,7 +261,7 @@ struct GumboArena::ParserState {
 };
 
 // Each chunk starts with this record; its blocks follow, all of one size, or
-// one block of any size for a chunk of its own.
+// one block of any size for a mapping of its own.
 struct alignas(16) GumboArena::Chunk {
     // The chunks of its size with room, while it is one of them.
     Chunk* previousRoomy;
@@ -268,8 +275,12 @@ struct alignas(16) GumboArena::Chunk {
     char* end;
     size_t mapped;
     // The bytes counted for it: its pages up to `end` (those of any earlier
-    // use included), or all of a large block's mapping.
+    // use in this parse included), all of a huge chunk, or all of a large
+    // block's mapping.
     size_t counted;
+    bool huge;
+    // How far it was touched before it was carved from its start again.
+    size_t touched;
 
     char* first() { return reinterpret_cast<char*>(this) + sizeof(Chunk); }
 };
@@ -288,10 +299,8 @@ GumboArena::~GumboArena()
 
 void GumboArena::freeAll()
 {
-    for (const Chunk* chunk : chunks_) {
-        ASAN_UNPOISON_MEMORY_REGION(const_cast<Chunk*>(chunk), chunk->mapped);
-        munmap(const_cast<Chunk*>(chunk), chunk->mapped);
-    }
+    for (const Chunk* chunk : chunks_)
+        letGo(const_cast<Chunk*>(chunk));
     chunks_.clear();
     std::fill(std::begin(roomy_), std::end(roomy_), nullptr);
     spare_ = nullptr;
@@ -308,20 +317,24 @@ void GumboArena::count(size_t bytes)
     peak_ = std::max(peak_, held_);
 }
 
-GumboArena::Chunk* GumboArena::mapChunk(size_t bytes, unsigned sizeClass)
+// A chunk of the pool for blocks of the size, or with `bytes` > 0 a mapping
+// of its own for one block of that many bytes with the record.
+GumboArena::Chunk* GumboArena::newChunk(unsigned sizeClass, size_t bytes, bool huge)
 {
-    // Mapped with room to spare, then cut to a multiple of the chunk's size.
-    const size_t reserved = bytes + kChunkBytes;
-    void* mapping = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapping == MAP_FAILED)
+    char* memory;
+    size_t touched = 0;
+    if (bytes > 0)
+        memory = ChunkPool::map(bytes);
+    else {
+        const ChunkPool::Chunk taken = ChunkPool::take(huge);
+        ++chunksOfSize_[sizeClass];
+        memory = taken.memory;
+        touched = taken.touched;
+        bytes = kChunkBytes;
+    }
+    if (!memory)
         abandon(OutOfMemory);
-    char* raw = static_cast<char*>(mapping);
-    char* aligned = reinterpret_cast<char*>(roundUp(reinterpret_cast<uintptr_t>(raw), kChunkBytes));
-    if (aligned > raw)
-        munmap(raw, static_cast<size_t>(aligned - raw));
-    if (raw + reserved > aligned + bytes)
-        munmap(aligned + bytes, static_cast<size_t>(raw + reserved - aligned - bytes));
-    Chunk* chunk = reinterpret_cast<Chunk*>(aligned);
+    Chunk* chunk = reinterpret_cast<Chunk*>(memory);
     chunk->previousRoomy = chunk->nextRoomy = nullptr;
     chunk->roomy = false;
     chunk->sizeClass = sizeClass;
@@ -330,23 +343,38 @@ GumboArena::Chunk* GumboArena::mapChunk(size_t bytes, unsigned sizeClass)
     chunk->end = chunk->first();
     chunk->mapped = bytes;
     chunk->counted = 0;
+    chunk->huge = huge;
+    chunk->touched = touched;
     chunks_.insert(chunk);
     return chunk;
 }
 
-void GumboArena::unmapChunk(Chunk* chunk)
+// Back to the pool, or to the system for a mapping of its own.
+void GumboArena::letGo(Chunk* chunk)
+{
+    if (chunk->sizeClass == kLargeBlock) {
+        ChunkPool::unmap(reinterpret_cast<char*>(chunk), chunk->mapped);
+        return;
+    }
+    ChunkPool::Chunk pooled;
+    pooled.memory = reinterpret_cast<char*>(chunk);
+    pooled.huge = chunk->huge;
+    pooled.touched = std::max(chunk->touched, static_cast<size_t>(chunk->end - pooled.memory));
+    ChunkPool::give(pooled);
+}
+
+void GumboArena::removeChunk(Chunk* chunk)
 {
     held_ -= chunk->counted;
     chunks_.erase(chunk);
     for (const Chunk*& owned : owned_)
         if (owned == chunk)
             owned = nullptr;
-    ASAN_UNPOISON_MEMORY_REGION(chunk, chunk->mapped);
-    munmap(chunk, chunk->mapped);
+    letGo(chunk);
 }
 
-// A chunk whose blocks are all free goes back to the system, or waits for
-// the next size that needs a chunk.
+// A chunk whose blocks are all free goes back to the pool, or waits for the
+// next size that needs a chunk.
 void GumboArena::retire(Chunk* chunk)
 {
     if (chunk->roomy) {
@@ -359,7 +387,7 @@ void GumboArena::retire(Chunk* chunk)
         chunk->roomy = false;
     }
     if (spare_)
-        unmapChunk(chunk);
+        removeChunk(chunk);
     else
         spare_ = chunk;
 }
@@ -371,7 +399,7 @@ void* GumboArena::take(size_t size)
         if (bytes < size)
             abandon(OutOfMemory);
         count(bytes);
-        Chunk* chunk = mapChunk(bytes, kLargeBlock);
+        Chunk* chunk = newChunk(kLargeBlock, bytes, false);
         chunk->counted = bytes;
         chunk->live = 1;
         ASAN_POISON_MEMORY_REGION(chunk->first() + size, bytes - sizeof(Chunk) - size);
@@ -386,11 +414,17 @@ void* GumboArena::take(size_t size)
             spare_ = nullptr;
             chunk->sizeClass = sizeClass;
             chunk->free = nullptr;
+            chunk->touched = std::max(chunk->touched, static_cast<size_t>(chunk->end - reinterpret_cast<char*>(chunk)));
             chunk->end = chunk->first();
         } else {
-            count(roundUp(sizeof(Chunk), pageBytes()));
-            chunk = mapChunk(kChunkBytes, sizeClass);
-            chunk->counted = roundUp(sizeof(Chunk), pageBytes());
+            // The first chunk of a size in small pages, the rest in large
+            // ones. Counted before it is taken: a huge chunk whole, a small
+            // one by the pages its record and blocks reach.
+            const bool huge = chunksOfSize_[sizeClass] > 0;
+            const size_t counted = huge ? kChunkBytes : roundUp(sizeof(Chunk), pageBytes());
+            count(counted);
+            chunk = newChunk(sizeClass, 0, huge);
+            chunk->counted = counted;
         }
         chunk->roomy = true;
         chunk->previousRoomy = nullptr;
@@ -408,12 +442,16 @@ void* GumboArena::take(size_t size)
         block = reinterpret_cast<char*>(free);
     } else {
         block = chunk->end;
-        const size_t reached = roundUp(static_cast<size_t>(block + blockBytes - reinterpret_cast<char*>(chunk)), pageBytes());
-        if (reached > chunk->counted) {
+        const size_t blockEnd = static_cast<size_t>(block + blockBytes - reinterpret_cast<char*>(chunk));
+        if (blockEnd > chunk->counted) {
+            const size_t reached = roundUp(blockEnd, pageBytes());
             count(reached - chunk->counted);
             chunk->counted = reached;
         }
         chunk->end += blockBytes;
+        // The chunk may have held blocks of another size before: no free
+        // block's mark may be left where this one is.
+        clearWord(block + offsetof(FreeBlock, mark));
         // Past the end the chunk is never read (nor its shadow touched).
         ASAN_POISON_MEMORY_REGION(block, blockBytes);
     }
@@ -434,7 +472,7 @@ void GumboArena::giveBack(void* pointer)
 {
     Chunk* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(pointer) & ~(kChunkBytes - 1));
     if (chunk->sizeClass == kLargeBlock) {
-        unmapChunk(chunk);
+        removeChunk(chunk);
         return;
     }
     const size_t blockBytes = sizeClassBytes(chunk->sizeClass);
@@ -891,6 +929,11 @@ void GumboArena::deallocate(void* user, void* pointer)
                 arena->early_[k].pointer = nullptr;
 
     arena->giveBack(pointer);
+}
+
+uint64_t GumboArena::freeMarkForTesting()
+{
+    return kFreeMark;
 }
 
 void GumboArena::release(const void* block)

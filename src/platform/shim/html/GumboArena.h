@@ -16,10 +16,11 @@ namespace tesvara::shim {
 // where it stands once it passes a budget (nothing of it runs again) and all
 // it held is freed at once, so a tree of any depth goes without recursion.
 //
-// The blocks are carved from chunks the arena maps itself, a chunk for each
-// size of block, and a chunk goes back to the system whole once all its
-// blocks are let go of. Memory is counted as the pages of the chunks the
-// blocks have reached, so the count bounds what the process holds for the
+// The blocks are carved from chunks of the ChunkPool, a chunk for each size
+// of block (its first in small pages, the rest in large ones), and a chunk
+// goes back to the pool whole once all its blocks are let go of. Memory is
+// counted as the pages of the chunks the blocks have reached (all of a
+// chunk in large pages), so the count bounds what the process holds for the
 // parse whatever the order in which the parser takes and lets go of its
 // blocks (the C library's heap, interleaved so, keeps its pages).
 //
@@ -94,8 +95,8 @@ public:
     // The steps the parse was charged with.
     uint64_t work() const { return work_; }
     // The bytes held now, counted as the memory budget counts them: the
-    // pages of the chunks that blocks have reached, and the whole mapping of
-    // each block too large for a chunk.
+    // pages of the chunks that blocks have reached (all of a chunk in large
+    // pages), and the whole mapping of each block too large for a chunk.
     size_t heldBytes() const { return held_; }
     // The most bytes held at once so far.
     size_t peakBytes() const { return peak_; }
@@ -103,6 +104,9 @@ public:
     // Called with each recorded error the arena is about to let go of, which
     // a test may alter to see the arena check it.
     void onDroppedErrorForTesting(void (*hook)(void** error)) { droppedErrorHook_ = hook; }
+    // The word that marks a free block, which a chunk used before may hold
+    // anywhere.
+    static uint64_t freeMarkForTesting();
 
 private:
     struct Chunk;
@@ -130,8 +134,9 @@ private:
     void dropRecordedErrors();
     void* take(size_t size);
     void giveBack(void* pointer);
-    Chunk* mapChunk(size_t bytes, unsigned sizeClass);
-    void unmapChunk(Chunk* chunk);
+    Chunk* newChunk(unsigned sizeClass, size_t bytes, bool huge);
+    void letGo(Chunk* chunk);
+    void removeChunk(Chunk* chunk);
     void retire(Chunk* chunk);
     void count(size_t bytes);
     bool owns(const void* pointer);
@@ -145,14 +150,16 @@ private:
     const Limits limits_;
     size_t held_ = 0;
     size_t peak_ = 0;
-    // Every chunk mapped, and for each size of block the chunks with room.
+    // Every chunk taken, and for each size of block the chunks with room and
+    // how many were taken.
     static constexpr unsigned kSizeClasses = 48;
     std::unordered_set<const Chunk*> chunks_;
     Chunk* roomy_[kSizeClasses] = {};
+    unsigned chunksOfSize_[kSizeClasses] = {};
     // The chunk last emptied, kept for the next size that needs one (so a
     // block taken and let go of again and again maps nothing).
     Chunk* spare_ = nullptr;
-    // The chunks last found among those mapped.
+    // The chunks last found among those taken.
     const Chunk* owned_[2] = {};
     void (*droppedErrorHook_)(void**) = nullptr;
     void* escape_ = nullptr;

@@ -5,8 +5,10 @@
 #include "platform/shim/html/HtmlNumericReferences.h"
 
 #include <gumbo.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace tesvara::shim {
@@ -88,12 +90,11 @@ size_t heapBytes(const std::string& text)
     return text.capacity() > 15 ? text.capacity() + 1 + kMallocOverhead : 0;
 }
 
-// The bytes one node of the copy holds.
-size_t nodeBytes(const HtmlNodeData& node)
+// The bytes one node of the copy holds on the C library's heap (the node
+// and its list of children are in the document's own blocks).
+size_t heapBytes(const HtmlNodeData& node)
 {
-    size_t bytes = sizeof(HtmlNodeData) + heapBytes(node.name) + heapBytes(node.data);
-    if (node.children.capacity() > 0)
-        bytes += node.children.capacity() * sizeof(HtmlNodeData*) + kMallocOverhead;
+    size_t bytes = heapBytes(node.name) + heapBytes(node.data);
     if (node.attributes.capacity() > 0)
         bytes += node.attributes.capacity() * sizeof(node.attributes[0]) + kMallocOverhead;
     for (const auto& attribute : node.attributes)
@@ -105,6 +106,16 @@ size_t nodeBytes(const HtmlNodeData& node)
 bool isWholeOf(std::string_view text, const std::string& string)
 {
     return text.data() == string.data() && text.size() == string.size();
+}
+
+// A list of children longer than this is a block of its own, so that the
+// document's chunks are not left part empty.
+const size_t kLongListBytes = size_t(64) << 10;
+
+size_t pageRoundUp(size_t bytes)
+{
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
 }
 
 // What the last parse on this thread counted as held at its most.
@@ -175,83 +186,81 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     if (!output)
         return refuse(refusalFor(arena.outcome()));
 
-    // The parser's blocks are let go of as they are copied; the arena counts
-    // each of its chunks until the last block in it goes.
+    // The parser's blocks are let go of as they are copied, an element's
+    // once all below it is; the arena counts each of its chunks until the
+    // last block in it goes, and then the copy may carve its own blocks from
+    // it.
     boost::shared_ptr<HtmlDocument> document(new HtmlDocument);
-    document->root_ = document->newNode();
-    document->root_->kind = HtmlNode::Document;
-    size_t copied = nodeBytes(*document->root_);
-
-    // Each entry: the node to copy, its parent's copy and its depth.
-    struct Pending {
-        const GumboNode* source;
-        HtmlNodeData* parent;
-        size_t depth;
-    };
-    std::vector<Pending> stack;
     const GumboVector& top = output->document->v.document.children;
-    document->root_->children.reserve(top.length);
-    for (unsigned k = top.length; k-- > 0;)
-        stack.push_back({static_cast<const GumboNode*>(top.data[k]), document->root_, 1});
-    while (!stack.empty()) {
-        const Pending pending = stack.back();
-        stack.pop_back();
-        const GumboNode* source = pending.source;
+    document->root_ = document->newNode(nullptr);
+    if (!document->root_ || !document->makeRoomForChildren(document->root_, top.length))
+        return refuse("builds too many elements");
+    document->root_->kind = HtmlNode::Document;
 
-        HtmlNodeData* node = document->newNode();
-        node->parent = pending.parent;
-        pending.parent->children.push_back(node);
-        // The parser's node goes as soon as it is copied, with all it holds
-        // (its children stay, on the stack).
-        switch (source->type) {
-        case GUMBO_NODE_ELEMENT:
-        case GUMBO_NODE_TEMPLATE: {
-            if (pending.depth > kMaxNestingDepth)
-                return refuse("nested too deeply");
-            const GumboElement& element = source->v.element;
+    // The elements being copied, from the document down: each with its copy
+    // and the next of its children to copy. No deeper than the nesting
+    // allowed, so its room is taken once.
+    struct Frame {
+        const GumboVector* children;
+        HtmlNodeData* node;
+        unsigned next;
+    };
+    std::vector<Frame> frames;
+    frames.reserve(kMaxNestingDepth + 1);
+    // What the copy holds on the C library's heap.
+    size_t copied = frames.capacity() * sizeof(Frame) + kMallocOverhead;
+    frames.push_back({&top, document->root_, 0});
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.next == frame.children->length) {
+            frames.pop_back();
+            if (!frames.empty()) {
+                // The element is copied: it goes with the list of its
+                // children.
+                const GumboNode* done = static_cast<const GumboNode*>(frames.back().children->data[frames.back().next - 1]);
+                arena.release(done->v.element.children.data);
+                arena.release(done);
+            }
+            continue;
+        }
+        const GumboNode* source = static_cast<const GumboNode*>(frame.children->data[frame.next++]);
+        HtmlNodeData* parent = frame.node;
+        const bool element = source->type == GUMBO_NODE_ELEMENT || source->type == GUMBO_NODE_TEMPLATE;
+        if (element && frames.size() > kMaxNestingDepth)
+            return refuse("nested too deeply");
+        const size_t children = element ? source->v.element.children.length : 0;
+
+        // The node and the room for its children are counted before they are
+        // taken.
+        const size_t taking = arena.heldBytes() + document->heldBytesAfter(children) + copied;
+        if (taking > limits.memoryBytes)
+            return refuse("builds too many elements");
+        lastPeakBytes = std::max(lastPeakBytes, textCopies + taking);
+        HtmlNodeData* node = document->newNode(parent);
+        if (!node || !document->makeRoomForChildren(node, children))
+            return refuse("builds too many elements");
+        if (element) {
+            const GumboElement& from = source->v.element;
             node->kind = HtmlNode::Element;
-            node->name = elementName(element);
-            node->attributes.reserve(element.attributes.length);
-            for (unsigned a = 0; a < element.attributes.length; ++a) {
-                const GumboAttribute* attribute = static_cast<const GumboAttribute*>(element.attributes.data[a]);
+            node->name = elementName(from);
+            node->attributes.reserve(from.attributes.length);
+            for (unsigned a = 0; a < from.attributes.length; ++a) {
+                const GumboAttribute* attribute = static_cast<const GumboAttribute*>(from.attributes.data[a]);
                 node->attributes.emplace_back(attribute->name, attribute->value);
                 arena.release(attribute->name);
                 arena.release(attribute->value);
                 arena.release(attribute);
             }
-            arena.release(element.attributes.data);
-            // The room for the children and, where the stack must grow, its
-            // new block beside the old one are counted before they are taken.
-            const size_t needed = stack.size() + element.children.length;
-            const size_t grown = needed > stack.capacity() ? std::max(needed, 2 * stack.capacity()) : 0;
-            const size_t taking = arena.heldBytes() + copied + element.children.length * sizeof(HtmlNodeData*)
-                + (stack.capacity() + grown) * sizeof(Pending);
-            if (taking > limits.memoryBytes)
-                return refuse("builds too many elements");
-            lastPeakBytes = std::max(lastPeakBytes, textCopies + taking);
-            if (grown > 0)
-                stack.reserve(grown);
-            node->children.reserve(element.children.length);
-            for (unsigned k = element.children.length; k-- > 0;)
-                stack.push_back({static_cast<const GumboNode*>(element.children.data[k]), node, pending.depth + 1});
-            arena.release(element.children.data);
-            break;
-        }
-        case GUMBO_NODE_COMMENT:
-            node->kind = HtmlNode::Comment;
+            arena.release(from.attributes.data);
+            frames.push_back({&from.children, node, 0});
+        } else {
+            node->kind = source->type == GUMBO_NODE_COMMENT ? HtmlNode::Comment : HtmlNode::Text;
             node->data = source->v.text.text;
             arena.release(source->v.text.text);
-            break;
-        default:
-            node->kind = HtmlNode::Text;
-            node->data = source->v.text.text;
-            arena.release(source->v.text.text);
-            break;
+            arena.release(source);
         }
-        arena.release(source);
-        copied += nodeBytes(*node);
-        // The stack with the room it grew out of, which the C library keeps.
-        const size_t held = arena.heldBytes() + copied + 2 * stack.capacity() * sizeof(Pending);
+        copied += heapBytes(*node);
+        const size_t held = arena.heldBytes() + document->heldBytes() + copied;
         lastPeakBytes = std::max(lastPeakBytes, textCopies + held);
         if (held > limits.memoryBytes)
             return refuse("builds too many elements");
@@ -264,10 +273,114 @@ size_t HtmlDocument::peakBytesForTesting()
     return lastPeakBytes;
 }
 
-HtmlNodeData* HtmlDocument::newNode()
+HtmlDocument::~HtmlDocument()
 {
-    nodes_.emplace_back();
-    return &nodes_.back();
+    // Every chunk of nodes but the last is full.
+    const size_t perChunk = ChunkPool::kChunkBytes / sizeof(HtmlNodeData);
+    const std::vector<ChunkPool::Chunk>& chunks = nodes_.chunks();
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        auto* node = reinterpret_cast<HtmlNodeData*>(chunks[c].memory);
+        const size_t count = c + 1 < chunks.size() ? perChunk : nodes_.lastCarved() / sizeof(HtmlNodeData);
+        for (size_t k = 0; k < count; ++k)
+            node[k].~HtmlNodeData();
+    }
+    for (const auto& list : longLists_)
+        ChunkPool::unmap(list.first, list.second);
+}
+
+HtmlNodeData* HtmlDocument::newNode(HtmlNodeData* parent)
+{
+    void* room = nodes_.carve(sizeof(HtmlNodeData));
+    if (!room)
+        return nullptr;
+    auto* node = new (room) HtmlNodeData;
+    if (parent) {
+        node->parent = parent;
+        parent->children.list_[parent->children.size_++] = node;
+    }
+    return node;
+}
+
+bool HtmlDocument::makeRoomForChildren(HtmlNodeData* node, size_t count)
+{
+    if (count == 0)
+        return true;
+    const size_t bytes = count * sizeof(HtmlNodeData*);
+    if (bytes > kLongListBytes) {
+        // Room for it is made first, so that no mapping is left unlisted.
+        if (longLists_.size() == longLists_.capacity())
+            longLists_.reserve(2 * longLists_.size() + 1);
+        const size_t mapped = pageRoundUp(bytes);
+        char* memory = ChunkPool::map(mapped);
+        if (!memory)
+            return false;
+        longLists_.push_back({memory, mapped});
+        longListBytes_ += mapped;
+        node->children.list_ = reinterpret_cast<HtmlNodeData**>(memory);
+        return true;
+    }
+    node->children.list_ = static_cast<HtmlNodeData**>(lists_.carve(bytes));
+    return node->children.list_ != nullptr;
+}
+
+size_t HtmlDocument::heldBytes() const
+{
+    return nodes_.counted() + lists_.counted() + longListBytes_ + longLists_.capacity() * sizeof(longLists_[0]);
+}
+
+size_t HtmlDocument::heldBytesAfter(size_t children) const
+{
+    const size_t bytes = children * sizeof(HtmlNodeData*);
+    const size_t lists = bytes > kLongListBytes
+        ? lists_.counted() + longListBytes_ + pageRoundUp(bytes)
+              + std::max(longLists_.capacity(), 2 * longLists_.size() + 1) * sizeof(longLists_[0])
+        : lists_.countedAfter(bytes) + longListBytes_ + longLists_.capacity() * sizeof(longLists_[0]);
+    return nodes_.countedAfter(sizeof(HtmlNodeData)) + lists;
+}
+
+HtmlDocument::Carving::~Carving()
+{
+    if (!chunks_.empty())
+        chunks_.back().touched = std::max(chunks_.back().touched, lastCarved());
+    for (const ChunkPool::Chunk& chunk : chunks_)
+        ChunkPool::give(chunk);
+}
+
+size_t HtmlDocument::Carving::lastCarved() const
+{
+    return chunks_.empty() ? 0 : static_cast<size_t>(next_ - chunks_.back().memory);
+}
+
+size_t HtmlDocument::Carving::countedAfter(size_t bytes) const
+{
+    if (next_ && bytes <= static_cast<size_t>(countedEnd_ - next_))
+        return counted_;
+    if (next_ && bytes <= static_cast<size_t>(end_ - next_))
+        return counted_ + pageRoundUp(lastCarved() + bytes) - static_cast<size_t>(countedEnd_ - chunks_.back().memory);
+    // A new chunk: the first in small pages.
+    return counted_ + (chunks_.empty() ? pageRoundUp(bytes) : ChunkPool::kChunkBytes);
+}
+
+void* HtmlDocument::Carving::carve(size_t bytes)
+{
+    const size_t after = countedAfter(bytes);
+    if (!next_ || bytes > static_cast<size_t>(end_ - next_)) {
+        if (!chunks_.empty())
+            chunks_.back().touched = std::max(chunks_.back().touched, lastCarved());
+        const ChunkPool::Chunk chunk = ChunkPool::take(!chunks_.empty());
+        if (!chunk.memory)
+            return nullptr;
+        chunks_.push_back(chunk);
+        next_ = chunk.memory;
+        end_ = chunk.memory + ChunkPool::kChunkBytes;
+        countedEnd_ = chunk.huge ? end_ : next_;
+    }
+    void* room = next_;
+    next_ += bytes;
+    if (next_ > countedEnd_)
+        countedEnd_ = chunks_.back().memory + pageRoundUp(lastCarved());
+    counted_ = after;
+    return room;
 }
 
 HtmlNode HtmlDocument::documentNode()

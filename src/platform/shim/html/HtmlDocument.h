@@ -10,10 +10,12 @@
 // it may be handed from one thread to another, but only one thread uses it at
 // a time. All its text is UTF-8.
 
+#include "platform/shim/html/ChunkPool.h"
+
 #include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include <deque>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +82,20 @@ private:
     HtmlNodeData* node_ = nullptr;
 };
 
+// The children of a node, in order: a list in a block of the document's own.
+class HtmlChildren {
+public:
+    size_t size() const { return size_; }
+    HtmlNodeData* operator[](size_t k) const { return list_[k]; }
+    HtmlNodeData* const* begin() const { return list_; }
+    HtmlNodeData* const* end() const { return list_ + size_; }
+
+private:
+    friend class HtmlDocument;
+    HtmlNodeData** list_ = nullptr;
+    uint32_t size_ = 0;
+};
+
 // The stored form of one node (internal to the stand-in layer).
 struct HtmlNodeData {
     HtmlNode::Kind kind = HtmlNode::Null;
@@ -87,7 +103,7 @@ struct HtmlNodeData {
     std::string data; // text and comments
     std::vector<std::pair<std::string, std::string>> attributes;
     HtmlNodeData* parent = nullptr;
-    std::vector<HtmlNodeData*> children;
+    HtmlChildren children;
 };
 
 class HtmlDocument : public boost::enable_shared_from_this<HtmlDocument> {
@@ -120,6 +136,7 @@ public:
     // The most bytes the last parse on this thread counted as held at once.
     static size_t peakBytesForTesting();
 
+    ~HtmlDocument();
     HtmlDocument(const HtmlDocument&) = delete;
     HtmlDocument& operator=(const HtmlDocument&) = delete;
 
@@ -137,12 +154,54 @@ public:
 
 private:
     friend class HtmlNode;
-    HtmlDocument() = default;
-    HtmlNodeData* newNode();
+    // Blocks carved one after another from chunks of the ChunkPool, which
+    // go back to it with the document: the first chunk in small pages, the
+    // rest in large ones.
+    class Carving {
+    public:
+        Carving() = default;
+        ~Carving();
+        Carving(const Carving&) = delete;
+        Carving& operator=(const Carving&) = delete;
+        // Room for that many bytes (a multiple of 8, at most a chunk's
+        // room); null when no chunk can be had.
+        void* carve(size_t bytes);
+        // The bytes counted for the chunks, as a parse counts what it holds
+        // (the pages reached, all of a chunk in large pages), now and once
+        // that many bytes more are carved.
+        size_t counted() const { return counted_; }
+        size_t countedAfter(size_t bytes) const;
+        // The chunks in the order they were taken, and how far the last
+        // is carved.
+        const std::vector<ChunkPool::Chunk>& chunks() const { return chunks_; }
+        size_t lastCarved() const;
 
-    // Every node of the tree; a deque keeps their addresses and frees them
-    // without recursion.
-    std::deque<HtmlNodeData> nodes_;
+    private:
+        std::vector<ChunkPool::Chunk> chunks_;
+        char* next_ = nullptr;
+        char* end_ = nullptr;
+        // The end of the pages of the last chunk that are counted.
+        char* countedEnd_ = nullptr;
+        size_t counted_ = 0;
+    };
+
+    HtmlDocument() = default;
+    // Null when no block can be had.
+    HtmlNodeData* newNode(HtmlNodeData* parent);
+    // Room for the count of children, counted in heldBytes; false when none
+    // can be had.
+    bool makeRoomForChildren(HtmlNodeData* node, size_t count);
+    // What the document holds in blocks and lists of its own, as a parse
+    // counts it, now and once a node with that many children is added.
+    size_t heldBytes() const;
+    size_t heldBytesAfter(size_t children) const;
+
+    // Every node, in the order made; each chunk but the last full.
+    Carving nodes_;
+    // The lists of children; a long list is a mapping of its own.
+    Carving lists_;
+    std::vector<std::pair<char*, size_t>> longLists_;
+    size_t longListBytes_ = 0;
     HtmlNodeData* root_ = nullptr;
 };
 

@@ -180,9 +180,14 @@ struct TextReader {
 };
 
 // How the text reaches the library: whole (it copies it, within the
-// parse's memory), or a piece at a time as it reads a file (it keeps only
-// the part it still looks at).
-enum class Reading { Whole, PieceAtATime };
+// parse's memory); a piece at a time as it reads a file (it keeps only the
+// part it still looks at); or pushed a piece at a time, where it reads a
+// tag only once all of it has come (it keeps the part it has not read).
+enum class Reading { Whole, PieceAtATime, Pushed };
+
+// What is pushed at once: pieces large enough that a tag longer than one is
+// looked for among the pieces only a few times over.
+const size_t kPushedPieceBytes = size_t(1) << 20;
 
 // Parses UTF-8 text. Telling the library the encoding would run every byte
 // through its UTF-8 to UTF-8 decoder; left to itself it reads UTF-8 as it
@@ -190,18 +195,30 @@ enum class Reading { Whole, PieceAtATime };
 // valid UTF-8 can do only with a zero byte among them). A leading mark is
 // skipped either way.
 //
-// Text handed over whole past the library's lookahead limit can be refused
-// near its end ("Huge input lookup": the check for a runaway lookahead then
-// counts from the start) unless the library is told the input is huge.
+// Text handed over whole or pushed past the library's lookahead limit can be
+// refused near its end ("Huge input lookup": the check for a runaway
+// lookahead then counts from the start) unless the library is told the input
+// is huge.
 xmlDocPtr parseUtf8(xmlParserCtxtPtr parser, std::string_view text, int options, Reading reading)
 {
     const bool plainStart = text.size() < 4 || std::memchr(text.data(), 0, 4) == nullptr;
     const char* encoding = plainStart ? nullptr : "UTF-8";
+    if (reading != Reading::PieceAtATime && text.size() > XmlDocument::kWholeTextBytes)
+        options |= XML_PARSE_HUGE;
     xmlDocPtr doc;
-    if (reading == Reading::Whole) {
-        if (text.size() > XmlDocument::kWholeTextBytes)
-            options |= XML_PARSE_HUGE;
+    if (reading == Reading::Whole)
         doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), nullptr, encoding, options);
+    else if (reading == Reading::Pushed) {
+        xmlCtxtUseOptions(parser, options);
+        // Read as UTF-8 from the first byte, not as what its first bytes
+        // could pass for.
+        if (encoding)
+            parser->charset = XML_CHAR_ENCODING_UTF8;
+        for (size_t at = 0; at < text.size() && parser->instate != XML_PARSER_EOF; at += kPushedPieceBytes)
+            xmlParseChunk(parser, text.data() + at, static_cast<int>(std::min(kPushedPieceBytes, text.size() - at)), 0);
+        xmlParseChunk(parser, nullptr, 0, 1);
+        doc = parser->myDoc;
+        parser->myDoc = nullptr;
     } else {
         TextReader reader{text};
         doc = xmlCtxtReadIO(parser, TextReader::read, nullptr, &reader, nullptr, encoding, options);
@@ -219,7 +236,8 @@ const char kNotWellFormed[] = "not well-formed XML";
 // document is refused.
 xmlDocPtr parseWithinBudget(std::string_view text, size_t held, Reading reading, const char*& refusal)
 {
-    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    xmlParserCtxtPtr parser = reading == Reading::Pushed ? xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr)
+                                                         : xmlNewParserCtxt();
     if (!parser) {
         refusal = "not parsed: out of memory";
         return nullptr;
@@ -305,13 +323,17 @@ boost::shared_ptr<XmlDocument> XmlDocument::load(std::string_view bytes, std::st
     // piece at a time, the library loses its place in its buffer on a long
     // name of three-byte characters and calls a well-formed document not
     // well-formed. A longer text is read a piece at a time, holding less;
-    // where that finds it not well-formed it is read again whole, as huge
-    // input, with the budgets bounding the rest as they bound every parse.
+    // where that finds it not well-formed it is read again, pushed, as huge
+    // input: that holds no copy of the whole either, and no tag is cut
+    // between pieces. (The library cannot read the text where it lies: it
+    // counts on a zero after the text, and its reading of memory it does
+    // not own loses its place near the end.) The budgets bound the rest as
+    // they bound every parse.
     const bool longText = text.size() > kWholeTextBytes;
     const char* why = nullptr;
     xmlDocPtr doc = parseWithinBudget(text, held, longText ? Reading::PieceAtATime : Reading::Whole, why);
     if (!doc && longText && why == kNotWellFormed)
-        doc = parseWithinBudget(text, held, Reading::Whole, why);
+        doc = parseWithinBudget(text, held, Reading::Pushed, why);
     if (!doc)
         return refuse(why);
     return boost::shared_ptr<XmlDocument>(new XmlDocument(doc));

@@ -123,6 +123,46 @@ TEST(EncodingLabels, HiddenMarkupNeverBecomesElements)
     EXPECT_EQ(refusal, "not well-formed XML");
 }
 
+// A Content-Type's parameters are read as browsers read them: a quoted value
+// may hold ";" and escapes, a quote left open runs to the end, and the first
+// charset counts; the white space and single quotes servers send still read.
+TEST(EncodingLabels, AContentTypesCharsetIsReadAsBrowsersReadIt)
+{
+    const struct {
+        const char* contentType;
+        const char* charset;
+    } cases[] = {
+        {"text/html; x=\"a;charset=utf-8\"; charset=koi8-r", "koi8-r"},
+        {"text/html; charset=\"koi8-r", "koi8-r"},
+        {"text/html; charset=\"koi\\8-r\"", "koi8-r"},
+        {"text/html; charset=\"koi8-r\" ; charset=utf-8", "koi8-r"},
+        {"text/html;charset=koi8-r;charset=utf-8", "koi8-r"},
+        {"text/html; charset=; charset=koi8-r", "koi8-r"},
+        {"text/html; char set=utf-8; charset=koi8-r", "koi8-r"},
+        {"text/html; charset=\"utf-8\\", "utf-8\\"},
+        {"text/html; CharSet = 'koi8-r' ;q=1", "koi8-r"},
+        {"text/html;\tcharset=koi8-r\t", "koi8-r"},
+        {"text/html; charset", ""},
+        {"text/html; charset=\"\"; charset=utf-8", ""},
+        {"text/html", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EncodingLabels::charsetOfContentType(c.contentType), c.charset) << c.contentType;
+
+    // A page without <meta>, and a feed without a declaration, in KOI8-R.
+    const std::string hello = "\xF0\xD2\xC9\xD7\xC5\xD4";
+    const std::string helloUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
+    for (const auto& c : cases) {
+        if (std::string(c.charset) != "koi8-r")
+            continue;
+        EXPECT_EQ(bodyText("<p>" + hello + "</p>", c.contentType), helloUtf8) << c.contentType;
+        const boost::shared_ptr<XmlDocument> feed
+            = XmlDocument::load("<r>" + hello + "</r>", XmlEncoding::charsetOfContentType(c.contentType));
+        ASSERT_TRUE(feed) << c.contentType;
+        EXPECT_EQ(feed->documentElement().text(), helloUtf8) << c.contentType;
+    }
+}
+
 TEST(EncodingLabels, UserDefinedBytesReadAsPrivateUseCharacters)
 {
     EXPECT_EQ(XmlEncoding::toUtf8("<r>a\x80\xFF</r>", "x-user-defined"), "<r>a\uF780\uF7FF</r>");

@@ -1,4 +1,5 @@
 // test-labels: platform-dom hostile-input
+#include "platform/shim/html/ChunkPool.h"
 #include "platform/shim/html/GumboArena.h"
 #include "platform/shim/html/GumboErrorRecord.h"
 #include "support/ProcessMemory.h"
@@ -7,7 +8,10 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 using namespace tesvara::shim;
 
@@ -192,6 +196,34 @@ TEST(GumboArenaTest, ChecksEachErrorItLetsGoOf)
         const bool parsed = arena.parse(options, c.html) != nullptr;
         EXPECT_EQ(parsed, c.outcome == GumboArena::Parsed) << c.alteration;
         EXPECT_EQ(arena.outcome(), c.outcome) << c.alteration;
+    }
+}
+
+// Chunks come back from the pool holding what their last parse left, free
+// blocks' marks included: a block carved where a free one was is still read
+// as in use. (An error's copy of a stack of one element, and a repeated
+// attribute's name, leave that word of their block unwritten.)
+TEST(GumboArenaTest, ReadsBlocksAsInUseInChunksUsedBefore)
+{
+    const uint64_t mark = GumboArena::freeMarkForTesting();
+    // A doctype before the head: an error with the stack of the one "html".
+    for (const std::string& html : {std::string("<html><!doctype html><!doctype html>"), "<p a a>" + repeat("<p b b>", 3)}) {
+        // The chunks the parse will take hold the mark in every word.
+        std::vector<ChunkPool::Chunk> used;
+        for (size_t k = 0; k < ChunkPool::kMostWaitingSmallChunks; ++k) {
+            used.push_back(ChunkPool::take(false));
+            ASSERT_TRUE(used.back().memory);
+            for (size_t at = 0; at < (size_t(64) << 10); at += sizeof mark)
+                std::memcpy(used.back().memory + at, &mark, sizeof mark);
+            used.back().touched = std::max(used.back().touched, size_t(64) << 10);
+        }
+        for (const ChunkPool::Chunk& chunk : used)
+            ChunkPool::give(chunk);
+        GumboArena arena(roomyLimits());
+        GumboOptions options = kGumboDefaultOptions;
+        options.max_errors = -1;
+        EXPECT_TRUE(arena.parse(options, html)) << html;
+        EXPECT_EQ(arena.outcome(), GumboArena::Parsed) << html;
     }
 }
 

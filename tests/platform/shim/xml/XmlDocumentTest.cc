@@ -6,6 +6,7 @@
 #include "support/FeedDump.h"
 #include "support/FeedFixtures.h"
 #include "support/Fixtures.h"
+#include "support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,9 @@ TEST(XmlDocument, ALongFeedWithALongNameOfThreeByteCharactersReads)
 {
     // The same feed padded with ordinary items past the length the library
     // is handed whole: read a piece at a time, the library loses its place
-    // in the long name.
+    // in the long name. Read again, it holds no second copy of the text, so
+    // at 54 MB the tree still fits the memory a parse may hold (the release
+    // tree's; the sanitizers' trees are too slow for it).
     const std::string feed = tesvara::test::fixtureText("feeds/long-cjk-element-name.xml");
     const size_t channelEnd = feed.rfind("  </channel>");
     ASSERT_NE(channelEnd, std::string::npos);
@@ -55,7 +58,10 @@ TEST(XmlDocument, ALongFeedWithALongNameOfThreeByteCharactersReads)
         return feed.substr(0, channelEnd) + padding + feed.substr(channelEnd);
     };
     const size_t itemsOfTheFixture = 8;
-    for (const size_t bytes : {XmlDocument::kWholeTextBytes + 1, size_t(12500000)}) {
+    std::vector<size_t> sizes = {XmlDocument::kWholeTextBytes + 1, size_t(12500000)};
+    if (!tesvara::test::kSanitizerBuild)
+        sizes.push_back(size_t(54) << 20);
+    for (const size_t bytes : sizes) {
         SCOPED_TRACE(bytes);
         const std::string xml = padded(bytes);
         ASSERT_EQ(xml.size(), bytes);

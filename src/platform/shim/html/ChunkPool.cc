@@ -1,0 +1,151 @@
+#include "platform/shim/html/ChunkPool.h"
+
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace tesvara::shim {
+
+namespace {
+
+struct Waiting {
+    std::mutex mutex;
+    // Last given first: its pages are likeliest in the processor's caches.
+    std::vector<ChunkPool::Chunk> small;
+    std::vector<ChunkPool::Chunk> huge;
+    size_t smallBytes = 0;
+};
+
+Waiting& waiting()
+{
+    // Never destroyed: parses may end on threads that outlive the statics.
+    static Waiting* const chunks = new Waiting;
+    return *chunks;
+}
+
+std::atomic<size_t> systemCalls{0};
+
+char* mapAligned(size_t bytes)
+{
+    // Mapped with room to spare, then cut to a multiple of the chunk's size.
+    const size_t reserved = bytes + ChunkPool::kChunkBytes;
+    ++systemCalls;
+    void* mapping = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    char* raw = static_cast<char*>(mapping);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    char* aligned = raw + ((ChunkPool::kChunkBytes - start % ChunkPool::kChunkBytes) % ChunkPool::kChunkBytes);
+    if (aligned > raw) {
+        ++systemCalls;
+        munmap(raw, static_cast<size_t>(aligned - raw));
+    }
+    if (raw + reserved > aligned + bytes) {
+        ++systemCalls;
+        munmap(aligned + bytes, static_cast<size_t>(raw + reserved - aligned - bytes));
+    }
+    return aligned;
+}
+
+} // namespace
+
+ChunkPool::Chunk ChunkPool::take(bool huge)
+{
+    Waiting& pool = waiting();
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        std::vector<Chunk>& kind = huge ? pool.huge : pool.small;
+        if (!kind.empty()) {
+            const Chunk chunk = kind.back();
+            kind.pop_back();
+            if (!huge)
+                pool.smallBytes -= chunk.touched;
+            ASAN_UNPOISON_MEMORY_REGION(chunk.memory, kChunkBytes);
+            return chunk;
+        }
+    }
+    Chunk chunk;
+    chunk.memory = mapAligned(kChunkBytes);
+    chunk.huge = huge;
+    // Asked for either way, so that how a chunk is counted holds whatever
+    // the system does with memory nobody asked about.
+    if (chunk.memory) {
+        ++systemCalls;
+        madvise(chunk.memory, kChunkBytes, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    }
+    return chunk;
+}
+
+void ChunkPool::give(Chunk chunk)
+{
+    if (!chunk.memory)
+        return;
+    Waiting& pool = waiting();
+    Chunk unmapped;
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (chunk.huge) {
+            if (pool.huge.size() < kMostWaitingHugeChunks) {
+                ASAN_POISON_MEMORY_REGION(chunk.memory, kChunkBytes);
+                pool.huge.push_back(chunk);
+                return;
+            }
+            unmapped = chunk;
+        } else {
+            const bool full = pool.small.size() >= kMostWaitingSmallChunks
+                              || pool.smallBytes + chunk.touched > kMostWaitingSmallBytes;
+            if (!full) {
+                ASAN_POISON_MEMORY_REGION(chunk.memory, kChunkBytes);
+                pool.small.push_back(chunk);
+                pool.smallBytes += chunk.touched;
+                return;
+            }
+            // Room is made by the chunk that has touched the most, this one
+            // or one that waits.
+            const auto most = std::max_element(pool.small.begin(), pool.small.end(), [](const Chunk& a, const Chunk& b) {
+                return a.touched < b.touched;
+            });
+            if (most == pool.small.end() || most->touched <= chunk.touched
+                || pool.smallBytes - most->touched + chunk.touched > kMostWaitingSmallBytes)
+                unmapped = chunk;
+            else {
+                unmapped = *most;
+                pool.smallBytes -= most->touched;
+                *most = pool.small.back();
+                pool.small.back() = chunk;
+                pool.smallBytes += chunk.touched;
+                ASAN_POISON_MEMORY_REGION(chunk.memory, kChunkBytes);
+            }
+        }
+    }
+    unmap(unmapped.memory, kChunkBytes);
+}
+
+char* ChunkPool::map(size_t bytes)
+{
+    char* memory = mapAligned(bytes);
+    if (memory) {
+        ++systemCalls;
+        madvise(memory, bytes, bytes >= kChunkBytes ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    }
+    return memory;
+}
+
+void ChunkPool::unmap(char* memory, size_t bytes)
+{
+    ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
+    ++systemCalls;
+    munmap(memory, bytes);
+}
+
+size_t ChunkPool::systemCallsForTesting()
+{
+    return systemCalls;
+}
+
+} // namespace tesvara::shim

@@ -93,10 +93,9 @@ public:
         const std::string path = home_.file("commands.script");
         std::ofstream(path) << "open " << pageUrl << "\n" << commands;
         std::map<std::string, std::string> environment = home_.environmentOnDisplay(server_.display());
-        environment["ERRORS"] = home_.file("errors");
         run_ = std::async(std::launch::async, [this, environment, path] {
-            return runProgram({"/bin/bash", "-c", "\"$0\" \"$@\" 2>>\"$ERRORS\"", "/usr/bin/timeout",
-                               std::to_string(kHostSeconds), kHost, "--script", path},
+            return runProgram(home_.withErrorsToFile({"/usr/bin/timeout", std::to_string(kHostSeconds), kHost,
+                                                      "--script", path}),
                               environment, &output_);
         });
         return waitForWindow(kTabClass);
@@ -114,7 +113,7 @@ public:
     const std::string& output() const { return output_; }
     std::string errors() const
     {
-        std::ifstream in(home_.file("errors"));
+        std::ifstream in(home_.errorsFile());
         std::stringstream text;
         text << in.rdbuf();
         return text.str();

@@ -166,14 +166,13 @@ TEST(EveryBackEnd, SigtermEndsTheHostAfterAClipWithSoundHasPlayed)
     // The sound library's own silent device: the clip's sound plays on any
     // machine.
     environment["SDL_AUDIODRIVER"] = "dummy";
-    environment["ERRORS"] = home.file("errors.txt");
-    RunningProgram host({"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost, "--launch-feed", feed,
-                         "--script", script, "--snapshot", snapshot},
-                        environment);
+    RunningProgram host(
+        home.withErrorsToFile({kHost, "--launch-feed", feed, "--script", script, "--snapshot", snapshot}),
+        environment);
     ASSERT_TRUE(host.started());
     ASSERT_TRUE(snapshotWritten(host, snapshot));
     EXPECT_TRUE(endsOnSigterm(host));
     std::stringstream said;
-    said << std::ifstream(home.file("errors.txt")).rdbuf();
+    said << std::ifstream(home.errorsFile()).rdbuf();
     EXPECT_EQ(said.str().find("without sound"), std::string::npos) << "the sound goes to the device: " << said.str();
 }

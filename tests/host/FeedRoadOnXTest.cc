@@ -174,10 +174,9 @@ Watched watchRun(const XvfbServer& display, const std::vector<std::string>& argu
     std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
     environment.erase("TESVARA_TEST_CLOCK");
     environment["TESVARA_LOW_SPEED_SECONDS"] = "6";
-    environment["ERRORS"] = home.file("errors");
-    std::vector<std::string> command = {"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost};
+    std::vector<std::string> command = {kHost};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    RunningProgram host(command, environment);
+    RunningProgram host(home.withErrorsToFile(command), environment);
     const XDesktop desktop(display.display());
     Watched watched;
     for (int look = 0; look < 900 && !watched.done; ++look) {
@@ -307,9 +306,7 @@ TEST(FeedRoadOnX, TheWayBackToADeletedFolderKeepsItsWords)
         ScratchHome home;
         std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
         environment.erase("TESVARA_TEST_CLOCK");
-        environment["ERRORS"] = home.file("errors");
-        RunningProgram host({"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost, "--open", folder},
-                            environment);
+        RunningProgram host(home.withErrorsToFile({kHost, "--open", folder}), environment);
         ASSERT_FALSE(desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty());
         bool pictures = false;
         for (int look = 0; look < 600 && !pictures; ++look) {

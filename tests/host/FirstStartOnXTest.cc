@@ -162,15 +162,13 @@ FirstStartRun firstStart(const XvfbServer& display, FirstStartSetting& setting, 
     // The desktop's browser is a recorder here: nothing leaves the machine.
     std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
     environment.erase("TESVARA_TEST_CLOCK");
-    environment["ERRORS"] = home.file("errors");
     const std::string snapshot = home.file("viewer.png");
     // Bounded, so that a run that never ends fails instead of hanging.
-    std::vector<std::string> command = {"/bin/bash", "-c", "\"$0\" \"$@\" 2>\"$ERRORS\"", "/usr/bin/timeout", "150",
-                                        setting.installation.host(), "--snapshot", snapshot};
+    std::vector<std::string> command = {"/usr/bin/timeout", "150", setting.installation.host(), "--snapshot", snapshot};
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
 
     FirstStartRun run;
-    RunningProgram host(command, environment);
+    RunningProgram host(home.withErrorsToFile(command), environment);
     // The host names the picture once it has written it.
     std::string line;
     while (host.readLine(line) && line != snapshot)

@@ -99,7 +99,6 @@ TEST(FirstStartServices, WithServersConfiguredTheWelcomeGoesToThemAndTheFolderSt
     // The desktop's browser is a recorder.
     std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
     environment["TESVARA_LOOPBACK_HOSTS"] = formerServiceHostsMappedTo(listener.port());
-    environment["ERRORS"] = home.file("errors");
 
     // The toolbar button's press ends only once the viewer shows the
     // folder's pictures (and fails when it shows none).
@@ -107,9 +106,9 @@ TEST(FirstStartServices, WithServersConfiguredTheWelcomeGoesToThemAndTheFolderSt
     std::ofstream(script) << "open file://" << pictures.path() << "/\nbutton\nwait-idle\nsnapshot "
                           << home.file("wall.png") << "\nquit\n";
     std::string output;
-    const int status = runProgram({"/bin/bash", "-c", "\"$0\" \"$@\" 2>\"$ERRORS\"", "/usr/bin/timeout", "150",
-                                   install.host(), "--script", script},
-                                  environment, &output);
+    const int status =
+        runProgram(home.withErrorsToFile({"/usr/bin/timeout", "150", install.host(), "--script", script}), environment,
+                   &output);
     ASSERT_EQ(status, 0) << readFile(home.file("errors"));
     EXPECT_TRUE(showsSolidPictures(home.file("wall.png")));
 

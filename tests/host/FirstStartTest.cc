@@ -30,13 +30,11 @@ FirstStartRun firstStart(const ScratchInstall& installation, const std::vector<s
     ScratchHome home;
     std::map<std::string, std::string> environment = home.environment();
     environment.erase("TESVARA_TEST_CLOCK");
-    environment["ERRORS"] = home.file("errors");
     const std::string snapshot = home.file("viewer.png");
-    std::vector<std::string> command = {"/bin/bash", "-c", "\"$0\" \"$@\" 2>\"$ERRORS\"", installation.host(),
-                                        "--headless", "--snapshot", snapshot};
+    std::vector<std::string> command = {installation.host(), "--headless", "--snapshot", snapshot};
     command.insert(command.end(), arguments.begin(), arguments.end());
     FirstStartRun run;
-    run.status = runProgram(command, environment, &run.output);
+    run.status = runProgram(home.withErrorsToFile(command), environment, &run.output);
     finishFirstStartRun(run, home.file("errors"), snapshot);
     return run;
 }

@@ -69,10 +69,7 @@ std::string oneRun(const XvfbServer& display, const TempDir& pictures)
     ScratchHome home;
     std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
     environment.erase("TESVARA_TEST_CLOCK");
-    environment["ERRORS"] = home.file("errors");
-    // exec: the host is the process that is waited for.
-    RunningProgram host({"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost, "--open", pictures.path()},
-                        environment);
+    RunningProgram host(home.withErrorsToFile({kHost, "--open", pictures.path()}), environment);
     const XDesktop desktop(display.display());
     auto errors = [&home] { return " (standard error: " + fileText(home.file("errors")) + ")"; };
 

@@ -69,12 +69,10 @@ TEST(LaunchButtonOnX, HoveringAnImageShowsTheButtonAndAClickOpensTheViewerOnItsF
 
     // The desktop's browser is a recorder here: nothing leaves the machine.
     std::map<std::string, std::string> environment = home.environmentOnDisplay(server.display());
-    environment["ERRORS"] = home.file("errors");
     const XDesktop desktop(server.display());
     // Bounded, so that a viewer that never opens fails the test instead of
     // hanging it.
-    RunningProgram run({"/bin/bash", "-c", "\"$0\" \"$@\" 2>\"$ERRORS\"", "/usr/bin/timeout", "150",
-                        install.host(), "--script", script},
+    RunningProgram run(home.withErrorsToFile({"/usr/bin/timeout", "150", install.host(), "--script", script}),
                        environment);
     int status = -1;
     bool ended = false;

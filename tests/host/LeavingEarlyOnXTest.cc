@@ -53,9 +53,7 @@ Left leaveEarly(const XvfbServer& display, const std::string& feed, const std::f
     ScratchHome home;
     std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
     environment.erase("TESVARA_TEST_CLOCK");
-    environment["ERRORS"] = home.file("errors");
-    RunningProgram host({"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost, "--launch-feed", feed},
-                        environment);
+    RunningProgram host(home.withErrorsToFile({kHost, "--launch-feed", feed}), environment);
     const XDesktop desktop(display.display());
     Left left;
     if (desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty()) {

@@ -58,13 +58,11 @@ TEST(TabClosedWhileFramesLoadOnX, TheLoadsEndWithTheTabAndTheHostEndsWithinHalfA
         ASSERT_TRUE(home.startOnce(kHost, &firstStart)) << firstStart;
         std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
         environment.erase("TESVARA_TEST_CLOCK");
-        environment["ERRORS"] = home.file("errors");
         const std::string script = home.file("open.script");
         std::ofstream(script) << "open " << frames.pageUrl() << "\n";
-        // exec: the host is the process that is waited for.
-        RunningProgram host({"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost,
-                             c.pageRoad ? "--open" : "--script", c.pageRoad ? frames.pageUrl() : script},
-                            environment);
+        RunningProgram host(
+            home.withErrorsToFile({kHost, c.pageRoad ? "--open" : "--script", c.pageRoad ? frames.pageUrl() : script}),
+            environment);
         const XDesktop desktop(display.display());
         const std::string tab = desktop.waitForWindow(kTabClass, true, kStepSeconds);
         ASSERT_FALSE(tab.empty()) << fileText(home.file("errors"));

@@ -56,10 +56,7 @@ TEST(WallKeysOnX, SpaceRightAfterAnArrowStartsTheSlideshow)
     ScratchHome home;
     std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
     environment.erase("TESVARA_TEST_CLOCK");
-    environment["ERRORS"] = home.file("errors");
-    RunningProgram host({"/bin/bash", "-c", "exec \"$0\" \"$@\" 2>\"$ERRORS\"", kHost, "--launch-feed",
-                         feed.feedUrl()},
-                        environment);
+    RunningProgram host(home.withErrorsToFile({kHost, "--launch-feed", feed.feedUrl()}), environment);
     const XDesktop desktop(display.display());
     ASSERT_FALSE(desktop.waitForWindow(kViewerClass, true, 60).empty()) << fileText(home.file("errors"));
     ASSERT_TRUE(screenShows(desktop, [](const shim::FrameBuffer& screen) {

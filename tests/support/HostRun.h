@@ -42,6 +42,18 @@ public:
     }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
+    // Where withErrorsToFile() puts what a run told the user.
+    std::string errorsFile() const { return dir_.file("errors"); }
+    // `command` run so that its standard error is added to errorsFile(); the
+    // shell gives way to it, so the process a test waits for or signals is
+    // the command's own.
+    std::vector<std::string> withErrorsToFile(const std::vector<std::string>& command) const
+    {
+        std::vector<std::string> run = {"/bin/sh", "-c", "exec 2>>\"$0\" && exec \"$@\"", errorsFile()};
+        run.insert(run.end(), command.begin(), command.end());
+        return run;
+    }
+
     // The environment of a run on the X display, drawn in software, with a
     // recorder in place of the desktop's browser: an xdg-open early on the
     // PATH that writes each URL it is given as a line of desktopOpened().

@@ -110,11 +110,12 @@ TEST(LeavingEarlyOnX, EscapeSoonAfterTheViewerShowsEndsTheHostAtOnceWithTrueWord
         // knows, though it still has tries to make.
         {"a refused feed", refused, [] { pause(1.0); }, 1,
          refused + ": could not be loaded: no answer from the server (refused)"},
+        // The viewer tells a failed try before it asks again, so a second
+        // request means the first 500 is known.
         {"a feed answered with 500", failing.url("/broken.xml"),
          [&] {
-             for (int look = 0; look < 100 && errorsAnswered == 0; ++look)
+             for (int look = 0; look < 6000 && errorsAnswered < 2; ++look)
                  pause(0.01);
-             pause(0.3);
          },
          1, failing.url("/broken.xml") + ": could not be loaded: the server answered 500 (Internal Server Error)"},
         {"a feed that works", working.feedUrl(), [] { pause(0.5); }, 0, ""},

@@ -5,6 +5,10 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -65,13 +69,23 @@ private:
     int port_ = 0;
 };
 
-// An address on a loopback port that was listening a moment ago and refuses
-// connections now.
+// An address on a loopback port that refuses connections: bound, and so
+// taken by nothing else, for the rest of the process, but never listening.
 inline std::string refusingUrl(const std::string& path)
 {
-    LoopbackServer gone;
-    gone.start();
-    return gone.url(path);
+    static const int port = [] {
+        const int bound = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bound < 0 || ::bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no loopback port to refuse connections on");
+        }
+        return static_cast<int>(ntohs(address.sin_port));
+    }();
+    return "http://127.0.0.1:" + std::to_string(port) + path;
 }
 
 } // namespace tesvara::test

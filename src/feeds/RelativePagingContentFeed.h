@@ -26,7 +26,8 @@ public:
     std::wstring previousUrl;
     std::wstring nextUrl;
     // Why a document the feed could not read is not one of its own, in
-    // words ("the document is <html>, not RSS or Atom"); may be empty.
+    // words ("its root element is <opml>, not <rss> or <feed>"); may be
+    // empty.
     std::wstring unreadable;
 };
 

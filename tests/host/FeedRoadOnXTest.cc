@@ -197,7 +197,7 @@ Watched watchRun(const XvfbServer& display, const std::vector<std::string>& argu
             break;
     }
     // The user closes what is left.
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < 100 && host.started(); ++tries) {
         const std::string viewer = desktop.visibleWindow(kViewerClass);
         if (!viewer.empty())
             desktop.requestClose(viewer);

@@ -47,7 +47,8 @@ struct Left {
 };
 
 // Launches the feed on the display, waits for the viewer, lets `before`
-// pass (it waits 0.3 to 1 s), presses Escape and waits for the host's end.
+// pass (it waits for the feed's first try to fail, or half a second),
+// presses Escape and waits for the host's end.
 Left leaveEarly(const XvfbServer& display, const std::string& feed, const std::function<void()>& before)
 {
     ScratchHome home;
@@ -90,14 +91,30 @@ TEST(LeavingEarlyOnX, EscapeSoonAfterTheViewerShowsEndsTheHostAtOnceWithTrueWord
     ThumbnailFeedServer working;
     SilentPort silent;
     std::atomic<int> errorsAnswered{0};
+    std::atomic<int> redirectsAnswered{0};
+    const std::string refused = refusingUrl("/feed.xml");
     LoopbackServer failing;
     failing.server().Get("/broken.xml", [&](const httplib::Request&, httplib::Response& response) {
         response.status = 500;
         response.set_content("<html><body>oops</body></html>", "text/html");
         ++errorsAnswered;
     });
+    // A refused address gives no sign of a try; one reached through a
+    // redirect shows each try as a request here.
+    failing.server().Get("/moved.xml", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 302;
+        response.set_header("Location", refused);
+        ++redirectsAnswered;
+    });
     failing.start();
-    const std::string refused = refusingUrl("/feed.xml");
+    // The viewer tells a failed try before it asks again, so a second
+    // request means the first failure is known.
+    const auto secondRequest = [](const std::atomic<int>& requests) {
+        return [&requests] {
+            for (int look = 0; look < 6000 && requests < 2; ++look)
+                pause(0.01);
+        };
+    };
 
     const struct {
         const char* name;
@@ -106,18 +123,12 @@ TEST(LeavingEarlyOnX, EscapeSoonAfterTheViewerShowsEndsTheHostAtOnceWithTrueWord
         int status;
         std::string says; // empty: nothing at all
     } cases[] = {
-        // The first try is refused at once; a second later the viewer
-        // knows, though it still has tries to make.
-        {"a refused feed", refused, [] { pause(1.0); }, 1,
-         refused + ": could not be loaded: no answer from the server (refused)"},
-        // The viewer tells a failed try before it asks again, so a second
-        // request means the first 500 is known.
-        {"a feed answered with 500", failing.url("/broken.xml"),
-         [&] {
-             for (int look = 0; look < 6000 && errorsAnswered < 2; ++look)
-                 pause(0.01);
-         },
-         1, failing.url("/broken.xml") + ": could not be loaded: the server answered 500 (Internal Server Error)"},
+        // Left once the first try has failed, though the viewer still has
+        // tries to make.
+        {"a refused feed", failing.url("/moved.xml"), secondRequest(redirectsAnswered), 1,
+         failing.url("/moved.xml") + ": could not be loaded: no answer from the server (refused)"},
+        {"a feed answered with 500", failing.url("/broken.xml"), secondRequest(errorsAnswered), 1,
+         failing.url("/broken.xml") + ": could not be loaded: the server answered 500 (Internal Server Error)"},
         {"a feed that works", working.feedUrl(), [] { pause(0.5); }, 0, ""},
         {"a feed whose server never answers", silent.url("/feed.xml"), [] { pause(0.5); }, 0, ""},
     };

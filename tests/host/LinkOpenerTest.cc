@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -189,6 +191,12 @@ TEST(LinkOpener, WhatBecameOfEachOpenerIsToldBeforeTheHostEnds)
     test::TempDir bin;
     const std::string release = bin.file("release");
     ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    // Held open for writing by the test alone (no child inherits it): the
+    // opener's read waits for the line the test writes, a write never waits
+    // for an opener that has not started, and an opener still reading when
+    // the test program ends reads the end of its input and ends too.
+    const int releaseFd = ::open(release.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(releaseFd, 0);
     {
         std::ofstream script(bin.file("xdg-open"));
         script << "#!/bin/sh\nread status < '" << release << "'\nexit \"$status\"\n";
@@ -220,7 +228,10 @@ TEST(LinkOpener, WhatBecameOfEachOpenerIsToldBeforeTheHostEnds)
             const shim::UserInputScope click(true);
             EXPECT_TRUE(shim::openUrlWithDesktop("https://example.com/a"));
         }
-        const auto letTheOpenerEnd = [&] { std::ofstream(release) << c.exitStatus << "\n"; };
+        const auto letTheOpenerEnd = [&] {
+            const std::string line = std::to_string(c.exitStatus) + "\n";
+            EXPECT_EQ(::write(releaseFd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        };
         if (c.endsInTime) {
             std::thread host([&links] {
                 links.finishDesktopOpens(std::chrono::steady_clock::now() + std::chrono::hours(1));
@@ -239,4 +250,5 @@ TEST(LinkOpener, WhatBecameOfEachOpenerIsToldBeforeTheHostEnds)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
     }
     ::setenv("PATH", path.c_str(), 1);
+    ::close(releaseFd);
 }

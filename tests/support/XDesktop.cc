@@ -8,6 +8,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <chrono>
+#include <mutex>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -16,31 +17,88 @@ namespace tesvara::test {
 
 namespace {
 
-// An Xlib connection of the test's own to the display.
-struct Connection {
-    explicit Connection(const std::string& name) : display(XOpenDisplay(name.c_str())) {}
+// An Xlib connection of the test's own to the display, on which a request
+// that fails (on a window gone meanwhile, say) is noted for the caller
+// rather than ending the program, as Xlib's default handler would. Errors
+// of other connections (the program's own, in a test that runs it in
+// process) go to the handler they had.
+class Connection {
+public:
+    explicit Connection(const std::string& name) : display(XOpenDisplay(name.c_str()))
+    {
+        if (!display)
+            return;
+        std::lock_guard<std::mutex> lock(mutex());
+        failures()[display] = false;
+        watch();
+    }
     ~Connection()
     {
-        if (display)
-            XCloseDisplay(display);
+        if (!display)
+            return;
+        XCloseDisplay(display);
+        std::lock_guard<std::mutex> lock(mutex());
+        failures().erase(display);
     }
-    Display* display;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Whether a request made since the last look failed, once the server
+    // has answered them all.
+    bool failedSinceLastLook()
+    {
+        {
+            // Taken again in case the program set its own handler meanwhile.
+            std::lock_guard<std::mutex> lock(mutex());
+            watch();
+        }
+        XSync(display, False);
+        std::lock_guard<std::mutex> lock(mutex());
+        bool failed = false;
+        std::swap(failed, failures()[display]);
+        return failed;
+    }
+
+    Display* const display;
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex guard;
+        return guard;
+    }
+    static std::map<Display*, bool>& failures()
+    {
+        static std::map<Display*, bool> noted;
+        return noted;
+    }
+    static XErrorHandler& others()
+    {
+        static XErrorHandler handler = nullptr;
+        return handler;
+    }
+    // With the mutex held.
+    static void watch()
+    {
+        const XErrorHandler previous = XSetErrorHandler(note);
+        if (previous != note)
+            others() = previous;
+    }
+    static int note(Display* display, XErrorEvent* error)
+    {
+        XErrorHandler forward = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex());
+            const auto found = failures().find(display);
+            if (found != failures().end()) {
+                found->second = true;
+                return 0;
+            }
+            forward = others();
+        }
+        return forward ? forward(display, error) : 0;
+    }
 };
-
-// Errors on the connection being checked are noted instead of ending the
-// program; those of other connections go to the handler they had.
-Display* checkedDisplay = nullptr;
-bool requestFailed = false;
-XErrorHandler otherErrors = nullptr;
-
-int noteFailedRequest(Display* display, XErrorEvent* error)
-{
-    if (display == checkedDisplay) {
-        requestFailed = true;
-        return 0;
-    }
-    return otherErrors ? otherErrors(display, error) : 0;
-}
 
 // The monitors setMonitors makes are named so.
 const char* const monitorPrefix = "TEST-MONITOR-";
@@ -164,8 +222,7 @@ bool XDesktop::requestClose(const std::string& window) const
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection.display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     const bool sent = XSendEvent(connection.display, id, False, NoEventMask, &event) != 0;
-    XSync(connection.display, False);
-    return sent;
+    return !connection.failedSinceLastLook() && sent;
 }
 
 boost::shared_ptr<shim::FrameBuffer> XDesktop::capture(int x, int y, int width, int height) const
@@ -182,13 +239,13 @@ boost::shared_ptr<shim::FrameBuffer> XDesktop::captureWindow(const std::string& 
     const Window id = window.empty() ? DefaultRootWindow(connection.display)
                                      : static_cast<Window>(std::strtoul(window.c_str(), nullptr, 10));
     // A window gone meanwhile is no picture, not the end of the test.
-    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XImage* image = XGetImage(connection.display, id, x, y, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    XSync(connection.display, False);
-    XSetErrorHandler(previous);
-    if (!image)
+    if (connection.failedSinceLastLook() || !image) {
+        if (image)
+            XDestroyImage(image);
         return nullptr;
+    }
     boost::shared_ptr<shim::FrameBuffer> frame = shim::FrameBuffer::open(width, height);
     for (int row = 0; frame && row < height; ++row) {
         for (int column = 0; column < width; ++column)
@@ -205,9 +262,6 @@ bool XDesktop::setMonitors(const std::vector<Geometry>& monitors) const
     if (!display)
         return false;
     const ::Window root = DefaultRootWindow(display);
-    checkedDisplay = display;
-    requestFailed = false;
-    otherErrors = XSetErrorHandler(noteFailedRequest);
     // The server's own monitor, that of its one output, steps back while a
     // monitor made here holds the output, and returns when none does.
     RROutput output = None;
@@ -242,10 +296,7 @@ bool XDesktop::setMonitors(const std::vector<Geometry>& monitors) const
         XRRSetMonitor(display, root, monitor);
         XRRFreeMonitors(monitor);
     }
-    XSync(display, False);
-    XSetErrorHandler(otherErrors);
-    checkedDisplay = nullptr;
-    return !requestFailed;
+    return !connection.failedSinceLastLook();
 }
 
 } // namespace tesvara::test

@@ -48,7 +48,10 @@ public:
     // Presses the keys one after another, each that many milliseconds after
     // the one before, as quick hands do.
     bool pressKeys(const std::vector<std::string>& keysyms, int apartMilliseconds) const;
-    // Asks the window to close, as a window manager does (WM_DELETE_WINDOW).
+    // Asks the window to close, as a window manager does (WM_DELETE_WINDOW);
+    // false when the window has gone (or the display cannot be reached), for
+    // the test to decide on. No request here ends the test program, whatever
+    // became of the window it names.
     bool requestClose(const std::string& window) const;
     // What the screen shows in the rectangle; null when it cannot be read.
     boost::shared_ptr<shim::FrameBuffer> capture(int x, int y, int width, int height) const;
@@ -63,7 +66,8 @@ public:
     // refused.
     bool setMonitors(const std::vector<Geometry>& monitors) const;
     // What the window itself shows in the rectangle (of the window), as far
-    // as the server keeps it where other windows cover it.
+    // as the server keeps it where other windows cover it; null when the
+    // window has gone.
     boost::shared_ptr<shim::FrameBuffer> captureWindow(const std::string& window, int x, int y, int width,
                                                        int height) const;
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // An Xvfb server started by a test, on a display number it picks itself
-// (-displayfd), ended with the object.
+// (-displayfd), ended with the object, or with the test program however
+// that ends (see ChildProcess.h).
 //
 //   tesvara::test::XvfbServer server(1280, 800);
 //   ASSERT_TRUE(server.running()) << server.error();
@@ -37,13 +38,15 @@ public:
     void makeTheProcessDisplay() const;
 
 private:
+    void end();
+
     pid_t pid_ = -1;
     std::string display_;
     std::string error_;
 };
 
 // Runs a program found on the PATH with arguments and waits for it; its exit
-// status, or -1 when it could not be started.
+// status, or -1 when it could not be started or did not exit.
 int runProgram(const std::string& program, const std::initializer_list<std::string>& arguments);
 
 } // namespace tesvara::test

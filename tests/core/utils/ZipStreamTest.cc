@@ -1,5 +1,6 @@
 // test-labels: core-codings
 #include "core/utils/ZipStream.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ public:
 // Runs a command and answers its exit status; its output goes to `output`.
 int run(const std::string& command, const TempFile& output)
 {
-    return std::system((command + " > '" + output.path + "'").c_str());
+    return test::runProgram({"/bin/sh", "-c", command + " > '" + output.path + "'"}, {});
 }
 
 } // namespace

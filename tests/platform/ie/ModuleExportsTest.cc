@@ -2,6 +2,7 @@
 #include "platform/ie/ComServer.h"
 #include "platform/shim/registry/Registry.h"
 #include "platform/win/RegistryWrappers.h"
+#include "support/ChildProcess.h"
 #include "support/Fixtures.h"
 #include "support/ScopedRegistry.h"
 
@@ -28,13 +29,7 @@ const std::string kModule = tesvara::test::outputPath("libtesvara.so");
 std::string run(const std::string& command)
 {
     std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t read;
-        while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, read);
-        ::pclose(pipe);
-    }
+    tesvara::test::runProgram({"/bin/sh", "-c", command}, {}, &output);
     return output;
 }
 

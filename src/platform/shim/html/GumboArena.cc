@@ -111,14 +111,33 @@ bool isElement(const GumboNode* node)
     return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
 }
 
-// The type and flags of what may be a node: a block of a node's size, read as
-// plain numbers (text or a vector of that size holds other values there).
-bool isElementBlock(const GumboNode* node, int* flags)
+// What a block of a node's size holds in its type word until the parser
+// writes it: no type of gumbo's. Only a node has its type written by the time
+// the parser takes its next block; a vector or text of that size may not be
+// filled yet, and without the mark the word would read as whatever the
+// chunk last held, in this parse or in another.
+const int kUnwrittenType = -1;
+
+void markUnwritten(void* block)
+{
+    std::memcpy(static_cast<char*>(block) + offsetof(GumboNode, type), &kUnwrittenType, sizeof kUnwrittenType);
+}
+
+enum BlockKind { UnwrittenBlock, OtherBlock, ElementBlock };
+
+// What a block of a node's size reads as, its type and flags read as plain
+// numbers (a vector or text of that size holds other values there: the
+// pointers of a vector are never an element's type).
+BlockKind kindOfNodeBlock(const GumboNode* node, int* flags)
 {
     int type;
     std::memcpy(&type, reinterpret_cast<const char*>(node) + offsetof(GumboNode, type), sizeof type);
+    if (type == kUnwrittenType)
+        return UnwrittenBlock;
+    if (type != GUMBO_NODE_ELEMENT && type != GUMBO_NODE_TEMPLATE)
+        return OtherBlock;
     std::memcpy(flags, reinterpret_cast<const char*>(node) + offsetof(GumboNode, parse_flags), sizeof *flags);
-    return type == GUMBO_NODE_ELEMENT || type == GUMBO_NODE_TEMPLATE;
+    return ElementBlock;
 }
 
 // Work is counted in steps of about a nanosecond of the parser's time each
@@ -655,10 +674,17 @@ uint64_t GumboArena::formattingComparisons(const GumboNode* added) const
 // A node taken before this block: an element the parser made again.
 uint64_t GumboArena::chargeClone(const GumboNode* node, uint64_t depth, uint64_t listed)
 {
-    int flags;
-    if (!isElementBlock(node, &flags)) {
+    int flags = 0;
+    switch (kindOfNodeBlock(node, &flags)) {
+    case UnwrittenBlock:
+        // Not a node (a clone's sixteen attributes' vector, say): nothing
+        // the parser did is read from it.
+        return 0;
+    case OtherBlock:
         remaking_ = false;
         return 0;
+    case ElementBlock:
+        break;
     }
     if (flags & GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT) {
         // The parser walked back through the list, searching the stack (as it
@@ -892,8 +918,6 @@ void* GumboArena::allocate(void* user, size_t size)
     auto* arena = static_cast<GumboArena*>(user);
     arena->charge(size);
     void* pointer = arena->take(size);
-    if (size == sizeof(GumboNode))
-        arena->previousNode_ = static_cast<const GumboNode*>(pointer);
     if (arena->earlyCount_ < kEarlyBlocks) {
         // Read before the parser has filled them in: start them empty. The
         // first block is the output, whose root tells when the tree has
@@ -902,6 +926,10 @@ void* GumboArena::allocate(void* user, size_t size)
         if (arena->earlyCount_ == 0 && size == sizeof(GumboOutput))
             arena->output_ = static_cast<GumboOutput*>(pointer);
         arena->early_[arena->earlyCount_++] = Early{static_cast<const char*>(pointer), size};
+    }
+    if (size == sizeof(GumboNode)) {
+        markUnwritten(pointer);
+        arena->previousNode_ = static_cast<const GumboNode*>(pointer);
     }
     return pointer;
 }

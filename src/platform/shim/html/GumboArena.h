@@ -182,7 +182,9 @@ private:
     bool tagOpen_ = false;
     uint64_t tagAttributes_ = 0;
     uint64_t tagNameBytes_ = 0;
-    // A node taken before the block being asked for, filled in by now.
+    // The block of a node's size taken before the one being asked for: a
+    // node, filled in by now, unless its type word still holds the mark
+    // written when it was handed out.
     const GumboInternalNode* previousNode_ = nullptr;
     // Formatting elements made again one after another: the depth of the
     // stack before the first, and how many.

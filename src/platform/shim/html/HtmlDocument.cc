@@ -118,8 +118,10 @@ size_t pageRoundUp(size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
-// What the last parse on this thread counted as held at its most.
+// What the last parse on this thread counted as held at its most, and the
+// work it was charged.
 thread_local size_t lastPeakBytes = 0;
+thread_local uint64_t lastWork = 0;
 
 const char* refusalFor(GumboArena::Outcome outcome)
 {
@@ -183,6 +185,7 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     GumboArena arena(limits);
     const GumboOutput* output = arena.parse(options, text);
     lastPeakBytes = textCopies + arena.peakBytes();
+    lastWork = arena.work();
     if (!output)
         return refuse(refusalFor(arena.outcome()));
 
@@ -271,6 +274,11 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
 size_t HtmlDocument::peakBytesForTesting()
 {
     return lastPeakBytes;
+}
+
+uint64_t HtmlDocument::workForTesting()
+{
+    return lastWork;
 }
 
 HtmlDocument::~HtmlDocument()

@@ -135,6 +135,9 @@ public:
     static constexpr size_t kMostMemoryBytes = size_t(896) << 20;
     // The most bytes the last parse on this thread counted as held at once.
     static size_t peakBytesForTesting();
+    // The work the last parse on this thread was charged, in the parser's
+    // steps.
+    static uint64_t workForTesting();
 
     ~HtmlDocument();
     HtmlDocument(const HtmlDocument&) = delete;

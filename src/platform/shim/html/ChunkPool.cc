@@ -148,4 +148,47 @@ size_t ChunkPool::systemCallsForTesting()
     return systemCalls;
 }
 
+ChunkPool::Reserve::~Reserve()
+{
+    for (const Waiting& waiting : waiting_)
+        ChunkPool::give(waiting.chunk);
+}
+
+ChunkPool::Chunk ChunkPool::Reserve::take(bool huge, size_t* counted)
+{
+    if (waiting_.empty()) {
+        *counted = 0;
+        return ChunkPool::take(huge);
+    }
+    // The last of the kind asked for, else the last of all.
+    size_t at = waiting_.size() - 1;
+    for (size_t k = waiting_.size(); k-- > 0;)
+        if (waiting_[k].chunk.huge == huge) {
+            at = k;
+            break;
+        }
+    const Waiting taken = waiting_[at];
+    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(at));
+    counted_ -= taken.counted;
+    *counted = taken.counted;
+    ASAN_UNPOISON_MEMORY_REGION(taken.chunk.memory, kChunkBytes);
+    return taken.chunk;
+}
+
+void ChunkPool::Reserve::give(const Chunk& chunk, size_t counted)
+{
+    if (!chunk.memory)
+        return;
+    ASAN_POISON_MEMORY_REGION(chunk.memory, kChunkBytes);
+    Waiting waiting{chunk, counted};
+    if (counted_ + counted > kMostCountedBytes) {
+        ++systemCalls;
+        madvise(chunk.memory, kChunkBytes, MADV_DONTNEED);
+        waiting.chunk.touched = 0;
+        waiting.counted = 0;
+    }
+    waiting_.push_back(waiting);
+    counted_ += waiting.counted;
+}
+
 } // namespace tesvara::shim

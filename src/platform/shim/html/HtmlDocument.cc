@@ -5,6 +5,7 @@
 #include "platform/shim/html/HtmlNumericReferences.h"
 
 #include <gumbo.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,6 +124,11 @@ size_t pageRoundUp(size_t bytes)
 thread_local size_t lastPeakBytes = 0;
 thread_local uint64_t lastWork = 0;
 
+// A document whose copy held more than this on the C library's heap hands
+// the heap's free pages back to the system when it goes: its strings lie
+// among blocks that live on, so the heap cannot shrink from its top.
+const size_t kTrimmedHeapBytes = size_t(4) << 20;
+
 const char* refusalFor(GumboArena::Outcome outcome)
 {
     switch (outcome) {
@@ -182,7 +188,9 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     // name of a repeated attribute and puts it before the next one's. The
     // arena lets go of each once the next comes.
     options.max_errors = -1;
-    GumboArena arena(limits);
+    // The chunks the parse lets go of wait here, counted, until it is over.
+    ChunkPool::Reserve reserve;
+    GumboArena arena(limits, &reserve);
     const GumboOutput* output = arena.parse(options, text);
     lastPeakBytes = textCopies + arena.peakBytes();
     lastWork = arena.work();
@@ -191,9 +199,19 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
 
     // The parser's blocks are let go of as they are copied, an element's
     // once all below it is; the arena counts each of its chunks until the
-    // last block in it goes, and then the copy may carve its own blocks from
-    // it.
+    // last block in it goes, the reserve while it waits, and then the copy
+    // carves its own blocks from it.
     boost::shared_ptr<HtmlDocument> document(new HtmlDocument);
+    struct ReserveInUse {
+        HtmlDocument& document;
+        ~ReserveInUse()
+        {
+            document.nodes_.takeFrom(nullptr);
+            document.lists_.takeFrom(nullptr);
+        }
+    } reserveInUse{*document};
+    document->nodes_.takeFrom(&reserve);
+    document->lists_.takeFrom(&reserve);
     const GumboVector& top = output->document->v.document.children;
     document->root_ = document->newNode(nullptr);
     if (!document->root_ || !document->makeRoomForChildren(document->root_, top.length))
@@ -210,8 +228,10 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     };
     std::vector<Frame> frames;
     frames.reserve(kMaxNestingDepth + 1);
-    // What the copy holds on the C library's heap.
-    size_t copied = frames.capacity() * sizeof(Frame) + kMallocOverhead;
+    // What the copy holds on the C library's heap, the stack of frames
+    // apart.
+    const size_t framesBytes = frames.capacity() * sizeof(Frame) + kMallocOverhead;
+    size_t copied = 0;
     frames.push_back({&top, document->root_, 0});
     while (!frames.empty()) {
         Frame& frame = frames.back();
@@ -235,7 +255,7 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
 
         // The node and the room for its children are counted before they are
         // taken.
-        const size_t taking = arena.heldBytes() + document->heldBytesAfter(children) + copied;
+        const size_t taking = arena.heldBytes() + document->heldBytesAfter(children) + framesBytes + copied;
         if (taking > limits.memoryBytes)
             return refuse("builds too many elements");
         lastPeakBytes = std::max(lastPeakBytes, textCopies + taking);
@@ -263,7 +283,8 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
             arena.release(source);
         }
         copied += heapBytes(*node);
-        const size_t held = arena.heldBytes() + document->heldBytes() + copied;
+        document->heapBytes_ = copied;
+        const size_t held = arena.heldBytes() + document->heldBytes() + framesBytes + copied;
         lastPeakBytes = std::max(lastPeakBytes, textCopies + held);
         if (held > limits.memoryBytes)
             return refuse("builds too many elements");
@@ -283,17 +304,20 @@ uint64_t HtmlDocument::workForTesting()
 
 HtmlDocument::~HtmlDocument()
 {
-    // Every chunk of nodes but the last is full.
-    const size_t perChunk = ChunkPool::kChunkBytes / sizeof(HtmlNodeData);
-    const std::vector<ChunkPool::Chunk>& chunks = nodes_.chunks();
-    for (size_t c = 0; c < chunks.size(); ++c) {
-        auto* node = reinterpret_cast<HtmlNodeData*>(chunks[c].memory);
-        const size_t count = c + 1 < chunks.size() ? perChunk : nodes_.lastCarved() / sizeof(HtmlNodeData);
-        for (size_t k = 0; k < count; ++k)
-            node[k].~HtmlNodeData();
+    // Every node made is the root or in its parent's list of children.
+    if (root_) {
+        std::vector<HtmlNodeData*> pending{root_};
+        while (!pending.empty()) {
+            HtmlNodeData* node = pending.back();
+            pending.pop_back();
+            pending.insert(pending.end(), node->children.begin(), node->children.end());
+            node->~HtmlNodeData();
+        }
     }
     for (const auto& list : longLists_)
         ChunkPool::unmap(list.first, list.second);
+    if (heapBytes_ > kTrimmedHeapBytes)
+        malloc_trim(0);
 }
 
 HtmlNodeData* HtmlDocument::newNode(HtmlNodeData* parent)
@@ -365,29 +389,36 @@ size_t HtmlDocument::Carving::countedAfter(size_t bytes) const
         return counted_;
     if (next_ && bytes <= static_cast<size_t>(end_ - next_))
         return counted_ + pageRoundUp(lastCarved() + bytes) - static_cast<size_t>(countedEnd_ - chunks_.back().memory);
-    // A new chunk: the first in small pages.
-    return counted_ + (chunks_.empty() ? pageRoundUp(bytes) : ChunkPool::kChunkBytes);
+    // A new chunk, counted whole at most.
+    return counted_ + ChunkPool::kChunkBytes;
 }
 
 void* HtmlDocument::Carving::carve(size_t bytes)
 {
-    const size_t after = countedAfter(bytes);
     if (!next_ || bytes > static_cast<size_t>(end_ - next_)) {
         if (!chunks_.empty())
             chunks_.back().touched = std::max(chunks_.back().touched, lastCarved());
-        const ChunkPool::Chunk chunk = ChunkPool::take(!chunks_.empty());
+        // The first in small pages, the rest in large ones, as the reserve
+        // has them; a huge one is counted whole, a small one by the pages
+        // reached (those counted while it waited included).
+        const bool huge = !chunks_.empty();
+        size_t reserved = 0;
+        const ChunkPool::Chunk chunk = reserve_ ? reserve_->take(huge, &reserved) : ChunkPool::take(huge);
         if (!chunk.memory)
             return nullptr;
         chunks_.push_back(chunk);
         next_ = chunk.memory;
         end_ = chunk.memory + ChunkPool::kChunkBytes;
-        countedEnd_ = chunk.huge ? end_ : next_;
+        countedEnd_ = chunk.huge ? end_ : next_ + reserved;
+        counted_ += chunk.huge ? ChunkPool::kChunkBytes : reserved;
     }
     void* room = next_;
     next_ += bytes;
-    if (next_ > countedEnd_)
-        countedEnd_ = chunks_.back().memory + pageRoundUp(lastCarved());
-    counted_ = after;
+    if (next_ > countedEnd_) {
+        char* reached = chunks_.back().memory + pageRoundUp(lastCarved());
+        counted_ += static_cast<size_t>(reached - countedEnd_);
+        countedEnd_ = reached;
+    }
     return room;
 }
 

@@ -166,20 +166,23 @@ private:
         ~Carving();
         Carving(const Carving&) = delete;
         Carving& operator=(const Carving&) = delete;
+        // While the parse runs, chunks come from its reserve first, with
+        // what it counted for them; from the pool otherwise.
+        void takeFrom(ChunkPool::Reserve* reserve) { reserve_ = reserve; }
         // Room for that many bytes (a multiple of 8, at most a chunk's
         // room); null when no chunk can be had.
         void* carve(size_t bytes);
         // The bytes counted for the chunks, as a parse counts what it holds
-        // (the pages reached, all of a chunk in large pages), now and once
-        // that many bytes more are carved.
+        // (the pages reached, all of a chunk in large pages), now and at
+        // most once that many bytes more are carved.
         size_t counted() const { return counted_; }
         size_t countedAfter(size_t bytes) const;
-        // The chunks in the order they were taken, and how far the last
-        // is carved.
-        const std::vector<ChunkPool::Chunk>& chunks() const { return chunks_; }
-        size_t lastCarved() const;
 
     private:
+        // How far the last chunk is carved.
+        size_t lastCarved() const;
+
+        ChunkPool::Reserve* reserve_ = nullptr;
         std::vector<ChunkPool::Chunk> chunks_;
         char* next_ = nullptr;
         char* end_ = nullptr;
@@ -199,8 +202,11 @@ private:
     size_t heldBytes() const;
     size_t heldBytesAfter(size_t children) const;
 
-    // Every node, in the order made; each chunk but the last full.
+    // Every node, in the order made; each chunk but the last holds as many
+    // as fit.
     Carving nodes_;
+    // What the copy holds on the C library's heap, about.
+    size_t heapBytes_ = 0;
     // The lists of children; a long list is a mapping of its own.
     Carving lists_;
     std::vector<std::pair<char*, size_t>> longLists_;

@@ -20,6 +20,11 @@ namespace tesvara::shim {
 // for the processor's large pages, which take a large chunk's memory in a
 // few faults rather than hundreds; touching any byte of it may make all of
 // it resident, so a user counts it whole from its first block.
+//
+// A chunk handed out is poisoned for AddressSanitizer but for what its user
+// unpoisons. Under the sanitizer the chunk given back first is handed out
+// first, so that one given back waits behind all the others and a stale
+// pointer into a parse's memory reads poison rather than the next parse's.
 class ChunkPool {
 public:
     static constexpr size_t kChunkBytes = size_t(2) << 20;

@@ -6,6 +6,7 @@
 
 #include <gumbo.h>
 #include <malloc.h>
+#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -388,7 +389,8 @@ size_t HtmlDocument::Carving::countedAfter(size_t bytes) const
     if (next_ && bytes <= static_cast<size_t>(countedEnd_ - next_))
         return counted_;
     if (next_ && bytes <= static_cast<size_t>(end_ - next_))
-        return counted_ + pageRoundUp(lastCarved() + bytes) - static_cast<size_t>(countedEnd_ - chunks_.back().memory);
+        return counted_ + pageRoundUp(lastCarved() + bytes + kGapBytes)
+               - static_cast<size_t>(countedEnd_ - chunks_.back().memory);
     // A new chunk, counted whole at most.
     return counted_ + ChunkPool::kChunkBytes;
 }
@@ -413,7 +415,8 @@ void* HtmlDocument::Carving::carve(size_t bytes)
         counted_ += chunk.huge ? ChunkPool::kChunkBytes : reserved;
     }
     void* room = next_;
-    next_ += bytes;
+    ASAN_UNPOISON_MEMORY_REGION(room, bytes);
+    next_ += std::min(bytes + kGapBytes, static_cast<size_t>(end_ - next_));
     if (next_ > countedEnd_) {
         char* reached = chunks_.back().memory + pageRoundUp(lastCarved());
         counted_ += static_cast<size_t>(reached - countedEnd_);

@@ -182,6 +182,13 @@ private:
         // How far the last chunk is carved.
         size_t lastCarved() const;
 
+        // Under AddressSanitizer, poisoned bytes after each block, so that a
+        // read past one is reported.
+#if defined(__SANITIZE_ADDRESS__)
+        static constexpr size_t kGapBytes = 16;
+#else
+        static constexpr size_t kGapBytes = 0;
+#endif
         ChunkPool::Reserve* reserve_ = nullptr;
         std::vector<ChunkPool::Chunk> chunks_;
         char* next_ = nullptr;

@@ -147,7 +147,8 @@ const char* refusalFor(GumboArena::Outcome outcome)
 } // namespace
 
 boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std::string* refusal,
-                                                    std::string_view contentType, size_t heldAfter)
+                                                    std::string_view contentType, size_t heldAfter,
+                                                    size_t heldPerNode)
 {
     const auto refuse = [refusal](const char* why) {
         if (refusal)
@@ -226,6 +227,8 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
         const GumboVector* children;
         HtmlNodeData* node;
         unsigned next;
+        // The children of this element and of every one above it.
+        uint64_t width;
     };
     std::vector<Frame> frames;
     frames.reserve(kMaxNestingDepth + 1);
@@ -233,7 +236,8 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     // apart.
     const size_t framesBytes = frames.capacity() * sizeof(Frame) + kMallocOverhead;
     size_t copied = 0;
-    frames.push_back({&top, document->root_, 0});
+    frames.push_back({&top, document->root_, 0, top.length});
+    uint64_t widest = top.length;
     while (!frames.empty()) {
         Frame& frame = frames.back();
         if (frame.next == frame.children->length) {
@@ -276,7 +280,9 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
                 arena.release(attribute);
             }
             arena.release(from.attributes.data);
-            frames.push_back({&from.children, node, 0});
+            const uint64_t width = frame.width + from.children.length;
+            widest = std::max(widest, width);
+            frames.push_back({&from.children, node, 0, width});
         } else {
             node->kind = source->type == GUMBO_NODE_COMMENT ? HtmlNode::Comment : HtmlNode::Text;
             node->data = source->v.text.text;
@@ -290,6 +296,12 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
         if (held > limits.memoryBytes)
             return refuse("builds too many elements");
     }
+    // What is held once the parse is over: the page, what the caller makes
+    // then, the tree, and what a walk of the tree holds at its widest.
+    const uint64_t after
+        = uint64_t(bytes.size()) + heldAfter + document->heldBytes() + copied + widest * heldPerNode;
+    if (after > memory)
+        return refuse("builds too many elements");
     return document;
 }
 
@@ -554,6 +566,18 @@ HtmlNode HtmlNode::parentElement() const
     if (!node_ || !node_->parent || node_->parent->kind != Element)
         return HtmlNode();
     return HtmlNode(owner_, node_->parent);
+}
+
+size_t HtmlNode::childCount() const
+{
+    return node_ ? node_->children.size() : 0;
+}
+
+HtmlNode HtmlNode::child(size_t index) const
+{
+    if (!node_ || index >= node_->children.size())
+        return HtmlNode();
+    return HtmlNode(owner_, node_->children[index]);
 }
 
 std::vector<HtmlNode> HtmlNode::childNodes() const

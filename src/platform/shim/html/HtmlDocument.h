@@ -60,6 +60,9 @@ public:
     // The nearest ancestor that is an element; null for the "html" element.
     HtmlNode parentElement() const;
     std::vector<HtmlNode> childNodes() const;
+    // The same one by one, with no list made.
+    size_t childCount() const;
+    HtmlNode child(size_t index) const;
 
     // Elements: the text the element shows, as a browser's innerText: white
     // space collapsed, a line break for each "br" and between blocks and
@@ -124,13 +127,16 @@ public:
     // grows with the size of the page, far beyond what an ordinary page of
     // that size takes; all the parse holds at once (the bytes, the decoded
     // text, the parser's tree and this copy of it, with what the C library
-    // keeps of the tree) stays within kMostMemoryBytes, with `heldAfter`
-    // bytes the caller makes once the parse is over and holds beside the
-    // page and the tree (the page's wide text, say).
+    // keeps of the tree) stays within kMostMemoryBytes, and so does what is
+    // held once it is over: the bytes, the tree, `heldAfter` bytes the
+    // caller makes and holds beside them (the page's wide text, say) and
+    // `heldPerNode` bytes for each node a walk of the whole tree through the
+    // caller's interface holds at once (the children of every element on the
+    // way from the root down to a node, at the widest).
     // Numeric references past U+10FFFF read as U+FFFD.
     static boost::shared_ptr<HtmlDocument> parse(std::string_view bytes, std::string* refusal = nullptr,
                                                  std::string_view contentType = std::string_view(),
-                                                 size_t heldAfter = 0);
+                                                 size_t heldAfter = 0, size_t heldPerNode = 0);
     // The most bytes one parse holds, however large the page.
     static constexpr size_t kMostMemoryBytes = size_t(896) << 20;
     // The most bytes the last parse on this thread counted as held at once.

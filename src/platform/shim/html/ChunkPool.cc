@@ -180,14 +180,18 @@ ChunkPool::Chunk ChunkPool::Reserve::take(bool huge, size_t* counted)
         *counted = 0;
         return ChunkPool::take(huge);
     }
-    // The last of the kind asked for, else the last of all (the first
-    // under the sanitizer).
-    size_t at = kOldestFirst ? 0 : waiting_.size() - 1;
+    // The last given (the first under the sanitizer) that still holds its
+    // pages, of the kind asked for if any such waits: a chunk in use again
+    // touches no page afresh while others wait counted. Else the same among
+    // the bare ones.
+    size_t at = waiting_.size();
+    int best = -1;
     for (size_t n = 0; n < waiting_.size(); ++n) {
         const size_t k = kOldestFirst ? n : waiting_.size() - 1 - n;
-        if (waiting_[k].chunk.huge == huge) {
+        const int rank = (waiting_[k].counted > 0 ? 2 : 0) + (waiting_[k].chunk.huge == huge ? 1 : 0);
+        if (rank > best) {
+            best = rank;
             at = k;
-            break;
         }
     }
     const Waiting taken = waiting_[at];

@@ -73,9 +73,10 @@ public:
         Reserve(const Reserve&) = delete;
         Reserve& operator=(const Reserve&) = delete;
 
-        // A chunk of the kind, or else of the other kind, with the bytes
-        // counted for it while it waited here (its pages that its last user
-        // reached, or all of a huge chunk); one from the pool, with none
+        // A chunk that waits here, one that holds its pages first and of
+        // the kind asked for first, with the bytes counted for it while it
+        // waited (its pages that its last user reached, or all of a huge
+        // chunk; none for a bare mapping); one from the pool, with none
         // counted, when none waits here.
         Chunk take(bool huge, size_t* counted);
         // The chunk waits here, with the bytes its user counted for it.

@@ -317,14 +317,20 @@ uint64_t HtmlDocument::workForTesting()
 
 HtmlDocument::~HtmlDocument()
 {
-    // Every node made is the root or in its parent's list of children.
+    // Every node made is the root or in its parent's list of children: each
+    // goes once all below it have, with a stack no deeper than the tree.
     if (root_) {
-        std::vector<HtmlNodeData*> pending{root_};
-        while (!pending.empty()) {
-            HtmlNodeData* node = pending.back();
-            pending.pop_back();
-            pending.insert(pending.end(), node->children.begin(), node->children.end());
-            node->~HtmlNodeData();
+        std::vector<std::pair<HtmlNodeData*, size_t>> stack{{root_, 0}};
+        while (!stack.empty()) {
+            HtmlNodeData* node = stack.back().first;
+            size_t& next = stack.back().second;
+            if (next == node->children.size()) {
+                node->~HtmlNodeData();
+                stack.pop_back();
+                continue;
+            }
+            HtmlNodeData* child = node->children[next++];
+            stack.emplace_back(child, 0);
         }
     }
     for (const auto& list : longLists_)

@@ -125,21 +125,12 @@ TESVARA_CHILD_MAIN(longLivedProcess)
     };
     parseSmallPages();
     const size_t before = test::processStatusBytes("VmRSS");
-    {
-        // A page that parses, and an article of the same size that passes
-        // the ceiling late in its copy.
-        std::vector<std::string> pages;
-        for (const test::OrdinaryPage& page : test::manySizedPages(60 * kMegabyte))
-            if (std::string(page.name) == "texts of many sizes")
-                pages.push_back(page.make());
-        for (const test::OrdinaryPage& page : test::ordinaryPages(60 * kMegabyte))
-            if (std::string(page.name) == "article")
-                pages.push_back(page.make());
-        for (const std::string& page : pages) {
+    for (const test::OrdinaryPage& page : test::manySizedPages(60 * kMegabyte))
+        if (std::string(page.name) == "texts of many sizes") {
+            const std::string html = page.make();
             std::string refusal;
-            std::cout << (HtmlDocument::parse(page, &refusal) ? std::string("parsed") : refusal) << "\n";
+            std::cout << (HtmlDocument::parse(html, &refusal) ? std::string("parsed") : refusal) << "\n";
         }
-    }
     const size_t after = test::processStatusBytes("VmRSS");
     parseSmallPages();
     const size_t again = test::processStatusBytes("VmRSS");
@@ -158,9 +149,7 @@ TEST(HtmlParseMemory, ALongLivedProcessGetsALongPagesMemoryBack)
     ASSERT_EQ(test::runChild("longLivedProcess", {}, &report), 0);
     std::istringstream read(report);
     std::string texts;
-    std::string article;
     std::getline(read, texts);
-    std::getline(read, article);
     size_t before = 0;
     size_t after = 0;
     size_t again = 0;

@@ -7,6 +7,7 @@
 #include "platform/win/DomNodeWin.h"
 
 #include <algorithm>
+#include <sstream>
 #include <utility>
 
 namespace tesvara::test {
@@ -69,48 +70,59 @@ NodeView view(DomNode& node)
     return result;
 }
 
-void dumpNodes(const std::vector<boost::shared_ptr<DomNode>>& tops, std::string& out)
+void dumpNodes(std::vector<boost::shared_ptr<DomNode>> tops, std::ostream& out)
 {
-    // Depth-first without recursion: pages may nest deeply.
-    std::vector<std::pair<boost::shared_ptr<DomNode>, size_t>> stack;
-    for (size_t k = tops.size(); k-- > 0;)
-        stack.emplace_back(tops[k], 0);
+    // Depth-first without recursion (pages may nest deeply), holding the
+    // children of each element on the way down and no more: a node of
+    // millions of children is walked with one list of them.
+    struct Frame {
+        std::vector<boost::shared_ptr<DomNode>> children;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({std::move(tops), 0});
     while (!stack.empty()) {
-        const boost::shared_ptr<DomNode> current = stack.back().first;
-        const size_t level = stack.back().second;
-        stack.pop_back();
+        Frame& frame = stack.back();
+        if (frame.next == frame.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const boost::shared_ptr<DomNode> current = std::move(frame.children[frame.next++]);
+        const size_t level = stack.size() - 1;
         const NodeView seen = view(*current);
         const std::string indent(level * 2, ' ');
         switch (seen.kind) {
         case Element:
-            out += indent + "<" + seen.name + ">\n";
+            out << indent + "<" + seen.name + ">\n";
             for (const auto& attribute : seen.attributes)
-                out += indent + "  " + attribute.first + "=\"" + escaped(attribute.second) + "\"\n";
+                out << indent + "  " + attribute.first + "=\"" + escaped(attribute.second) + "\"\n";
             break;
-        case Text: out += indent + "\"" + escaped(seen.data) + "\"\n"; break;
-        case Comment: out += indent + "<!--" + escaped(seen.data) + "-->\n"; break;
-        case Other: out += indent + "?\n"; break;
+        case Text: out << indent + "\"" + escaped(seen.data) + "\"\n"; break;
+        case Comment: out << indent + "<!--" + escaped(seen.data) + "-->\n"; break;
+        case Other: out << indent + "?\n"; break;
         }
-        if (seen.kind == Element) {
-            const std::vector<boost::shared_ptr<DomNode>> children = current->children();
-            for (size_t k = children.size(); k-- > 0;)
-                stack.emplace_back(children[k], level + 1);
-        }
+        if (seen.kind == Element)
+            stack.push_back({current->children(), 0});
     }
 }
 
 } // namespace
 
-std::string dumpDocument(DomDocument& document)
+void dumpDocument(DomDocument& document, std::ostream& out)
 {
-    std::string out;
     const boost::shared_ptr<DomNode> root = document.documentElement();
     if (!root)
-        return out;
+        return;
     // The document node above the root holds comments and the like too.
     const boost::shared_ptr<DomNode> top = root->parent();
     dumpNodes(top ? top->children() : std::vector<boost::shared_ptr<DomNode>>{root}, out);
-    return out;
+}
+
+std::string dumpDocument(DomDocument& document)
+{
+    std::ostringstream out;
+    dumpDocument(document, out);
+    return out.str();
 }
 
 boost::shared_ptr<DomDocument> parseDocument(const std::vector<char>& bytes, bool xml, std::wstring* refusal)

@@ -8,6 +8,7 @@
 
 #include "core/utils/DomDocument.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace tesvara::test {
 // The document's tree, from the nodes above its root element (comments
 // before the root included).
 std::string dumpDocument(DomDocument& document);
+// The same written out as it is walked.
+void dumpDocument(DomDocument& document, std::ostream& out);
 
 // Parses the bytes as HTML (DomDocumentWin) or XML (CXmlDomDocument); empty
 // when they do not parse, with why in `refusal` when it is given.

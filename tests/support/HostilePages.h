@@ -26,6 +26,25 @@ inline std::string reopened(int count)
     return html + "</div>";
 }
 
+// `count` bold elements of sixteen attributes each left open in a block,
+// then `paragraphs` paragraphs, in each of which the parser makes them all
+// again: the copy of each takes a vector of attributes of a node's size
+// right after its node.
+inline std::string sixteenAttributeBoldsReopened(int count, int paragraphs)
+{
+    std::string html = "<div>";
+    for (int k = 0; k < count; ++k) {
+        html += "<b";
+        for (int a = 0; a < 15; ++a)
+            html += " a" + std::to_string(a);
+        html += " id=" + std::to_string(k) + ">";
+    }
+    html += "</div>";
+    for (int p = 0; p < paragraphs; ++p)
+        html += "<p>x</p>";
+    return html;
+}
+
 // The head, then the piece until the page has the bytes.
 inline std::string repeatedTo(size_t bytes, const std::string& head, const std::string& piece)
 {

@@ -158,4 +158,30 @@ inline std::vector<OrdinaryPage> ordinaryPages(size_t bytes)
     return pages;
 }
 
+// Pages whose pieces come in many sizes, from none to 2,000 bytes in a fixed
+// order, each made to about `bytes` bytes: texts between empty bold elements,
+// the values of attributes, comments. Their blocks take every size the
+// parser's memory has, and their copy's strings as many sizes of the C
+// library's heap.
+inline std::vector<OrdinaryPage> manySizedPages(size_t bytes)
+{
+    const auto made = [bytes](const std::function<std::string(const std::string& filler, size_t k)>& piece) {
+        std::string out;
+        out.reserve(bytes + 2100);
+        for (size_t k = 0; out.size() < bytes; ++k)
+            out += piece(std::string(k * 7919 % 2001, 'w'), k);
+        return out;
+    };
+    return {
+        {"texts of many sizes", [=] { return made([](const std::string& filler, size_t) { return filler + "<b></b>"; }); }},
+        {"attributes of many sizes",
+         [=] {
+             return made([](const std::string& filler, size_t k) {
+                 return "<span title=\"" + filler + "\" id=s" + std::to_string(k) + "></span>";
+             });
+         }},
+        {"comments of many sizes", [=] { return made([](const std::string& filler, size_t) { return "<!--" + filler + "-->"; }); }},
+    };
+}
+
 } // namespace tesvara::test

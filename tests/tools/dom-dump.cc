@@ -40,6 +40,6 @@ int main(int argc, char** argv)
                   << tesvara::toUtf8(refusal) << std::endl;
         return 1;
     }
-    std::cout << tesvara::test::dumpDocument(*document);
+    tesvara::test::dumpDocument(*document, std::cout);
     return 0;
 }

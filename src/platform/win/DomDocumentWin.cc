@@ -14,7 +14,7 @@ boost::shared_ptr<DomDocument> DomDocumentWin::parse(const std::vector<char>& bo
     const boost::shared_ptr<shim::HtmlDocument> document
         = body.empty() ? boost::shared_ptr<shim::HtmlDocument>()
                        : shim::HtmlDocument::parse(std::string_view(body.data(), body.size()), &why,
-                                                   toUtf8(contentType), heldAfter);
+                                                   toUtf8(contentType), heldAfter, DomNodeWin::walkBytesPerNode());
     if (!document) {
         if (!body.empty()) {
             TLOG_INFO << "DomDocumentWin::parse - page refused: " << why;

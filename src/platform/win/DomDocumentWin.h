@@ -21,7 +21,8 @@ public:
     // else the charset of `contentType` (the HTTP answer's Content-Type, when
     // there is one), else its <meta>, else UTF-8 or windows-1252. The parse
     // holds no more memory than HtmlDocument allows one, with `heldAfter`
-    // bytes the caller makes once it is over and holds beside it.
+    // bytes the caller makes once it is over and holds beside it, and what a
+    // walk of the whole tree through DomNodeWin holds at its widest.
     static boost::shared_ptr<DomDocument> parse(const std::vector<char>& body,
                                                 const std::wstring& contentType = std::wstring(),
                                                 std::wstring* refusal = nullptr, size_t heldAfter = 0);

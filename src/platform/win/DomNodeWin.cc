@@ -3,6 +3,8 @@
 #include "core/utils/TextUtils.h"
 #include "render/Geometry.h"
 
+#include <boost/make_shared.hpp>
+
 namespace tesvara {
 
 DomNodeWin::DomNodeWin(const shim::HtmlNode& node) : node_(node) {}
@@ -12,6 +14,13 @@ boost::shared_ptr<DomNode> DomNodeWin::wrap(const shim::HtmlNode& node)
     if (node.isNull())
         return boost::shared_ptr<DomNode>();
     return boost::shared_ptr<DomNode>(new DomNodeWin(node));
+}
+
+size_t DomNodeWin::walkBytesPerNode()
+{
+    // The block's own record and the list's, shared by all the children,
+    // are a few words more for each parent on the way down.
+    return sizeof(DomNodeWin) + sizeof(boost::shared_ptr<DomNode>) + 16;
 }
 
 std::vector<boost::shared_ptr<DomNode>> DomNodeWin::wrapAll(const std::vector<shim::HtmlNode>& nodes)
@@ -84,7 +93,20 @@ boost::shared_ptr<DomNode> DomNodeWin::parent()
 
 std::vector<boost::shared_ptr<DomNode>> DomNodeWin::children()
 {
-    return wrapAll(node_.childNodes());
+    std::vector<boost::shared_ptr<DomNode>> wrapped;
+    const size_t count = node_.childCount();
+    if (count == 0)
+        return wrapped;
+    // One block for all the wrappers, rather than two blocks of the heap for
+    // each: a node of millions of children is walked in a few words each.
+    const auto siblings = boost::make_shared<std::vector<DomNodeWin>>();
+    siblings->reserve(count);
+    for (size_t k = 0; k < count; ++k)
+        siblings->emplace_back(node_.child(k));
+    wrapped.reserve(count);
+    for (DomNodeWin& child : *siblings)
+        wrapped.emplace_back(siblings, &child);
+    return wrapped;
 }
 
 boost::shared_ptr<DomNode> DomNodeWin::firstChildByTag(const std::wstring& name)

@@ -13,6 +13,10 @@ public:
 
     // Empty for a null node.
     static boost::shared_ptr<DomNode> wrap(const shim::HtmlNode& node);
+    // What a walk through this interface holds for each node it has at once
+    // (a node's children come wrapped together: each costs its wrapper and
+    // its place in the list), as HtmlDocument::parse counts it.
+    static size_t walkBytesPerNode();
     static std::vector<boost::shared_ptr<DomNode>> wrapAll(const std::vector<shim::HtmlNode>& nodes);
 
     // Whether the element has an attribute of exactly that name, even an
@@ -35,7 +39,8 @@ public:
     Rect screenRect() override;
     // Empty above the document node.
     boost::shared_ptr<DomNode> parent() override;
-    // Every child node, text and comment nodes included.
+    // Every child node, text and comment nodes included. Their wrappers
+    // share one block, which lives as long as any of them.
     std::vector<boost::shared_ptr<DomNode>> children() override;
     boost::shared_ptr<DomNode> firstChildByTag(const std::wstring& name) override;
     // Direct children whose tag name equals the name exactly; deeper

@@ -15,11 +15,32 @@ namespace {
 
 struct Waiting {
     std::mutex mutex;
-    // Last given first: its pages are likeliest in the processor's caches.
+    // Last given first: its pages are likeliest in the processor's caches
+    // (first given first under the sanitizer).
     std::vector<ChunkPool::Chunk> small;
     std::vector<ChunkPool::Chunk> huge;
     size_t smallBytes = 0;
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool kOldestFirst = true;
+#else
+const bool kOldestFirst = false;
+#endif
+
+// The chunk of the list to hand out next, taken off it.
+ChunkPool::Chunk takeNext(std::vector<ChunkPool::Chunk>& chunks)
+{
+    ChunkPool::Chunk chunk;
+    if (kOldestFirst) {
+        chunk = chunks.front();
+        chunks.erase(chunks.begin());
+    } else {
+        chunk = chunks.back();
+        chunks.pop_back();
+    }
+    return chunk;
+}
 
 Waiting& waiting()
 {
@@ -61,11 +82,9 @@ ChunkPool::Chunk ChunkPool::take(bool huge)
         std::lock_guard<std::mutex> lock(pool.mutex);
         std::vector<Chunk>& kind = huge ? pool.huge : pool.small;
         if (!kind.empty()) {
-            const Chunk chunk = kind.back();
-            kind.pop_back();
+            const Chunk chunk = takeNext(kind);
             if (!huge)
                 pool.smallBytes -= chunk.touched;
-            ASAN_UNPOISON_MEMORY_REGION(chunk.memory, kChunkBytes);
             return chunk;
         }
     }
@@ -77,6 +96,7 @@ ChunkPool::Chunk ChunkPool::take(bool huge)
     if (chunk.memory) {
         ++systemCalls;
         madvise(chunk.memory, kChunkBytes, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+        ASAN_POISON_MEMORY_REGION(chunk.memory, kChunkBytes);
     }
     return chunk;
 }
@@ -146,6 +166,55 @@ void ChunkPool::unmap(char* memory, size_t bytes)
 size_t ChunkPool::systemCallsForTesting()
 {
     return systemCalls;
+}
+
+ChunkPool::Reserve::~Reserve()
+{
+    for (const Waiting& waiting : waiting_)
+        ChunkPool::give(waiting.chunk);
+}
+
+ChunkPool::Chunk ChunkPool::Reserve::take(bool huge, size_t* counted)
+{
+    if (waiting_.empty()) {
+        *counted = 0;
+        return ChunkPool::take(huge);
+    }
+    // The last given (the first under the sanitizer) that still holds its
+    // pages, of the kind asked for if any such waits: a chunk in use again
+    // touches no page afresh while others wait counted. Else the same among
+    // the bare ones.
+    size_t at = waiting_.size();
+    int best = -1;
+    for (size_t n = 0; n < waiting_.size(); ++n) {
+        const size_t k = kOldestFirst ? n : waiting_.size() - 1 - n;
+        const int rank = (waiting_[k].counted > 0 ? 2 : 0) + (waiting_[k].chunk.huge == huge ? 1 : 0);
+        if (rank > best) {
+            best = rank;
+            at = k;
+        }
+    }
+    const Waiting taken = waiting_[at];
+    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(at));
+    counted_ -= taken.counted;
+    *counted = taken.counted;
+    return taken.chunk;
+}
+
+void ChunkPool::Reserve::give(const Chunk& chunk, size_t counted)
+{
+    if (!chunk.memory)
+        return;
+    ASAN_POISON_MEMORY_REGION(chunk.memory, kChunkBytes);
+    Waiting waiting{chunk, counted};
+    if (counted_ + counted > kMostCountedBytes) {
+        ++systemCalls;
+        madvise(chunk.memory, kChunkBytes, MADV_DONTNEED);
+        waiting.chunk.touched = 0;
+        waiting.counted = 0;
+    }
+    waiting_.push_back(waiting);
+    counted_ += waiting.counted;
 }
 
 } // namespace tesvara::shim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace tesvara::shim {
 
@@ -19,6 +20,11 @@ namespace tesvara::shim {
 // for the processor's large pages, which take a large chunk's memory in a
 // few faults rather than hundreds; touching any byte of it may make all of
 // it resident, so a user counts it whole from its first block.
+//
+// A chunk handed out is poisoned for AddressSanitizer but for what its user
+// unpoisons. Under the sanitizer the chunk given back first is handed out
+// first, so that one given back waits behind all the others and a stale
+// pointer into a parse's memory reads poison rather than the next parse's.
 class ChunkPool {
 public:
     static constexpr size_t kChunkBytes = size_t(2) << 20;
@@ -50,6 +56,42 @@ public:
 
     // The calls that mapped or unmapped memory so far.
     static size_t systemCallsForTesting();
+
+    // The chunks one parse lets go of while it runs: they wait here, still
+    // counted as the parse's (they stay resident), for its next blocks and
+    // those of its copy, rather than in the pool, where nothing would count
+    // them; and a chunk let go of and taken again within the parse maps
+    // nothing. Past what may wait in the pool, a chunk let go of gives its
+    // pages back to the system and waits as a bare mapping, counted as
+    // nothing. All of them go to the pool with the reserve.
+    class Reserve {
+    public:
+        static constexpr size_t kMostCountedBytes = kMostWaitingSmallBytes + kMostWaitingHugeChunks * kChunkBytes;
+
+        Reserve() = default;
+        ~Reserve();
+        Reserve(const Reserve&) = delete;
+        Reserve& operator=(const Reserve&) = delete;
+
+        // A chunk that waits here, one that holds its pages first and of
+        // the kind asked for first, with the bytes counted for it while it
+        // waited (its pages that its last user reached, or all of a huge
+        // chunk; none for a bare mapping); one from the pool, with none
+        // counted, when none waits here.
+        Chunk take(bool huge, size_t* counted);
+        // The chunk waits here, with the bytes its user counted for it.
+        void give(const Chunk& chunk, size_t counted);
+        // The bytes counted for the chunks that wait here.
+        size_t countedBytes() const { return counted_; }
+
+    private:
+        struct Waiting {
+            Chunk chunk;
+            size_t counted;
+        };
+        std::vector<Waiting> waiting_;
+        size_t counted_ = 0;
+    };
 };
 
 } // namespace tesvara::shim

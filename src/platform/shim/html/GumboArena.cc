@@ -111,14 +111,33 @@ bool isElement(const GumboNode* node)
     return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
 }
 
-// The type and flags of what may be a node: a block of a node's size, read as
-// plain numbers (text or a vector of that size holds other values there).
-bool isElementBlock(const GumboNode* node, int* flags)
+// What a block of a node's size holds in its type word until the parser
+// writes it: no type of gumbo's. Only a node has its type written by the time
+// the parser takes its next block; a vector or text of that size may not be
+// filled yet, and without the mark the word would read as whatever the
+// chunk last held, in this parse or in another.
+const int kUnwrittenType = -1;
+
+void markUnwritten(void* block)
+{
+    std::memcpy(static_cast<char*>(block) + offsetof(GumboNode, type), &kUnwrittenType, sizeof kUnwrittenType);
+}
+
+enum BlockKind { UnwrittenBlock, OtherBlock, ElementBlock };
+
+// What a block of a node's size reads as, its type and flags read as plain
+// numbers (a vector or text of that size holds other values there: the
+// pointers of a vector are never an element's type).
+BlockKind kindOfNodeBlock(const GumboNode* node, int* flags)
 {
     int type;
     std::memcpy(&type, reinterpret_cast<const char*>(node) + offsetof(GumboNode, type), sizeof type);
+    if (type == kUnwrittenType)
+        return UnwrittenBlock;
+    if (type != GUMBO_NODE_ELEMENT && type != GUMBO_NODE_TEMPLATE)
+        return OtherBlock;
     std::memcpy(flags, reinterpret_cast<const char*>(node) + offsetof(GumboNode, parse_flags), sizeof *flags);
-    return type == GUMBO_NODE_ELEMENT || type == GUMBO_NODE_TEMPLATE;
+    return ElementBlock;
 }
 
 // Work is counted in steps of about a nanosecond of the parser's time each
@@ -290,7 +309,10 @@ struct GumboArena::FreeBlock {
     uint64_t mark;
 };
 
-GumboArena::GumboArena(const Limits& limits) : limits_(limits) {}
+GumboArena::GumboArena(const Limits& limits, ChunkPool::Reserve* reserve)
+    : limits_(limits), reserve_(reserve ? reserve : &ownReserve_)
+{
+}
 
 GumboArena::~GumboArena()
 {
@@ -302,38 +324,53 @@ void GumboArena::freeAll()
     for (const Chunk* chunk : chunks_)
         letGo(const_cast<Chunk*>(chunk));
     chunks_.clear();
+    for (Chunk* chunk : spareLarge_)
+        letGo(chunk);
+    spareLarge_.clear();
     std::fill(std::begin(roomy_), std::end(roomy_), nullptr);
-    spare_ = nullptr;
     owned_[0] = owned_[1] = nullptr;
     held_ = 0;
+}
+
+size_t GumboArena::heldBytes() const
+{
+    return held_ + reserve_->countedBytes();
 }
 
 // Counts more bytes held, leaving the parse if they pass the budget.
 void GumboArena::count(size_t bytes)
 {
-    if (bytes > limits_.memoryBytes - std::min(held_, limits_.memoryBytes))
+    const size_t held = heldBytes();
+    if (bytes > limits_.memoryBytes - std::min(held, limits_.memoryBytes))
         abandon(OutOfMemory);
     held_ += bytes;
-    peak_ = std::max(peak_, held_);
+    peak_ = std::max(peak_, held + bytes);
 }
 
-// A chunk of the pool for blocks of the size, or with `bytes` > 0 a mapping
-// of its own for one block of that many bytes with the record.
+// A chunk for blocks of the size, from the reserve or the pool, with the
+// bytes the reserve counted for it counted as held; or with `bytes` > 0 a
+// mapping of its own for one block of that many bytes with the record.
 GumboArena::Chunk* GumboArena::newChunk(unsigned sizeClass, size_t bytes, bool huge)
 {
     char* memory;
     size_t touched = 0;
+    size_t counted = 0;
     if (bytes > 0)
         memory = ChunkPool::map(bytes);
     else {
-        const ChunkPool::Chunk taken = ChunkPool::take(huge);
+        const ChunkPool::Chunk taken = reserve_->take(huge, &counted);
         ++chunksOfSize_[sizeClass];
         memory = taken.memory;
         touched = taken.touched;
+        huge = taken.huge;
         bytes = kChunkBytes;
     }
     if (!memory)
         abandon(OutOfMemory);
+    held_ += counted;
+    // The record is the arena's to read and write; the blocks are unpoisoned
+    // as they are handed out.
+    ASAN_UNPOISON_MEMORY_REGION(memory, sizeof(Chunk));
     Chunk* chunk = reinterpret_cast<Chunk*>(memory);
     chunk->previousRoomy = chunk->nextRoomy = nullptr;
     chunk->roomy = false;
@@ -342,14 +379,15 @@ GumboArena::Chunk* GumboArena::newChunk(unsigned sizeClass, size_t bytes, bool h
     chunk->free = nullptr;
     chunk->end = chunk->first();
     chunk->mapped = bytes;
-    chunk->counted = 0;
+    chunk->counted = counted;
     chunk->huge = huge;
     chunk->touched = touched;
     chunks_.insert(chunk);
     return chunk;
 }
 
-// Back to the pool, or to the system for a mapping of its own.
+// To the reserve with the bytes counted for it, or to the system for a
+// mapping of its own.
 void GumboArena::letGo(Chunk* chunk)
 {
     if (chunk->sizeClass == kLargeBlock) {
@@ -360,21 +398,54 @@ void GumboArena::letGo(Chunk* chunk)
     pooled.memory = reinterpret_cast<char*>(chunk);
     pooled.huge = chunk->huge;
     pooled.touched = std::max(chunk->touched, static_cast<size_t>(chunk->end - pooled.memory));
-    ChunkPool::give(pooled);
+    reserve_->give(pooled, chunk->counted);
 }
 
 void GumboArena::removeChunk(Chunk* chunk)
 {
-    held_ -= chunk->counted;
     chunks_.erase(chunk);
     for (const Chunk*& owned : owned_)
         if (owned == chunk)
             owned = nullptr;
+    if (chunk->sizeClass == kLargeBlock) {
+        // Kept, still counted, for the next large block it fits (a block
+        // that grows, or the copy of a growing stack that each error
+        // makes): a few, the smallest unmapped first.
+        ASAN_POISON_MEMORY_REGION(chunk->first(), chunk->mapped - sizeof(Chunk));
+        spareLarge_.push_back(chunk);
+        if (spareLarge_.size() > kSpareLargeBlocks) {
+            const auto smallest = std::min_element(spareLarge_.begin(), spareLarge_.end(),
+                                                   [](const Chunk* a, const Chunk* b) { return a->mapped < b->mapped; });
+            Chunk* unmapped = *smallest;
+            spareLarge_.erase(smallest);
+            held_ -= unmapped->counted;
+            letGo(unmapped);
+        }
+        return;
+    }
+    // The reserve counts it from here on.
+    held_ -= chunk->counted;
     letGo(chunk);
 }
 
-// A chunk whose blocks are all free goes back to the pool, or waits for the
-// next size that needs a chunk.
+// A mapping kept from a large block let go of that holds `bytes`, the
+// smallest that does, back among the chunks taken; null for none.
+GumboArena::Chunk* GumboArena::spareLargeFor(size_t bytes)
+{
+    auto best = spareLarge_.end();
+    for (auto it = spareLarge_.begin(); it != spareLarge_.end(); ++it)
+        if ((*it)->mapped >= bytes && (best == spareLarge_.end() || (*it)->mapped < (*best)->mapped))
+            best = it;
+    if (best == spareLarge_.end())
+        return nullptr;
+    Chunk* chunk = *best;
+    spareLarge_.erase(best);
+    chunks_.insert(chunk);
+    return chunk;
+}
+
+// A chunk whose blocks are all free goes to the reserve, for the next size
+// that needs a chunk or for the copy.
 void GumboArena::retire(Chunk* chunk)
 {
     if (chunk->roomy) {
@@ -386,44 +457,50 @@ void GumboArena::retire(Chunk* chunk)
             chunk->nextRoomy->previousRoomy = chunk->previousRoomy;
         chunk->roomy = false;
     }
-    if (spare_)
-        removeChunk(chunk);
-    else
-        spare_ = chunk;
+    removeChunk(chunk);
 }
 
 void* GumboArena::take(size_t size)
 {
     if (size > kLargestClassBytes) {
-        const size_t bytes = roundUp(sizeof(Chunk) + size, pageBytes());
-        if (bytes < size)
+        // Counted by the pages the block reaches, which are all of it that
+        // is ever touched, in large pages from a chunk's size on.
+        const size_t reach = roundUp(sizeof(Chunk) + size, pageBytes());
+        if (reach < size || reach > (std::numeric_limits<size_t>::max() >> 1))
             abandon(OutOfMemory);
-        count(bytes);
-        Chunk* chunk = newChunk(kLargeBlock, bytes, false);
-        chunk->counted = bytes;
+        const auto countedFor = [reach](size_t mapped) {
+            return mapped >= kChunkBytes ? std::min(mapped, roundUp(reach, kChunkBytes)) : reach;
+        };
+        Chunk* chunk = spareLargeFor(reach);
+        if (!chunk) {
+            // Room for an eighth more, so that a block growing a little at a
+            // time maps again only as its size grows by an eighth.
+            const size_t bytes = roundUp(reach + reach / 8, pageBytes());
+            count(countedFor(bytes));
+            chunk = newChunk(kLargeBlock, bytes, false);
+            chunk->counted = countedFor(bytes);
+        } else if (countedFor(chunk->mapped) > chunk->counted) {
+            const size_t more = countedFor(chunk->mapped) - chunk->counted;
+            count(more);
+            chunk->counted += more;
+        }
         chunk->live = 1;
-        ASAN_POISON_MEMORY_REGION(chunk->first() + size, bytes - sizeof(Chunk) - size);
+        ASAN_UNPOISON_MEMORY_REGION(chunk->first(), size);
+        ASAN_POISON_MEMORY_REGION(chunk->first() + size, chunk->mapped - sizeof(Chunk) - size);
         return chunk->first();
     }
     const unsigned sizeClass = sizeClassOf(size);
     const size_t blockBytes = sizeClassBytes(sizeClass);
     Chunk* chunk = roomy_[sizeClass];
     if (!chunk) {
-        if (spare_) {
-            chunk = spare_;
-            spare_ = nullptr;
-            chunk->sizeClass = sizeClass;
-            chunk->free = nullptr;
-            chunk->touched = std::max(chunk->touched, static_cast<size_t>(chunk->end - reinterpret_cast<char*>(chunk)));
-            chunk->end = chunk->first();
-        } else {
-            // The first chunk of a size in small pages, the rest in large
-            // ones. Counted before it is taken: a huge chunk whole, a small
-            // one by the pages its record and blocks reach.
-            const bool huge = chunksOfSize_[sizeClass] > 0;
-            const size_t counted = huge ? kChunkBytes : roundUp(sizeof(Chunk), pageBytes());
-            count(counted);
-            chunk = newChunk(sizeClass, 0, huge);
+        // The first chunk of a size in small pages, the rest in large ones,
+        // as the reserve or the pool has them. Counted as taken: a huge
+        // chunk whole, a small one by the pages its record and blocks reach
+        // (those counted while it waited in the reserve included).
+        chunk = newChunk(sizeClass, 0, chunksOfSize_[sizeClass] > 0);
+        const size_t counted = chunk->huge ? kChunkBytes : roundUp(sizeof(Chunk), pageBytes());
+        if (counted > chunk->counted) {
+            count(counted - chunk->counted);
             chunk->counted = counted;
         }
         chunk->roomy = true;
@@ -517,8 +594,6 @@ size_t GumboArena::blockRoom(const void* pointer)
         return 0;
     Chunk* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(pointer) & ~(kChunkBytes - 1));
     const char* at = static_cast<const char*>(pointer);
-    if (chunk == spare_)
-        return 0;
     if (chunk->sizeClass == kLargeBlock)
         return at == chunk->first() ? chunk->mapped - sizeof(Chunk) : 0;
     const size_t blockBytes = sizeClassBytes(chunk->sizeClass);
@@ -655,10 +730,17 @@ uint64_t GumboArena::formattingComparisons(const GumboNode* added) const
 // A node taken before this block: an element the parser made again.
 uint64_t GumboArena::chargeClone(const GumboNode* node, uint64_t depth, uint64_t listed)
 {
-    int flags;
-    if (!isElementBlock(node, &flags)) {
+    int flags = 0;
+    switch (kindOfNodeBlock(node, &flags)) {
+    case UnwrittenBlock:
+        // Not a node (a clone's sixteen attributes' vector, say): nothing
+        // the parser did is read from it.
+        return 0;
+    case OtherBlock:
         remaking_ = false;
         return 0;
+    case ElementBlock:
+        break;
     }
     if (flags & GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT) {
         // The parser walked back through the list, searching the stack (as it
@@ -892,8 +974,6 @@ void* GumboArena::allocate(void* user, size_t size)
     auto* arena = static_cast<GumboArena*>(user);
     arena->charge(size);
     void* pointer = arena->take(size);
-    if (size == sizeof(GumboNode))
-        arena->previousNode_ = static_cast<const GumboNode*>(pointer);
     if (arena->earlyCount_ < kEarlyBlocks) {
         // Read before the parser has filled them in: start them empty. The
         // first block is the output, whose root tells when the tree has
@@ -902,6 +982,10 @@ void* GumboArena::allocate(void* user, size_t size)
         if (arena->earlyCount_ == 0 && size == sizeof(GumboOutput))
             arena->output_ = static_cast<GumboOutput*>(pointer);
         arena->early_[arena->earlyCount_++] = Early{static_cast<const char*>(pointer), size};
+    }
+    if (size == sizeof(GumboNode)) {
+        markUnwritten(pointer);
+        arena->previousNode_ = static_cast<const GumboNode*>(pointer);
     }
     return pointer;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/shim/html/ChunkPool.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 struct GumboInternalOptions;
 struct GumboInternalOutput;
@@ -74,7 +77,10 @@ public:
     // errors let go of.
     enum Outcome { Parsed, OutOfMemory, TooMuchWork, TooManyAttributes, Unmeasured };
 
-    explicit GumboArena(const Limits& limits);
+    // The chunks the parse lets go of wait in the reserve, counted, for its
+    // next blocks (and for whoever else shares the reserve); in one of the
+    // arena's own without one.
+    explicit GumboArena(const Limits& limits, ChunkPool::Reserve* reserve = nullptr);
     // Frees whatever the parser still holds.
     ~GumboArena();
     GumboArena(const GumboArena&) = delete;
@@ -96,8 +102,9 @@ public:
     uint64_t work() const { return work_; }
     // The bytes held now, counted as the memory budget counts them: the
     // pages of the chunks that blocks have reached (all of a chunk in large
-    // pages), and the whole mapping of each block too large for a chunk.
-    size_t heldBytes() const { return held_; }
+    // pages), those of the chunks waiting in the reserve, and the pages each
+    // block too large for a chunk has reached in its mapping.
+    size_t heldBytes() const;
     // The most bytes held at once so far.
     size_t peakBytes() const { return peak_; }
 
@@ -135,6 +142,7 @@ private:
     void* take(size_t size);
     void giveBack(void* pointer);
     Chunk* newChunk(unsigned sizeClass, size_t bytes, bool huge);
+    Chunk* spareLargeFor(size_t bytes);
     void letGo(Chunk* chunk);
     void removeChunk(Chunk* chunk);
     void retire(Chunk* chunk);
@@ -148,6 +156,9 @@ private:
     void freeAll();
 
     const Limits limits_;
+    ChunkPool::Reserve ownReserve_;
+    ChunkPool::Reserve* const reserve_;
+    // What the chunks taken count (the reserve counts its own).
     size_t held_ = 0;
     size_t peak_ = 0;
     // Every chunk taken, and for each size of block the chunks with room and
@@ -156,9 +167,9 @@ private:
     std::unordered_set<const Chunk*> chunks_;
     Chunk* roomy_[kSizeClasses] = {};
     unsigned chunksOfSize_[kSizeClasses] = {};
-    // The chunk last emptied, kept for the next size that needs one (so a
-    // block taken and let go of again and again maps nothing).
-    Chunk* spare_ = nullptr;
+    // Mappings of large blocks let go of, kept for the next that fit.
+    static constexpr size_t kSpareLargeBlocks = 4;
+    std::vector<Chunk*> spareLarge_;
     // The chunks last found among those taken.
     const Chunk* owned_[2] = {};
     void (*droppedErrorHook_)(void**) = nullptr;
@@ -182,7 +193,9 @@ private:
     bool tagOpen_ = false;
     uint64_t tagAttributes_ = 0;
     uint64_t tagNameBytes_ = 0;
-    // A node taken before the block being asked for, filled in by now.
+    // The block of a node's size taken before the one being asked for: a
+    // node, filled in by now, unless its type word still holds the mark
+    // written when it was handed out.
     const GumboInternalNode* previousNode_ = nullptr;
     // Formatting elements made again one after another: the depth of the
     // stack before the first, and how many.

@@ -5,6 +5,8 @@
 #include "platform/shim/html/HtmlNumericReferences.h"
 
 #include <gumbo.h>
+#include <malloc.h>
+#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,8 +120,15 @@ size_t pageRoundUp(size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
-// What the last parse on this thread counted as held at its most.
+// What the last parse on this thread counted as held at its most, and the
+// work it was charged.
 thread_local size_t lastPeakBytes = 0;
+thread_local uint64_t lastWork = 0;
+
+// A document whose copy held more than this on the C library's heap hands
+// the heap's free pages back to the system when it goes: its strings lie
+// among blocks that live on, so the heap cannot shrink from its top.
+const size_t kTrimmedHeapBytes = size_t(4) << 20;
 
 const char* refusalFor(GumboArena::Outcome outcome)
 {
@@ -138,7 +147,8 @@ const char* refusalFor(GumboArena::Outcome outcome)
 } // namespace
 
 boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std::string* refusal,
-                                                    std::string_view contentType, size_t heldAfter)
+                                                    std::string_view contentType, size_t heldAfter,
+                                                    size_t heldPerNode)
 {
     const auto refuse = [refusal](const char* why) {
         if (refusal)
@@ -180,17 +190,30 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     // name of a repeated attribute and puts it before the next one's. The
     // arena lets go of each once the next comes.
     options.max_errors = -1;
-    GumboArena arena(limits);
+    // The chunks the parse lets go of wait here, counted, until it is over.
+    ChunkPool::Reserve reserve;
+    GumboArena arena(limits, &reserve);
     const GumboOutput* output = arena.parse(options, text);
     lastPeakBytes = textCopies + arena.peakBytes();
+    lastWork = arena.work();
     if (!output)
         return refuse(refusalFor(arena.outcome()));
 
     // The parser's blocks are let go of as they are copied, an element's
     // once all below it is; the arena counts each of its chunks until the
-    // last block in it goes, and then the copy may carve its own blocks from
-    // it.
+    // last block in it goes, the reserve while it waits, and then the copy
+    // carves its own blocks from it.
     boost::shared_ptr<HtmlDocument> document(new HtmlDocument);
+    struct ReserveInUse {
+        HtmlDocument& document;
+        ~ReserveInUse()
+        {
+            document.nodes_.takeFrom(nullptr);
+            document.lists_.takeFrom(nullptr);
+        }
+    } reserveInUse{*document};
+    document->nodes_.takeFrom(&reserve);
+    document->lists_.takeFrom(&reserve);
     const GumboVector& top = output->document->v.document.children;
     document->root_ = document->newNode(nullptr);
     if (!document->root_ || !document->makeRoomForChildren(document->root_, top.length))
@@ -204,12 +227,17 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
         const GumboVector* children;
         HtmlNodeData* node;
         unsigned next;
+        // The children of this element and of every one above it.
+        uint64_t width;
     };
     std::vector<Frame> frames;
     frames.reserve(kMaxNestingDepth + 1);
-    // What the copy holds on the C library's heap.
-    size_t copied = frames.capacity() * sizeof(Frame) + kMallocOverhead;
-    frames.push_back({&top, document->root_, 0});
+    // What the copy holds on the C library's heap, the stack of frames
+    // apart.
+    const size_t framesBytes = frames.capacity() * sizeof(Frame) + kMallocOverhead;
+    size_t copied = 0;
+    frames.push_back({&top, document->root_, 0, top.length});
+    uint64_t widest = top.length;
     while (!frames.empty()) {
         Frame& frame = frames.back();
         if (frame.next == frame.children->length) {
@@ -232,7 +260,7 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
 
         // The node and the room for its children are counted before they are
         // taken.
-        const size_t taking = arena.heldBytes() + document->heldBytesAfter(children) + copied;
+        const size_t taking = arena.heldBytes() + document->heldBytesAfter(children) + framesBytes + copied;
         if (taking > limits.memoryBytes)
             return refuse("builds too many elements");
         lastPeakBytes = std::max(lastPeakBytes, textCopies + taking);
@@ -252,7 +280,9 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
                 arena.release(attribute);
             }
             arena.release(from.attributes.data);
-            frames.push_back({&from.children, node, 0});
+            const uint64_t width = frame.width + from.children.length;
+            widest = std::max(widest, width);
+            frames.push_back({&from.children, node, 0, width});
         } else {
             node->kind = source->type == GUMBO_NODE_COMMENT ? HtmlNode::Comment : HtmlNode::Text;
             node->data = source->v.text.text;
@@ -260,11 +290,18 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
             arena.release(source);
         }
         copied += heapBytes(*node);
-        const size_t held = arena.heldBytes() + document->heldBytes() + copied;
+        document->heapBytes_ = copied;
+        const size_t held = arena.heldBytes() + document->heldBytes() + framesBytes + copied;
         lastPeakBytes = std::max(lastPeakBytes, textCopies + held);
         if (held > limits.memoryBytes)
             return refuse("builds too many elements");
     }
+    // What is held once the parse is over: the page, what the caller makes
+    // then, the tree, and what a walk of the tree holds at its widest.
+    const uint64_t after
+        = uint64_t(bytes.size()) + heldAfter + document->heldBytes() + copied + widest * heldPerNode;
+    if (after > memory)
+        return refuse("builds too many elements");
     return document;
 }
 
@@ -273,19 +310,33 @@ size_t HtmlDocument::peakBytesForTesting()
     return lastPeakBytes;
 }
 
+uint64_t HtmlDocument::workForTesting()
+{
+    return lastWork;
+}
+
 HtmlDocument::~HtmlDocument()
 {
-    // Every chunk of nodes but the last is full.
-    const size_t perChunk = ChunkPool::kChunkBytes / sizeof(HtmlNodeData);
-    const std::vector<ChunkPool::Chunk>& chunks = nodes_.chunks();
-    for (size_t c = 0; c < chunks.size(); ++c) {
-        auto* node = reinterpret_cast<HtmlNodeData*>(chunks[c].memory);
-        const size_t count = c + 1 < chunks.size() ? perChunk : nodes_.lastCarved() / sizeof(HtmlNodeData);
-        for (size_t k = 0; k < count; ++k)
-            node[k].~HtmlNodeData();
+    // Every node made is the root or in its parent's list of children: each
+    // goes once all below it have, with a stack no deeper than the tree.
+    if (root_) {
+        std::vector<std::pair<HtmlNodeData*, size_t>> stack{{root_, 0}};
+        while (!stack.empty()) {
+            HtmlNodeData* node = stack.back().first;
+            size_t& next = stack.back().second;
+            if (next == node->children.size()) {
+                node->~HtmlNodeData();
+                stack.pop_back();
+                continue;
+            }
+            HtmlNodeData* child = node->children[next++];
+            stack.emplace_back(child, 0);
+        }
     }
     for (const auto& list : longLists_)
         ChunkPool::unmap(list.first, list.second);
+    if (heapBytes_ > kTrimmedHeapBytes)
+        malloc_trim(0);
 }
 
 HtmlNodeData* HtmlDocument::newNode(HtmlNodeData* parent)
@@ -356,30 +407,39 @@ size_t HtmlDocument::Carving::countedAfter(size_t bytes) const
     if (next_ && bytes <= static_cast<size_t>(countedEnd_ - next_))
         return counted_;
     if (next_ && bytes <= static_cast<size_t>(end_ - next_))
-        return counted_ + pageRoundUp(lastCarved() + bytes) - static_cast<size_t>(countedEnd_ - chunks_.back().memory);
-    // A new chunk: the first in small pages.
-    return counted_ + (chunks_.empty() ? pageRoundUp(bytes) : ChunkPool::kChunkBytes);
+        return counted_ + pageRoundUp(lastCarved() + bytes + kGapBytes)
+               - static_cast<size_t>(countedEnd_ - chunks_.back().memory);
+    // A new chunk, counted whole at most.
+    return counted_ + ChunkPool::kChunkBytes;
 }
 
 void* HtmlDocument::Carving::carve(size_t bytes)
 {
-    const size_t after = countedAfter(bytes);
     if (!next_ || bytes > static_cast<size_t>(end_ - next_)) {
         if (!chunks_.empty())
             chunks_.back().touched = std::max(chunks_.back().touched, lastCarved());
-        const ChunkPool::Chunk chunk = ChunkPool::take(!chunks_.empty());
+        // The first in small pages, the rest in large ones, as the reserve
+        // has them; a huge one is counted whole, a small one by the pages
+        // reached (those counted while it waited included).
+        const bool huge = !chunks_.empty();
+        size_t reserved = 0;
+        const ChunkPool::Chunk chunk = reserve_ ? reserve_->take(huge, &reserved) : ChunkPool::take(huge);
         if (!chunk.memory)
             return nullptr;
         chunks_.push_back(chunk);
         next_ = chunk.memory;
         end_ = chunk.memory + ChunkPool::kChunkBytes;
-        countedEnd_ = chunk.huge ? end_ : next_;
+        countedEnd_ = chunk.huge ? end_ : next_ + reserved;
+        counted_ += chunk.huge ? ChunkPool::kChunkBytes : reserved;
     }
     void* room = next_;
-    next_ += bytes;
-    if (next_ > countedEnd_)
-        countedEnd_ = chunks_.back().memory + pageRoundUp(lastCarved());
-    counted_ = after;
+    ASAN_UNPOISON_MEMORY_REGION(room, bytes);
+    next_ += std::min(bytes + kGapBytes, static_cast<size_t>(end_ - next_));
+    if (next_ > countedEnd_) {
+        char* reached = chunks_.back().memory + pageRoundUp(lastCarved());
+        counted_ += static_cast<size_t>(reached - countedEnd_);
+        countedEnd_ = reached;
+    }
     return room;
 }
 
@@ -512,6 +572,18 @@ HtmlNode HtmlNode::parentElement() const
     if (!node_ || !node_->parent || node_->parent->kind != Element)
         return HtmlNode();
     return HtmlNode(owner_, node_->parent);
+}
+
+size_t HtmlNode::childCount() const
+{
+    return node_ ? node_->children.size() : 0;
+}
+
+HtmlNode HtmlNode::child(size_t index) const
+{
+    if (!node_ || index >= node_->children.size())
+        return HtmlNode();
+    return HtmlNode(owner_, node_->children[index]);
 }
 
 std::vector<HtmlNode> HtmlNode::childNodes() const

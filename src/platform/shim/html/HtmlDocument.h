@@ -60,6 +60,9 @@ public:
     // The nearest ancestor that is an element; null for the "html" element.
     HtmlNode parentElement() const;
     std::vector<HtmlNode> childNodes() const;
+    // The same one by one, with no list made.
+    size_t childCount() const;
+    HtmlNode child(size_t index) const;
 
     // Elements: the text the element shows, as a browser's innerText: white
     // space collapsed, a line break for each "br" and between blocks and
@@ -124,17 +127,23 @@ public:
     // grows with the size of the page, far beyond what an ordinary page of
     // that size takes; all the parse holds at once (the bytes, the decoded
     // text, the parser's tree and this copy of it, with what the C library
-    // keeps of the tree) stays within kMostMemoryBytes, with `heldAfter`
-    // bytes the caller makes once the parse is over and holds beside the
-    // page and the tree (the page's wide text, say).
+    // keeps of the tree) stays within kMostMemoryBytes, and so does what is
+    // held once it is over: the bytes, the tree, `heldAfter` bytes the
+    // caller makes and holds beside them (the page's wide text, say) and
+    // `heldPerNode` bytes for each node a walk of the whole tree through the
+    // caller's interface holds at once (the children of every element on the
+    // way from the root down to a node, at the widest).
     // Numeric references past U+10FFFF read as U+FFFD.
     static boost::shared_ptr<HtmlDocument> parse(std::string_view bytes, std::string* refusal = nullptr,
                                                  std::string_view contentType = std::string_view(),
-                                                 size_t heldAfter = 0);
+                                                 size_t heldAfter = 0, size_t heldPerNode = 0);
     // The most bytes one parse holds, however large the page.
     static constexpr size_t kMostMemoryBytes = size_t(896) << 20;
     // The most bytes the last parse on this thread counted as held at once.
     static size_t peakBytesForTesting();
+    // The work the last parse on this thread was charged, in the parser's
+    // steps.
+    static uint64_t workForTesting();
 
     ~HtmlDocument();
     HtmlDocument(const HtmlDocument&) = delete;
@@ -163,20 +172,30 @@ private:
         ~Carving();
         Carving(const Carving&) = delete;
         Carving& operator=(const Carving&) = delete;
+        // While the parse runs, chunks come from its reserve first, with
+        // what it counted for them; from the pool otherwise.
+        void takeFrom(ChunkPool::Reserve* reserve) { reserve_ = reserve; }
         // Room for that many bytes (a multiple of 8, at most a chunk's
         // room); null when no chunk can be had.
         void* carve(size_t bytes);
         // The bytes counted for the chunks, as a parse counts what it holds
-        // (the pages reached, all of a chunk in large pages), now and once
-        // that many bytes more are carved.
+        // (the pages reached, all of a chunk in large pages), now and at
+        // most once that many bytes more are carved.
         size_t counted() const { return counted_; }
         size_t countedAfter(size_t bytes) const;
-        // The chunks in the order they were taken, and how far the last
-        // is carved.
-        const std::vector<ChunkPool::Chunk>& chunks() const { return chunks_; }
-        size_t lastCarved() const;
 
     private:
+        // How far the last chunk is carved.
+        size_t lastCarved() const;
+
+        // Under AddressSanitizer, poisoned bytes after each block, so that a
+        // read past one is reported.
+#if defined(__SANITIZE_ADDRESS__)
+        static constexpr size_t kGapBytes = 16;
+#else
+        static constexpr size_t kGapBytes = 0;
+#endif
+        ChunkPool::Reserve* reserve_ = nullptr;
         std::vector<ChunkPool::Chunk> chunks_;
         char* next_ = nullptr;
         char* end_ = nullptr;
@@ -196,8 +215,11 @@ private:
     size_t heldBytes() const;
     size_t heldBytesAfter(size_t children) const;
 
-    // Every node, in the order made; each chunk but the last full.
+    // Every node, in the order made; each chunk but the last holds as many
+    // as fit.
     Carving nodes_;
+    // What the copy holds on the C library's heap, about.
+    size_t heapBytes_ = 0;
     // The lists of children; a long list is a mapping of its own.
     Carving lists_;
     std::vector<std::pair<char*, size_t>> longLists_;

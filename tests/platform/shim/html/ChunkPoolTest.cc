@@ -104,4 +104,31 @@ TEST(ChunkPool, ALongPageLeavesNoMoreThanWhatMayWait)
     EXPECT_LE(after, before + mayWait + 2 * html.size());
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizer, memory of the pool that no block holds reads as
+// poison: a node of a document gone, after the next page has been parsed
+// (its chunk waits behind the others), and the bytes after a document's
+// node, before the next.
+TEST(ChunkPoolDeathTest, ReadsWhereNoBlockIsAreReported)
+{
+    std::ifstream in(test::fixturePath("sites/flickr/results.html"), std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(page.empty());
+    const auto read = [](const void* at) { return *static_cast<const volatile char*>(at); };
+    EXPECT_DEATH(
+        {
+            const void* gone = HtmlDocument::parse(page)->documentElement().identity();
+            HtmlDocument::parse("<p>next</p>");
+            read(gone);
+        },
+        "use-after-poison");
+    EXPECT_DEATH(
+        {
+            const boost::shared_ptr<HtmlDocument> document = HtmlDocument::parse(page);
+            read(static_cast<const char*>(document->documentElement().identity()) + sizeof(HtmlNodeData));
+        },
+        "use-after-poison");
+}
+#endif
+
 } // namespace

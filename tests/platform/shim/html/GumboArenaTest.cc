@@ -2,13 +2,16 @@
 #include "platform/shim/html/ChunkPool.h"
 #include "platform/shim/html/GumboArena.h"
 #include "platform/shim/html/GumboErrorRecord.h"
+#include "support/HostilePages.h"
 #include "support/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <gumbo.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,6 +202,27 @@ TEST(GumboArenaTest, ChecksEachErrorItLetsGoOf)
     }
 }
 
+// Every small chunk that may wait holds the two words, one after the other,
+// through its first 64 KB: the next parse carves its blocks from them (the
+// pool emptied first, so that no other chunk waits).
+void fillWaitingChunks(uint64_t even, uint64_t odd)
+{
+    const size_t filled = size_t(64) << 10;
+    std::vector<ChunkPool::Chunk> used;
+    for (size_t k = 0; k < ChunkPool::kMostWaitingSmallChunks; ++k) {
+        used.push_back(ChunkPool::take(false));
+        ASSERT_TRUE(used.back().memory);
+        ASAN_UNPOISON_MEMORY_REGION(used.back().memory, filled);
+        for (size_t at = 0; at < filled; at += 2 * sizeof even) {
+            std::memcpy(used.back().memory + at, &even, sizeof even);
+            std::memcpy(used.back().memory + at + sizeof even, &odd, sizeof odd);
+        }
+        used.back().touched = std::max(used.back().touched, filled);
+    }
+    for (const ChunkPool::Chunk& chunk : used)
+        ChunkPool::give(chunk);
+}
+
 // Chunks come back from the pool holding what their last parse left, free
 // blocks' marks included: a block carved where a free one was is still read
 // as in use. (An error's copy of a stack of one element, and a repeated
@@ -208,22 +232,32 @@ TEST(GumboArenaTest, ReadsBlocksAsInUseInChunksUsedBefore)
     const uint64_t mark = GumboArena::freeMarkForTesting();
     // A doctype before the head: an error with the stack of the one "html".
     for (const std::string& html : {std::string("<html><!doctype html><!doctype html>"), "<p a a>" + repeat("<p b b>", 3)}) {
-        // The chunks the parse will take hold the mark in every word.
-        std::vector<ChunkPool::Chunk> used;
-        for (size_t k = 0; k < ChunkPool::kMostWaitingSmallChunks; ++k) {
-            used.push_back(ChunkPool::take(false));
-            ASSERT_TRUE(used.back().memory);
-            for (size_t at = 0; at < (size_t(64) << 10); at += sizeof mark)
-                std::memcpy(used.back().memory + at, &mark, sizeof mark);
-            used.back().touched = std::max(used.back().touched, size_t(64) << 10);
-        }
-        for (const ChunkPool::Chunk& chunk : used)
-            ChunkPool::give(chunk);
+        fillWaitingChunks(mark, mark);
         GumboArena arena(roomyLimits());
         GumboOptions options = kGumboDefaultOptions;
         options.max_errors = -1;
         EXPECT_TRUE(arena.parse(options, html)) << html;
         EXPECT_EQ(arena.outcome(), GumboArena::Parsed) << html;
+    }
+}
+
+// A block of a node's size that the parser has not filled yet is never read
+// as a node, whatever its chunk held before: the copy of a bold element of
+// sixteen attributes takes a vector of a node's size right after its node,
+// and the work charged for the page is the same after chunks that held
+// nothing, or in every block of that size a copied or an adopted element.
+TEST(GumboArenaTest, ChargesTheSameWhateverTheChunksHeldBefore)
+{
+    static_assert(offsetof(GumboNode, type) % 16 == 0 && offsetof(GumboNode, parse_flags) % 16 == 8,
+                  "a node's type and flags fall on the two words as filled");
+    const std::string html = tesvara::test::sixteenAttributeBoldsReopened(200, 20);
+    fillWaitingChunks(0, 0);
+    const uint64_t fresh = workOf(html);
+    // A block's type is its first word, its flags the low half of its
+    // fourth.
+    for (const uint64_t flags : {GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT, GUMBO_INSERTION_ADOPTION_AGENCY_CLONED}) {
+        fillWaitingChunks(GUMBO_NODE_ELEMENT, GUMBO_INSERTION_BY_PARSER | flags);
+        EXPECT_EQ(workOf(html), fresh) << flags;
     }
 }
 

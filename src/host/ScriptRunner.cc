@@ -52,6 +52,11 @@ void ScriptRunner::setLinkHandler(const Browser::LinkHandler& handler)
 
 void ScriptRunner::stayWhileShown()
 {
+    // A viewer on its way holds the host until it shows; one seen already
+    // may have come and gone while the script ran, and is not waited for
+    // again: the user's close of the last tab ends the host then.
+    if (viewerExpected_ && !viewer_.window())
+        ScreenPresence::waitForViewer(kShowSeconds, browser_.get());
     ScreenPresence::waitWhileShown(browser_.get());
 }
 

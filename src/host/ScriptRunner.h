@@ -64,16 +64,16 @@ public:
     bool wroteUnsettledSnapshot() const { return unsettled_; }
     // Whether the script ended with quit.
     bool quitted() const { return quitted_; }
-    // Whether a viewer was asked for: a launch before the script (set by the
-    // caller) or a press of the toolbar button.
+    // A viewer was asked for: a launch before the script (told by the
+    // caller; a press of the toolbar button tells it itself).
     void expectViewer() { viewerExpected_ = true; }
-    bool viewerExpected() const { return viewerExpected_; }
     const ViewerWatch& viewer() const { return viewer_; }
 
     // Told of every URL the module opens in the browser.
     void setLinkHandler(const Browser::LinkHandler& handler);
-    // Runs while a tab's window, the viewer or the button that returns to it
-    // is on the screen, closing the tabs their user closes; returns once
+    // Waits for a viewer on its way that has not shown yet, then runs while
+    // a tab's window, the viewer or the button that returns to it is on the
+    // screen, closing the tabs their user closes all along; returns once
     // none is left (ScreenPresence.h).
     void stayWhileShown();
 

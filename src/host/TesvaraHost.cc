@@ -313,11 +313,8 @@ int TesvaraHost::runInBrowser(const HostScript& script, const HostOptions& optio
     // until its user has closed its tabs, the viewer (open or on its way)
     // and the button that returns to it.
     const bool headless = options.headless || shim::DisplayLayer::instance().isNull();
-    if (!headless && !runner.quitted()) {
-        if (runner.viewerExpected())
-            ScreenPresence::waitForViewer(kShowSeconds);
+    if (!headless && !runner.quitted())
         runner.stayWhileShown();
-    }
     return runner.wroteUnsettledSnapshot() ? NotSettled : Ok;
 }
 

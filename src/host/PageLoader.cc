@@ -117,7 +117,7 @@ bool fetchHttp(const std::string& url, std::string& bytes, std::string& reason, 
         return false;
     }
     if (status < 200 || status >= 300) {
-        reason = "the server answered HTTP " + std::to_string(status);
+        reason = shim::httpStatusCause(status);
         return false;
     }
     return true;

@@ -74,7 +74,7 @@ TEST(LoadFailures, TheHostNamesTheCauseOfAFeedOrPageThatCannotBeLoaded)
         {"a page whose server never answers", {"--open", silent.url("/page.html?key=secret")},
          "the page could not be loaded: no answer from the server (timed out)"},
         {"a page answered with 500", {"--open", server.url("/broken.xml?key=secret")},
-         "the page could not be loaded: the server answered HTTP 500"},
+         "the page could not be loaded: the server answered 500 (Internal Server Error)"},
         {"a page whose feed is refused", {"--open", server.url("/refused-feed.html?key=secret")},
          "the page's feed " + refusedWithoutQuery + " could not be loaded: no answer from the server (refused)"},
         {"a folder given as a feed", {"--launch-feed", folder.path()},

@@ -87,6 +87,11 @@ bool getClipboardText(std::wstring& text);
 // empty cause when the page was read. Program's thread.
 void noteFeedPageTry(const std::wstring& feedUrl, const std::wstring& cause);
 
+// A server's answer of an error status as the user is told it: "the server
+// answered 404 (Not Found)", with the reason phrase of a common status; the
+// words every fetch of the platform uses, the stand-in browser's included.
+std::wstring httpStatusCause(int status);
+
 // The one-time start of the platform services on the program's thread: the
 // render-mode probe. Later calls do nothing.
 void initProcessServices();

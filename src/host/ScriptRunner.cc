@@ -299,9 +299,9 @@ std::string ScriptRunner::waitForPictures(BrowserTab& tab, const PictureOutcome&
             break;
         }
     }
-    // A viewer its user closed first failed at nothing but what had failed
-    // by then.
-    if (settled == ViewerWatch::Gone)
+    // A viewer its user closed first failed at nothing but what it had told
+    // by then: a feed that failed, or one that held nothing to show.
+    if (settled == ViewerWatch::Gone && !feeds.toldNothingToShow())
         return feedFailure;
     const boost::intrusive_ptr<BrowserObject> page = tab.topBrowser();
     std::string folder;

@@ -98,7 +98,7 @@ private:
     // After a press of the tab's button: waits until the viewer is open and
     // settled; fails, saying why, when it got no picture since `pictures`
     // and `feeds` began to count. A viewer its user closed first fails only
-    // when a feed of the page had failed by then.
+    // when it had told by then that a feed failed or held nothing to show.
     std::string waitForPictures(BrowserTab& tab, const PictureOutcome& pictures, const FeedOutcome& feeds);
     void quit();
 

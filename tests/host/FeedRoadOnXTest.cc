@@ -15,6 +15,7 @@
 #include "support/HostRun.h"
 #include "support/LoopbackServer.h"
 #include "support/SolidPictures.h"
+#include "support/ViewerWords.h"
 #include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
@@ -49,10 +50,6 @@ constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 const char kViewerClass[] = "^TesvaraPixoWindowClass$";
 const char kReturnButtonClass[] = "^ReturnToTesvaraWindowClass$";
 constexpr double kWindowSeconds = 60;
-// The words of the viewer's panels: light grey text (not a page's white,
-// which a tab behind a viewer not yet drawn shows).
-const Rgba kWords = {230, 230, 230};
-
 // A loopback port that takes connections, holds them and never answers, and
 // tells whether the other side has given any up (a try that failed).
 class HoldingPort {
@@ -128,26 +125,10 @@ private:
     std::thread watcher_;
 };
 
-// Pixels of the viewer's words in a band of the screen.
-int wordsIn(const shim::FrameBuffer& screen, int top, int bottom)
-{
-    int count = 0;
-    for (int y = top; y < bottom && y < screen.height(); ++y) {
-        for (int x = 0; x < screen.width(); ++x) {
-            const uint32_t pixel = screen.pixel(x, y);
-            if (std::abs(static_cast<int>((pixel >> 16) & 0xFF) - kWords.r) < 20 &&
-                std::abs(static_cast<int>((pixel >> 8) & 0xFF) - kWords.g) < 20 &&
-                std::abs(static_cast<int>(pixel & 0xFF) - kWords.b) < 20)
-                ++count;
-        }
-    }
-    return count;
-}
 // The notification strip stands near the top of the screen, below the top
 // bar (whose own few words there come to some 120 pixels; the strip's line
-// to well over a thousand); the status panel in the middle, 40% down.
-int stripWords(const shim::FrameBuffer& screen) { return wordsIn(screen, 40, 110); }
-int statusWords(const shim::FrameBuffer& screen) { return wordsIn(screen, 230, 400); }
+// to well over a thousand).
+int stripWords(const shim::FrameBuffer& screen) { return viewerWordsIn(screen, 40, 110); }
 constexpr int kNoStrip = 500;
 
 // One run of the host on the display, watched: the screen is looked at every

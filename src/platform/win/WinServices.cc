@@ -208,6 +208,11 @@ void noteFeedPageTry(const std::wstring& feedUrl, const std::wstring& cause)
     shim::FeedLog::noteTry(toUtf8(feedUrl), toUtf8(cause));
 }
 
+void noteFeedShownEmpty(const std::wstring& feedUrl)
+{
+    shim::FeedLog::noteShownEmpty(toUtf8(feedUrl));
+}
+
 std::wstring httpStatusCause(int status)
 {
     return fromUtf8(shim::httpStatusCause(status));

@@ -273,6 +273,8 @@ std::string ScriptRunner::waitForPage(BrowserTab& tab, bool transfersToo)
     const std::string idle = waitIdle(transfersToo);
     if (!idle.empty())
         return idle;
+    if (tab.isLoading())
+        return "the page was still loading after its time";
     const std::string error = tab.loadError();
     return error.empty() ? std::string() : "the page could not be loaded: " + error;
 }
@@ -313,7 +315,13 @@ std::string ScriptRunner::waitForPictures(BrowserTab& tab, const PictureOutcome&
         return "the folder holds no pictures the viewer shows";
     if (!feedFailure.empty())
         return feedFailure;
-    return "the page holds no media the viewer recognises";
+    // The media may have been in a frame that showed empty.
+    std::string frames;
+    for (const auto& frame : tab.failedFrames()) {
+        frames += (frames.empty() ? " (its frame " : "; its frame ") + withoutQuery(shim::utf8FromWide(frame.first))
+                  + " " + frame.second;
+    }
+    return "the page holds no media the viewer recognises" + (frames.empty() ? frames : frames + ")");
 }
 
 std::string ScriptRunner::snapshot(const std::string& path)

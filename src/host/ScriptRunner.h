@@ -97,8 +97,10 @@ private:
     std::string waitForPage(BrowserTab& tab, bool transfersToo = true);
     // After a press of the tab's button: waits until the viewer is open and
     // settled; fails, saying why, when it got no picture since `pictures`
-    // and `feeds` began to count. A viewer its user closed first fails only
-    // when it had told by then that a feed failed or held nothing to show.
+    // and `feeds` began to count, naming the frames of the page that showed
+    // empty where it holds no media. A viewer its user closed first fails
+    // only when it had told by then that a feed failed or held nothing to
+    // show.
     std::string waitForPictures(BrowserTab& tab, const PictureOutcome& pictures, const FeedOutcome& feeds);
     void quit();
 

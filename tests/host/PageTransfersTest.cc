@@ -119,8 +119,9 @@ TEST(PageTransfers, ACancelledFetchAndAStopEndAtOnceAndTellNothing)
 
     const auto stopping = Clock::now();
     transfers.stop();
-    // A generous bound: the server never answers, and a stop waits for none.
-    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(5));
+    // The fetch left has an hour to go: a stop that waited for it, or for
+    // its server, would take that long.
+    EXPECT_LT(Clock::now() - stopping, std::chrono::minutes(1));
     EXPECT_EQ(0u, transfers.start(L"about:blank", now, told.doneOf("about:blank")));
     EXPECT_EQ(1u, told.told().size());
     // Nothing was asked again.

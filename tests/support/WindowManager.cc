@@ -7,9 +7,7 @@
 
 #include <sys/wait.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <map>
 #include <thread>
 
@@ -79,20 +77,8 @@ void WindowManager::end()
 {
     if (pid_ <= 0)
         return;
-    ::kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (bool killed = false;;) {
-        const pid_t reaped = ::waitpid(pid_, nullptr, WNOHANG);
-        if (reaped != 0 && !(reaped < 0 && errno == EINTR))
-            break;
-        if (!killed && std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid_, SIGKILL);
-            killed = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    endChildProcess(pid_);
     pid_ = -1;
 }
-
 
 } // namespace tesvara::test

@@ -9,9 +9,10 @@
 //   ... a program fetches port.url("/feed.xml") ...
 //   EXPECT_EQ(port.givenUp(), 0);
 
+#include "support/LoopbackPort.h"
+
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,18 +30,11 @@ class HoldingPort {
 public:
     HoldingPort()
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 64) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        listener_ = boundLoopbackSocket(0, port_);
+        if (listener_ < 0 || ::listen(listener_, 64) != 0) {
             ADD_FAILURE() << "no loopback port";
             return;
         }
-        port_ = ntohs(address.sin_port);
         watcher_ = std::thread([this] { watch(); });
     }
     ~HoldingPort()

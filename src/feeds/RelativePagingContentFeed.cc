@@ -24,25 +24,6 @@ std::wstring pageKey(const std::wstring& url)
 // The parser's words are cut this short: they may quote the reply.
 constexpr size_t kUnreadableShown = 80;
 
-const wchar_t* statusPhrase(int status)
-{
-    static const struct {
-        int status;
-        const wchar_t* phrase;
-    } kPhrases[] = {
-        {400, L"Bad Request"},           {401, L"Unauthorized"},         {403, L"Forbidden"},
-        {404, L"Not Found"},             {405, L"Method Not Allowed"},   {406, L"Not Acceptable"},
-        {408, L"Request Timeout"},       {410, L"Gone"},                 {429, L"Too Many Requests"},
-        {500, L"Internal Server Error"}, {501, L"Not Implemented"},      {502, L"Bad Gateway"},
-        {503, L"Service Unavailable"},   {504, L"Gateway Timeout"},
-    };
-    for (const auto& known : kPhrases) {
-        if (known.status == status)
-            return known.phrase;
-    }
-    return nullptr;
-}
-
 // A reply that arrived and is no feed, as the user is told it: with the
 // parser's words when there are any.
 std::wstring notAFeed(const std::wstring& unreadable)
@@ -61,9 +42,8 @@ std::wstring notAFeed(const std::wstring& unreadable)
 std::wstring causeInWords(const DomLoaderResults& results)
 {
     if (results.httpStatus != 0) {
-        const wchar_t* phrase = statusPhrase(results.httpStatus);
-        return L"The server answered " + std::to_wstring(results.httpStatus) +
-               (phrase ? L" (" + std::wstring(phrase) + L")" : std::wstring()) + L".";
+        const std::wstring cause = httpStatusCause(results.httpStatus);
+        return L"T" + cause.substr(1) + L".";
     }
     if (!results.arrived()) {
         // The words pictures get, which say which way where that is known.

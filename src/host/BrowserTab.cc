@@ -279,49 +279,128 @@ bool BrowserTab::openTab(const std::wstring& url, bool background)
     return true;
 }
 
-void BrowserTab::load(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url, int depth)
+struct BrowserTab::Load {
+    boost::intrusive_ptr<BrowserObject> target;
+    std::wstring url;
+    int depth = 0;
+    // A frame of a page loading: its element in that page, and that page's
+    // load.
+    boost::intrusive_ptr<IHTMLElement> element;
+    boost::weak_ptr<Load> parent;
+    // The loads of its page's frames that have not completed.
+    std::vector<boost::shared_ptr<Load>> frames;
+    // The fetch under way (0: none), and its deadline.
+    unsigned transfer = 0;
+    std::chrono::steady_clock::time_point deadline;
+    // The deadline of its frames' fetches, set once its page is shown.
+    std::chrono::steady_clock::time_point framesDeadline;
+    bool shown = false;
+    bool abandoned = false;
+};
+
+namespace {
+
+// Whether the browser object is the other one or a frame inside it.
+bool within(const BrowserObject& browser, const BrowserObject& outer)
 {
-    if (loadStopped() || !raiseBeforeNavigate(*target, url))
-        return;
-    if (target->isTop())
-        hovered_.reset();
-    // The page and all its frames share one deadline; closing the tab ends
-    // them all at once, the transfer under way included.
-    const PageLoader::Bounds bounds{PageLoader::deadlineFromNow(), [this] { return loadStopped(); }};
-    std::string bytes;
-    std::string reason;
-    std::string contentType;
-    // A page that cannot be fetched shows as a blank page at its address.
-    const bool loaded = PageLoader::load(url, bytes, &reason, &contentType, &bounds);
-    const bool stopped = loadStopped();
-    if (target->isTop()) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        loadError_ = loaded ? std::string() : stopped ? "the tab was closed" : reason;
+    if (&browser == &outer)
+        return true;
+    for (const auto& frame : outer.frames()) {
+        if (within(browser, *frame))
+            return true;
     }
-    // A closing tab raises no more of the page's events: its next is OnQuit.
-    if (stopped)
-        return;
-    const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url, contentType);
-    document->setApartment(thread_);
-    if (target->isTop())
-        document->setPlaceInWindow(kPagePlace);
-    target->show(document, url);
-    if (depth < kMaxFrameDepth)
-        loadFrames(target, depth + 1, bounds);
-    if (loadStopped())
-        return;
-    InvalidateRect(window_, nullptr, TRUE);
-    raiseDocumentComplete(*target, url);
+    return false;
 }
 
-void BrowserTab::loadFrames(const boost::intrusive_ptr<BrowserObject>& parent, int depth,
-                            const PageLoader::Bounds& bounds)
+} // namespace
+
+void BrowserTab::load(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url, int depth)
 {
+    if (closed_ || closeRequested_ || !raiseBeforeNavigate(*target, url))
+        return;
+    if (target->isTop()) {
+        hovered_.reset();
+        std::lock_guard<std::mutex> lock(mutex_);
+        failedFrames_.clear();
+    }
+    const boost::shared_ptr<Load> load = boost::make_shared<Load>();
+    load->target = target;
+    load->url = url;
+    load->depth = depth;
+    load->deadline = PageLoader::deadlineFromNow();
+    {
+        // Counted before the loads it replaces end, so that nobody waiting
+        // sees the tab between two loads.
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++loadsUnderWay_;
+        loadsEnd_ = std::max(loadsEnd_, load->deadline + std::chrono::seconds(kFrameSeconds));
+    }
+    // The page it replaces stops loading, its frames with it.
+    abandonLoadsWithin(*target);
+    loads_.push_back(load);
+    fetch(load);
+}
+
+void BrowserTab::fetch(const boost::shared_ptr<Load>& load)
+{
+    // The transfers' thread hands the page to the tab's, which drops it when
+    // the load ended meanwhile.
+    const boost::weak_ptr<BrowserTab> tab = weak_from_this();
+    const boost::weak_ptr<Load> loading = load;
+    const boost::shared_ptr<TabThread> thread = thread_;
+    load->transfer = transfers_.start(load->url, load->deadline, [tab, loading, thread](PageFetch::Result& result) {
+        const auto page = boost::make_shared<PageFetch::Result>(std::move(result));
+        thread->post([tab, loading, page] {
+            const boost::shared_ptr<BrowserTab> self = tab.lock();
+            const boost::shared_ptr<Load> stillLoading = loading.lock();
+            if (self && stillLoading)
+                self->fetched(stillLoading, *page);
+        });
+    });
+}
+
+void BrowserTab::fetched(const boost::shared_ptr<Load>& load, PageFetch::Result& result)
+{
+    if (load->abandoned || closed_ || closeRequested_)
+        return;
+    load->transfer = 0;
+    const boost::shared_ptr<Load> parent = load->parent.lock();
+    if (load->target->isTop()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        loadError_ = result.loaded ? std::string() : result.reason;
+    } else if (parent && !result.loaded) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failedFrames_.emplace_back(load->url, result.outOfTime
+                                                  ? "did not come within " + std::to_string(kFrameSeconds) + " s"
+                                                  : "could not be loaded: " + result.reason);
+    }
+    // A page that could not be fetched shows empty at its address, as a
+    // browser shows a frame that failed.
+    const boost::intrusive_ptr<LiveDocument> document =
+        LiveDocument::fromHtml(result.loaded ? result.bytes : std::string(), load->url, result.contentType);
+    document->setApartment(thread_);
+    if (load->element)
+        document->showInFrame(load->element.get());
+    else if (load->target->isTop())
+        document->setPlaceInWindow(kPagePlace);
+    load->target->show(document, load->url);
+    load->shown = true;
+    InvalidateRect(window_, nullptr, TRUE);
+    // The frames of a page, and theirs, have until kFrameSeconds after its
+    // bytes: the page completes no later, whatever their servers do.
+    load->framesDeadline = parent ? parent->framesDeadline
+                                  : std::chrono::steady_clock::now() + std::chrono::seconds(kFrameSeconds);
+    if (load->depth < kMaxFrameDepth)
+        startFrames(load);
+    completeIfDone(load);
+}
+
+void BrowserTab::startFrames(const boost::shared_ptr<Load>& load)
+{
+    const boost::intrusive_ptr<BrowserObject> parent = load->target;
     const boost::intrusive_ptr<LiveDocument> page = parent->document();
     for (const wchar_t* tag : {L"IFRAME", L"FRAME"}) {
         for (const auto& element : elementsOf(*page, tag)) {
-            if (loadStopped())
-                return;
             const std::wstring source = attributeOf(*element, L"src");
             if (source.empty())
                 continue;
@@ -331,36 +410,103 @@ void BrowserTab::loadFrames(const boost::intrusive_ptr<BrowserObject>& parent, i
             parent->addFrame(frame);
             if (!raiseBeforeNavigate(*frame, url))
                 continue;
-            std::string bytes, contentType;
-            PageLoader::load(url, bytes, nullptr, &contentType, &bounds);
-            if (loadStopped())
+            if (load->abandoned)
                 return;
-            const boost::intrusive_ptr<LiveDocument> document = LiveDocument::fromHtml(bytes, url, contentType);
-            document->setApartment(thread_);
-            document->showInFrame(element.get());
-            frame->show(document, url);
-            if (depth < kMaxFrameDepth)
-                loadFrames(frame, depth + 1, bounds);
-            if (loadStopped())
-                return;
-            raiseDocumentComplete(*frame, url);
+            const boost::shared_ptr<Load> frameLoad = boost::make_shared<Load>();
+            frameLoad->target = frame;
+            frameLoad->url = url;
+            frameLoad->depth = load->depth + 1;
+            frameLoad->element = element;
+            frameLoad->parent = load;
+            frameLoad->deadline = load->framesDeadline;
+            load->frames.push_back(frameLoad);
+            fetch(frameLoad);
         }
     }
 }
 
-bool BrowserTab::loadStopped()
+void BrowserTab::completeIfDone(const boost::shared_ptr<Load>& load)
 {
-    // The tab's thread is in a load rather than its message loop: the
-    // user's close of its window is taken here, so that the window goes and
-    // the loads end at once.
-    if (window_ && !closeRequested_) {
-        MSG message;
-        for (const UINT close : {WM_SYSCOMMAND, WM_CLOSE}) {
-            while (PeekMessageW(&message, window_, close, close, PM_REMOVE))
-                DispatchMessageW(&message);
+    if (load->abandoned || !load->shown || !load->frames.empty())
+        return;
+    raiseDocumentComplete(*load->target, load->url);
+    // What its handlers did may have ended the load (a close of the tab).
+    if (load->abandoned)
+        return;
+    if (const boost::shared_ptr<Load> parent = load->parent.lock()) {
+        parent->frames.erase(std::find(parent->frames.begin(), parent->frames.end(), load));
+        completeIfDone(parent);
+        return;
+    }
+    loads_.erase(std::find(loads_.begin(), loads_.end(), load));
+    rootLoadEnded(*load);
+}
+
+void BrowserTab::rootLoadEnded(const Load& load)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A page its user closed before it came was not loaded.
+        if (load.abandoned && !load.shown && load.target->isTop() && (closeRequested_ || closed_))
+            loadError_ = "the tab was closed";
+        --loadsUnderWay_;
+    }
+    loadsChanged_.notify_all();
+}
+
+void BrowserTab::abandon(Load& load)
+{
+    load.abandoned = true;
+    if (load.transfer)
+        transfers_.cancel(load.transfer);
+    load.transfer = 0;
+    for (const auto& frame : load.frames)
+        abandon(*frame);
+    load.frames.clear();
+}
+
+void BrowserTab::abandonLoadsWithin(const BrowserObject& target)
+{
+    // Loads of their own in it.
+    for (auto root = loads_.begin(); root != loads_.end();) {
+        const boost::shared_ptr<Load> load = *root;
+        if (!within(*load->target, target)) {
+            ++root;
+            continue;
+        }
+        abandon(*load);
+        root = loads_.erase(root);
+        rootLoadEnded(*load);
+    }
+    // Frames of pages loading elsewhere (a frame navigated while the page
+    // that holds it loads): they end, and those pages complete without them.
+    std::vector<boost::shared_ptr<Load>> holders;
+    std::vector<boost::shared_ptr<Load>> look(loads_.begin(), loads_.end());
+    while (!look.empty()) {
+        const boost::shared_ptr<Load> load = look.back();
+        look.pop_back();
+        for (auto frame = load->frames.begin(); frame != load->frames.end();) {
+            if (within(*(*frame)->target, target)) {
+                abandon(**frame);
+                frame = load->frames.erase(frame);
+                holders.push_back(load);
+            } else {
+                look.push_back(*frame++);
+            }
         }
     }
-    return closed_ || closeRequested_;
+    for (const auto& holder : holders)
+        completeIfDone(holder);
+}
+
+void BrowserTab::abandonAllLoads()
+{
+    std::vector<boost::shared_ptr<Load>> loads;
+    loads.swap(loads_);
+    for (const auto& load : loads) {
+        abandon(*load);
+        rootLoadEnded(*load);
+    }
 }
 
 bool BrowserTab::raiseBeforeNavigate(BrowserObject& target, const std::wstring& url)
@@ -599,9 +745,11 @@ LRESULT BrowserTab::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             tab->toolbar_->buttonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
     case WM_CLOSE:
-        // The browser closes the tab; until then it is off the screen.
+        // The browser closes the tab; until then it is off the screen, and
+        // its loads end at once.
         tab->closeRequested_ = true;
         tab->showWindow(false);
+        tab->abandonAllLoads();
         return 0;
     case WM_NCDESTROY:
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -668,7 +816,28 @@ HRESULT BrowserTab::pressToolbarButtonOnTab(size_t index)
 
 bool BrowserTab::settle()
 {
+    if (closed_ || !thread_->call([] {}))
+        return false;
+    // The tab answers while its loads run; each ends by its deadline, and
+    // the tab takes its end within a call's time.
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        loadsChanged_.wait_until(lock, loadsEnd_ + std::chrono::milliseconds(TabThread::kCallMilliseconds),
+                                 [this] { return loadsUnderWay_ == 0; });
+    }
     return !closed_ && thread_->call([] {});
+}
+
+bool BrowserTab::isLoading() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loadsUnderWay_ != 0;
+}
+
+std::vector<std::pair<std::wstring, std::string>> BrowserTab::failedFrames() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failedFrames_;
 }
 
 void BrowserTab::close()
@@ -682,6 +851,8 @@ void BrowserTab::close()
 
 void BrowserTab::closeOnTab()
 {
+    abandonAllLoads();
+    transfers_.stop();
     hovered_.reset();
     const boost::intrusive_ptr<BrowserObject> top = topBrowser();
     if (top) {

@@ -2,8 +2,8 @@
 
 #include "host/BrowserObject.h"
 #include "host/BrowserSite.h"
-#include "host/PageLoader.h"
 #include "host/PageScript.h"
+#include "host/PageTransfers.h"
 #include "host/TabThread.h"
 #include "host/ToolbarButton.h"
 
@@ -11,6 +11,10 @@
 #include <boost/function.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <utility>
+#include <vector>
 
 namespace tesvara::host {
 
@@ -43,6 +47,13 @@ public:
     typedef boost::function<boost::intrusive_ptr<shim::IUnknown>()> HelperMaker;
     // Makes the toolbar buttons of a tab's window, on the tab's thread.
     typedef boost::function<std::vector<std::unique_ptr<ToolbarButton>>()> ButtonMaker;
+
+    // How long the frames of a page may take, from the page's own bytes on:
+    // long enough for a slow server that works, short enough that a frame
+    // whose server never answers (an advertisement, a counter, an address a
+    // firewall drops) keeps the page's completion, and the viewer after it,
+    // waiting no more than a few seconds.
+    static constexpr int kFrameSeconds = 10;
 
     // Starts the tab; url may be empty or "about:blank" for a blank tab.
     static boost::shared_ptr<BrowserTab> open(const boost::weak_ptr<Browser>& browser,
@@ -83,9 +94,16 @@ public:
     shim::HRESULT pressToolbarButton(size_t index = 0);
     // Whether the user asked to close the tab's window.
     bool closeRequested() const { return closeRequested_; }
-    // Waits until every job handed to the tab so far has run; false once
-    // the tab is closed or when it does not answer in time.
+    // Waits until every job handed to the tab so far has run, and the loads
+    // they started have ended (within their own time limits); false once
+    // the tab is closed or when its thread does not answer in time.
     bool settle();
+    // Whether a load of a page or frame is under way.
+    bool isLoading() const;
+    // The frames of the top page last loaded that show empty, by address,
+    // with what became of each ("did not come within 10 s", "could not be
+    // loaded: ..."), in the order they ended.
+    std::vector<std::pair<std::wstring, std::string>> failedFrames() const;
     // Raises OnQuit, lets the helper objects go, closes every browser object
     // and the site (their calls fail from then on) and ends the thread.
     void close();
@@ -128,14 +146,28 @@ private:
     // The mouse moves onto the element that find gives on the tab's thread,
     // if any.
     bool hoverFound(const ElementFinder& find);
-    // BeforeNavigate2 (which may cancel), then the page and its frames, then
-    // DocumentComplete; none of these once the tab is closing.
+    // One page's load in one browser object, with the loads of its frames.
+    struct Load;
+    // BeforeNavigate2 (which may cancel), then the fetch of the page; the
+    // loads the page replaces end. None of this once the tab is closing.
     void load(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url, int depth);
-    void loadFrames(const boost::intrusive_ptr<BrowserObject>& parent, int depth, const PageLoader::Bounds& bounds);
-    // Whether the tab is closing: closed, or its user closed its window
-    // (taken from the queue here, as a load holds the tab's thread). On the
-    // tab's thread.
-    bool loadStopped();
+    // Hands the load's page to the transfers; fetched follows here.
+    void fetch(const boost::shared_ptr<Load>& load);
+    // Shows the page that came (empty when it could not be fetched) and
+    // starts its frames' loads.
+    void fetched(const boost::shared_ptr<Load>& load, PageFetch::Result& result);
+    void startFrames(const boost::shared_ptr<Load>& load);
+    // DocumentComplete once the page is shown and its frames have
+    // completed, then the same for the page that holds it.
+    void completeIfDone(const boost::shared_ptr<Load>& load);
+    // Ends the load and its frames' loads, raising nothing more.
+    void abandon(Load& load);
+    // Ends the loads in the browser object and in the frames inside it.
+    void abandonLoadsWithin(const BrowserObject& target);
+    // Ends every load: the tab is closing.
+    void abandonAllLoads();
+    // A root load (not a frame of a page loading) ended.
+    void rootLoadEnded(const Load& load);
     void closeOnTab();
 
     bool raiseBeforeNavigate(BrowserObject& target, const std::wstring& url);
@@ -162,7 +194,18 @@ private:
     std::vector<boost::intrusive_ptr<shim::IUnknown>> helpers_;
     std::unique_ptr<TabToolbar> toolbar_;
     boost::intrusive_ptr<shim::IHTMLElement> hovered_;
+    // Loads of pages that are not frames of a page loading: a navigation of
+    // the top browser, or of a frame on its own.
+    std::vector<boost::shared_ptr<Load>> loads_;
+    PageTransfers transfers_;
+
+    // Under mutex_, read from any thread.
     std::string loadError_;
+    std::vector<std::pair<std::wstring, std::string>> failedFrames_;
+    int loadsUnderWay_ = 0;
+    // By when the loads under way end at the latest.
+    std::chrono::steady_clock::time_point loadsEnd_;
+    std::condition_variable loadsChanged_;
 };
 
 } // namespace tesvara::host

@@ -23,4 +23,9 @@ std::string FeedOutcome::failure(const std::string& feedUrl) const
     return "could not be loaded: " + oneLine(cause);
 }
 
+bool FeedOutcome::toldNothingToShow() const
+{
+    return shim::FeedLog::shownEmptySinceMark();
+}
+
 } // namespace tesvara::host

@@ -17,6 +17,10 @@ public:
     // clause ("no answer from the server (refused)"). Empty while no try has
     // ended, and when the latest was read.
     std::string failure(const std::string& feedUrl) const;
+    // Whether the viewer told its user that a feed holds nothing it can
+    // show: the feed road, page or folder then holds no media the viewer
+    // recognises, whenever the user leaves.
+    bool toldNothingToShow() const;
 };
 
 } // namespace tesvara::host

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <boost/function.hpp>
-
 #include <chrono>
 #include <string>
 
@@ -13,30 +11,21 @@ class PageLoader {
 public:
     // The most bytes of one page.
     static constexpr size_t kMaxPageBytes = 8 * 1024 * 1024;
-    // The longest a page's loads, its frames' included, may take together,
-    // however their servers pace them (tests shorten it with
-    // TESVARA_PAGE_LOAD_SECONDS).
+    // The longest a page's load may take, however its server paces it
+    // (tests shorten it with TESVARA_PAGE_LOAD_SECONDS).
     static constexpr long kMaxLoadSeconds = 120;
 
-    // What ends the loads of one page early: the deadline they share, and
-    // `stopped`, asked on the loading thread while a transfer runs (at least
-    // about once a second, however the server paces it), which answers true
-    // once they are to end at once.
-    struct Bounds {
-        std::chrono::steady_clock::time_point deadline;
-        boost::function<bool()> stopped;
-    };
-    // The deadline of a page whose loads begin now: kMaxLoadSeconds on.
+    // The deadline of a page whose load begins now: kMaxLoadSeconds on.
     static std::chrono::steady_clock::time_point deadlineFromNow();
 
-    // The page's bytes; false when it cannot be fetched (a missing file, an
-    // HTTP failure or error status, an unknown scheme, a larger page), with
-    // the reason in words in `reason` when one is given. `contentType`, when
-    // given, gets the HTTP answer's Content-Type (empty for others). Within
-    // `bounds` when given (a transfer stopped fails with the reason
-    // "stopped"), else within kMaxLoadSeconds of its own.
+    // The page's bytes, fetched there and then; false when it cannot be
+    // fetched (a missing file, an HTTP failure or error status, an unknown
+    // scheme, a larger page) or not within kMaxLoadSeconds, with the reason
+    // in words in `reason` when one is given. `contentType`, when given,
+    // gets the HTTP answer's Content-Type (empty for others). A tab fetches
+    // its pages beside its thread instead (PageTransfers.h).
     static bool load(const std::wstring& url, std::string& bytes, std::string* reason = nullptr,
-                     std::string* contentType = nullptr, const Bounds* bounds = nullptr);
+                     std::string* contentType = nullptr);
     // The address of reference as written in a page at base: an absolute
     // URL stays as it is; a path starting with "/" goes under base's origin;
     // any other replaces the last step of base's path.
@@ -45,10 +34,6 @@ public:
     // "file://localhost/path", percent-decoded) or of an absolute path;
     // empty for others (another host's files among them).
     static std::string localPath(const std::wstring& url);
-
-private:
-    static bool fetch(const std::wstring& url, std::string& bytes, std::string& reason, std::string& contentType,
-                      const Bounds& bounds);
 };
 
 } // namespace tesvara::host

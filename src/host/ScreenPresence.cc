@@ -42,10 +42,12 @@ bool ScreenPresence::viewerOrReturnShown()
     return classShown(kReturnButtonClass);
 }
 
-bool ScreenPresence::waitForViewer(double realSeconds)
+bool ScreenPresence::waitForViewer(double realSeconds, Browser* browser)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
     while (!viewerOrReturnShown()) {
+        if (browser)
+            closeRequestedTabs(*browser);
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         // The launch may wait for a timer of its own: time moves once the

@@ -24,8 +24,9 @@ public:
 
     // Waits, in real time, until the viewer or the return button (the viewer
     // opened and left already) is on the screen; false when neither is in
-    // time.
-    static bool waitForViewer(double realSeconds);
+    // time. Meanwhile the tabs of the browser (null: none) whose window the
+    // user closed are closed, as waitWhileShown closes them.
+    static bool waitForViewer(double realSeconds, Browser* browser = nullptr);
 
     // Real seconds the program may stay busy while nothing is shown before
     // waitWhileShown ends all the same.

@@ -52,6 +52,11 @@ void ScriptRunner::setLinkHandler(const Browser::LinkHandler& handler)
 
 void ScriptRunner::stayWhileShown()
 {
+    // A viewer on its way holds the host until it shows; one seen already
+    // may have come and gone while the script ran, and is not waited for
+    // again: the user's close of the last tab ends the host then.
+    if (viewerExpected_ && !viewer_.window())
+        ScreenPresence::waitForViewer(kShowSeconds, browser_.get());
     ScreenPresence::waitWhileShown(browser_.get());
 }
 
@@ -268,6 +273,8 @@ std::string ScriptRunner::waitForPage(BrowserTab& tab, bool transfersToo)
     const std::string idle = waitIdle(transfersToo);
     if (!idle.empty())
         return idle;
+    if (tab.isLoading())
+        return "the page was still loading after its time";
     const std::string error = tab.loadError();
     return error.empty() ? std::string() : "the page could not be loaded: " + error;
 }
@@ -294,9 +301,9 @@ std::string ScriptRunner::waitForPictures(BrowserTab& tab, const PictureOutcome&
             break;
         }
     }
-    // A viewer its user closed first failed at nothing but what had failed
-    // by then.
-    if (settled == ViewerWatch::Gone)
+    // A viewer its user closed first failed at nothing but what it had told
+    // by then: a feed that failed, or one that held nothing to show.
+    if (settled == ViewerWatch::Gone && !feeds.toldNothingToShow())
         return feedFailure;
     const boost::intrusive_ptr<BrowserObject> page = tab.topBrowser();
     std::string folder;
@@ -308,7 +315,13 @@ std::string ScriptRunner::waitForPictures(BrowserTab& tab, const PictureOutcome&
         return "the folder holds no pictures the viewer shows";
     if (!feedFailure.empty())
         return feedFailure;
-    return "the page holds no media the viewer recognises";
+    // The media may have been in a frame that showed empty.
+    std::string frames;
+    for (const auto& frame : tab.failedFrames()) {
+        frames += (frames.empty() ? " (its frame " : "; its frame ") + withoutQuery(shim::utf8FromWide(frame.first))
+                  + " " + frame.second;
+    }
+    return "the page holds no media the viewer recognises" + (frames.empty() ? frames : frames + ")");
 }
 
 std::string ScriptRunner::snapshot(const std::string& path)

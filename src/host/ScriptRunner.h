@@ -64,16 +64,16 @@ public:
     bool wroteUnsettledSnapshot() const { return unsettled_; }
     // Whether the script ended with quit.
     bool quitted() const { return quitted_; }
-    // Whether a viewer was asked for: a launch before the script (set by the
-    // caller) or a press of the toolbar button.
+    // A viewer was asked for: a launch before the script (told by the
+    // caller; a press of the toolbar button tells it itself).
     void expectViewer() { viewerExpected_ = true; }
-    bool viewerExpected() const { return viewerExpected_; }
     const ViewerWatch& viewer() const { return viewer_; }
 
     // Told of every URL the module opens in the browser.
     void setLinkHandler(const Browser::LinkHandler& handler);
-    // Runs while a tab's window, the viewer or the button that returns to it
-    // is on the screen, closing the tabs their user closes; returns once
+    // Waits for a viewer on its way that has not shown yet, then runs while
+    // a tab's window, the viewer or the button that returns to it is on the
+    // screen, closing the tabs their user closes all along; returns once
     // none is left (ScreenPresence.h).
     void stayWhileShown();
 
@@ -97,8 +97,10 @@ private:
     std::string waitForPage(BrowserTab& tab, bool transfersToo = true);
     // After a press of the tab's button: waits until the viewer is open and
     // settled; fails, saying why, when it got no picture since `pictures`
-    // and `feeds` began to count. A viewer its user closed first fails only
-    // when a feed of the page had failed by then.
+    // and `feeds` began to count, naming the frames of the page that showed
+    // empty where it holds no media. A viewer its user closed first fails
+    // only when it had told by then that a feed failed or held nothing to
+    // show.
     std::string waitForPictures(BrowserTab& tab, const PictureOutcome& pictures, const FeedOutcome& feeds);
     void quit();
 

@@ -252,7 +252,7 @@ int TesvaraHost::watchLaunch(const HostOptions& options, const std::string& feed
     }
     // The viewer got no picture at all: the feed could not be loaded, none
     // of its pictures could, or it holds nothing the viewer shows.
-    if (settled == ViewerWatch::Settled && !pictures.gotPicture()) {
+    const auto noPicture = [&] {
         std::string cause = feeds.failure(feedUrl);
         if (cause.empty())
             cause = pictures.loadFailure("feed");
@@ -261,18 +261,17 @@ int TesvaraHost::watchLaunch(const HostOptions& options, const std::string& feed
         std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), cause.c_str());
         std::fflush(stderr);
         status = Failed;
-    }
+    };
+    if (settled == ViewerWatch::Settled && !pictures.gotPicture())
+        noPicture();
     if (!headless)
         ScreenPresence::waitWhileShown(nullptr);
     // The user closed the viewer before it settled: no failure of the
-    // viewer's, but a feed that had failed by then is told.
-    if (settled == ViewerWatch::Gone && !pictures.gotPicture()) {
-        const std::string cause = feeds.failure(feedUrl);
-        if (!cause.empty()) {
-            std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), cause.c_str());
-            status = Failed;
-        }
-    }
+    // viewer's, but what it had told by then (a feed that failed, or held
+    // nothing to show) is told too.
+    if (settled == ViewerWatch::Gone && !pictures.gotPicture()
+        && (!feeds.failure(feedUrl).empty() || feeds.toldNothingToShow()))
+        noPicture();
     return status;
 }
 
@@ -313,11 +312,8 @@ int TesvaraHost::runInBrowser(const HostScript& script, const HostOptions& optio
     // until its user has closed its tabs, the viewer (open or on its way)
     // and the button that returns to it.
     const bool headless = options.headless || shim::DisplayLayer::instance().isNull();
-    if (!headless && !runner.quitted()) {
-        if (runner.viewerExpected())
-            ScreenPresence::waitForViewer(kShowSeconds);
+    if (!headless && !runner.quitted())
         runner.stayWhileShown();
-    }
     return runner.wroteUnsettledSnapshot() ? NotSettled : Ok;
 }
 

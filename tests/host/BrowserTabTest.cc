@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <set>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -595,8 +597,8 @@ TEST_F(BrowserTabTest, PageComesOverLoopbackHttpWithItsFrames)
 
 // A tab closed while its page's frames load from a server that never
 // answers, by the browser or by its user through the window (as a window
-// manager's close arrives): the transfer under way ends, the frames not yet
-// asked for never are, and the page raises no more events.
+// manager's close arrives): the transfers under way end, no frame is asked
+// for again, and the page raises no more events.
 TEST_F(BrowserTabTest, ClosingTheTabEndsItsPagesFrameLoads)
 {
     for (const bool byItsUser : {false, true}) {
@@ -609,19 +611,91 @@ TEST_F(BrowserTabTest, ClosingTheTabEndsItsPagesFrameLoads)
         test::SlowFramesServer frames(false);
         const std::string page = frames.pageUrl();
         const boost::shared_ptr<BrowserTab> tab = browser_->openTab(std::wstring(page.begin(), page.end()));
-        ASSERT_TRUE(frames.waitUntilAskedFor("/frame-1.html"));
+        ASSERT_TRUE(frames.waitUntilAllAskedFor());
         if (byItsUser) {
             ASSERT_TRUE(PostMessageW(tab->window(), WM_SYSCOMMAND, SC_CLOSE, 0));
             ASSERT_TRUE(waitUntil([&tab] { return tab->closeRequested(); }));
+            // Once the tab has taken the close: the window is off the screen
+            // and the loads have ended, before the browser closes the tab.
+            ASSERT_TRUE(tab->thread()->call([] {}));
             EXPECT_FALSE(IsWindowVisible(tab->window()));
+            EXPECT_FALSE(tab->isLoading());
         }
         browser_->closeTab(tab);
-        EXPECT_EQ(frames.asked(), std::vector<std::string>{"/frame-1.html"});
+        std::vector<std::string> asked = frames.asked();
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(asked, (std::vector<std::string>{"/frame-1.html", "/frame-2.html", "/frame-3.html"}));
         const auto completed = observer(0)->eventsOf(DISPID_DOCUMENTCOMPLETE);
+        // The page's own completion comes after its frames': never.
         ASSERT_EQ(1u, completed.size());
         EXPECT_EQ(L"about:blank", completed[0].url);
         EXPECT_EQ(1u, observer(0)->eventsOf(DISPID_ONQUIT).size());
     }
+}
+
+// A page whose frames' servers never answer, trickle, or have no such page:
+// the page shows at once and the tab answers while they are fetched side by
+// side; each completes as its page shows, empty when it failed or did not
+// come within the frames' time, and the page completes after them all.
+TEST_F(BrowserTabTest, FramesLoadSideBySideWhileTheTabAnswersAndThePageCompletesAfterThem)
+{
+    using Frame = test::SlowFramesServer::Frame;
+    test::SlowFramesServer frames({Frame::Silent, Frame::Trickling, Frame::Missing});
+    const std::wstring page = [&frames] {
+        const std::string url = frames.pageUrl();
+        return std::wstring(url.begin(), url.end());
+    }();
+    const std::wstring frame[] = {page.substr(0, page.rfind(L'/')) + L"/frame-1.html",
+                                  page.substr(0, page.rfind(L'/')) + L"/frame-2.html",
+                                  page.substr(0, page.rfind(L'/')) + L"/frame-3.html"};
+    const auto opened = std::chrono::steady_clock::now();
+    const boost::shared_ptr<BrowserTab> tab = browser_->openTab(page);
+    // None answers before the others are asked for.
+    ASSERT_TRUE(frames.waitUntilAllAskedFor());
+    // The frame that is not found completes as soon as its empty page shows.
+    ASSERT_TRUE(waitUntil([this] { return observer(0)->eventsOf(DISPID_DOCUMENTCOMPLETE).size() == 2; }));
+    EXPECT_EQ(frame[2], observer(0)->eventsOf(DISPID_DOCUMENTCOMPLETE)[1].url);
+    // The page shows and the tab answers while the other two wait.
+    EXPECT_TRUE(tab->isLoading());
+    EXPECT_TRUE(tab->thread()->call([] {}));
+    const auto document = documentOf(observer(0)->top().get());
+    ASSERT_TRUE(document);
+    BSTR url = nullptr;
+    ASSERT_EQ(S_OK, document->get_URL(&url));
+    EXPECT_EQ(page, textOf(url));
+    SysFreeString(url);
+
+    ASSERT_TRUE(browser_->settle());
+    EXPECT_FALSE(tab->isLoading());
+    // A generous bound: the frames' time from the page's bytes, and more.
+    EXPECT_LT(std::chrono::steady_clock::now() - opened, std::chrono::seconds(BrowserTab::kFrameSeconds + 20));
+    const auto completed = observer(0)->eventsOf(DISPID_DOCUMENTCOMPLETE);
+    ASSERT_EQ(5u, completed.size());
+    const std::set<std::wstring> outOfTime = {completed[2].url, completed[3].url};
+    EXPECT_EQ((std::set<std::wstring>{frame[0], frame[1]}), outOfTime);
+    EXPECT_EQ(page, completed[4].url);
+    EXPECT_EQ(identity(observer(0)->top().get()), identity(completed[4].browser.get()));
+    // Each frame shows an empty page at its address.
+    for (size_t i = 1; i < 4; ++i) {
+        const auto shown = documentOf(completed[i].browser.get());
+        ASSERT_TRUE(shown);
+        const auto third = query<IHTMLDocument3>(shown.get(), IID_IHTMLDocument3);
+        ASSERT_TRUE(third);
+        IHTMLElement* root = nullptr;
+        ASSERT_EQ(S_OK, third->get_documentElement(&root));
+        const boost::intrusive_ptr<IHTMLElement> heldRoot(root, false);
+        BSTR text = nullptr;
+        ASSERT_EQ(S_OK, root->get_innerText(&text));
+        EXPECT_EQ(L"", textOf(text)) << completed[i].url;
+        SysFreeString(text);
+    }
+    const std::string within = "did not come within " + std::to_string(BrowserTab::kFrameSeconds) + " s";
+    const auto failed = tab->failedFrames();
+    ASSERT_EQ(3u, failed.size());
+    EXPECT_EQ(std::make_pair(frame[2], std::string("could not be loaded: the server answered 404 (Not Found)")),
+              failed[0]);
+    EXPECT_EQ((std::set<std::pair<std::wstring, std::string>>{{frame[0], within}, {frame[1], within}}),
+              (std::set<std::pair<std::wstring, std::string>>{failed[1], failed[2]}));
 }
 
 TEST_F(BrowserTabTest, PageOverHttpIsReadInTheAnswersCharset)

@@ -12,23 +12,19 @@
 // transfer that stalls gives up after six seconds.
 #include "support/ColourCount.h"
 #include "support/Fixtures.h"
+#include "support/HoldingPort.h"
 #include "support/HostRun.h"
 #include "support/LoopbackServer.h"
 #include "support/SolidPictures.h"
+#include "support/ViewerWords.h"
 #include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -49,105 +45,10 @@ constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 const char kViewerClass[] = "^TesvaraPixoWindowClass$";
 const char kReturnButtonClass[] = "^ReturnToTesvaraWindowClass$";
 constexpr double kWindowSeconds = 60;
-// The words of the viewer's panels: light grey text (not a page's white,
-// which a tab behind a viewer not yet drawn shows).
-const Rgba kWords = {230, 230, 230};
-
-// A loopback port that takes connections, holds them and never answers, and
-// tells whether the other side has given any up (a try that failed).
-class HoldingPort {
-public:
-    HoldingPort()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 64) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ADD_FAILURE() << "no loopback port";
-            return;
-        }
-        port_ = ntohs(address.sin_port);
-        watcher_ = std::thread([this] { watch(); });
-    }
-    ~HoldingPort()
-    {
-        stop_ = true;
-        if (watcher_.joinable())
-            watcher_.join();
-        for (int connection : connections_)
-            ::close(connection);
-        if (listener_ >= 0)
-            ::close(listener_);
-    }
-
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    int connections() const { return accepted_; }
-    // Connections the other side closed: tries that gave up.
-    int givenUp() const { return givenUp_; }
-
-private:
-    void watch()
-    {
-        while (!stop_) {
-            std::vector<pollfd> looks = {{listener_, POLLIN, 0}};
-            for (int connection : connections_)
-                looks.push_back({connection, POLLIN, 0});
-            if (::poll(looks.data(), looks.size(), 20) <= 0)
-                continue;
-            if (looks[0].revents & POLLIN) {
-                const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (connection >= 0) {
-                    connections_.push_back(connection);
-                    ++accepted_;
-                }
-            }
-            for (size_t i = 1; i < looks.size(); ++i) {
-                if (!(looks[i].revents & (POLLIN | POLLHUP)))
-                    continue;
-                char bytes[4096];
-                const ssize_t got = ::recv(looks[i].fd, bytes, sizeof bytes, MSG_DONTWAIT);
-                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                    ::close(looks[i].fd);
-                    connections_.erase(std::find(connections_.begin(), connections_.end(), looks[i].fd));
-                    ++givenUp_;
-                }
-            }
-        }
-    }
-
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<int> connections_;
-    std::atomic<int> accepted_{0};
-    std::atomic<int> givenUp_{0};
-    std::atomic<bool> stop_{false};
-    std::thread watcher_;
-};
-
-// Pixels of the viewer's words in a band of the screen.
-int wordsIn(const shim::FrameBuffer& screen, int top, int bottom)
-{
-    int count = 0;
-    for (int y = top; y < bottom && y < screen.height(); ++y) {
-        for (int x = 0; x < screen.width(); ++x) {
-            const uint32_t pixel = screen.pixel(x, y);
-            if (std::abs(static_cast<int>((pixel >> 16) & 0xFF) - kWords.r) < 20 &&
-                std::abs(static_cast<int>((pixel >> 8) & 0xFF) - kWords.g) < 20 &&
-                std::abs(static_cast<int>(pixel & 0xFF) - kWords.b) < 20)
-                ++count;
-        }
-    }
-    return count;
-}
 // The notification strip stands near the top of the screen, below the top
 // bar (whose own few words there come to some 120 pixels; the strip's line
-// to well over a thousand); the status panel in the middle, 40% down.
-int stripWords(const shim::FrameBuffer& screen) { return wordsIn(screen, 40, 110); }
-int statusWords(const shim::FrameBuffer& screen) { return wordsIn(screen, 230, 400); }
+// to well over a thousand).
+int stripWords(const shim::FrameBuffer& screen) { return viewerWordsIn(screen, 40, 110); }
 constexpr int kNoStrip = 500;
 
 // One run of the host on the display, watched: the screen is looked at every

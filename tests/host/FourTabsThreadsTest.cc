@@ -93,6 +93,9 @@ TEST(FourTabs, PostAtOnceAndTheLastQuitShutsTheServicesDownOnce)
     // race to publish and start the application object.
     std::vector<boost::shared_ptr<BrowserTab>> tabs(4);
     atOnce(4, [&](int i) { tabs[i] = browser->openTab(fromUtf8(server.url("/album.html")), i != 0); });
+    // The pages load beside the tabs' threads; the mouse moves over them once
+    // they show.
+    ASSERT_TRUE(browser->settle());
     atOnce(4, [&](int i) {
         EXPECT_TRUE(tabs[i]->hover(L"cover"));
         EXPECT_TRUE(tabs[i]->hoverTag(L"b", 1));

@@ -1,16 +1,19 @@
 // test-labels: first-start browser-road
-// The host ends once its user has closed the last of its windows, every
-// time, whatever the viewer did before: on a display without a window
-// manager, `--open FOLDER`, the first picture selected with an arrow key and
-// opened in the detail view with Enter, the viewer minimised and brought
-// back with the return button, closed with Escape, and then the only tab
-// closed as a window manager closes it. Fifty runs, five displays side by
-// side; a run whose host does not end names what its threads were doing.
-// Real clock, as a user's.
+// The host ends within a few seconds once its user has closed the last of
+// its windows, every time, whatever the viewer did before: `--open FOLDER`,
+// a picture selected with the arrow keys and opened in the detail view with
+// Enter, the viewer minimised and brought back with the return button,
+// closed with Escape, and half a second later the only tab closed as a
+// window manager closes it. On displays with a window manager (openbox) and
+// without, three of each side by side, ten runs a display: a close lost one
+// time in ten in either kind would pass thirty runs unseen less than once in
+// twenty (0.9^30). A run whose host does not end names what its threads
+// were doing. Real clock, as a user's.
 #include "support/ColourCount.h"
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
 #include "support/SolidPictures.h"
+#include "support/WindowManager.h"
 #include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
@@ -18,10 +21,13 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tesvara;
@@ -30,7 +36,8 @@ using namespace tesvara::test;
 namespace {
 
 const std::string kHost = outputPath("tesvara-host");
-constexpr int kDisplays = 5;
+// Displays of each kind, with and without a window manager.
+constexpr int kDisplaysOfAKind = 3;
 constexpr int kRunsPerDisplay = 10;
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 const char kTabClass[] = "^Stand-in Browser Tab$";
@@ -38,7 +45,10 @@ const char kViewerClass[] = "^TesvaraPixoWindowClass$";
 const char kReturnButtonClass[] = "^ReturnToTesvaraWindowClass$";
 // Generous: each is a condition, and a run that needs longer is broken.
 constexpr double kWindowSeconds = 60;
-constexpr double kEndSeconds = 60;
+// From the close of the last window to the host's end: a few seconds, as a
+// user counts them; then a minute more before its threads are looked at.
+constexpr double kEndSeconds = 5;
+constexpr double kStuckSeconds = 60;
 
 // Looks at the screen until it shows what `shows` wants, for up to a minute.
 bool screenShows(const XDesktop& desktop, const std::function<bool(const shim::FrameBuffer&)>& shows)
@@ -46,12 +56,17 @@ bool screenShows(const XDesktop& desktop, const std::function<bool(const shim::F
     return desktop.waitUntilScreenShows(kScreenWidth, kScreenHeight, shows);
 }
 
-// The detail view of the first picture (red): it fills far more of the
-// screen than the others, which the wall shows alike.
-bool showsTheFirstPictureAlone(const shim::FrameBuffer& screen)
+// The detail view of one picture: it fills far more of the screen than the
+// others, which the wall shows alike.
+bool showsOnePictureAlone(const shim::FrameBuffer& screen)
 {
-    const int first = pixelsNear(screen, kSolidColours[0]);
-    return first > 5000 && first > 4 * pixelsNear(screen, kSolidColours[1]);
+    int most = 0, next = 0;
+    for (const Rgba& colour : kSolidColours) {
+        const int shown = pixelsNear(screen, colour);
+        next = std::max(next, std::min(most, shown));
+        most = std::max(most, shown);
+    }
+    return most > 5000 && most > 4 * next;
 }
 
 // What the host's threads are doing, as a debugger sees them.
@@ -77,11 +92,12 @@ std::string oneRun(const XvfbServer& display, const TempDir& pictures)
         return "the viewer did not open" + errors();
     if (!screenShows(desktop, [](const shim::FrameBuffer& screen) { return bool(showsSolidPictures(screen)); }))
         return "the screen did not show the pictures";
-    // The first press selects the first picture; Enter opens it.
-    if (!desktop.pressKey("Right") || !desktop.pressKey("Return"))
+    // The first press selects the first picture, the second the next; Enter
+    // opens it.
+    if (!desktop.pressKey("Right") || !desktop.pressKey("Right") || !desktop.pressKey("Return"))
         return "the keys cannot be pressed";
-    if (!screenShows(desktop, showsTheFirstPictureAlone))
-        return "the detail view did not show the first picture";
+    if (!screenShows(desktop, showsOnePictureAlone))
+        return "the detail view did not show the picture";
     // The top bar's minimise button: 34 pixels square, 59 from the right.
     // The detail view's bars fade while the mouse rests, and the move of a
     // click brings them back: a click that met no button is clicked again.
@@ -93,10 +109,19 @@ std::string oneRun(const XvfbServer& display, const TempDir& pictures)
     }
     if (button.empty() || !desktop.waitForWindow(kViewerClass, false, kWindowSeconds).empty())
         return "minimised, the viewer did not leave its return button";
+    // The button reads the screen beneath it again as it fades in, and as
+    // the viewer's window goes, by stepping off the screen for a moment: a
+    // click in that moment meets the tab, and the user clicks again.
     XDesktop::Geometry at;
-    if (!desktop.geometryOf(button, at) || !desktop.click(at.x + at.width / 2, at.y + at.height / 2))
-        return "the return button cannot be clicked";
-    if (desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty())
+    if (!desktop.geometryOf(button, at))
+        return "the return button has no place";
+    bool back = false;
+    for (int click = 0; click < 10 && !back && !desktop.visibleWindow(kReturnButtonClass).empty(); ++click) {
+        if (!desktop.click(at.x + at.width / 2, at.y + at.height / 2))
+            return "the return button cannot be clicked";
+        back = !desktop.waitForWindow(kViewerClass, true, 5).empty();
+    }
+    if (!back && desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty())
         return "the return button did not bring the viewer back";
     if (!screenShows(desktop, [](const shim::FrameBuffer& screen) {
             return pixelsNear(screen, kSolidColours[0]) >= 500;
@@ -106,12 +131,20 @@ std::string oneRun(const XvfbServer& display, const TempDir& pictures)
         return "Escape cannot be pressed";
     if (!desktop.waitForWindow(kViewerClass, false, kWindowSeconds).empty())
         return "Escape did not close the viewer";
+    // A user's hand moves on to the tab.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string tab = desktop.visibleWindow(kTabClass);
     if (tab.empty() || !desktop.requestClose(tab))
         return "no tab to close";
     int status = -1;
-    if (!host.waitAtMost(kEndSeconds, &status))
-        return "the host kept running after its last window closed:\n" + threadsOf(host.pid());
+    if (!host.waitAtMost(kEndSeconds, &status)) {
+        const std::string late = "the host did not end within " + std::to_string(static_cast<int>(kEndSeconds))
+                                 + " s of its last window's close";
+        if (host.waitAtMost(kStuckSeconds, &status))
+            return late + errors();
+        return late + ", nor a minute later; the tab is " + (desktop.visibleWindow(kTabClass).empty() ? "gone" : "shown")
+               + ":\n" + threadsOf(host.pid());
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "the host ended with status " + std::to_string(status) + errors();
     // A host that ends only by giving up on work that never ended holds its
@@ -128,22 +161,33 @@ TEST(LastWindowClosedOnX, TheHostEndsOnceTheTabIsClosedAfterTheDetailViewTheWayB
     TempDir pictures;
     writeSolidPictures(pictures);
     std::vector<std::future<std::vector<std::string>>> lanes;
-    for (int lane = 0; lane < kDisplays; ++lane) {
-        lanes.push_back(std::async(std::launch::async, [&pictures] {
+    for (int lane = 0; lane < 2 * kDisplaysOfAKind; ++lane) {
+        const bool managed = lane % 2 == 0;
+        lanes.push_back(std::async(std::launch::async, [&pictures, managed] {
             XvfbServer display(kScreenWidth, kScreenHeight);
+            if (!display.running())
+                return std::vector<std::string>{display.error()};
+            std::unique_ptr<WindowManager> manager;
+            if (managed) {
+                manager.reset(new WindowManager(display.display()));
+                if (!manager->running())
+                    return std::vector<std::string>{manager->error()};
+            }
             std::vector<std::string> failures;
             for (int run = 0; run < kRunsPerDisplay; ++run)
-                failures.push_back(display.running() ? oneRun(display, pictures) : display.error());
+                failures.push_back(oneRun(display, pictures));
             return failures;
         }));
     }
     int ended = 0;
-    for (int lane = 0; lane < kDisplays; ++lane) {
+    for (int lane = 0; lane < 2 * kDisplaysOfAKind; ++lane) {
         const std::vector<std::string> failures = lanes[lane].get();
         for (size_t run = 0; run < failures.size(); ++run) {
-            EXPECT_EQ(failures[run], "") << "display " << lane + 1 << ", run " << run + 1;
+            EXPECT_EQ(failures[run], "") << "display " << lane + 1
+                                         << (lane % 2 == 0 ? " (openbox)" : " (no window manager)") << ", run "
+                                         << run + 1;
             ended += failures[run].empty();
         }
     }
-    EXPECT_EQ(ended, kDisplays * kRunsPerDisplay);
+    EXPECT_EQ(ended, 2 * kDisplaysOfAKind * kRunsPerDisplay);
 }

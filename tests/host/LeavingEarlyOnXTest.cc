@@ -4,13 +4,15 @@
 // its last words are true. Nothing failed yet (a feed that works, one whose
 // server has not answered): status 0 and nothing on standard error. A try
 // of the feed had failed (refused, an error status): that cause, in the
-// viewer's own words, and status 1; never that the viewer "still changed"
-// or "could not be read". Real clock, and the transfer's own time limits,
-// as a user has them.
+// viewer's own words, and status 1; the viewer had said the feed holds
+// nothing it can show: that, and status 1; never that the viewer "still
+// changed" or "could not be read". Real clock, and the transfer's own time
+// limits, as a user has them.
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
 #include "support/LoopbackServer.h"
 #include "support/SilentPort.h"
+#include "support/ViewerWords.h"
 #include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
@@ -47,8 +49,8 @@ struct Left {
 };
 
 // Launches the feed on the display, waits for the viewer, lets `before`
-// pass (it waits for the feed's first try to fail, or half a second),
-// presses Escape and waits for the host's end.
+// pass (it waits for the feed's first try to fail, for what the viewer
+// says, or half a second), presses Escape and waits for the host's end.
 Left leaveEarly(const XvfbServer& display, const std::string& feed, const std::function<void()>& before)
 {
     ScratchHome home;
@@ -106,6 +108,11 @@ TEST(LeavingEarlyOnX, EscapeSoonAfterTheViewerShowsEndsTheHostAtOnceWithTrueWord
         response.set_header("Location", refused);
         ++redirectsAnswered;
     });
+    failing.server().Get("/empty.xml", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Nothing</title></channel></rss>",
+                             "application/rss+xml");
+    });
+    const XDesktop desktop(display.display());
     failing.start();
     // The viewer tells a failed try before it asks again, so a second
     // request means the first failure is known.
@@ -129,6 +136,14 @@ TEST(LeavingEarlyOnX, EscapeSoonAfterTheViewerShowsEndsTheHostAtOnceWithTrueWord
          failing.url("/moved.xml") + ": could not be loaded: no answer from the server (refused)"},
         {"a feed answered with 500", failing.url("/broken.xml"), secondRequest(errorsAnswered), 1,
          failing.url("/broken.xml") + ": could not be loaded: the server answered 500 (Internal Server Error)"},
+        // The viewer says so in its status panel, in far more words than its
+        // "Loading...", at once; the user leaves on reading them.
+        {"a feed that holds nothing to show", failing.url("/empty.xml"),
+         [&] {
+             EXPECT_TRUE(desktop.waitUntilScreenShows(
+                 1024, 768, [](const shim::FrameBuffer& screen) { return statusWords(screen) > 300; }));
+         },
+         1, failing.url("/empty.xml") + ": the feed holds no media the viewer recognises"},
         {"a feed that works", working.feedUrl(), [] { pause(0.5); }, 0, ""},
         {"a feed whose server never answers", silent.url("/feed.xml"), [] { pause(0.5); }, 0, ""},
     };

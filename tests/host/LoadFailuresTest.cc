@@ -4,10 +4,12 @@
 // for pictures; the server's status; a reply that is not a feed, and why),
 // never the address's query. A feed on the web that cannot be fetched still
 // opens the viewer, which says so in its own words: the host's line says
-// what the viewer's own load found.
+// what the viewer's own load found. A page that holds no media names the
+// frames that showed empty, and why.
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
 #include "support/SilentPort.h"
+#include "support/SlowFramesServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,10 @@ TEST(LoadFailures, TheHostNamesTheCauseOfAFeedOrPageThatCannotBeLoaded)
     });
     server.start();
     SilentPort silent;
+    // A page with no media of its own, whose first frame's server never
+    // answers (given up at the stalled transfer's two seconds below) and
+    // whose second it does not have.
+    SlowFramesServer frames({SlowFramesServer::Silent, SlowFramesServer::Missing});
     TempDir folder;
     refused = refusingUrl("/feed.xml?key=secret");
     const std::string refusedWithoutQuery = refused.substr(0, refused.find('?'));
@@ -74,9 +80,13 @@ TEST(LoadFailures, TheHostNamesTheCauseOfAFeedOrPageThatCannotBeLoaded)
         {"a page whose server never answers", {"--open", silent.url("/page.html?key=secret")},
          "the page could not be loaded: no answer from the server (timed out)"},
         {"a page answered with 500", {"--open", server.url("/broken.xml?key=secret")},
-         "the page could not be loaded: the server answered HTTP 500"},
+         "the page could not be loaded: the server answered 500 (Internal Server Error)"},
         {"a page whose feed is refused", {"--open", server.url("/refused-feed.html?key=secret")},
          "the page's feed " + refusedWithoutQuery + " could not be loaded: no answer from the server (refused)"},
+        {"a page whose frames show empty", {"--open", frames.pageUrl() + "?key=secret"},
+         "the page holds no media the viewer recognises (its frame " + frames.frameUrl(2)
+             + " could not be loaded: the server answered 404 (Not Found); its frame " + frames.frameUrl(1)
+             + " could not be loaded: no answer from the server (timed out))"},
         {"a folder given as a feed", {"--launch-feed", folder.path()},
          "this is a folder, not a feed; tesvara-host --open " + folder.path() + " shows its pictures"},
     };

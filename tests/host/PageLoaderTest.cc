@@ -1,11 +1,9 @@
 // test-labels: platform-browser hostile-input
 // A page's server that keeps sending, however slowly, holds the page's load
-// no longer than the loader's time cap; within a page's bounds, a load ends
-// at its deadline, or at once when it is stopped.
+// no longer than the loader's time cap.
 #include "host/PageLoader.h"
 
 #include "support/LoopbackServer.h"
-#include "support/SlowFramesServer.h"
 
 #include <gtest/gtest.h>
 
@@ -54,28 +52,4 @@ TEST(PageLoader, AServerThatTricklesMeetsTheTimeCap)
     done = true;
     EXPECT_FALSE(loaded) << bytes.size() << " bytes";
     EXPECT_EQ(reason, "no answer from the server (timed out)");
-}
-
-TEST(PageLoader, ALoadEndsAtThePagesDeadlineOrOnceItIsStopped)
-{
-    // The server never answers: only the bounds end these loads.
-    tesvara::test::SlowFramesServer server(false);
-    const std::string frame = server.frameUrl(1);
-    const auto now = std::chrono::steady_clock::now();
-    const struct {
-        const char* name;
-        PageLoader::Bounds bounds;
-        const char* reason;
-    } cases[] = {
-        {"the page's time has run out", {now, {}}, "no answer from the server (timed out)"},
-        {"stopped while the server is silent",
-         {now + std::chrono::hours(1), [&server] { return !server.asked().empty(); }},
-         "stopped"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string bytes, reason;
-        EXPECT_FALSE(PageLoader::load(std::wstring(frame.begin(), frame.end()), bytes, &reason, nullptr, &c.bounds));
-        EXPECT_EQ(reason, c.reason);
-    }
 }

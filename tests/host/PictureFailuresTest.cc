@@ -63,13 +63,13 @@ TEST(PictureFailures, TheHostNamesTheFirstPictureThatCouldNotBeLoadedAndWhy)
     } cases[] = {
         {"a feed whose pictures are not found", {"--launch-feed", server.url("/gone.xml")},
          "none of the feed's pictures could be loaded; the first: " + server.url(missing),
-         ".jpg: the server answered HTTP 404"},
+         ".jpg: the server answered 404 (Not Found)"},
         {"a feed whose picture server never answers", {"--launch-feed", server.url("/stalled.xml")},
          "none of the feed's pictures could be loaded; the first: " + silent.url("/"),
          ".jpg: no answer from the server (timed out)"},
         {"a page whose feed's pictures are not found", {"--open", server.url("/page.html")},
          "none of the page's pictures could be loaded; the first: " + server.url(missing),
-         ".jpg: the server answered HTTP 404"},
+         ".jpg: the server answered 404 (Not Found)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

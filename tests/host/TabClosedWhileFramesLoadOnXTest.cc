@@ -1,9 +1,9 @@
 // test-labels: first-start browser-road
-// A tab closed through the window manager while its page's frames are still
-// loading from servers that trickle or never answer: the loads end with it,
-// the frames not yet asked for never are, and the host ends within the half
-// minute the README promises, on the page road and on a script's open alike,
-// with status 0 and nothing said: the user left.
+// A tab closed through the window manager while its page's frames, all
+// asked for at once, are still loading from servers that trickle or never
+// answer: the loads end with it, none is asked for again, and the host ends
+// within a few seconds, on the page road and on a script's open alike, with
+// status 0 and nothing said: the user left.
 // Real clock, as a user's.
 #include "support/ChildProcess.h"
 #include "support/Fixtures.h"
@@ -16,6 +16,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -30,13 +31,13 @@ const std::string kHost = outputPath("tesvara-host");
 const char kTabClass[] = "^Stand-in Browser Tab$";
 // Conditions the test waits for, generous for a busy machine.
 constexpr double kStepSeconds = 120;
-// The README: work still under way holds the host half a minute at most once
-// its last window is closed; a few seconds more for the process to go.
-constexpr double kEndSeconds = 35;
+// A few seconds, as a user counts them: the loads end with the close, and
+// nothing else holds the host.
+constexpr double kEndSeconds = 10;
 
 } // namespace
 
-TEST(TabClosedWhileFramesLoadOnX, TheLoadsEndWithTheTabAndTheHostEndsWithinHalfAMinute)
+TEST(TabClosedWhileFramesLoadOnX, TheLoadsEndWithTheTabAndTheHostEndsWithinAFewSeconds)
 {
     const struct {
         const char* name;
@@ -66,15 +67,17 @@ TEST(TabClosedWhileFramesLoadOnX, TheLoadsEndWithTheTabAndTheHostEndsWithinHalfA
         const XDesktop desktop(display.display());
         const std::string tab = desktop.waitForWindow(kTabClass, true, kStepSeconds);
         ASSERT_FALSE(tab.empty()) << fileText(home.file("errors"));
-        // The page has loaded and its first frame is on its way.
-        ASSERT_TRUE(frames.waitUntilAskedFor("/frame-1.html", kStepSeconds)) << fileText(home.file("errors"));
+        // The page has loaded and its frames are on their way, side by side.
+        ASSERT_TRUE(frames.waitUntilAllAskedFor(kStepSeconds)) << fileText(home.file("errors"));
 
         ASSERT_TRUE(desktop.requestClose(tab));
         int status = -1;
         ASSERT_TRUE(host.waitAtMost(kEndSeconds, &status))
             << "the host kept running after its tab was closed; frames asked for: " << frames.asked().size();
         const std::string errors = fileText(home.file("errors"));
-        EXPECT_EQ(frames.asked(), std::vector<std::string>{"/frame-1.html"});
+        std::vector<std::string> asked = frames.asked();
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(asked, (std::vector<std::string>{"/frame-1.html", "/frame-2.html", "/frame-3.html"}));
         // Neither a tab that held the host past its limits nor one it gave up on.
         EXPECT_EQ(errors.find("did not answer"), std::string::npos) << errors;
         EXPECT_EQ(errors.find("still busy"), std::string::npos) << errors;

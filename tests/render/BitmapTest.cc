@@ -304,7 +304,7 @@ TEST_F(BitmapTest, APictureThatCannotBeHadIsNotedWithItsCause)
         // Empty for a picture that loads.
         std::string noted;
     } cases[] = {
-        {base + "gone.png?key=secret", base + "gone.png: the server answered HTTP 404"},
+        {base + "gone.png?key=secret", base + "gone.png: the server answered 404 (Not Found)"},
         {base + "garbage.png", base + "garbage.png: the data is not a picture the viewer can read"},
         {"http://127.0.0.1:1/noted.png",
          "http://127.0.0.1:1/noted.png: no answer from the server (refused)"},

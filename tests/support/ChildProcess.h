@@ -53,6 +53,9 @@ struct ChildStreams {
 // not be started. The caller waits for it.
 pid_t startChildProcess(const std::vector<std::string>& arguments,
                         const std::map<std::string, std::string>& environment, const ChildStreams& streams);
+// Asks the child to end (SIGTERM), kills it when it has not within
+// `seconds`, and reaps it.
+void endChildProcess(pid_t pid, double seconds = 10);
 // The point in steady-clock seconds (as from std::chrono::steady_clock) by
 // which every child must have ended; infinity when the test has no limit.
 double childrenDeadline();

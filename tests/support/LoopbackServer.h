@@ -3,6 +3,8 @@
 // An HTTP server on 127.0.0.1, on a port the system picks, for tests and
 // benchmarks. Register the routes on server(), then start().
 
+#include "support/LoopbackPort.h"
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -74,16 +76,11 @@ private:
 inline std::string refusingUrl(const std::string& path)
 {
     static const int port = [] {
-        const int bound = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bound < 0 || ::bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        // The socket stays open, unlistened, for the process's life.
+        int picked = 0;
+        if (boundLoopbackSocket(0, picked) < 0)
             throw std::runtime_error("no loopback port to refuse connections on");
-        }
-        return static_cast<int>(ntohs(address.sin_port));
+        return picked;
     }();
     return "http://127.0.0.1:" + std::to_string(port) + path;
 }

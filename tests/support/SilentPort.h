@@ -11,9 +11,10 @@
 //   ... run a program that must reach nobody there ...
 //   EXPECT_EQ(listener.connections(), std::vector<std::string>{});
 
+#include "support/LoopbackPort.h"
+
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,18 +28,13 @@ class SilentPort {
 public:
     SilentPort()
     {
-        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(socket_, 128) != 0 ||
-            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        int port = 0;
+        socket_ = boundLoopbackSocket(SOCK_NONBLOCK, port);
+        if (socket_ < 0 || ::listen(socket_, 128) != 0) {
             ADD_FAILURE() << "no silent loopback port";
             return;
         }
-        port_ = ntohs(address.sin_port);
+        port_ = port;
     }
     ~SilentPort()
     {

@@ -2,9 +2,7 @@
 
 #include "support/ChildProcess.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -81,19 +79,7 @@ void XvfbServer::end()
 {
     if (pid_ <= 0)
         return;
-    // A server that does not end when asked is killed.
-    ::kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (bool killed = false;;) {
-        const pid_t reaped = ::waitpid(pid_, nullptr, WNOHANG);
-        if (reaped != 0 && !(reaped < 0 && errno == EINTR))
-            break;
-        if (!killed && std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid_, SIGKILL);
-            killed = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    endChildProcess(pid_);
     pid_ = -1;
 }
 

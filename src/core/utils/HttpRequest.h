@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/PlatformServices.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
@@ -44,7 +46,7 @@ public:
     static std::wstring failureCause(int32_t answeredStatus, const std::wstring& reason = std::wstring())
     {
         if (answeredStatus != 0 && answeredStatus != 200)
-            return L"the server answered HTTP " + std::to_wstring(answeredStatus);
+            return httpStatusCause(answeredStatus);
         for (const wchar_t* known : {L"refused", L"unreachable", L"timed out", L"cut off"})
             if (reason == known)
                 return L"no answer from the server (" + reason + L")";

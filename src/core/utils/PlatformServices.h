@@ -86,6 +86,14 @@ bool getClipboardText(std::wstring& text);
 // the feed's address, and why it failed in the words the viewer shows, or an
 // empty cause when the page was read. Program's thread.
 void noteFeedPageTry(const std::wstring& feedUrl, const std::wstring& cause);
+// Tells the same whoever that the viewer told its user the feed holds no
+// pictures it can show. Program's thread.
+void noteFeedShownEmpty(const std::wstring& feedUrl);
+
+// A server's answer of an error status as the user is told it: "the server
+// answered 404 (Not Found)", with the reason phrase of a common status; the
+// words every fetch of the platform uses, the stand-in browser's included.
+std::wstring httpStatusCause(int status);
 
 // The one-time start of the platform services on the program's thread: the
 // render-mode probe. Later calls do nothing.

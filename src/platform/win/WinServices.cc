@@ -6,6 +6,7 @@
 #include "platform/shim/ieframe/ProtectedMode.h"
 #include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/net/FeedLog.h"
+#include "platform/shim/net/TransferFailure.h"
 #include "platform/shim/time/SystemClock.h"
 #include "platform/win/RegistryWrappers.h"
 
@@ -205,6 +206,16 @@ void outputDebugString(const std::string& text)
 void noteFeedPageTry(const std::wstring& feedUrl, const std::wstring& cause)
 {
     shim::FeedLog::noteTry(toUtf8(feedUrl), toUtf8(cause));
+}
+
+void noteFeedShownEmpty(const std::wstring& feedUrl)
+{
+    shim::FeedLog::noteShownEmpty(toUtf8(feedUrl));
+}
+
+std::wstring httpStatusCause(int status)
+{
+    return fromUtf8(shim::httpStatusCause(status));
 }
 
 void* getModuleInstance()

@@ -5,6 +5,7 @@
 #include "core/msg/net/TQServerApi.h"
 #include "core/utils/Storage.h"
 #include "core/utils/HtmlText.h"
+#include "core/utils/PlatformServices.h"
 #include "core/utils/Regex.h"
 #include "core/utils/ServiceAddress.h"
 #include "core/utils/TextUtils.h"
@@ -420,9 +421,10 @@ void UIController::showWhyEmpty(const ContentFeed& feed)
     StatusPanel& status = hudLayer()->status;
     const wchar_t* kind = feed.source() == ContentSourceLocalFile ? L"folder" : L"feed";
     // A feed that loaded and kept no item did not fail.
-    if (feed.loadFailure().empty())
+    if (feed.loadFailure().empty()) {
         status.showNothingToShow(kind);
-    else
+        noteFeedShownEmpty(feed.url());
+    } else
         status.showLoadFailed(kind, feed.loadFailureCause());
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace tesvara::shim {
 
@@ -10,6 +11,7 @@ namespace {
 struct Log {
     std::mutex mutex;
     std::map<std::string, std::string> latest;
+    std::set<std::string> shownEmpty;
 };
 
 Log& log()
@@ -27,11 +29,19 @@ void FeedLog::noteTry(const std::string& feedUrl, const std::string& cause)
     l.latest[feedUrl] = cause;
 }
 
+void FeedLog::noteShownEmpty(const std::string& feedUrl)
+{
+    Log& l = log();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.shownEmpty.insert(feedUrl);
+}
+
 void FeedLog::mark()
 {
     Log& l = log();
     std::lock_guard<std::mutex> lock(l.mutex);
     l.latest.clear();
+    l.shownEmpty.clear();
 }
 
 bool FeedLog::latestTry(const std::string& feedUrl, std::string& cause)
@@ -43,6 +53,13 @@ bool FeedLog::latestTry(const std::string& feedUrl, std::string& cause)
         return false;
     cause = found->second;
     return true;
+}
+
+bool FeedLog::shownEmptySinceMark()
+{
+    Log& l = log();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    return !l.shownEmpty.empty();
 }
 
 } // namespace tesvara::shim

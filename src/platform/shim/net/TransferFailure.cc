@@ -32,6 +32,26 @@ std::string noAnswerWay(CURL* easy, int curlResult)
     }
 }
 
+std::string httpStatusCause(long status)
+{
+    static const struct {
+        long status;
+        const char* phrase;
+    } kPhrases[] = {
+        {400, "Bad Request"},           {401, "Unauthorized"},         {403, "Forbidden"},
+        {404, "Not Found"},             {405, "Method Not Allowed"},   {406, "Not Acceptable"},
+        {408, "Request Timeout"},       {410, "Gone"},                 {429, "Too Many Requests"},
+        {500, "Internal Server Error"}, {501, "Not Implemented"},      {502, "Bad Gateway"},
+        {503, "Service Unavailable"},   {504, "Gateway Timeout"},
+    };
+    std::string cause = "the server answered " + std::to_string(status);
+    for (const auto& known : kPhrases) {
+        if (known.status == status)
+            return cause + " (" + known.phrase + ")";
+    }
+    return cause;
+}
+
 std::string transferFailureReason(CURL* easy, int curlResult)
 {
     const std::string way = noAnswerWay(easy, curlResult);

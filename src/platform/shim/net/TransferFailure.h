@@ -1,7 +1,8 @@
 #pragma once
 
 // How a libcurl transfer failed, in the words every fetch of the program
-// uses: the network session's and the stand-in browser's.
+// uses: the network session's, the viewer's (through the platform) and the
+// stand-in browser's.
 
 #include <curl/curl.h>
 
@@ -13,6 +14,10 @@ namespace tesvara::shim {
 // "refused", "unreachable", "timed out" or "cut off"; empty when the
 // failure was another (or there was none).
 std::string noAnswerWay(CURL* easy, int curlResult);
+
+// A server's answer of an error status, in words: "the server answered 404
+// (Not Found)", with the reason phrase where the status is a common one.
+std::string httpStatusCause(long status);
 
 // noAnswerWay, or else the failure in the library's words ("the response is
 // too large" for one stopped at its size cap).

@@ -1,0 +1,129 @@
+// test-labels: first-start browser-road
+// A page as the web has them, opened as a new user opens it (`--open`): it
+// announces a feed that works and holds a picture, and has frames whose
+// servers accept the connection and never answer, or trickle a byte at a
+// time (an advertisement, a counter, an address a firewall drops). The tab
+// draws the page at once, while its frames wait; the frames are given up at
+// their bound, and the viewer shows the feed's pictures within 20 s of the
+// start. Escape and a close of the tab end the host, status 0, nothing said.
+// What the screen shows is judged. Real clock, as a user's.
+#include "support/ColourCount.h"
+#include "support/Fixtures.h"
+#include "support/HoldingPort.h"
+#include "support/HostRun.h"
+#include "support/SlowFramesServer.h"
+#include "support/XDesktop.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace tesvara;
+using namespace tesvara::test;
+
+namespace {
+
+const std::string kHost = outputPath("tesvara-host");
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+const char kTabClass[] = "^Stand-in Browser Tab$";
+const char kViewerClass[] = "^TesvaraPixoWindowClass$";
+// Conditions the test waits for, generous for a busy machine.
+constexpr double kStepSeconds = 60;
+// What a new user waits for the viewer, the frames' bound included.
+constexpr double kViewerSeconds = 20;
+// A few seconds, as a user counts them.
+constexpr double kEndSeconds = 10;
+
+// The tab's page: white, with the picture's grey box (160 by 120) on it.
+bool showsThePage(const shim::FrameBuffer& screen)
+{
+    return pixelsNear(screen, Rgba{255, 255, 255}) > 200000 && pixelsNear(screen, Rgba{200, 200, 200}) > 15000;
+}
+
+// Some of the feed's pictures, as the viewer's wall shows them.
+bool showsTheFeed(const shim::FrameBuffer& screen)
+{
+    int shown = 0;
+    for (int item = 0; item < ThumbnailFeedServer::kItems; ++item)
+        shown += pixelsNear(screen, ThumbnailFeedServer::colour(item)) > 500;
+    return shown >= 2;
+}
+
+} // namespace
+
+TEST(SilentFramesOnX, ThePageIsDrawnAtOnceAndItsViewerComesOnceItsFramesAreGivenUp)
+{
+    XvfbServer display(kScreenWidth, kScreenHeight);
+    ASSERT_TRUE(display.running()) << display.error();
+    ThumbnailFeedServer feed;
+    const struct {
+        const char* name;
+        int silent;
+        bool trickling;
+    } cases[] = {
+        {"one silent frame", 1, false},
+        {"three silent frames and a trickling one", 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HoldingPort silent;
+        std::string body = "<p><img id=\"first\" src=\"" + feed.feedUrl().substr(0, feed.feedUrl().rfind('/'))
+                           + "/thumbs/0.jpg\" width=\"160\" height=\"120\"></p>";
+        for (int n = 1; n <= c.silent; ++n)
+            body += "<iframe src=\"" + silent.url("/ad-" + std::to_string(n) + ".html") + "\"></iframe>";
+        SlowFramesServer page(c.trickling ? std::vector<SlowFramesServer::Frame>{SlowFramesServer::Trickling}
+                                          : std::vector<SlowFramesServer::Frame>{},
+                              "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"Four\" href=\""
+                                  + feed.feedUrl() + "\">",
+                              body);
+        ScratchHome home;
+        // Past the first start, whose welcome page would be a tab of its own.
+        std::string firstStart;
+        ASSERT_TRUE(home.startOnce(kHost, &firstStart)) << firstStart;
+        std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
+        environment.erase("TESVARA_TEST_CLOCK");
+        const auto started = std::chrono::steady_clock::now();
+        RunningProgram host(home.withErrorsToFile({kHost, "--open", page.pageUrl()}), environment);
+        const XDesktop desktop(display.display());
+        const auto errors = [&home] { return fileText(home.file("errors")); };
+
+        // Every frame is asked for, and the page shows while none has been
+        // given up.
+        ASSERT_TRUE(!c.trickling || page.waitUntilAllAskedFor(kStepSeconds)) << errors();
+        for (int look = 0; look < 600 && silent.connections() < c.silent; ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(silent.connections(), c.silent) << errors();
+        ASSERT_TRUE(desktop.waitUntilScreenShows(kScreenWidth, kScreenHeight, showsThePage, kStepSeconds))
+            << "the tab did not draw its page: " << errors();
+        EXPECT_EQ(silent.givenUp(), 0) << "the page was drawn only once its frames were given up";
+        EXPECT_EQ(page.givenUp(), std::vector<std::string>{});
+
+        // Given up at their bound, the frames let the page complete: the
+        // viewer comes, on the feed's pictures.
+        ASSERT_FALSE(desktop.waitForWindow(kViewerClass, true, kStepSeconds).empty()) << errors();
+        const double viewerSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_LT(viewerSeconds, kViewerSeconds) << errors();
+        EXPECT_EQ(silent.givenUp(), c.silent) << "the viewer came before the frames were given up";
+        EXPECT_TRUE(desktop.waitUntilScreenShows(kScreenWidth, kScreenHeight, showsTheFeed, kStepSeconds))
+            << errors();
+
+        // The user leaves: Escape, then the tab.
+        ASSERT_TRUE(desktop.pressKey("Escape"));
+        ASSERT_TRUE(desktop.waitForWindow(kViewerClass, false, kStepSeconds).empty()) << errors();
+        const std::string tab = desktop.visibleWindow(kTabClass);
+        ASSERT_FALSE(tab.empty());
+        ASSERT_TRUE(desktop.requestClose(tab));
+        int status = -1;
+        ASSERT_TRUE(host.waitAtMost(kEndSeconds, &status)) << "the host kept running after its tab was closed";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << errors();
+        EXPECT_EQ(errors(), "");
+    }
+}

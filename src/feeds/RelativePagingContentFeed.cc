@@ -10,6 +10,7 @@
 #include <boost/bind/bind.hpp>
 
 #include <algorithm>
+#include <cwctype>
 
 namespace tesvara {
 
@@ -42,8 +43,10 @@ std::wstring notAFeed(const std::wstring& unreadable)
 std::wstring causeInWords(const DomLoaderResults& results)
 {
     if (results.httpStatus != 0) {
-        const std::wstring cause = httpStatusCause(results.httpStatus);
-        return L"T" + cause.substr(1) + L".";
+        // The cause as a sentence of its own.
+        std::wstring cause = httpStatusCause(results.httpStatus);
+        cause[0] = static_cast<wchar_t>(std::towupper(cause[0]));
+        return cause + L".";
     }
     if (!results.arrived()) {
         // The words pictures get, which say which way where that is known.

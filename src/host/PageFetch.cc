@@ -18,11 +18,6 @@ namespace tesvara::host {
 
 namespace {
 
-bool startsWith(const std::wstring& text, const wchar_t* prefix)
-{
-    return text.compare(0, std::wcslen(prefix), prefix) == 0;
-}
-
 size_t collect(char* data, size_t size, size_t count, void* target)
 {
     auto* bytes = static_cast<std::string*>(target);
@@ -37,7 +32,7 @@ size_t collect(char* data, size_t size, size_t count, void* target)
 
 PageFetch::PageFetch(const std::wstring& url, std::chrono::steady_clock::time_point deadline) : deadline_(deadline)
 {
-    if (startsWith(url, L"http://") || startsWith(url, L"https://")) {
+    if (PageLoader::isWebAddress(url)) {
         if (prepareHttp(shim::utf8FromWide(url)))
             return;
     } else {

@@ -43,6 +43,11 @@ std::string unescape(const std::string& text)
 
 } // namespace
 
+bool PageLoader::isWebAddress(const std::wstring& url)
+{
+    return startsWith(url, L"http://") || startsWith(url, L"https://");
+}
+
 std::string PageLoader::localPath(const std::wstring& url)
 {
     if (startsWith(url, L"file://localhost/"))

@@ -30,6 +30,8 @@ public:
     // URL stays as it is; a path starting with "/" goes under base's origin;
     // any other replaces the last step of base's path.
     static std::wstring resolve(const std::wstring& base, const std::wstring& reference);
+    // Whether the address is fetched over the network: http or https.
+    static bool isWebAddress(const std::wstring& url);
     // The local path of a "file:" URL ("file:///path" or
     // "file://localhost/path", percent-decoded) or of an absolute path;
     // empty for others (another host's files among them).

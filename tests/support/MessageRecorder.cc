@@ -14,6 +14,7 @@ namespace {
 bool isRecorded(UINT message)
 {
     return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST)
+        || message == WM_MOUSELEAVE
         || message == WM_PAINT || message == WM_ERASEBKGND || message == WM_MOVE || message == WM_SIZE
         || message == WM_SYSCOMMAND || message == WM_CLOSE || message == WM_ENABLE || message == WM_TIMER
         // The program's own messages and registered ones.

@@ -29,8 +29,8 @@ struct RecordedMessage {
 class MessageRecorder {
 public:
     // Window classes "RecorderWindow" (CS_DBLCLKS) and "RecorderWindowPlain" (no
-    // class style); mouse, key, character, paint, placement, command and
-    // private (0x8000 and above) messages are recorded, the others only
+    // class style); mouse (and its leave), key, character, paint, placement,
+    // command and private (0x8000 and above) messages are recorded, the others only
     // passed to DefWindowProcW.
     explicit MessageRecorder(bool doubleClicks = true);
     ~MessageRecorder();

@@ -78,7 +78,8 @@ public:
     // What the screen shows in the rectangle, in the same layout (alpha 255);
     // with `beneath`, what it shows there without that window, taken off the
     // screen for the look (a window the program stacks itself: a layered
-    // popup). The null display's screen is black.
+    // popup) while its input stays its own. The null display's screen is
+    // black.
     virtual bool captureScreen(const RECT& rect, std::vector<uint32_t>& pixels, HWND beneath = nullptr) = 0;
 
     // --- Clipboard -------------------------------------------------------------------

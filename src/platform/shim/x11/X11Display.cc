@@ -130,6 +130,13 @@ struct X11Display::State {
         bool mapped = false;
         bool shown = false;
         bool focusWanted = false;
+        // An invisible window that takes the window's input while the window
+        // is off the screen for a look beneath it (captureScreen), and the
+        // serials of the requests of that look: the pointer's leave for the
+        // stand-in is no leave of the window.
+        Window standIn = None;
+        unsigned long lookFirst = 0;
+        unsigned long lookEnd = 0;
     };
 
     // What the events of one pump tell the windows; handed over after the lock.
@@ -220,13 +227,26 @@ struct X11Display::State {
         return it == natives.end() ? nullptr : &it->second;
     }
 
-    // Xlib may have read events while waiting for a reply; the threads that
-    // serve the display must look at them without waiting for the socket.
-    void afterReply()
-    {
-        if (XQLength(display) > 0)
-            ThreadMessageQueue::wakeDisplayUsers();
-    }
+    // One use of the connection by one thread. Any Xlib call may read what
+    // the server sent meanwhile into Xlib's queue (a flush reads what has
+    // come, a round trip what came before its reply), off the socket that the
+    // display's threads wait on: at the end of every use they are woken to
+    // look at the queue.
+    class Use {
+    public:
+        explicit Use(State& state) : state_(state), lock_(state.mutex) {}
+        ~Use()
+        {
+            if (XQLength(state_.display) > 0)
+                ThreadMessageQueue::wakeDisplayUsers();
+        }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        State& state_;
+        std::lock_guard<std::recursive_mutex> lock_;
+    };
 
     // A window drawn by GLX is made with its configuration's visual (null:
     // the screen's default).
@@ -328,6 +348,29 @@ struct X11Display::State {
         }
         byId[id] = window;
         return natives[window] = native;
+    }
+
+    // The native's stand-in, made on first use, over the native's place now.
+    Window standInOver(Native& native, HWND window)
+    {
+        int x = 0, y = 0;
+        Window child = None, ignoredRoot = None;
+        XTranslateCoordinates(display, native.id, root, 0, 0, &x, &y, &child);
+        int ignoredX = 0, ignoredY = 0;
+        unsigned width = 1, height = 1, border = 0, ignoredDepth = 0;
+        XGetGeometry(display, native.id, &ignoredRoot, &ignoredX, &ignoredY, &width, &height, &border,
+                     &ignoredDepth);
+        if (native.standIn == None) {
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            attributes.event_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+            native.standIn = XCreateWindow(display, root, x, y, std::max(1u, width), std::max(1u, height), 0, 0,
+                                           InputOnly, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
+            byId[native.standIn] = window;
+        } else {
+            XMoveResizeWindow(display, native.standIn, x, y, std::max(1u, width), std::max(1u, height));
+        }
+        return native.standIn;
     }
 
     void convertKey(XKeyEvent& key, HWND window, InputEvent& event)
@@ -452,6 +495,11 @@ struct X11Display::State {
             const XCrossingEvent& crossing = event.xcrossing;
             if (crossing.mode != NotifyNormal || !windowOf(crossing.window))
                 return;
+            if (const Native* native = find(windowOf(crossing.window))) {
+                if (crossing.window == native->id && crossing.serial >= native->lookFirst
+                    && crossing.serial < native->lookEnd)
+                    return;
+            }
             Action action{Action::input, windowOf(crossing.window), InputEvent(), RECT()};
             InputEvent& e = action.event;
             e.type = InputEvent::motion;
@@ -565,7 +613,7 @@ unsigned long X11Display::nativeWindow(HWND window, void* visual, int depth)
     std::shared_ptr<WindowRecord> record = WindowTable::instance().find(window);
     if (!record)
         return 0;
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     if (State::Native* native = state_->find(window))
         return native->id;
     record->onDisplay = true;
@@ -591,6 +639,12 @@ std::function<void()>& afterReadForTesting()
     return hook;
 }
 
+std::function<void()>& whileLookingBeneathForTesting()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 void X11Display::setAfterReadForTesting(std::function<void()> hook)
@@ -598,11 +652,16 @@ void X11Display::setAfterReadForTesting(std::function<void()> hook)
     afterReadForTesting() = std::move(hook);
 }
 
+void X11Display::setWhileLookingBeneathForTesting(std::function<void()> hook)
+{
+    whileLookingBeneathForTesting() = std::move(hook);
+}
+
 void X11Display::pump()
 {
     std::vector<State::Action> actions;
     {
-        std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+        const State::Use use(*state_);
         Display* display = state_->display;
         XFlush(display);
         // A bounded turn, so that a flood of events cannot hold the thread.
@@ -612,8 +671,6 @@ void X11Display::pump()
             state_->handle(event, actions);
         }
         XFlush(display);
-        if (XQLength(display) > 0)
-            ThreadMessageQueue::wakeDisplayUsers();
         // Several threads pump; input is routed before the next one can read
         // on, so that a press never reaches its window after its release.
         // Routing only posts.
@@ -646,7 +703,7 @@ void X11Display::pump()
 
 void X11Display::showWindow(HWND window, const NativeWindowDesc& desc)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     State::Native& native = state_->realize(window, desc);
     native.shown = true;
     XMapRaised(state_->display, native.id);
@@ -655,7 +712,7 @@ void X11Display::showWindow(HWND window, const NativeWindowDesc& desc)
 
 void X11Display::hideWindow(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     if (State::Native* native = state_->find(window)) {
         // Withdrawing also tells a window manager, which may have reparented it.
         XWithdrawWindow(state_->display, native->id, state_->screen);
@@ -668,7 +725,7 @@ void X11Display::hideWindow(HWND window)
 
 void X11Display::moveWindow(HWND window, const RECT& rect)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     if (State::Native* native = state_->find(window)) {
         XMoveResizeWindow(state_->display, native->id, rect.left, rect.top,
                           static_cast<unsigned>(std::max<int>(1, rect.right - rect.left)),
@@ -679,7 +736,7 @@ void X11Display::moveWindow(HWND window, const RECT& rect)
 
 void X11Display::destroyWindow(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     State::Native* native = state_->find(window);
     if (!native)
         return;
@@ -689,6 +746,10 @@ void X11Display::destroyWindow(HWND window)
     XDestroyWindow(state_->display, native->id);
     if (native->colormap != None)
         XFreeColormap(state_->display, native->colormap);
+    if (native->standIn != None) {
+        XDestroyWindow(state_->display, native->standIn);
+        state_->byId.erase(native->standIn);
+    }
     state_->byId.erase(native->id);
     state_->natives.erase(window);
     XFlush(state_->display);
@@ -696,7 +757,7 @@ void X11Display::destroyWindow(HWND window)
 
 void X11Display::raiseWindow(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     if (State::Native* native = state_->find(window)) {
         XRaiseWindow(state_->display, native->id);
         XFlush(state_->display);
@@ -705,7 +766,7 @@ void X11Display::raiseWindow(HWND window)
 
 void X11Display::focusWindow(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     State::Native* native = state_->find(window);
     if (!native)
         return;
@@ -721,7 +782,7 @@ void X11Display::focusWindow(HWND window)
 
 std::vector<DisplayMonitor> X11Display::monitors()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     Display* display = state_->display;
     std::vector<DisplayMonitor> monitors;
     if (state_->monitorsFromRandr) {
@@ -781,13 +842,12 @@ std::vector<DisplayMonitor> X11Display::monitors()
         for (size_t i = 0; i < monitors.size(); ++i)
             monitors[i].primary = i == chosen;
     }
-    state_->afterReply();
     return monitors;
 }
 
 bool X11Display::blit(HWND window, int x, int y, int width, int height, const void* pixels, int pitchBytes)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     State::Native* native = state_->find(window);
     if (!native)
         return false;
@@ -835,7 +895,7 @@ bool X11Display::blit(HWND window, int x, int y, int width, int height, const vo
 
 void X11Display::grabPointer(HWND window)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     State::Native* native = window ? state_->find(window) : nullptr;
     if (native) {
         XGrabPointer(state_->display, native->id, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
@@ -848,7 +908,7 @@ void X11Display::grabPointer(HWND window)
 
 bool X11Display::captureScreen(const RECT& rect, std::vector<uint32_t>& pixels, HWND beneath)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0)
         return false;
@@ -863,20 +923,31 @@ bool X11Display::captureScreen(const RECT& rect, std::vector<uint32_t>& pixels, 
     // The window goes for the look and comes back where it stood. The
     // windows it uncovers keep what they show (backing store), and the
     // server paints the desktop itself, so the look sees them at once.
+    // Meanwhile its stand-in, over the same place, takes its input: a click
+    // in that moment is the window's, not that of the window beneath.
+    Display* display = state_->display;
     State::Native* lifted = beneath ? state_->find(beneath) : nullptr;
     if (lifted && !lifted->shown)
         lifted = nullptr;
+    Window standIn = None;
     if (lifted) {
-        XUnmapWindow(state_->display, lifted->id);
-        XSync(state_->display, False);
+        standIn = state_->standInOver(*lifted, beneath);
+        lifted->lookFirst = NextRequest(display);
+        lifted->lookEnd = ~0ul;
+        XMapRaised(display, standIn);
+        XUnmapWindow(display, lifted->id);
+        XSync(display, False);
+        if (whileLookingBeneathForTesting())
+            whileLookingBeneathForTesting()();
     }
-    XImage* image = XGetImage(state_->display, state_->root, x0, y0, static_cast<unsigned>(x1 - x0),
+    XImage* image = XGetImage(display, state_->root, x0, y0, static_cast<unsigned>(x1 - x0),
                               static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
     if (lifted) {
-        XMapWindow(state_->display, lifted->id);
-        XFlush(state_->display);
+        XMapWindow(display, lifted->id);
+        XUnmapWindow(display, standIn);
+        lifted->lookEnd = NextRequest(display);
+        XFlush(display);
     }
-    state_->afterReply();
     if (!image)
         return false;
     for (int row = y0; row < y1; ++row)
@@ -887,13 +958,12 @@ bool X11Display::captureScreen(const RECT& rect, std::vector<uint32_t>& pixels, 
 
 bool X11Display::capture(HWND window, int width, int height, std::vector<uint32_t>& pixels)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     State::Native* native = state_->find(window);
     if (!native || width <= 0 || height <= 0)
         return false;
     XImage* image = XGetImage(state_->display, native->id, 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    state_->afterReply();
     if (!image)
         return false;
     pixels.resize(static_cast<size_t>(width) * height);
@@ -905,13 +975,12 @@ bool X11Display::capture(HWND window, int width, int height, std::vector<uint32_
 
 bool X11Display::clipboardTake(const std::wstring* text)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     if (!state_->clipboard)
         state_->clipboard.reset(new X11Clipboard(state_->display, state_->root));
     std::string utf8 = text ? utf8FromWide(*text) : std::string();
     bool owned = state_->clipboard->take(text ? &utf8 : nullptr, state_->lastTime);
     XFlush(state_->display);
-    state_->afterReply();
     // This thread's loop answers the other programs from now on.
     ThreadMessageQueue::current()->useDisplay();
     return owned;
@@ -919,24 +988,23 @@ bool X11Display::clipboardTake(const std::wstring* text)
 
 bool X11Display::clipboardHasText()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     if (!state_->clipboard)
         state_->clipboard.reset(new X11Clipboard(state_->display, state_->root));
     bool has = state_->clipboard->owned() ? state_->clipboard->hasOwnText() : state_->clipboard->otherOwnerExists();
-    state_->afterReply();
     return has;
 }
 
 bool X11Display::clipboardOwnedHere()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+    const State::Use use(*state_);
     return state_->clipboard && state_->clipboard->owned();
 }
 
 bool X11Display::clipboardGetText(std::wstring& text)
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+        const State::Use use(*state_);
         if (!state_->clipboard)
             state_->clipboard.reset(new X11Clipboard(state_->display, state_->root));
         X11Clipboard& clipboard = *state_->clipboard;
@@ -947,14 +1015,13 @@ bool X11Display::clipboardGetText(std::wstring& text)
             return true;
         }
         bool other = clipboard.otherOwnerExists();
-        state_->afterReply();
-        if (!other)
+            if (!other)
             return false;
     }
     // UTF-8 first; Latin-1 from owners that refuse it.
     for (bool utf8 : {true, false}) {
         {
-            std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+            const State::Use use(*state_);
             state_->clipboard->request(utf8, state_->lastTime);
         }
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClipboardTimeoutMilliseconds);
@@ -963,7 +1030,7 @@ bool X11Display::clipboardGetText(std::wstring& text)
             // and a transfer in increments moves on.
             pump();
             {
-                std::lock_guard<std::recursive_mutex> lock(state_->mutex);
+                const State::Use use(*state_);
                 X11Clipboard& clipboard = *state_->clipboard;
                 if (clipboard.reply() == X11Clipboard::Reply::received) {
                     const std::string& bytes = clipboard.replyBytes();

@@ -58,6 +58,9 @@ public:
     // before what they caused is handed on; a test holds a pumping thread
     // there. Empty: nothing runs.
     static void setAfterReadForTesting(std::function<void()> hook);
+    // Runs in captureScreen while the window it looks beneath is off the
+    // screen; a test clicks there. Empty: nothing runs.
+    static void setWhileLookingBeneathForTesting(std::function<void()> hook);
 
 private:
     struct State;

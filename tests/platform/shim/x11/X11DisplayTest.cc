@@ -1,11 +1,13 @@
 // test-labels: platform-window threads
 // Windows, input, pixels and the clipboard on a real X server (Xvfb, started
 // here), with input sent by xdotool and the clipboard read by another process.
+#include "platform/shim/base/KernelObject.h"
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/clipboard/Clipboard.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/LayeredWindow.h"
 #include "platform/shim/msg/Monitors.h"
+#include "platform/shim/msg/ThreadMessageQueue.h"
 #include "platform/shim/msg/VirtualKeys.h"
 #include "platform/shim/msg/WindowPixels.h"
 #include "platform/shim/x11/X11Display.h"
@@ -436,6 +438,85 @@ TEST_F(OnX11, ALayeredPopupShowsWhatLiesBeneathItOnceTheWindowUnderItGoes)
     EXPECT_EQ(screenAt(110, 120), desktop);
     for (HWND window : {popup, cover})
         DestroyWindow(window);
+}
+
+// The popup steps off the screen for a moment each time it reads what lies
+// beneath it (as the window under it goes, as it first shows). A click in
+// that moment is the popup's all the same, not that of the window beneath.
+TEST_F(OnX11, AClickWhileALayeredPopupLooksBeneathItIsThePopups)
+{
+    MessageRecorder viewer, button;
+    HWND cover = viewer.create(WS_POPUP, RECT{0, 0, kScreenWidth, kScreenHeight});
+    ShowWindow(cover, SW_SHOWNA);
+    ASSERT_TRUE(viewer.pumpUntil([&] { return viewer.received(WM_PAINT); })) << "not mapped";
+    HWND popup = button.create(WS_POPUP, RECT{300, 200, 364, 248}, nullptr, WS_EX_LAYERED);
+    ShowWindow(popup, SW_SHOWNA);
+    ASSERT_TRUE(button.pumpUntil([&] { return button.received(WM_PAINT); })) << "not mapped";
+    const std::vector<uint32_t> picture(64 * 48, 0xFFFFFFFFu);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(popup, picture.data(), 64, 48, &blend, ULW_ALPHA));
+    ASSERT_EQ(runProgram("xdotool", {"mousemove", "330", "220"}), 0);
+    ASSERT_TRUE(button.pumpUntil([&] { return button.received(WM_MOUSEMOVE); }));
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, popup, 0};
+    ASSERT_TRUE(TrackMouseEvent(&track));
+
+    // xdotool has ended once the server has taken its click.
+    int looks = 0;
+    X11Display::setWhileLookingBeneathForTesting([&] {
+        if (looks++ == 0)
+            runProgram("xdotool", {"click", "1"});
+    });
+    ShowWindow(cover, SW_HIDE);
+    X11Display::setWhileLookingBeneathForTesting(nullptr);
+    ASSERT_EQ(looks, 1) << "the popup did not look beneath it as the window under it went";
+    EXPECT_TRUE(button.pumpUntil([&] { return button.messages(WM_LBUTTONDOWN, WM_LBUTTONUP).size() == 2; }))
+        << "the click was lost";
+    viewer.pumpPending();
+    EXPECT_FALSE(viewer.received(WM_LBUTTONDOWN)) << "the click went to the window beneath";
+    EXPECT_EQ(button.messages(WM_LBUTTONDOWN, WM_LBUTTONUP), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_FALSE(button.received(WM_MOUSELEAVE)) << "the moment off the screen was told as the pointer's leave";
+    for (HWND window : {popup, cover})
+        DestroyWindow(window);
+}
+
+// Any thread's use of the connection may read what the server sent off the
+// socket into Xlib's queue (a flush does): the threads that wait on the
+// socket for their windows' events are woken to look at the queue, or a
+// close read that way would wait for the next event to arrive.
+TEST_F(OnX11, EventsAnotherThreadReadsWakeTheThreadsThatWaitOnTheDisplay)
+{
+    MessageRecorder recorder;
+    recorder.setPassCommandsOn(false);
+    HWND window = showFocused(recorder, WS_POPUP, RECT{50, 60, 250, 160});
+    const Window id = x11WindowOf(window);
+    recorder.pumpPending();
+    const std::shared_ptr<ThreadMessageQueue> queue = ThreadMessageQueue::current();
+    queue->drainWake();
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_TRUE(other);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+    XSendEvent(other, id, False, NoEventMask, &event);
+    XCloseDisplay(other);
+    int socket = ConnectionNumber(x11Connection());
+    ASSERT_TRUE(pollReadable(&socket, 1, 10000)) << "the close did not arrive";
+
+    // A thread that does not wait on the display draws, and its flush reads
+    // the close.
+    std::thread([window] {
+        const uint32_t pixel = 0xFF000000u;
+        DisplayLayer::instance().blit(window, 0, 0, 1, 1, &pixel, 4);
+    }).join();
+    ASSERT_FALSE(pollReadable(&socket, 1, 0)) << "the close is still on the socket: nothing was read";
+    const int wake = queue->wakeFd();
+    EXPECT_TRUE(pollReadable(&wake, 1, 0)) << "the window's thread was not woken for the close read";
+    EXPECT_TRUE(recorder.pumpUntil([&] { return recorder.received(WM_SYSCOMMAND); }));
+    DestroyWindow(window);
 }
 
 TESVARA_CHILD_MAIN(ReadClipboard)

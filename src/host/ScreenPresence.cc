@@ -42,10 +42,10 @@ bool ScreenPresence::viewerOrReturnShown()
     return classShown(kReturnButtonClass);
 }
 
-bool ScreenPresence::waitForViewer(double realSeconds, Browser* browser)
+bool ScreenPresence::waitForViewer(double realSeconds, Browser* browser, unsigned showingsBefore)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-    while (!viewerOrReturnShown()) {
+    while (!viewerOrReturnShown() && shim::mainWindowShowings() == showingsBefore) {
         if (browser)
             closeRequestedTabs(*browser);
         if (std::chrono::steady_clock::now() >= deadline)

@@ -23,10 +23,12 @@ public:
     static bool anyShown(Browser* browser);
 
     // Waits, in real time, until the viewer or the return button (the viewer
-    // opened and left already) is on the screen; false when neither is in
+    // opened and left already) is on the screen, or the program has shown
+    // its window since it had shown `showingsBefore` (shim::mainWindowShowings:
+    // a viewer its user closed at once); false when none of these is in
     // time. Meanwhile the tabs of the browser (null: none) whose window the
     // user closed are closed, as waitWhileShown closes them.
-    static bool waitForViewer(double realSeconds, Browser* browser = nullptr);
+    static bool waitForViewer(double realSeconds, Browser* browser, unsigned showingsBefore);
 
     // Real seconds the program may stay busy while nothing is shown before
     // waitWhileShown ends all the same.

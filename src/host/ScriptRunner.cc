@@ -55,8 +55,8 @@ void ScriptRunner::stayWhileShown()
     // A viewer on its way holds the host until it shows; one seen already
     // may have come and gone while the script ran, and is not waited for
     // again: the user's close of the last tab ends the host then.
-    if (viewerExpected_ && !viewer_.window())
-        ScreenPresence::waitForViewer(kShowSeconds, browser_.get());
+    if (viewerExpected_ && !viewer_.sawViewer())
+        ScreenPresence::waitForViewer(kShowSeconds, browser_.get(), viewer_.showingsSeen());
     ScreenPresence::waitWhileShown(browser_.get());
 }
 

@@ -55,10 +55,15 @@ bool ViewerWatch::waitUntilShown(double realSeconds)
 {
     const Clock::time_point deadline = after(realSeconds);
     for (;;) {
-        // The module names its window, whatever back end draws it.
-        shim::HWND found = shim::mainWindow();
-        if (found && shim::IsWindowVisible(found)) {
+        // The module names its window, whatever back end draws it, each
+        // time it shows it: one shown and gone since the last look counts.
+        const shim::HWND found = shim::mainWindow();
+        const bool shown = found && shim::IsWindowVisible(found);
+        const unsigned showings = shim::mainWindowShowings();
+        if (shown || showings != showingsSeen_) {
             window_ = found;
+            sawViewer_ = true;
+            showingsSeen_ = showings;
             return true;
         }
         if (Clock::now() >= deadline)

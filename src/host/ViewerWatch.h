@@ -19,9 +19,15 @@ public:
     // A step of the test clock between two looks at the picture.
     static constexpr double kClockStepSeconds = 0.05;
 
-    // Waits, in real time, until the viewer's window is shown. False when it
-    // is not shown in time.
+    // Waits, in real time, until the viewer's window is shown, or has been
+    // shown since the last wait that found it (since the watch began, for
+    // the first): a viewer its user closed before anyone looked came all
+    // the same. False when none came in time.
     bool waitUntilShown(double realSeconds);
+    // Whether a wait found the viewer, and the program's count of windows
+    // shown as that wait ended (shim::mainWindowShowings).
+    bool sawViewer() const { return sawViewer_; }
+    unsigned showingsSeen() const { return showingsSeen_; }
     // How a settle ended.
     enum Settle {
         Settled,
@@ -52,6 +58,8 @@ private:
     static void advance();
 
     shim::HWND window_ = nullptr;
+    bool sawViewer_ = false;
+    unsigned showingsSeen_ = 0;
     boost::shared_ptr<shim::FrameBuffer> frame_;
 };
 

@@ -2,10 +2,14 @@
 // The host stays while something of it is on the screen, and ends once
 // nothing is and the program is idle. With no window left the user has no
 // way to end it: work that never ends holds it only for a bounded time,
-// and what held it is named.
+// and what held it is named. A viewer its user closed before the host
+// looked came all the same.
 #include "host/ScreenPresence.h"
+#include "host/ViewerWatch.h"
 #include "platform/shim/msg/IdleWait.h"
+#include "platform/shim/msg/MainWindow.h"
 #include "platform/shim/msg/Messages.h"
+#include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,4 +107,28 @@ TEST(ScreenPresence, WorkThatNeverEndsWhileNothingIsShownEndsTheWaitNamingIt)
     }
     // Once the work has ended, the wait ends on an idle program again.
     EXPECT_TRUE(ScreenPresence::waitWhileShown(nullptr, 3600));
+}
+
+TEST(ScreenPresence, AViewerClosedBeforeTheHostLookedCameAllTheSame)
+{
+    ViewerWatch watch;
+    const unsigned before = shim::mainWindowShowings();
+    EXPECT_FALSE(watch.waitUntilShown(0)) << "no viewer has come yet";
+    EXPECT_FALSE(ScreenPresence::waitForViewer(0, nullptr, before));
+
+    // The program shows its window, names it, and its user closes it at once.
+    test::MessageRecorder viewer;
+    const shim::HWND window = viewer.create(shim::WS_POPUP, shim::RECT{0, 0, 200, 100});
+    shim::ShowWindow(window, shim::SW_SHOWNORMAL);
+    shim::setMainWindow(window);
+    shim::ShowWindow(window, shim::SW_HIDE);
+
+    EXPECT_TRUE(ScreenPresence::waitForViewer(0, nullptr, before));
+    ASSERT_TRUE(watch.waitUntilShown(0));
+    EXPECT_TRUE(watch.sawViewer());
+    EXPECT_EQ(watch.settle(1), ViewerWatch::Gone);
+    // That viewer is not taken for the next one.
+    EXPECT_FALSE(watch.waitUntilShown(0));
+    EXPECT_FALSE(ScreenPresence::waitForViewer(0, nullptr, watch.showingsSeen()));
+    shim::DestroyWindow(window);
 }

@@ -5,13 +5,16 @@
 // time (an advertisement, a counter, an address a firewall drops). The tab
 // draws the page at once, while its frames wait; the frames are given up at
 // their bound, and the viewer shows the feed's pictures within 20 s of the
-// start. Escape and a close of the tab end the host, status 0, nothing said.
-// What the screen shows is judged. Real clock, as a user's.
+// start. Escape and a close of the tab end the host, status 0, nothing said,
+// whether the user waited for the feed's pictures or left the viewer as it
+// showed, before the host could look at it. What the screen shows is
+// judged. Real clock, as a user's.
 #include "support/ColourCount.h"
 #include "support/Fixtures.h"
 #include "support/HoldingPort.h"
 #include "support/HostRun.h"
 #include "support/SlowFramesServer.h"
+#include "support/WindowManager.h"
 #include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
@@ -20,6 +23,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <map>
 #include <string>
 #include <thread>
@@ -40,6 +45,31 @@ constexpr double kStepSeconds = 60;
 constexpr double kViewerSeconds = 20;
 // A few seconds, as a user counts them.
 constexpr double kEndSeconds = 10;
+// From a close of the last window to the host's end.
+constexpr double kCloseEndSeconds = 5;
+
+// A page that announces a feed that works and holds a picture, with frames
+// that never answer and, with `trickling`, one that sends a byte at a time.
+struct StallingPage {
+    StallingPage(const std::string& feedUrl, int silentFrames, bool trickling)
+        : page(trickling ? std::vector<SlowFramesServer::Frame>{SlowFramesServer::Trickling}
+                         : std::vector<SlowFramesServer::Frame>{},
+               "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"Four\" href=\"" + feedUrl + "\">",
+               body(feedUrl, silentFrames))
+    {
+    }
+    std::string body(const std::string& feedUrl, int silentFrames) const
+    {
+        std::string html = "<p><img id=\"first\" src=\"" + feedUrl.substr(0, feedUrl.rfind('/'))
+                           + "/thumbs/0.jpg\" width=\"160\" height=\"120\"></p>";
+        for (int n = 1; n <= silentFrames; ++n)
+            html += "<iframe src=\"" + silent.url("/ad-" + std::to_string(n) + ".html") + "\"></iframe>";
+        return html;
+    }
+
+    HoldingPort silent;
+    SlowFramesServer page;
+};
 
 // The tab's page: white, with the picture's grey box (160 by 120) on it.
 bool showsThePage(const shim::FrameBuffer& screen)
@@ -73,16 +103,9 @@ TEST(SilentFramesOnX, ThePageIsDrawnAtOnceAndItsViewerComesOnceItsFramesAreGiven
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HoldingPort silent;
-        std::string body = "<p><img id=\"first\" src=\"" + feed.feedUrl().substr(0, feed.feedUrl().rfind('/'))
-                           + "/thumbs/0.jpg\" width=\"160\" height=\"120\"></p>";
-        for (int n = 1; n <= c.silent; ++n)
-            body += "<iframe src=\"" + silent.url("/ad-" + std::to_string(n) + ".html") + "\"></iframe>";
-        SlowFramesServer page(c.trickling ? std::vector<SlowFramesServer::Frame>{SlowFramesServer::Trickling}
-                                          : std::vector<SlowFramesServer::Frame>{},
-                              "<link rel=\"alternate\" type=\"application/rss+xml\" title=\"Four\" href=\""
-                                  + feed.feedUrl() + "\">",
-                              body);
+        StallingPage stalling(feed.feedUrl(), c.silent, c.trickling);
+        HoldingPort& silent = stalling.silent;
+        SlowFramesServer& page = stalling.page;
         ScratchHome home;
         // Past the first start, whose welcome page would be a tab of its own.
         std::string firstStart;
@@ -126,4 +149,68 @@ TEST(SilentFramesOnX, ThePageIsDrawnAtOnceAndItsViewerComesOnceItsFramesAreGiven
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << errors();
         EXPECT_EQ(errors(), "");
     }
+}
+
+// The user leaves the viewer as it shows, before the host has looked at it,
+// on a page whose frames stall, then closes the tab: no failure, nothing
+// said, the host gone within seconds of the close. Runs on a display with a
+// window manager and one without, side by side.
+TEST(SilentFramesOnX, LeavingTheViewerAsItShowsThenClosingTheTabEndsTheHostWithNothingSaid)
+{
+    constexpr int kRuns = 4;
+    ThumbnailFeedServer feed;
+    const std::string feedUrl = feed.feedUrl();
+    std::vector<std::future<std::vector<std::string>>> lanes;
+    for (const bool managed : {true, false}) {
+        lanes.push_back(std::async(std::launch::async, [&feedUrl, managed] {
+            std::vector<std::string> failures;
+            XvfbServer display(kScreenWidth, kScreenHeight);
+            if (!display.running())
+                return std::vector<std::string>{display.error()};
+            std::unique_ptr<WindowManager> manager;
+            if (managed) {
+                manager.reset(new WindowManager(display.display()));
+                if (!manager->running())
+                    return std::vector<std::string>{manager->error()};
+            }
+            StallingPage stalling(feedUrl, 3, true);
+            const XDesktop desktop(display.display());
+            for (int run = 1; run <= kRuns; ++run) {
+                const std::string where = std::string(managed ? "with" : "without") + " a window manager, run "
+                                          + std::to_string(run) + ": ";
+                ScratchHome home;
+                std::string firstStart;
+                if (!home.startOnce(kHost, &firstStart)) {
+                    failures.push_back(where + firstStart);
+                    continue;
+                }
+                std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
+                environment.erase("TESVARA_TEST_CLOCK");
+                RunningProgram host(home.withErrorsToFile({kHost, "--open", stalling.page.pageUrl()}), environment);
+                const auto errors = [&home] { return " (standard error: " + fileText(home.file("errors")) + ")"; };
+                if (desktop.waitForWindow(kViewerClass, true, kStepSeconds).empty()) {
+                    failures.push_back(where + "the viewer did not open" + errors());
+                    continue;
+                }
+                if (!desktop.pressKey("Escape") || !desktop.waitForWindow(kViewerClass, false, kStepSeconds).empty()) {
+                    failures.push_back(where + "Escape did not close the viewer");
+                    continue;
+                }
+                const std::string tab = desktop.visibleWindow(kTabClass);
+                if (tab.empty() || !desktop.requestClose(tab)) {
+                    failures.push_back(where + "no tab to close" + errors());
+                    continue;
+                }
+                int status = -1;
+                if (!host.waitAtMost(kCloseEndSeconds, &status))
+                    failures.push_back(where + "the host kept running after its tab was closed" + errors());
+                else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fileText(home.file("errors")).empty())
+                    failures.push_back(where + "status " + std::to_string(status) + errors());
+            }
+            return failures;
+        }));
+    }
+    for (auto& lane : lanes)
+        for (const std::string& failure : lane.get())
+            ADD_FAILURE() << failure;
 }

@@ -9,10 +9,14 @@
 
 namespace tesvara::shim {
 
-// Names the window; a later call names another.
+// Names the window; a later call names another. The program names its
+// window each time it shows it.
 void setMainWindow(HWND window);
 // The named window while it exists; null before one is named and once it is
 // destroyed.
 HWND mainWindow();
+// How many times a window has been named so far: a watcher that counted
+// before knows that a window was shown since, even one gone already.
+unsigned mainWindowShowings();
 
 } // namespace tesvara::shim

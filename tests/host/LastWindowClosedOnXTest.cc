@@ -4,11 +4,17 @@
 // a picture selected with the arrow keys and opened in the detail view with
 // Enter, the viewer minimised and brought back with the return button,
 // closed with Escape, and half a second later the only tab closed as a
-// window manager closes it. On displays with a window manager (openbox) and
-// without, three of each side by side, ten runs a display: a close lost one
-// time in ten in either kind would pass thirty runs unseen less than once in
-// twenty (0.9^30). A run whose host does not end names what its threads
-// were doing. Real clock, as a user's.
+// window manager closes it. The run is played as a user's hands and eyes
+// play it: another program watches the host's windows all along (a look
+// every tenth of a second, each from a connection of its own), the return
+// button is clicked once, as soon as it shows, and the close comes from a
+// connection closed at once (once the server has the request: a program
+// that hangs up first may have its last requests dropped by the server,
+// which no program it asks can take). On displays with a window manager
+// (openbox) and without, three of each side by side, ten runs a display: a
+// close lost one time in ten in either kind would pass thirty runs unseen
+// less than once in twenty (0.9^30). A run whose host does not end names
+// what its threads were doing. Real clock, as a user's.
 #include "support/ColourCount.h"
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
@@ -21,6 +27,7 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -39,7 +46,7 @@ const std::string kHost = outputPath("tesvara-host");
 // Displays of each kind, with and without a window manager.
 constexpr int kDisplaysOfAKind = 3;
 constexpr int kRunsPerDisplay = 10;
-constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 const char kTabClass[] = "^Stand-in Browser Tab$";
 const char kViewerClass[] = "^TesvaraPixoWindowClass$";
 const char kReturnButtonClass[] = "^ReturnToTesvaraWindowClass$";
@@ -77,6 +84,30 @@ std::string threadsOf(int pid)
     return stacks.size() > 20000 ? stacks.substr(0, 20000) + "\n..." : stacks;
 }
 
+// Another program on the display that looks at the host's windows every
+// tenth of a second while it lives.
+class WindowWatcher {
+public:
+    explicit WindowWatcher(const XDesktop& desktop)
+        : thread_([this, &desktop] {
+              while (!stop_) {
+                  desktop.visibleWindows("^(Stand-in Browser Tab|TesvaraPixoWindowClass|ReturnToTesvaraWindowClass)$");
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              }
+          })
+    {
+    }
+    ~WindowWatcher()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // One run of the sequence; empty when the host ended well, else what went
 // wrong.
 std::string oneRun(const XvfbServer& display, const TempDir& pictures)
@@ -86,6 +117,7 @@ std::string oneRun(const XvfbServer& display, const TempDir& pictures)
     environment.erase("TESVARA_TEST_CLOCK");
     RunningProgram host(home.withErrorsToFile({kHost, "--open", pictures.path()}), environment);
     const XDesktop desktop(display.display());
+    const WindowWatcher watcher(desktop);
     auto errors = [&home] { return " (standard error: " + fileText(home.file("errors")) + ")"; };
 
     if (desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty())
@@ -109,20 +141,16 @@ std::string oneRun(const XvfbServer& display, const TempDir& pictures)
     }
     if (button.empty() || !desktop.waitForWindow(kViewerClass, false, kWindowSeconds).empty())
         return "minimised, the viewer did not leave its return button";
-    // The button reads the screen beneath it again as it fades in, and as
-    // the viewer's window goes, by stepping off the screen for a moment: a
-    // click in that moment meets the tab, and the user clicks again.
+    // One click, as soon as the button shows: it reads the screen beneath it
+    // as it fades in and as the viewer's window goes, and takes the click
+    // all the while.
     XDesktop::Geometry at;
     if (!desktop.geometryOf(button, at))
         return "the return button has no place";
-    bool back = false;
-    for (int click = 0; click < 10 && !back && !desktop.visibleWindow(kReturnButtonClass).empty(); ++click) {
-        if (!desktop.click(at.x + at.width / 2, at.y + at.height / 2))
-            return "the return button cannot be clicked";
-        back = !desktop.waitForWindow(kViewerClass, true, 5).empty();
-    }
-    if (!back && desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty())
-        return "the return button did not bring the viewer back";
+    if (!desktop.click(at.x + 20, at.y + at.height / 2))
+        return "the return button cannot be clicked";
+    if (desktop.waitForWindow(kViewerClass, true, kWindowSeconds).empty())
+        return "one click on the return button did not bring the viewer back";
     if (!screenShows(desktop, [](const shim::FrameBuffer& screen) {
             return pixelsNear(screen, kSolidColours[0]) >= 500;
         }))

@@ -16,10 +16,10 @@
 // less than once in twenty (0.9^30). A run whose host does not end names
 // what its threads were doing. Real clock, as a user's.
 #include "support/ColourCount.h"
+#include "support/DisplayLanes.h"
 #include "support/Fixtures.h"
 #include "support/HostRun.h"
 #include "support/SolidPictures.h"
-#include "support/WindowManager.h"
 #include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
@@ -30,9 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <map>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,34 +186,13 @@ TEST(LastWindowClosedOnX, TheHostEndsOnceTheTabIsClosedAfterTheDetailViewTheWayB
 {
     TempDir pictures;
     writeSolidPictures(pictures);
-    std::vector<std::future<std::vector<std::string>>> lanes;
-    for (int lane = 0; lane < 2 * kDisplaysOfAKind; ++lane) {
-        const bool managed = lane % 2 == 0;
-        lanes.push_back(std::async(std::launch::async, [&pictures, managed] {
-            XvfbServer display(kScreenWidth, kScreenHeight);
-            if (!display.running())
-                return std::vector<std::string>{display.error()};
-            std::unique_ptr<WindowManager> manager;
-            if (managed) {
-                manager.reset(new WindowManager(display.display()));
-                if (!manager->running())
-                    return std::vector<std::string>{manager->error()};
-            }
-            std::vector<std::string> failures;
-            for (int run = 0; run < kRunsPerDisplay; ++run)
-                failures.push_back(oneRun(display, pictures));
-            return failures;
-        }));
-    }
+    const std::vector<LaneRun> runs =
+        runOnDisplays(2 * kDisplaysOfAKind, kRunsPerDisplay, kScreenWidth, kScreenHeight,
+                      [&pictures](const XvfbServer& display) { return oneRun(display, pictures); });
     int ended = 0;
-    for (int lane = 0; lane < 2 * kDisplaysOfAKind; ++lane) {
-        const std::vector<std::string> failures = lanes[lane].get();
-        for (size_t run = 0; run < failures.size(); ++run) {
-            EXPECT_EQ(failures[run], "") << "display " << lane + 1
-                                         << (lane % 2 == 0 ? " (openbox)" : " (no window manager)") << ", run "
-                                         << run + 1;
-            ended += failures[run].empty();
-        }
+    for (const LaneRun& run : runs) {
+        EXPECT_EQ(run.failure, "") << run.where;
+        ended += run.failure.empty();
     }
     EXPECT_EQ(ended, 2 * kDisplaysOfAKind * kRunsPerDisplay);
 }

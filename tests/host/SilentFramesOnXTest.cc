@@ -10,11 +10,11 @@
 // showed, before the host could look at it. What the screen shows is
 // judged. Real clock, as a user's.
 #include "support/ColourCount.h"
+#include "support/DisplayLanes.h"
 #include "support/Fixtures.h"
 #include "support/HoldingPort.h"
 #include "support/HostRun.h"
 #include "support/SlowFramesServer.h"
-#include "support/WindowManager.h"
 #include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
@@ -23,8 +23,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <future>
-#include <memory>
 #include <map>
 #include <string>
 #include <thread>
@@ -157,60 +155,33 @@ TEST(SilentFramesOnX, ThePageIsDrawnAtOnceAndItsViewerComesOnceItsFramesAreGiven
 // window manager and one without, side by side.
 TEST(SilentFramesOnX, LeavingTheViewerAsItShowsThenClosingTheTabEndsTheHostWithNothingSaid)
 {
-    constexpr int kRuns = 4;
     ThumbnailFeedServer feed;
     const std::string feedUrl = feed.feedUrl();
-    std::vector<std::future<std::vector<std::string>>> lanes;
-    for (const bool managed : {true, false}) {
-        lanes.push_back(std::async(std::launch::async, [&feedUrl, managed] {
-            std::vector<std::string> failures;
-            XvfbServer display(kScreenWidth, kScreenHeight);
-            if (!display.running())
-                return std::vector<std::string>{display.error()};
-            std::unique_ptr<WindowManager> manager;
-            if (managed) {
-                manager.reset(new WindowManager(display.display()));
-                if (!manager->running())
-                    return std::vector<std::string>{manager->error()};
-            }
-            StallingPage stalling(feedUrl, 3, true);
-            const XDesktop desktop(display.display());
-            for (int run = 1; run <= kRuns; ++run) {
-                const std::string where = std::string(managed ? "with" : "without") + " a window manager, run "
-                                          + std::to_string(run) + ": ";
-                ScratchHome home;
-                std::string firstStart;
-                if (!home.startOnce(kHost, &firstStart)) {
-                    failures.push_back(where + firstStart);
-                    continue;
-                }
-                std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
-                environment.erase("TESVARA_TEST_CLOCK");
-                RunningProgram host(home.withErrorsToFile({kHost, "--open", stalling.page.pageUrl()}), environment);
-                const auto errors = [&home] { return " (standard error: " + fileText(home.file("errors")) + ")"; };
-                if (desktop.waitForWindow(kViewerClass, true, kStepSeconds).empty()) {
-                    failures.push_back(where + "the viewer did not open" + errors());
-                    continue;
-                }
-                if (!desktop.pressKey("Escape") || !desktop.waitForWindow(kViewerClass, false, kStepSeconds).empty()) {
-                    failures.push_back(where + "Escape did not close the viewer");
-                    continue;
-                }
-                const std::string tab = desktop.visibleWindow(kTabClass);
-                if (tab.empty() || !desktop.requestClose(tab)) {
-                    failures.push_back(where + "no tab to close" + errors());
-                    continue;
-                }
-                int status = -1;
-                if (!host.waitAtMost(kCloseEndSeconds, &status))
-                    failures.push_back(where + "the host kept running after its tab was closed" + errors());
-                else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fileText(home.file("errors")).empty())
-                    failures.push_back(where + "status " + std::to_string(status) + errors());
-            }
-            return failures;
-        }));
-    }
-    for (auto& lane : lanes)
-        for (const std::string& failure : lane.get())
-            ADD_FAILURE() << failure;
+    const auto oneRun = [&feedUrl](const XvfbServer& display) -> std::string {
+        StallingPage stalling(feedUrl, 3, true);
+        const XDesktop desktop(display.display());
+        ScratchHome home;
+        std::string firstStart;
+        if (!home.startOnce(kHost, &firstStart))
+            return firstStart;
+        std::map<std::string, std::string> environment = home.environmentOnDisplay(display.display());
+        environment.erase("TESVARA_TEST_CLOCK");
+        RunningProgram host(home.withErrorsToFile({kHost, "--open", stalling.page.pageUrl()}), environment);
+        const auto errors = [&home] { return " (standard error: " + fileText(home.file("errors")) + ")"; };
+        if (desktop.waitForWindow(kViewerClass, true, kStepSeconds).empty())
+            return "the viewer did not open" + errors();
+        if (!desktop.pressKey("Escape") || !desktop.waitForWindow(kViewerClass, false, kStepSeconds).empty())
+            return "Escape did not close the viewer";
+        const std::string tab = desktop.visibleWindow(kTabClass);
+        if (tab.empty() || !desktop.requestClose(tab))
+            return "no tab to close" + errors();
+        int status = -1;
+        if (!host.waitAtMost(kCloseEndSeconds, &status))
+            return "the host kept running after its tab was closed" + errors();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fileText(home.file("errors")).empty())
+            return "status " + std::to_string(status) + errors();
+        return std::string();
+    };
+    for (const LaneRun& run : runOnDisplays(2, 4, kScreenWidth, kScreenHeight, oneRun))
+        EXPECT_EQ(run.failure, "") << run.where;
 }

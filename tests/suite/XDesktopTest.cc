@@ -14,6 +14,7 @@
 // After the test headers: Xlib defines names such as None.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include "support/CloseRequest.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,12 +82,7 @@ TESVARA_CHILD_MAIN(AskToClose)
     if (!display)
         return 2;
     const Window window = std::strtoul(std::getenv("CLOSE_WINDOW"), nullptr, 10);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XEvent event = closeRequest(display, window);
     XSync(display, False);
     touch(folder + "/connected");
     if (!waitForFile(folder + "/go"))

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include "support/CloseRequest.h"
 
 #include <chrono>
 #include <mutex>
@@ -214,14 +215,11 @@ bool XDesktop::requestClose(const std::string& window) const
     if (!connection.display)
         return false;
     const Window id = static_cast<Window>(std::strtoul(window.c_str(), nullptr, 10));
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = id;
-    event.xclient.message_type = XInternAtom(connection.display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection.display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
+    XEvent event = closeRequest(connection.display, id);
     const bool sent = XSendEvent(connection.display, id, False, NoEventMask, &event) != 0;
+    // The look waits for the server's answer, so the connection stays until
+    // the server has read the request: it drops what a connection that hung
+    // up left unread.
     return !connection.failedSinceLastLook() && sent;
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 // After gtest, whose names Xlib's macros would replace.
 #include <X11/Xlib.h>
+#include "support/CloseRequest.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +31,7 @@
 #include <thread>
 
 using namespace tesvara::shim;
+using tesvara::test::closeRequest;
 using tesvara::test::MessageRecorder;
 using tesvara::test::runProgram;
 
@@ -252,13 +254,7 @@ TEST_F(OnX11, ACloseRequestIsTheSystemCloseCommand)
     Window id = x11WindowOf(window);
     Display* other = XOpenDisplay(nullptr);
     ASSERT_TRUE(other);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = id;
-    event.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
+    XEvent event = closeRequest(other, id);
     XSendEvent(other, id, False, NoEventMask, &event);
     XCloseDisplay(other);
     ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.received(WM_SYSCOMMAND); }));
@@ -495,12 +491,7 @@ TEST_F(OnX11, EventsAnotherThreadReadsWakeTheThreadsThatWaitOnTheDisplay)
 
     Display* other = XOpenDisplay(nullptr);
     ASSERT_TRUE(other);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = id;
-    event.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+    XEvent event = closeRequest(other, id);
     XSendEvent(other, id, False, NoEventMask, &event);
     XCloseDisplay(other);
     int socket = ConnectionNumber(x11Connection());

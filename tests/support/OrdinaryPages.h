@@ -158,6 +158,18 @@ inline std::vector<OrdinaryPage> ordinaryPages(size_t bytes)
     return pages;
 }
 
+// Pages of one long text, each made to about `bytes` bytes: a server's log
+// shown in a <pre>, and the same lines written straight into a table (the
+// parser gathers them all, then moves them out before it).
+inline std::vector<OrdinaryPage> longTextPages(size_t bytes)
+{
+    const std::string line = "10.0.0.7 - - [17/Dec/2009:22:09:09 +0000] \"GET /photos/4711.jpg HTTP/1.1\" 200 48213\n";
+    return {
+        {"a log in a pre", [=] { return repeatedTo(bytes, "<pre>", line); }},
+        {"lines in a table", [=] { return repeatedTo(bytes, "<table>", line); }},
+    };
+}
+
 // Pages whose pieces come in many sizes, from none to 2,000 bytes in a fixed
 // order, each made to about `bytes` bytes: texts between empty bold elements,
 // the values of attributes, comments. Their blocks take every size the

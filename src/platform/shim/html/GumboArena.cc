@@ -324,9 +324,7 @@ void GumboArena::freeAll()
     for (const Chunk* chunk : chunks_)
         letGo(const_cast<Chunk*>(chunk));
     chunks_.clear();
-    for (Chunk* chunk : spareLarge_)
-        letGo(chunk);
-    spareLarge_.clear();
+    letSparesGo();
     std::fill(std::begin(roomy_), std::end(roomy_), nullptr);
     owned_[0] = owned_[1] = nullptr;
     held_ = 0;
@@ -407,10 +405,10 @@ void GumboArena::removeChunk(Chunk* chunk)
     for (const Chunk*& owned : owned_)
         if (owned == chunk)
             owned = nullptr;
-    if (chunk->sizeClass == kLargeBlock) {
-        // Kept, still counted, for the next large block it fits (a block
-        // that grows, or the copy of a growing stack that each error
-        // makes): a few, the smallest unmapped first.
+    if (chunk->sizeClass == kLargeBlock && !finished_) {
+        // Kept, still counted, for the next large block it fits while the
+        // parser runs (a block that grows, or the copy of a growing stack
+        // that each error makes): a few, the smallest unmapped first.
         ASAN_POISON_MEMORY_REGION(chunk->first(), chunk->mapped - sizeof(Chunk));
         spareLarge_.push_back(chunk);
         if (spareLarge_.size() > kSpareLargeBlocks) {
@@ -423,9 +421,23 @@ void GumboArena::removeChunk(Chunk* chunk)
         }
         return;
     }
-    // The reserve counts it from here on.
+    // The reserve counts it from here on, or the system has it back.
     held_ -= chunk->counted;
     letGo(chunk);
+}
+
+// The spares go once the parse takes more memory: a chunk, or a mapping for
+// a large block none of them fits. What is left then is mostly of blocks
+// that grew past them (a long text's buffer, a list of millions of
+// children), which nothing takes again; kept on, they would add the page's
+// history to its peak.
+void GumboArena::letSparesGo()
+{
+    for (Chunk* chunk : spareLarge_) {
+        held_ -= chunk->counted;
+        letGo(chunk);
+    }
+    spareLarge_.clear();
 }
 
 // A mapping kept from a large block let go of that holds `bytes`, the
@@ -473,6 +485,8 @@ void* GumboArena::take(size_t size)
         };
         Chunk* chunk = spareLargeFor(reach);
         if (!chunk) {
+            // None fits: the spares go before the mapping is counted.
+            letSparesGo();
             // Room for an eighth more, so that a block growing a little at a
             // time maps again only as its size grows by an eighth.
             const size_t bytes = roundUp(reach + reach / 8, pageBytes());
@@ -496,7 +510,9 @@ void* GumboArena::take(size_t size)
         // The first chunk of a size in small pages, the rest in large ones,
         // as the reserve or the pool has them. Counted as taken: a huge
         // chunk whole, a small one by the pages its record and blocks reach
-        // (those counted while it waited in the reserve included).
+        // (those counted while it waited in the reserve included). The
+        // spares go first.
+        letSparesGo();
         chunk = newChunk(sizeClass, 0, chunksOfSize_[sizeClass] > 0);
         const size_t counted = chunk->huge ? kChunkBytes : roundUp(sizeof(Chunk), pageBytes());
         if (counted > chunk->counted) {
@@ -1045,6 +1061,10 @@ GumboOutput* GumboArena::parse(GumboOptions& options, std::string_view text)
     escape_ = nullptr;
     parser_ = nullptr;
     tokenizer_ = nullptr;
+    // Only the copy is left, and it takes no block: neither the spares nor
+    // a large block it lets go of are kept.
+    finished_ = true;
+    letSparesGo();
     return output;
 }
 

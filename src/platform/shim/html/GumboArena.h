@@ -143,6 +143,7 @@ private:
     void giveBack(void* pointer);
     Chunk* newChunk(unsigned sizeClass, size_t bytes, bool huge);
     Chunk* spareLargeFor(size_t bytes);
+    void letSparesGo();
     void letGo(Chunk* chunk);
     void removeChunk(Chunk* chunk);
     void retire(Chunk* chunk);
@@ -167,7 +168,8 @@ private:
     std::unordered_set<const Chunk*> chunks_;
     Chunk* roomy_[kSizeClasses] = {};
     unsigned chunksOfSize_[kSizeClasses] = {};
-    // Mappings of large blocks let go of, kept for the next that fit.
+    // Mappings of large blocks let go of while the parser runs, kept for
+    // the next that fit until the parse takes a chunk or a mapping more.
     static constexpr size_t kSpareLargeBlocks = 4;
     std::vector<Chunk*> spareLarge_;
     // The chunks last found among those taken.

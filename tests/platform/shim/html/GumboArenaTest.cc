@@ -289,6 +289,49 @@ TEST(GumboArenaTest, CountsAtLeastWhatTheProcessHolds)
     EXPECT_GE(arena.peakBytes(), arena.heldBytes());
 }
 
+// A block that grows is copied to one twice its size, and the mapping it
+// leaves goes once the parse takes more memory: a parse whose blocks only
+// grow peaks at what it ends with, and one of a long text at the buffer the
+// parser gathers the text in (which doubles from five bytes) and the text's
+// string made from it (each counted with the eighth more room its mapping
+// has). Once the parse is over, a large block of the output is unmapped as
+// soon as it is let go of.
+TEST(GumboArenaTest, KeepsNoOldCopyOfAGrowingBlock)
+{
+    const size_t slack = size_t(1) << 20;
+    {
+        // The body's list of children is copied to twice its size again
+        // and again, the last time with a third of its breaks to come.
+        GumboArena arena(roomyLimits());
+        GumboOptions options = kGumboDefaultOptions;
+        options.max_errors = -1;
+        const std::string breaks = repeat("<br>", 3 << 17);
+        ASSERT_TRUE(arena.parse(options, breaks));
+        EXPECT_LE(arena.peakBytes(), arena.heldBytes() + slack);
+    }
+    const std::string text(size_t(8) << 20, 'x');
+    size_t buffer = 5;
+    while (buffer < text.size())
+        buffer *= 2;
+    const std::string html = "<pre>" + text;
+    GumboArena arena(roomyLimits());
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = -1;
+    const GumboOutput* output = arena.parse(options, html);
+    ASSERT_TRUE(output);
+    EXPECT_LE(arena.peakBytes(), (buffer + text.size()) / 8 * 9 + slack);
+    const GumboVector& body = static_cast<const GumboNode*>(output->root->v.element.children.data[1])->v.element.children;
+    ASSERT_EQ(body.length, 1u);
+    const GumboVector& pre = static_cast<const GumboNode*>(body.data[0])->v.element.children;
+    ASSERT_EQ(pre.length, 1u);
+    const GumboNode* string = static_cast<const GumboNode*>(pre.data[0]);
+    ASSERT_EQ(string->type, GUMBO_NODE_TEXT);
+    const size_t held = arena.heldBytes();
+    EXPECT_LE(held, text.size() / 8 * 9 + slack);
+    arena.release(string->v.text.text);
+    EXPECT_LE(arena.heldBytes() + text.size(), held);
+}
+
 // Where the current node is foreign, a tag costs the parser no walk through
 // the foreign elements unless it is an end tag that does not match it.
 TEST(GumboArenaTest, ChargesForeignElementsWhereTheParserWalksThem)

@@ -1,7 +1,8 @@
 // test-labels: hostile-input
 // What a parse holds as the process sees it: within what the parse counts,
-// given back when its document goes, mapped once rather than over and over;
-// and what it is charged, the same whatever the process parsed before.
+// no more than its page needs, given back when its document goes, mapped
+// once rather than over and over; and what it is charged, the same whatever
+// the process parsed before.
 #include "platform/shim/html/ChunkPool.h"
 #include "platform/shim/html/HtmlDocument.h"
 #include "support/ChildProcess.h"
@@ -73,6 +74,9 @@ TESVARA_CHILD_MAIN(peakOverCount)
     for (const test::OrdinaryPage& page : test::ordinaryPages(bytes))
         if (std::string(page.name) == "article")
             pages.push_back(page);
+    for (const test::OrdinaryPage& page : test::longTextPages(bytes))
+        pages.push_back(page);
+    pages.push_back({"lines ended by breaks", [bytes] { return test::repeatedTo(bytes, "", "A line<br>\n"); }});
     std::string html;
     for (const test::OrdinaryPage& page : pages)
         if (page.name == name)
@@ -89,6 +93,27 @@ TESVARA_CHILD_MAIN(peakOverCount)
     return 0;
 }
 
+// What the parse of a page in a process of its own held, as peakOverCount
+// reports it: the growth of the process's peak, the peak the parse counted
+// (the page's bytes apart) and its verdict.
+struct ParsedAlone {
+    size_t grown = 0;
+    size_t counted = 0;
+    std::string verdict;
+    std::string report;
+};
+
+ParsedAlone parseAlone(const std::string& page, size_t megabytes)
+{
+    ParsedAlone parsed;
+    EXPECT_EQ(test::runChild("peakOverCount", {{"PAGE", page}, {"MEGABYTES", std::to_string(megabytes)}}, &parsed.report), 0)
+        << page << " at " << megabytes << " MB";
+    std::istringstream read(parsed.report);
+    read >> parsed.grown >> parsed.counted >> std::ws;
+    std::getline(read, parsed.verdict);
+    return parsed;
+}
+
 // Each page in a process of its own: its peak over what a tiny page left
 // stays within what the parse counted, refused or not (a parse near the
 // ceiling then holds no more than the ceiling).
@@ -100,17 +125,45 @@ TEST(HtmlParseMemory, ThePeakOfAProcessStaysWithinTheCount)
     // own and the stacks of its frames.
     const size_t slack = 4 * kMegabyte;
     for (const char* page : {"article", "attributes of many sizes", "texts of many sizes"})
-        for (const char* megabytes : {"10", "60"}) {
-            std::string report;
-            ASSERT_EQ(test::runChild("peakOverCount", {{"PAGE", page}, {"MEGABYTES", megabytes}}, &report), 0)
-                << page << " at " << megabytes << " MB";
-            std::istringstream read(report);
-            size_t grown = 0;
-            size_t counted = 0;
-            read >> grown >> counted;
-            EXPECT_GT(counted, size_t(20) * kMegabyte) << page << " at " << megabytes << " MB: " << report;
-            EXPECT_LE(grown, counted + slack) << page << " at " << megabytes << " MB: " << report;
+        for (const size_t megabytes : {10, 60}) {
+            const ParsedAlone parsed = parseAlone(page, megabytes);
+            EXPECT_GT(parsed.counted, size_t(20) * kMegabyte) << page << " at " << megabytes << " MB: " << parsed.report;
+            EXPECT_LE(parsed.grown, parsed.counted + slack) << page << " at " << megabytes << " MB: " << parsed.report;
         }
+}
+
+// A page of one long text, in a process of its own, holds at its peak
+// within a tenth of what the text needs beside the page: the text the
+// parser reads, the buffer it gathers the text in (which doubles from five
+// bytes as it grows) and the text's string made from it; not the buffers it
+// outgrew, nor the buffer once the string is made.
+TEST(HtmlParseMemory, ALongTextPeaksAtWhatItNeeds)
+{
+    if (test::kSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer's shadow of the memory and its quarantine move the process's figures";
+    for (const auto& [page, megabytes] : {std::pair{"a log in a pre", 60}, std::pair{"lines in a table", 63}}) {
+        const ParsedAlone parsed = parseAlone(page, megabytes);
+        const size_t text = megabytes * kMegabyte;
+        size_t buffer = 5;
+        while (buffer < text)
+            buffer *= 2;
+        const size_t needs = 2 * text + buffer;
+        EXPECT_EQ(parsed.verdict, "parsed") << page << ": " << parsed.report;
+        EXPECT_LE(parsed.counted, needs + needs / 10) << page << ": " << parsed.report;
+        EXPECT_LE(parsed.grown, needs + needs / 10) << page << ": " << parsed.report;
+    }
+}
+
+// Lines each ended by a break, 25 MB of them, in a process of its own,
+// build within 6 % of the most a parse may hold: the old copies of the
+// body's list of children, each half the next, were enough to have them
+// refused.
+TEST(HtmlParseMemory, LinesOfBreaksNearTheCeilingParse)
+{
+    if (test::kSanitizerBuild)
+        GTEST_SKIP() << "the gaps the sanitizer build leaves between a document's blocks take it past the ceiling";
+    const ParsedAlone parsed = parseAlone("lines ended by breaks", 25);
+    EXPECT_EQ(parsed.verdict, "parsed") << parsed.report;
 }
 
 TESVARA_CHILD_MAIN(longLivedProcess)

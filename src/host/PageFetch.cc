@@ -16,21 +16,25 @@
 
 namespace tesvara::host {
 
-namespace {
-
-size_t collect(char* data, size_t size, size_t count, void* target)
+size_t PageFetch::collect(char* data, size_t size, size_t count, void* fetch)
 {
-    auto* bytes = static_cast<std::string*>(target);
+    auto* self = static_cast<PageFetch*>(fetch);
+    std::string& bytes = self->result_.bytes;
     const size_t length = size * count;
-    if (bytes->size() + length > PageLoader::kMaxPageBytes)
+    if (self->isAbandoned() || bytes.size() + length > PageLoader::kMaxPageBytes)
         return 0; // aborts the transfer
-    bytes->append(data, length);
+    bytes.append(data, length);
     return length;
 }
 
-} // namespace
+int PageFetch::progress(void* fetch, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<PageFetch*>(fetch)->isAbandoned() ? 1 : 0;
+}
 
-PageFetch::PageFetch(const std::wstring& url, std::chrono::steady_clock::time_point deadline) : deadline_(deadline)
+PageFetch::PageFetch(const std::wstring& url, std::chrono::steady_clock::time_point deadline,
+                     const std::atomic<bool>* abandoned)
+    : deadline_(deadline), abandoned_(abandoned)
 {
     if (PageLoader::isWebAddress(url)) {
         if (prepareHttp(shim::utf8FromWide(url)))
@@ -113,7 +117,15 @@ bool PageFetch::prepareHttp(const std::string& url)
     curl_easy_setopt(easy_, CURLOPT_NOPROXY, rule.empty() ? nullptr : "*");
     curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &result_.bytes);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    // Looked at while the transfer waits as well as while it moves (the
+    // library reports progress at least once a second).
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+    // A name server that never answers holds its lookup's thread, not the
+    // transfer's end nor its removal: that thread is left to end alone.
+    curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
     // A redirect from a mapped host could lead off the map: not followed.
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, rule.empty() ? 1L : 0L);
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 10L);
@@ -144,6 +156,10 @@ void PageFetch::finish(CURLcode code)
     const char* type = nullptr;
     if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         r.contentType = type;
+    if (isAbandoned()) {
+        r.reason = "abandoned";
+        return;
+    }
     if (code == CURLE_WRITE_ERROR) {
         r.reason = "the page is larger than " + std::to_string(PageLoader::kMaxPageBytes >> 20) + " MB";
         return;

@@ -4,26 +4,36 @@
 
 #include <boost/function.hpp>
 
+#include <atomic>
 #include <chrono>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace tesvara::host {
 
-// The fetches of one tab's pages and frames, beside the tab's thread: each
-// starts at once and runs side by side with the others on one thread of
-// their own (where a file is read too), until it ends or its deadline
-// passes; then its end is told there. A fetch cancelled, or all of them
-// stopped, ends at once, whatever its server does.
+// The fetches of one tab's pages and frames, beside the tab's thread, on one
+// thread of their own (where a file is read too). They run side by side, as
+// many as a browser runs: at most kMostRunning at once, and at most
+// kMostPerHost to one server (scheme, name and port); the others wait their
+// turn in the order they came, each within its own deadline. A fetch ends at
+// its deadline at the latest, whatever its server does (a name that never
+// resolves included), and one whose deadline passes while it waits is told
+// so without being started; its end is told on the transfers' thread. A
+// fetch cancelled, or all of them stopped, ends at once: inside a pass of
+// the network library, not only between passes.
 class PageTransfers {
 public:
     // Told on the transfers' thread; it should only hand the result on.
     typedef boost::function<void(PageFetch::Result& result)> Done;
+
+    static constexpr size_t kMostRunning = 16;
+    static constexpr size_t kMostPerHost = 6;
+    // The longest a stop waits for the transfers' thread to end; one that
+    // has not by then (a file system that does not answer) ends on its own
+    // later, telling nothing.
+    static constexpr int kStopMilliseconds = 2000;
 
     PageTransfers();
     // Stops.
@@ -37,37 +47,29 @@ public:
     // Any thread. Ends the fetch at once; its done is not told after this
     // returns.
     void cancel(unsigned id);
-    // Ends every fetch at once and waits for the transfers' thread (not to
-    // be called there); nothing is told from then on and nothing starts.
+    // The same for all of them at once: none that waits its turn takes the
+    // place of another that ended first.
+    void cancel(const std::vector<unsigned>& ids);
+    // Ends every fetch at once and waits, at most kStopMilliseconds, for the
+    // transfers' thread (not to be called there); nothing is told from then
+    // on and nothing starts.
     void stop();
 
+    // The fetches running in the network library now, the most there were
+    // at once, and whether the transfers' thread has ended.
+    size_t runningForTesting() const;
+    size_t mostRunningForTesting() const;
+    bool endedForTesting() const;
+
 private:
-    struct Start {
-        unsigned id;
-        std::wstring url;
-        std::chrono::steady_clock::time_point deadline;
-        Done done;
-    };
-    struct Running {
-        std::unique_ptr<PageFetch> fetch;
-        Done done;
-    };
+    // What the transfers' thread works on; it holds it until it ends, so a
+    // thread left to end alone outlives this object safely.
+    struct Shared;
 
-    void run();
-    // Tells the fetch's end, unless it was cancelled meanwhile.
-    void tell(unsigned id, PageFetch& fetch, const Done& done);
+    static void run(const std::shared_ptr<Shared>& shared);
 
-    CURLM* const multi_;
-    std::mutex mutex_;
-    bool stopping_ = false;
-    unsigned lastId_ = 0;
-    std::vector<Start> starts_;
-    // Cancelled and not yet let go of by the transfers' thread.
-    std::set<unsigned> cancelled_;
+    const std::shared_ptr<Shared> shared_;
     std::thread thread_;
-
-    // The transfers' thread only.
-    std::map<unsigned, Running> running_;
 };
 
 } // namespace tesvara::host

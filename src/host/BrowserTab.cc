@@ -1,6 +1,7 @@
 #include "host/BrowserTab.h"
 
 #include "host/Browser.h"
+#include "host/FolderListingPage.h"
 #include "host/PageLoader.h"
 #include "host/TabToolbar.h"
 #include "platform/shim/base/Utf8.h"
@@ -34,8 +35,8 @@ constexpr uint32_t kPageColour = 0xFFFFFFFFu;
 constexpr uint32_t kImageColour = 0xFFC8C8C8u;
 constexpr uint32_t kImageEdgeColour = 0xFF808080u;
 
-// Frames inside frames are followed this deep.
-constexpr int kMaxFrameDepth = 4;
+// BrowserTab::kMostPageBytes, or what a test set.
+std::atomic<size_t> mostPageBytes{BrowserTab::kMostPageBytes};
 
 void registerWindowClass(WNDPROC proc)
 {
@@ -182,7 +183,8 @@ boost::shared_ptr<BrowserTab> BrowserTab::open(const boost::weak_ptr<Browser>& b
 
 BrowserTab::BrowserTab(const boost::weak_ptr<Browser>& browser, const boost::shared_ptr<TabThread>& thread,
                        bool shown)
-    : browser_(browser), thread_(thread), shown_(shown), shownGiven_(shown)
+    : browser_(browser), thread_(thread), shown_(shown), shownGiven_(shown),
+      waitingBytes_(std::make_shared<std::atomic<size_t>>(0))
 {
 }
 
@@ -312,6 +314,22 @@ bool within(const BrowserObject& browser, const BrowserObject& outer)
     return false;
 }
 
+// The browser objects from outer down to the one that holds browser (outer
+// itself when it does); empty when browser is not inside outer.
+std::vector<const BrowserObject*> pathTo(const BrowserObject& outer, const BrowserObject& browser)
+{
+    for (const auto& frame : outer.frames()) {
+        if (frame.get() == &browser)
+            return {&outer};
+        std::vector<const BrowserObject*> path = pathTo(*frame, browser);
+        if (!path.empty()) {
+            path.insert(path.begin(), &outer);
+            return path;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 void BrowserTab::load(const boost::intrusive_ptr<BrowserObject>& target, const std::wstring& url, int depth)
@@ -320,8 +338,10 @@ void BrowserTab::load(const boost::intrusive_ptr<BrowserObject>& target, const s
         return;
     if (target->isTop()) {
         hovered_.reset();
+        framesMade_ = 0;
         std::lock_guard<std::mutex> lock(mutex_);
         failedFrames_.clear();
+        failedFrameCount_ = 0;
     }
     const boost::shared_ptr<Load> load = boost::make_shared<Load>();
     load->target = target;
@@ -348,14 +368,22 @@ void BrowserTab::fetch(const boost::shared_ptr<Load>& load)
     const boost::weak_ptr<BrowserTab> tab = weak_from_this();
     const boost::weak_ptr<Load> loading = load;
     const boost::shared_ptr<TabThread> thread = thread_;
-    load->transfer = transfers_.start(load->url, load->deadline, [tab, loading, thread](PageFetch::Result& result) {
+    const std::shared_ptr<std::atomic<size_t>> waiting = waitingBytes_;
+    load->transfer = transfers_.start(load->url, load->deadline, [tab, loading, thread, waiting](
+                                                                      PageFetch::Result& result) {
         const auto page = boost::make_shared<PageFetch::Result>(std::move(result));
-        thread->post([tab, loading, page] {
+        // Held for the tab until it is parsed.
+        const size_t bytes = page->bytes.size();
+        *waiting += bytes;
+        const bool posted = thread->post([tab, loading, page, waiting, bytes] {
+            *waiting -= bytes;
             const boost::shared_ptr<BrowserTab> self = tab.lock();
             const boost::shared_ptr<Load> stillLoading = loading.lock();
             if (self && stillLoading)
                 self->fetched(stillLoading, *page);
         });
+        if (!posted)
+            *waiting -= bytes;
     });
 }
 
@@ -369,15 +397,20 @@ void BrowserTab::fetched(const boost::shared_ptr<Load>& load, PageFetch::Result&
         std::lock_guard<std::mutex> lock(mutex_);
         loadError_ = result.loaded ? std::string() : result.reason;
     } else if (parent && !result.loaded) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        failedFrames_.emplace_back(load->url, result.outOfTime
-                                                  ? "did not come within " + std::to_string(kFrameSeconds) + " s"
-                                                  : "could not be loaded: " + result.reason);
+        frameFailed(load->url, result.outOfTime ? "did not come within " + std::to_string(kFrameSeconds) + " s"
+                                                : "could not be loaded: " + result.reason);
     }
     // A page that could not be fetched shows empty at its address, as a
-    // browser shows a frame that failed.
+    // browser shows a frame that failed; so does one that would hold more
+    // than the tab's other pages leave it.
+    const size_t most = load->target->isTop() ? HtmlDocument::kMostMemoryBytes : size_t(mostPageBytes);
+    const size_t besides = pageBytesBesides(*load->target) + *waitingBytes_;
+    std::string refusal;
     const boost::intrusive_ptr<LiveDocument> document =
-        LiveDocument::fromHtml(result.loaded ? result.bytes : std::string(), load->url, result.contentType);
+        LiveDocument::fromHtml(result.loaded ? result.bytes : std::string(), load->url, result.contentType,
+                               most - std::min(besides, most), &refusal);
+    if (parent && !refusal.empty())
+        frameFailed(load->url, "could not be shown: its page " + refusal);
     document->setApartment(thread_);
     if (load->element)
         document->showInFrame(load->element.get());
@@ -390,7 +423,7 @@ void BrowserTab::fetched(const boost::shared_ptr<Load>& load, PageFetch::Result&
     // bytes: the page completes no later, whatever their servers do.
     load->framesDeadline = parent ? parent->framesDeadline
                                   : std::chrono::steady_clock::now() + std::chrono::seconds(kFrameSeconds);
-    if (load->depth < kMaxFrameDepth)
+    if (load->depth < kMostFrameDepth)
         startFrames(load);
     completeIfDone(load);
 }
@@ -405,16 +438,26 @@ void BrowserTab::startFrames(const boost::shared_ptr<Load>& load)
             if (source.empty())
                 continue;
             const std::wstring url = PageLoader::resolve(parent->url(), source);
+            if (framesMade_ >= kMostFrames) {
+                frameFailed(url, "not loaded: the page holds " + std::to_string(kMostFrames) + " frames already");
+                continue;
+            }
+            ++framesMade_;
             const boost::intrusive_ptr<BrowserObject> frame =
                 BrowserObject::create(weak_from_this(), thread_, topBrowser().get(), window_);
             parent->addFrame(frame);
-            if (!raiseBeforeNavigate(*frame, url))
+            // A frame refused keeps the blank page every frame begins with:
+            // nothing sees its address as a page, as in a browser.
+            const std::string refusal = frameRefusal(*load, url);
+            if (!refusal.empty())
+                frameFailed(url, "could not be loaded: " + refusal);
+            else if (!raiseBeforeNavigate(*frame, url))
                 continue;
             if (load->abandoned)
                 return;
             const boost::shared_ptr<Load> frameLoad = boost::make_shared<Load>();
             frameLoad->target = frame;
-            frameLoad->url = url;
+            frameLoad->url = refusal.empty() ? url : L"about:blank";
             frameLoad->depth = load->depth + 1;
             frameLoad->element = element;
             frameLoad->parent = load;
@@ -423,6 +466,72 @@ void BrowserTab::startFrames(const boost::shared_ptr<Load>& load)
             fetch(frameLoad);
         }
     }
+}
+
+namespace {
+
+// The address without its fragment: the same page, wherever it is scrolled.
+std::wstring pageOf(const std::wstring& url)
+{
+    return url.substr(0, url.find(L'#'));
+}
+
+// Whether the address is read from this computer: a file, a folder.
+bool isLocal(const std::wstring& url)
+{
+    std::string folder;
+    return !PageLoader::localPath(url).empty() || FolderListingPage::folderOfUrl(url, folder);
+}
+
+} // namespace
+
+std::string BrowserTab::frameRefusal(const Load& holder, const std::wstring& url) const
+{
+    // As browsers do: a frame never loads the page it is in, nor one above.
+    const std::wstring page = pageOf(url);
+    boost::shared_ptr<Load> parent;
+    for (const Load* above = &holder; above; above = parent.get()) {
+        if (pageOf(above->url) == page)
+            return "it is the page that holds it, or one above that";
+        parent = above->parent.lock();
+    }
+    // A frame navigated on its own lies in pages whose loads have ended.
+    if (const boost::intrusive_ptr<BrowserObject> top = topBrowser()) {
+        for (const BrowserObject* outer : pathTo(*top, *holder.target)) {
+            if (pageOf(outer->url()) == page)
+                return "it is the page that holds it, or one above that";
+        }
+    }
+    if (isLocal(url) && !isLocal(holder.url))
+        return "a page from the web may not show a file or folder of this computer";
+    return std::string();
+}
+
+size_t BrowserTab::pageBytesBesides(const BrowserObject& target) const
+{
+    size_t bytes = 0;
+    std::vector<const BrowserObject*> look;
+    if (const boost::intrusive_ptr<BrowserObject> top = topBrowser())
+        look.push_back(top.get());
+    while (!look.empty()) {
+        const BrowserObject* browser = look.back();
+        look.pop_back();
+        if (browser == &target)
+            continue;
+        if (browser->document())
+            bytes += browser->document()->memoryBytes();
+        for (const auto& frame : browser->frames())
+            look.push_back(frame.get());
+    }
+    return bytes;
+}
+
+void BrowserTab::frameFailed(const std::wstring& url, const std::string& why)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failedFrames_.size() < kNamedFailedFrames)
+        failedFrames_.emplace_back(url, why);
+    ++failedFrameCount_;
 }
 
 void BrowserTab::completeIfDone(const boost::shared_ptr<Load>& load)
@@ -454,19 +563,22 @@ void BrowserTab::rootLoadEnded(const Load& load)
     loadsChanged_.notify_all();
 }
 
-void BrowserTab::abandon(Load& load)
+void BrowserTab::abandon(Load& load, std::vector<unsigned>& transfers)
 {
     load.abandoned = true;
     if (load.transfer)
-        transfers_.cancel(load.transfer);
+        transfers.push_back(load.transfer);
     load.transfer = 0;
     for (const auto& frame : load.frames)
-        abandon(*frame);
+        abandon(*frame, transfers);
     load.frames.clear();
 }
 
 void BrowserTab::abandonLoadsWithin(const BrowserObject& target)
 {
+    // Their fetches end together: none waiting its turn takes the place
+    // of another that ended first.
+    std::vector<unsigned> transfers;
     // Loads of their own in it.
     for (auto root = loads_.begin(); root != loads_.end();) {
         const boost::shared_ptr<Load> load = *root;
@@ -474,7 +586,7 @@ void BrowserTab::abandonLoadsWithin(const BrowserObject& target)
             ++root;
             continue;
         }
-        abandon(*load);
+        abandon(*load, transfers);
         root = loads_.erase(root);
         rootLoadEnded(*load);
     }
@@ -487,7 +599,7 @@ void BrowserTab::abandonLoadsWithin(const BrowserObject& target)
         look.pop_back();
         for (auto frame = load->frames.begin(); frame != load->frames.end();) {
             if (within(*(*frame)->target, target)) {
-                abandon(**frame);
+                abandon(**frame, transfers);
                 frame = load->frames.erase(frame);
                 holders.push_back(load);
             } else {
@@ -495,6 +607,7 @@ void BrowserTab::abandonLoadsWithin(const BrowserObject& target)
             }
         }
     }
+    transfers_.cancel(transfers);
     for (const auto& holder : holders)
         completeIfDone(holder);
 }
@@ -503,10 +616,12 @@ void BrowserTab::abandonAllLoads()
 {
     std::vector<boost::shared_ptr<Load>> loads;
     loads.swap(loads_);
-    for (const auto& load : loads) {
-        abandon(*load);
+    std::vector<unsigned> transfers;
+    for (const auto& load : loads)
+        abandon(*load, transfers);
+    transfers_.cancel(transfers);
+    for (const auto& load : loads)
         rootLoadEnded(*load);
-    }
 }
 
 bool BrowserTab::raiseBeforeNavigate(BrowserObject& target, const std::wstring& url)
@@ -840,13 +955,27 @@ std::vector<std::pair<std::wstring, std::string>> BrowserTab::failedFrames() con
     return failedFrames_;
 }
 
+void BrowserTab::setMostPageBytesForTesting(size_t bytes)
+{
+    mostPageBytes = bytes ? bytes : kMostPageBytes;
+}
+
+size_t BrowserTab::failedFrameCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failedFrameCount_;
+}
+
 void BrowserTab::close()
 {
     if (closed_.exchange(true))
         return;
+    // Bounded as a whole, so that a host whose last window went can still
+    // say, at its busy limit, what holds it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TabThread::kCallMilliseconds);
     const boost::shared_ptr<BrowserTab> self = shared_from_this();
     thread_->call([self] { self->closeOnTab(); });
-    thread_->stop();
+    thread_->stop(until);
 }
 
 void BrowserTab::closeOnTab()

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,24 @@ public:
     // firewall drops) keeps the page's completion, and the viewer after it,
     // waiting no more than a few seconds.
     static constexpr int kFrameSeconds = 10;
+    // The frames a tab's page holds, its frames' frames included: followed
+    // kMostFrameDepth deep, at most kMostFrames in all (the rest are not
+    // made). A browser allows some hundreds a page; these keep a page that
+    // frames itself, or fresh pages that each frame more, to the work and
+    // the connections of an ordinary page's advertisements.
+    static constexpr int kMostFrameDepth = 4;
+    static constexpr int kMostFrames = 100;
+    // What a tab's pages and frames may hold together, as their parses count
+    // it, with the bytes fetched and not yet parsed: less than one parse may
+    // hold (HtmlDocument::kMostMemoryBytes), so that the host stays under a
+    // gigabyte with its frames and all else it holds beside them. A frame
+    // whose page would pass it shows empty, as one that failed; the top page
+    // alone may take what one parse may.
+    static constexpr size_t kMostPageBytes = size_t(768) << 20;
+    // The frames that showed empty named by failedFrames, at most.
+    static constexpr size_t kNamedFailedFrames = 3;
+    // Another bound than kMostPageBytes for every tab; 0 sets it back.
+    static void setMostPageBytesForTesting(size_t bytes);
 
     // Starts the tab; url may be empty or "about:blank" for a blank tab.
     static boost::shared_ptr<BrowserTab> open(const boost::weak_ptr<Browser>& browser,
@@ -102,8 +121,11 @@ public:
     bool isLoading() const;
     // The frames of the top page last loaded that show empty, by address,
     // with what became of each ("did not come within 10 s", "could not be
-    // loaded: ..."), in the order they ended.
+    // loaded: ..."), in the order they ended: the first kNamedFailedFrames
+    // of them. failedFrameCount counts them all, with the frames past
+    // kMostFrames that were not made.
     std::vector<std::pair<std::wstring, std::string>> failedFrames() const;
+    size_t failedFrameCount() const;
     // Raises OnQuit, lets the helper objects go, closes every browser object
     // and the site (their calls fail from then on) and ends the thread.
     void close();
@@ -157,11 +179,20 @@ private:
     // starts its frames' loads.
     void fetched(const boost::shared_ptr<Load>& load, PageFetch::Result& result);
     void startFrames(const boost::shared_ptr<Load>& load);
+    // Why the frame's page at url is not loaded into the load's page: it
+    // is that page or one that holds it (a page that frames itself), or a
+    // local file or folder in a page from the web. Empty when it may be.
+    std::string frameRefusal(const Load& holder, const std::wstring& url) const;
+    // What the pages the tab shows hold, but for those shown within target.
+    size_t pageBytesBesides(const BrowserObject& target) const;
+    // A frame of the top page showed empty, or was not made.
+    void frameFailed(const std::wstring& url, const std::string& why);
     // DocumentComplete once the page is shown and its frames have
     // completed, then the same for the page that holds it.
     void completeIfDone(const boost::shared_ptr<Load>& load);
-    // Ends the load and its frames' loads, raising nothing more.
-    void abandon(Load& load);
+    // Ends the load and its frames' loads, raising nothing more; the
+    // fetches under way are added to `transfers`, for the caller to cancel.
+    void abandon(Load& load, std::vector<unsigned>& transfers);
     // Ends the loads in the browser object and in the frames inside it.
     void abandonLoadsWithin(const BrowserObject& target);
     // Ends every load: the tab is closing.
@@ -197,11 +228,16 @@ private:
     // Loads of pages that are not frames of a page loading: a navigation of
     // the top browser, or of a frame on its own.
     std::vector<boost::shared_ptr<Load>> loads_;
+    // Frames made since the top page's load began.
+    int framesMade_ = 0;
+    // The bytes of the pages fetched and not yet parsed, any thread.
+    const std::shared_ptr<std::atomic<size_t>> waitingBytes_;
     PageTransfers transfers_;
 
     // Under mutex_, read from any thread.
     std::string loadError_;
     std::vector<std::pair<std::wstring, std::string>> failedFrames_;
+    size_t failedFrameCount_ = 0;
     int loadsUnderWay_ = 0;
     // By when the loads under way end at the latest.
     std::chrono::steady_clock::time_point loadsEnd_;

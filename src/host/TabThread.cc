@@ -70,7 +70,9 @@ void TabThread::run()
     }
     std::lock_guard<std::mutex> lock(mutex_);
     running_ = false;
+    loopEnded_ = true;
     jobs_.clear();
+    ended_.notify_all();
 }
 
 std::deque<boost::function<void()>> TabThread::takeJobs()
@@ -120,18 +122,40 @@ bool TabThread::call(const boost::function<void()>& job)
     return state->finished.wait_for(lock, std::chrono::milliseconds(kCallMilliseconds), [&] { return state->done; });
 }
 
+void TabThread::quit()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stopping_ && running_) {
+        // Jobs already posted still run; WM_QUIT comes after them.
+        shim::PostThreadMessageW(threadId_, shim::WM_QUIT, 0, 0);
+    }
+    stopping_ = true;
+}
+
 void TabThread::stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!stopping_ && running_) {
-            // Jobs already posted still run; WM_QUIT comes after them.
-            shim::PostThreadMessageW(threadId_, shim::WM_QUIT, 0, 0);
-        }
-        stopping_ = true;
-    }
+    quit();
     if (thread_.joinable() && boost::this_thread::get_id() != thread_.get_id())
         thread_.join();
+}
+
+bool TabThread::stop(std::chrono::steady_clock::time_point deadline)
+{
+    quit();
+    if (!thread_.joinable() || boost::this_thread::get_id() == thread_.get_id())
+        return !thread_.joinable();
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ended = ended_.wait_until(lock, deadline, [this] { return loopEnded_; });
+    }
+    if (ended) {
+        thread_.join();
+        return true;
+    }
+    // The thread holds this object until its loop ends.
+    thread_.detach();
+    return false;
 }
 
 } // namespace tesvara::host

@@ -8,6 +8,7 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -34,17 +35,25 @@ public:
     // Ends the message loop after the jobs already posted and waits for the
     // thread (which must not be the calling one). Calls fail from then on.
     void stop();
+    // The same, waiting no longer than the deadline: a thread that has not
+    // ended by then (a job that never returns) is left to end on its own.
+    // Whether it ended.
+    bool stop(std::chrono::steady_clock::time_point deadline);
 
 private:
     TabThread() = default;
 
     void run();
+    // Asks the message loop to end after the jobs already posted.
+    void quit();
     // The jobs posted so far; empty once stopping.
     std::deque<boost::function<void()>> takeJobs();
 
     mutable std::mutex mutex_;
     std::condition_variable started_;
+    std::condition_variable ended_;
     bool running_ = false;
+    bool loopEnded_ = false;
     bool stopping_ = false;
     shim::DWORD threadId_ = 0;
     boost::thread::id id_;

@@ -13,16 +13,20 @@
 #include "support/LoopbackServer.h"
 #include "support/PageQueries.h"
 #include "support/SlowFramesServer.h"
+#include "support/TempDir.h"
 #include "support/TestClock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+
+#include <sys/stat.h>
 
 using namespace tesvara;
 using namespace tesvara::shim;
@@ -752,6 +756,161 @@ TEST_F(BrowserTabTest, FolderShowsItsListingPage)
         VariantClear(&item);
     }
     EXPECT_EQ((std::vector<std::wstring>{L"frame.html", L"inner.html", L"top.html"}), names);
+}
+
+// The browser objects of the tab's frames, and of theirs, in no order, and
+// what the pages it shows hold; read on the tab's thread.
+struct ShownFrames {
+    size_t frames = 0;
+    size_t pageBytes = 0;
+};
+ShownFrames shownFrames(BrowserTab& tab)
+{
+    ShownFrames shown;
+    tab.thread()->call([&] {
+        std::vector<boost::intrusive_ptr<host::BrowserObject>> look{tab.topBrowser()};
+        while (!look.empty()) {
+            const auto browser = look.back();
+            look.pop_back();
+            if (browser->document())
+                shown.pageBytes += browser->document()->memoryBytes();
+            shown.frames += browser->frames().size();
+            look.insert(look.end(), browser->frames().begin(), browser->frames().end());
+        }
+    });
+    return shown;
+}
+
+// A page that frames itself (its own address, with a fragment or without,
+// or that of a page above it) gets those frames empty, as browsers leave
+// them; fresh pages that each frame more stop at kMostFrames frames in all.
+// The page completes, and its server is asked for each page once.
+TEST_F(BrowserTabTest, FramesOfThePageItselfAreRefusedAndATabHoldsAtMostItsFrames)
+{
+    test::LoopbackServer server;
+    std::mutex mutex;
+    std::map<std::string, int> asked;
+    server.server().Get("/p/.*", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++asked[request.path];
+        }
+        std::string body = "<iframe src=\"/p/\"></iframe>";
+        for (int i = 0; i < 10; ++i)
+            body += "<iframe src=\"\"></iframe><iframe src=\"#" + std::to_string(i) + "\"></iframe>";
+        for (int i = 0; i < 10; ++i)
+            body += "<iframe src=\"" + std::to_string(i) + "/\"></iframe>";
+        response.set_content(body, "text/html");
+    });
+    server.start();
+    const std::string top = server.url("/p/");
+    const boost::shared_ptr<BrowserTab> tab = browser_->openTab(std::wstring(top.begin(), top.end()));
+    ASSERT_TRUE(browser_->settle());
+
+    EXPECT_EQ(static_cast<size_t>(BrowserTab::kMostFrames), shownFrames(*tab).frames);
+    std::lock_guard<std::mutex> lock(mutex);
+    // The page and the fresh ones among the frames, each once.
+    EXPECT_GT(asked.size(), 10u);
+    EXPECT_LT(asked.size(), static_cast<size_t>(BrowserTab::kMostFrames));
+    for (const auto& page : asked)
+        EXPECT_EQ(1, page.second) << page.first;
+    const auto named = tab->failedFrames();
+    ASSERT_EQ(BrowserTab::kNamedFailedFrames, named.size());
+    for (const auto& frame : named)
+        EXPECT_EQ("could not be loaded: it is the page that holds it, or one above that", frame.second);
+    // Those refused, and those past the most a tab holds.
+    EXPECT_GT(tab->failedFrameCount(), static_cast<size_t>(BrowserTab::kMostFrames - 10));
+    // The page completed after its frames.
+    const auto completed = observer(0)->eventsOf(DISPID_DOCUMENTCOMPLETE);
+    ASSERT_FALSE(completed.empty());
+    EXPECT_EQ(std::wstring(top.begin(), top.end()), completed.back().url);
+}
+
+// A page from the web never has a file of this computer read, nor a folder
+// listed, for its frames: they show empty, named with the reason. A page
+// that is itself a local file shows them.
+TEST_F(BrowserTabTest, OnlyALocalPageShowsLocalFilesAndFoldersInItsFrames)
+{
+    test::TempDir dir;
+    std::ofstream(dir.file("secret.html")) << "<p id=\"secret\">secret</p>";
+    ASSERT_EQ(0, ::mkdir(dir.file("pictures").c_str(), 0700));
+    const std::string frames = "<iframe src=\"file://" + dir.file("secret.html") + "\"></iframe><iframe src=\"file://"
+                               + dir.file("pictures") + "/\"></iframe>";
+    std::ofstream(dir.file("page.html")) << frames;
+    test::LoopbackServer server;
+    server.server().Get("/page.html", [&frames](const httplib::Request&, httplib::Response& response) {
+        response.set_content(frames, "text/html");
+    });
+    server.start();
+    const struct {
+        const char* name;
+        std::string page;
+        bool shown;
+    } cases[] = {
+        {"a page from the web", server.url("/page.html"), false},
+        {"a local page", "file://" + dir.file("page.html"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const boost::shared_ptr<BrowserTab> tab = browser_->openTab(std::wstring(c.page.begin(), c.page.end()));
+        ASSERT_TRUE(browser_->settle());
+        EXPECT_EQ(2u, shownFrames(*tab).frames);
+        EXPECT_EQ(c.shown, tab->hover(L"secret"));
+        const auto failed = tab->failedFrames();
+        if (c.shown) {
+            EXPECT_TRUE(failed.empty());
+        } else {
+            ASSERT_EQ(2u, failed.size());
+            for (const auto& frame : failed)
+                EXPECT_EQ("could not be loaded: a page from the web may not show a file or folder of this computer",
+                          frame.second);
+        }
+        browser_->closeTab(tab);
+    }
+}
+
+// What a tab's pages hold is counted together: a frame whose page would
+// take more than the tab's other pages leave it shows empty, named as a
+// frame that failed, and what the tab shows stays within the bound.
+TEST_F(BrowserTabTest, FramesWhosePagesWouldPassWhatATabsPagesMayHoldShowEmpty)
+{
+    std::string heavy = "<p>";
+    for (int i = 0; i < 20000; ++i)
+        heavy += "<span>x</span>";
+    heavy += "</p>";
+    std::string page = "<p id=\"top\">top</p>";
+    for (int i = 0; i < 5; ++i)
+        page += "<iframe src=\"heavy-" + std::to_string(i) + ".html\"></iframe>";
+    test::LoopbackServer server;
+    server.server().Get("/page.html", [&page](const httplib::Request&, httplib::Response& response) {
+        response.set_content(page, "text/html");
+    });
+    server.server().Get("/heavy-.*", [&heavy](const httplib::Request&, httplib::Response& response) {
+        response.set_content(heavy, "text/html");
+    });
+    server.start();
+    // Room for the page and two heavy ones, and the parse of one of them.
+    const size_t pageBytes = LiveDocument::fromHtml(page)->memoryBytes();
+    const size_t frameBytes = LiveDocument::fromHtml(heavy)->memoryBytes();
+    const size_t parseBytes = HtmlDocument::peakBytesForTesting();
+    const size_t most = pageBytes + 2 * frameBytes + parseBytes;
+    BrowserTab::setMostPageBytesForTesting(most);
+    struct Restore {
+        ~Restore() { BrowserTab::setMostPageBytesForTesting(0); }
+    } restore;
+
+    const std::string url = server.url("/page.html");
+    const boost::shared_ptr<BrowserTab> tab = browser_->openTab(std::wstring(url.begin(), url.end()));
+    ASSERT_TRUE(browser_->settle());
+    const ShownFrames shown = shownFrames(*tab);
+    EXPECT_EQ(5u, shown.frames);
+    EXPECT_LE(shown.pageBytes, most);
+    EXPECT_GE(shown.pageBytes, pageBytes + frameBytes);
+    const auto failed = tab->failedFrames();
+    ASSERT_FALSE(failed.empty());
+    EXPECT_LE(tab->failedFrameCount(), 3u);
+    for (const auto& frame : failed)
+        EXPECT_EQ("could not be shown: its page takes more memory than is left for it", frame.second);
 }
 
 TEST(PageLoaderTest, ResolvesReferencesAgainstThePageAddress)

@@ -148,7 +148,7 @@ const char* refusalFor(GumboArena::Outcome outcome)
 
 boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std::string* refusal,
                                                     std::string_view contentType, size_t heldAfter,
-                                                    size_t heldPerNode)
+                                                    size_t heldPerNode, size_t mostBytes)
 {
     const auto refuse = [refusal](const char* why) {
         if (refusal)
@@ -177,10 +177,14 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     // here. What the caller makes afterwards takes the place of the decoded
     // text, beside the page, the copy and what the C library keeps of the
     // parser's blocks.
-    const size_t memory = memoryLimit(text.size());
+    // Where the caller leaves the parse less than its own budget, a page
+    // that needs more is refused for that.
+    const bool leftLess = mostBytes < memoryLimit(text.size());
+    const size_t memory = leftLess ? mostBytes : memoryLimit(text.size());
+    const char* const tooMuch = leftLess ? "takes more memory than is left for it" : "builds too many elements";
     const size_t textCopies = bytes.size() + std::max(decoded.capacity() + rewritten.capacity(), heldAfter);
     if (textCopies >= memory)
-        return refuse("builds too many elements");
+        return refuse(tooMuch);
     GumboArena::Limits limits;
     limits.memoryBytes = memory - textCopies;
     limits.work = workLimit(text.size());
@@ -197,7 +201,7 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     lastPeakBytes = textCopies + arena.peakBytes();
     lastWork = arena.work();
     if (!output)
-        return refuse(refusalFor(arena.outcome()));
+        return refuse(arena.outcome() == GumboArena::OutOfMemory ? tooMuch : refusalFor(arena.outcome()));
 
     // The parser's blocks are let go of as they are copied, an element's
     // once all below it is; the arena counts each of its chunks until the
@@ -217,7 +221,7 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
     const GumboVector& top = output->document->v.document.children;
     document->root_ = document->newNode(nullptr);
     if (!document->root_ || !document->makeRoomForChildren(document->root_, top.length))
-        return refuse("builds too many elements");
+        return refuse(tooMuch);
     document->root_->kind = HtmlNode::Document;
 
     // The elements being copied, from the document down: each with its copy
@@ -262,11 +266,11 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
         // taken.
         const size_t taking = arena.heldBytes() + document->heldBytesAfter(children) + framesBytes + copied;
         if (taking > limits.memoryBytes)
-            return refuse("builds too many elements");
+            return refuse(tooMuch);
         lastPeakBytes = std::max(lastPeakBytes, textCopies + taking);
         HtmlNodeData* node = document->newNode(parent);
         if (!node || !document->makeRoomForChildren(node, children))
-            return refuse("builds too many elements");
+            return refuse(tooMuch);
         if (element) {
             const GumboElement& from = source->v.element;
             node->kind = HtmlNode::Element;
@@ -294,14 +298,14 @@ boost::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string_view bytes, std:
         const size_t held = arena.heldBytes() + document->heldBytes() + framesBytes + copied;
         lastPeakBytes = std::max(lastPeakBytes, textCopies + held);
         if (held > limits.memoryBytes)
-            return refuse("builds too many elements");
+            return refuse(tooMuch);
     }
     // What is held once the parse is over: the page, what the caller makes
     // then, the tree, and what a walk of the tree holds at its widest.
     const uint64_t after
         = uint64_t(bytes.size()) + heldAfter + document->heldBytes() + copied + widest * heldPerNode;
     if (after > memory)
-        return refuse("builds too many elements");
+        return refuse(tooMuch);
     return document;
 }
 
@@ -372,6 +376,11 @@ bool HtmlDocument::makeRoomForChildren(HtmlNodeData* node, size_t count)
     }
     node->children.list_ = static_cast<HtmlNodeData**>(lists_.carve(bytes));
     return node->children.list_ != nullptr;
+}
+
+size_t HtmlDocument::memoryBytes() const
+{
+    return heldBytes() + heapBytes_;
 }
 
 size_t HtmlDocument::heldBytes() const

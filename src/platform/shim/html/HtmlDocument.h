@@ -133,10 +133,14 @@ public:
     // `heldPerNode` bytes for each node a walk of the whole tree through the
     // caller's interface holds at once (the children of every element on the
     // way from the root down to a node, at the widest).
-    // Numeric references past U+10FFFF read as U+FFFD.
+    // Numeric references past U+10FFFF read as U+FFFD. A caller that
+    // shares its memory among several pages gives the parse at most
+    // `mostBytes` of it; a page that needs more is refused ("takes more
+    // memory than is left for it").
     static boost::shared_ptr<HtmlDocument> parse(std::string_view bytes, std::string* refusal = nullptr,
                                                  std::string_view contentType = std::string_view(),
-                                                 size_t heldAfter = 0, size_t heldPerNode = 0);
+                                                 size_t heldAfter = 0, size_t heldPerNode = 0,
+                                                 size_t mostBytes = kMostMemoryBytes);
     // The most bytes one parse holds, however large the page.
     static constexpr size_t kMostMemoryBytes = size_t(896) << 20;
     // The most bytes the last parse on this thread counted as held at once.
@@ -144,6 +148,10 @@ public:
     // The work the last parse on this thread was charged, in the parser's
     // steps.
     static uint64_t workForTesting();
+
+    // What the document holds (its nodes, their lists and the text they
+    // keep), as its parse counted it.
+    size_t memoryBytes() const;
 
     ~HtmlDocument();
     HtmlDocument(const HtmlDocument&) = delete;

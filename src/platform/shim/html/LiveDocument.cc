@@ -217,9 +217,14 @@ private:
 // --- LiveDocument ----------------------------------------------------------------
 
 boost::intrusive_ptr<LiveDocument> LiveDocument::fromHtml(std::string_view bytes, const std::wstring& url,
-                                                          std::string_view contentType)
+                                                          std::string_view contentType, size_t mostBytes,
+                                                          std::string* refusal)
 {
-    boost::shared_ptr<HtmlDocument> tree = HtmlDocument::parse(bytes, nullptr, contentType);
+    std::string why;
+    boost::shared_ptr<HtmlDocument> tree = HtmlDocument::parse(bytes, &why, contentType, 0, 0, mostBytes);
+    // An empty page is no refusal.
+    if (refusal)
+        *refusal = tree || why == "empty" ? std::string() : why;
     if (!tree)
         tree = HtmlDocument::parse("<html></html>");
     return boost::intrusive_ptr<LiveDocument>(new LiveDocument(tree, url));

@@ -88,9 +88,15 @@ public:
     // The page of the HTML, read in its encoding as HtmlDocument::parse reads
     // it (with the charset of `contentType`, the HTTP answer's Content-Type
     // when there is one); a blank page (html, head and body) for a page that
-    // is empty or refused. url is the address get_URL answers.
+    // is empty or refused. url is the address get_URL answers. A page
+    // given at most `mostBytes` (HtmlDocument::parse) is refused past them;
+    // `refusal`, when given, says why a page was refused (empty otherwise).
     static boost::intrusive_ptr<LiveDocument> fromHtml(std::string_view bytes, const std::wstring& url = {},
-                                                       std::string_view contentType = {});
+                                                       std::string_view contentType = {},
+                                                       size_t mostBytes = HtmlDocument::kMostMemoryBytes,
+                                                       std::string* refusal = nullptr);
+    // What the page's tree holds, as its parse counted it.
+    size_t memoryBytes() const { return tree_->memoryBytes(); }
 
     // The width pages are laid out for, and the flow's spacing.
     static constexpr int kFlowWidth = 800;

@@ -154,6 +154,7 @@ public:
 
     shim::HRESULT QueryService(shim::REFGUID service, shim::REFIID iid, void** object) override
     {
+        ++servicesAsked_;
         *object = nullptr;
         if (service != shim::SID_SWebBrowserApp)
             return shim::E_FAIL;
@@ -161,6 +162,9 @@ public:
             return goneAnswer_;
         return browser_->QueryInterface(iid, object);
     }
+
+    // How often its services were asked for (the way to its browser).
+    int servicesAsked() const { return servicesAsked_; }
 
     shim::HRESULT get_parentWindow(shim::IHTMLWindow2**) override { return shim::E_NOTIMPL; }
     shim::HRESULT get_URL(shim::BSTR* url) override
@@ -181,6 +185,7 @@ private:
     const wchar_t* const url_;
     const shim::HRESULT urlAnswer_;
     shim::HRESULT goneAnswer_ = shim::E_NOINTERFACE;
+    int servicesAsked_ = 0;
 };
 
 // Counted through one place, whichever interface holds it.

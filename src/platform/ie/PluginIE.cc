@@ -59,6 +59,16 @@ boost::intrusive_ptr<shim::IWebBrowser2> browserOf(shim::IUnknown* document, shi
     return browser;
 }
 
+// The object's identity interface (the same pointer for all its
+// interfaces), held; null when it gives none.
+boost::intrusive_ptr<shim::IUnknown> identityOf(shim::IUnknown* object)
+{
+    void* identity = nullptr;
+    if (!object || shim::FAILED(object->QueryInterface(shim::IID_IUnknown, &identity)) || !identity)
+        return nullptr;
+    return boost::intrusive_ptr<shim::IUnknown>(static_cast<shim::IUnknown*>(identity), false);
+}
+
 // Reads the tab number a browser object is tagged with: false when the
 // property cannot be read, else `tagged` tells whether it holds a number.
 bool tabNumberOf(shim::IWebBrowser2* browser, uint32_t& number, bool& tagged)
@@ -122,10 +132,16 @@ WebPage* PluginIE::pageOf(shim::IHTMLDocument2* document)
 
 WebPage* PluginIE::pageOfBrowser(shim::IWebBrowser2* browser)
 {
-    if (!browser)
+    // Compared with the browser each page was found in when it was made, so
+    // that no other page's document is asked (a tab's document answers from
+    // the tab's thread): the look costs the same however many pages there
+    // are. The page that matches confirms it, as another browser may have
+    // taken the place of one that went.
+    const boost::intrusive_ptr<shim::IUnknown> identity = identityOf(browser);
+    if (!identity)
         return nullptr;
     for (const Page& page : pages_) {
-        if (isSameComObject(browserOf(page.document.get()).get(), browser))
+        if (page.browser == identity.get() && isSameComObject(browserOf(page.document.get()).get(), browser))
             return page.page.get();
     }
     return nullptr;
@@ -148,7 +164,7 @@ WebPage* PluginIE::findOrAddPage(shim::IHTMLDocument2* document, shim::HWND work
     const std::wstring url = DomNodeIE::takeText(address);
     if (url.empty())
         return nullptr;
-    pages_.push_back(Page{std::make_unique<WebPage>(url, this), document});
+    pages_.push_back(Page{std::make_unique<WebPage>(url, this), document, identityOf(browser.get()).get()});
     WebPage* page = pages_.back().page.get();
     page->setDocument(boost::make_shared<DomDocumentIE>(document, workerWindow));
     page->notifyPageReady();

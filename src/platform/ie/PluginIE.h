@@ -112,6 +112,9 @@ private:
     struct Page {
         std::unique_ptr<WebPage> page;
         boost::intrusive_ptr<shim::IHTMLDocument2> document;
+        // The identity of the browser object that showed the document (not
+        // held: a page whose browser went is dropped as the browser goes).
+        const void* browser;
     };
     enum class OpenStep { Opened, Retry, Refused };
 

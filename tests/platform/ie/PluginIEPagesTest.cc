@@ -170,6 +170,36 @@ TEST_F(PluginIEPages, ADocumentWhoseAddressOrBrowserCannotBeReadGetsNoPage)
     }
 }
 
+// A document's page is found by the browser object each page was made in:
+// registering a frame's page, finding it, or making a known one current
+// asks no other page's document for its browser (a tab's document answers
+// from the tab's thread), so it costs the same however many pages there are.
+TEST_F(PluginIEPages, RegisteringAPageAsksNoOtherPagesDocument)
+{
+    std::vector<boost::intrusive_ptr<FakeBrowserDocument>> known;
+    for (int i = 0; i < 50; ++i) {
+        known.push_back(FakeBrowserDocument::make(FakeWebBrowser::make(), L"http://pages.test/frame"));
+        plugin.addPage(known.back().get(), nullptr);
+    }
+    std::vector<int> asked;
+    for (const auto& document : known)
+        asked.push_back(document->servicesAsked());
+    const auto added = FakeBrowserDocument::make(FakeWebBrowser::make(), L"http://pages.test/added");
+    plugin.addPage(added.get(), nullptr);
+    WebPage* page = plugin.pageOf(added.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->url(), L"http://pages.test/added");
+    plugin.activatePage(known[10].get(), nullptr);
+    EXPECT_EQ(plugin.currentPage(), plugin.pageOf(known[10].get()));
+    EXPECT_EQ(plugin.pageCount(), 51u);
+    for (size_t i = 0; i < known.size(); ++i) {
+        // Only the document made current is asked, for its own page.
+        if (i != 10) {
+            EXPECT_EQ(asked[i], known[i]->servicesAsked()) << i;
+        }
+    }
+}
+
 TEST_F(PluginIEPages, RemovingTheCurrentPageLeavesNoneCurrentAndRemovingAnotherKeepsIt)
 {
     const auto shown = FakeBrowserDocument::make(FakeWebBrowser::make(), L"http://pages.test/shown");

@@ -2,6 +2,7 @@
 
 #include "host/OneLine.h"
 #include "platform/shim/msg/UserInput.h"
+#include "platform/shim/net/ShownAddress.h"
 
 #include <cctype>
 #include <cstdio>
@@ -35,7 +36,7 @@ bool LinkOpener::fromModule(const std::vector<std::string>& arguments)
         // No tab took the page (the feed road has none), and a page the module
         // opens on its own never goes to the desktop: nothing opens it.
         std::fprintf(stderr, "tesvara-host: not opened: %s: the viewer opened it on its own, no tab could take it, "
-                     "and only links you click go to the desktop's browser\n", oneLine(url).c_str());
+                     "and only links you click go to the desktop's browser\n", oneLine(shim::withoutCredentials(url)).c_str());
         return false;
     }
     if (!isWebUrl(url))
@@ -59,7 +60,7 @@ bool LinkOpener::handToDesktop(const std::string& url, bool sayOpened)
     std::vector<std::string> arguments = shim::desktopUrlOpenerCommand();
     const std::string opener = arguments.front();
     arguments.push_back(url);
-    const std::string line = oneLine(url);
+    const std::string line = oneLine(shim::withoutCredentials(url));
     // The opener may run for as long as the browser it starts: its end is
     // told from the thread that waits for it, unless the host has ended
     // meanwhile (finishDesktopOpens).
@@ -142,7 +143,7 @@ bool LinkOpener::opened(const std::string& url, bool fromUser)
 {
     record(url);
     // One line whatever the link holds.
-    std::printf("opened %s\n", oneLine(url).c_str());
+    std::printf("opened %s\n", oneLine(shim::withoutCredentials(url)).c_str());
     std::fflush(stdout);
     if (!toDesktop_ || !fromUser || !isWebUrl(url))
         return true;

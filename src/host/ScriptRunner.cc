@@ -9,8 +9,10 @@
 #include "platform/shim/base/Utf8.h"
 #include "platform/shim/msg/IdleWait.h"
 #include "platform/shim/msg/InputEvent.h"
+#include "platform/shim/net/ShownAddress.h"
 #include "platform/shim/time/SystemClock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -23,10 +25,10 @@ std::wstring wide(const std::string& text)
     return shim::wideFromUtf8(text.data(), text.size());
 }
 
-// An address as it may be shown: its query and fragment may hold keys.
+// An address as it may be shown (ShownAddress.h), on one line.
 std::string withoutQuery(const std::string& url)
 {
-    return oneLine(url.substr(0, url.find_first_of("?#")));
+    return oneLine(shim::shownAddress(url));
 }
 
 std::string hresultText(shim::HRESULT hr)
@@ -315,12 +317,17 @@ std::string ScriptRunner::waitForPictures(BrowserTab& tab, const PictureOutcome&
         return "the folder holds no pictures the viewer shows";
     if (!feedFailure.empty())
         return feedFailure;
-    // The media may have been in a frame that showed empty.
+    // The media may have been in a frame that showed empty: the first few
+    // are named, so that the line stays one a person reads.
     std::string frames;
-    for (const auto& frame : tab.failedFrames()) {
+    const auto named = tab.failedFrames();
+    for (const auto& frame : named) {
         frames += (frames.empty() ? " (its frame " : "; its frame ") + withoutQuery(shim::utf8FromWide(frame.first))
                   + " " + frame.second;
     }
+    const size_t more = tab.failedFrameCount() - std::min(tab.failedFrameCount(), named.size());
+    if (more > 0)
+        frames += "; and " + std::to_string(more) + " more frame" + (more == 1 ? "" : "s") + " that showed empty";
     return "the page holds no media the viewer recognises" + (frames.empty() ? frames : frames + ")");
 }
 

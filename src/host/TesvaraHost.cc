@@ -17,6 +17,7 @@
 #include "platform/shim/image/ImageReader.h"
 #include "platform/shim/msg/DisplayLayer.h"
 #include "platform/shim/msg/Messages.h"
+#include "platform/shim/net/ShownAddress.h"
 
 #include <cctype>
 #include <climits>
@@ -63,7 +64,8 @@ int TesvaraHost::run(const HostOptions& given)
         feedUrl = urlOf(options.launchFeed);
         std::string reason;
         if (!LinkOpener::isWebUrl(feedUrl) && !resolveFeed(options.launchFeed, feedUrl, reason)) {
-            std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), reason.c_str());
+            std::fprintf(stderr, "tesvara-host: %s: %s\n", shim::withoutCredentials(options.launchFeed).c_str(),
+                         reason.c_str());
             return Failed;
         }
     }
@@ -258,7 +260,8 @@ int TesvaraHost::watchLaunch(const HostOptions& options, const std::string& feed
             cause = pictures.loadFailure("feed");
         if (cause.empty())
             cause = "the feed holds no media the viewer recognises";
-        std::fprintf(stderr, "tesvara-host: %s: %s\n", options.launchFeed.c_str(), cause.c_str());
+        std::fprintf(stderr, "tesvara-host: %s: %s\n", shim::withoutCredentials(options.launchFeed).c_str(),
+                     cause.c_str());
         std::fflush(stderr);
         status = Failed;
     };
@@ -292,7 +295,8 @@ int TesvaraHost::runInBrowser(const HostScript& script, const HostOptions& optio
         const std::string url = urlOf(options.openPage);
         error = url.empty() ? "the current folder cannot be read" : runner.openAndPress(url);
         if (!error.empty()) {
-            std::fprintf(stderr, "tesvara-host: %s: %s\n", options.openPage.c_str(), error.c_str());
+            std::fprintf(stderr, "tesvara-host: %s: %s\n", shim::withoutCredentials(options.openPage).c_str(),
+                         error.c_str());
             return Failed;
         }
     } else if (!runner.run(script, error)) {

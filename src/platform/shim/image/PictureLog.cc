@@ -1,5 +1,7 @@
 #include "platform/shim/image/PictureLog.h"
 
+#include "platform/shim/net/ShownAddress.h"
+
 #include <mutex>
 
 namespace tesvara::shim {
@@ -26,7 +28,7 @@ void PictureLog::noteFailure(const std::string& url, const std::string& cause)
     std::lock_guard<std::mutex> lock(l.mutex);
     if (l.failures++ != 0)
         return;
-    l.first = url.substr(0, url.find_first_of("?#")) + ": " + cause;
+    l.first = shownAddress(url) + ": " + cause;
 }
 
 void PictureLog::mark()

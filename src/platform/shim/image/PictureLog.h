@@ -20,8 +20,8 @@ public:
     // Starts a new count: the failures noted from now on.
     static void mark();
     static uint64_t failuresSinceMark();
-    // "URL: cause" of the first failure since the mark, the address without
-    // its query or fragment (which may hold keys); empty when none.
+    // "URL: cause" of the first failure since the mark, the address as
+    // ShownAddress.h shows it; empty when none.
     static std::string firstFailureSinceMark();
 };
 

@@ -12,7 +12,6 @@
 #include "host/BrowserTab.h"
 #include "host/PageTransfers.h"
 
-#include "support/ColourCount.h"
 #include "support/Fixtures.h"
 #include "support/HangingLookup.h"
 #include "support/HoldingPort.h"
@@ -168,23 +167,14 @@ public:
     RunningProgram& host() { return *host_; }
     const HostWatch& watch() const { return *watch_; }
 
-    // The viewer shows the feed's pictures: some of them on the wall.
-    bool showsTheFeed() const
-    {
-        return desktop_.waitUntilScreenShows(kScreenWidth, kScreenHeight, [](const shim::FrameBuffer& screen) {
-            int shown = 0;
-            for (int item = 0; item < ThumbnailFeedServer::kItems; ++item)
-                shown += pixelsNear(screen, ThumbnailFeedServer::colour(item)) > 500;
-            return shown >= 2;
-        }, kStepSeconds);
-    }
     // The user closes the viewer once it shows the feed, if it is shown,
     // then the tab: the host ends within kEndSeconds, status 0, having said
     // nothing. Empty when so.
     std::string leave()
     {
         if (!desktop_.visibleWindow(kViewerClass).empty()
-            && (!showsTheFeed() || !desktop_.pressKey("Escape")
+            && (!desktop_.waitUntilScreenShows(kScreenWidth, kScreenHeight, ThumbnailFeedServer::shownOn, kStepSeconds)
+                || !desktop_.pressKey("Escape")
                 || !desktop_.waitForWindow(kViewerClass, false, kStepSeconds).empty()))
             return "the viewer did not show the feed, or Escape did not close it";
         const std::string tab = desktop_.visibleWindow(kTabClass);

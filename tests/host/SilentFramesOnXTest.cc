@@ -75,15 +75,6 @@ bool showsThePage(const shim::FrameBuffer& screen)
     return pixelsNear(screen, Rgba{255, 255, 255}) > 200000 && pixelsNear(screen, Rgba{200, 200, 200}) > 15000;
 }
 
-// Some of the feed's pictures, as the viewer's wall shows them.
-bool showsTheFeed(const shim::FrameBuffer& screen)
-{
-    int shown = 0;
-    for (int item = 0; item < ThumbnailFeedServer::kItems; ++item)
-        shown += pixelsNear(screen, ThumbnailFeedServer::colour(item)) > 500;
-    return shown >= 2;
-}
-
 } // namespace
 
 TEST(SilentFramesOnX, ThePageIsDrawnAtOnceAndItsViewerComesOnceItsFramesAreGivenUp)
@@ -133,7 +124,8 @@ TEST(SilentFramesOnX, ThePageIsDrawnAtOnceAndItsViewerComesOnceItsFramesAreGiven
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_LT(viewerSeconds, kViewerSeconds) << errors();
         EXPECT_EQ(silent.givenUp(), c.silent) << "the viewer came before the frames were given up";
-        EXPECT_TRUE(desktop.waitUntilScreenShows(kScreenWidth, kScreenHeight, showsTheFeed, kStepSeconds))
+        EXPECT_TRUE(
+            desktop.waitUntilScreenShows(kScreenWidth, kScreenHeight, ThumbnailFeedServer::shownOn, kStepSeconds))
             << errors();
 
         // The user leaves: Escape, then the tab.

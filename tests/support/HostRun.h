@@ -7,6 +7,7 @@
 //   ScratchHome home;  ThumbnailFeedServer feed;
 //   runProgram({kHost, "--headless", "--launch-feed", feed.feedUrl()}, home.environment());
 
+#include "support/ColourCount.h"
 #include "support/FormerServiceHosts.h"
 #include "support/LoopbackServer.h"
 #include "support/PlatformTesting.h"
@@ -178,6 +179,15 @@ public:
     {
         const Rgba colours[kItems] = {{200, 60, 40}, {40, 160, 70}, {50, 90, 200}, {230, 200, 60}};
         return colours[item];
+    }
+    // Whether the screen shows some of the feed's pictures (two or more), as
+    // the viewer's wall shows them.
+    static bool shownOn(const shim::FrameBuffer& screen)
+    {
+        int shown = 0;
+        for (int item = 0; item < kItems; ++item)
+            shown += pixelsNear(screen, colour(item)) > 500;
+        return shown >= 2;
     }
 
     std::string feedUrl() { return server_.url("/feed.xml"); }

@@ -12,13 +12,13 @@
 #include "host/BrowserTab.h"
 #include "host/PageTransfers.h"
 
+#include "support/DisplayLanes.h"
 #include "support/Fixtures.h"
 #include "support/HangingLookup.h"
 #include "support/HoldingPort.h"
 #include "support/HostRun.h"
 #include "support/ProcessMemory.h"
 #include "support/SanitizerBuild.h"
-#include "support/WindowManager.h"
 #include "support/XDesktop.h"
 #include "support/XvfbServer.h"
 
@@ -127,25 +127,22 @@ private:
     LoopbackServer server_;
 };
 
-// One run of the host on its own display, past the first start, its errors
-// in a file; watched from its start.
+// One run of the host on a display, past the first start, its errors in a
+// file; watched from its start.
 class HostOnX {
 public:
-    explicit HostOnX(bool windowManager = false) : display_(kScreenWidth, kScreenHeight), desktop_(display_.display())
+    explicit HostOnX(const XvfbServer& display) : desktop_(display.display())
     {
-        if (windowManager)
-            manager_.reset(new WindowManager(display_.display()));
         std::string firstStart;
-        started_ = home_.startOnce(kHost, &firstStart);
-        environment_ = home_.environmentOnDisplay(display_.display());
+        if (!display.running())
+            error_ = display.error();
+        else if (!home_.startOnce(kHost, &firstStart))
+            error_ = "the first start failed: " + firstStart;
+        environment_ = home_.environmentOnDisplay(display.display());
         environment_.erase("TESVARA_TEST_CLOCK");
-        error_ = !display_.running() ? display_.error()
-                 : manager_ && !manager_->running() ? manager_->error()
-                 : !started_ ? "the first start failed: " + firstStart
-                             : std::string();
     }
 
-    // Empty when the display, the window manager and the first start are ready.
+    // Empty when the display and the first start are ready.
     const std::string& error() const { return error_; }
     std::map<std::string, std::string>& environment() { return environment_; }
     const ScratchHome& home() const { return home_; }
@@ -194,11 +191,8 @@ public:
     }
 
 private:
-    XvfbServer display_;
-    std::unique_ptr<WindowManager> manager_;
     ScratchHome home_;
     XDesktop desktop_;
-    bool started_ = false;
     std::string error_;
     std::map<std::string, std::string> environment_;
     std::chrono::steady_clock::time_point begun_;
@@ -255,7 +249,8 @@ TEST(FrameBoundsOnX, APageThatFramesItselfGetsItsViewerAndEndsWithItsTab)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FramingSite site(feed, 10, c.fresh);
-        HostOnX run;
+        XvfbServer display(kScreenWidth, kScreenHeight);
+        HostOnX run(display);
         ASSERT_EQ("", run.error());
         run.start({"--open", site.url()});
         ASSERT_FALSE(run.desktop().waitForWindow(kViewerClass, true, kStepSeconds).empty()) << run.errors();
@@ -286,39 +281,50 @@ TEST(FrameBoundsOnX, APageThatFramesItselfGetsItsViewerAndEndsWithItsTab)
 TEST(FrameBoundsOnX, ATabClosedWhileThirtyFramesOfItselfLoadEndsTheHostAtOnce)
 {
     ThumbnailFeedServer feed;
-    for (const bool windowManager : {false, true}) {
-        SCOPED_TRACE(windowManager ? "with a window manager" : "without one");
+    const auto oneRun = [&feed](const XvfbServer& display) -> std::string {
         HoldingPort silent;
         std::vector<std::string> silentFrames;
         for (int i = 0; i < 30; ++i)
             silentFrames.push_back(silent.url("/ad-" + std::to_string(i) + ".html"));
         FramingSite site(feed, 30, 30, silentFrames);
-        HostOnX run(windowManager);
-        ASSERT_EQ("", run.error());
+        HostOnX run(display);
+        if (!run.error().empty())
+            return run.error();
         const std::string script = run.home().file("open.script");
         std::ofstream(script) << "open " << site.url() << "\n";
         run.start({"--script", script});
-        ASSERT_FALSE(run.desktop().waitForWindow(kTabClass, true, kStepSeconds).empty()) << run.errors();
+        const std::string tab = run.desktop().waitForWindow(kTabClass, true, kStepSeconds);
+        if (tab.empty())
+            return "no tab came: " + run.errors();
         // The frames that never answer hold the connections their server
         // may have; the rest wait behind them.
-        for (int look = 0; look < 600 && silent.connections() < static_cast<int>(PageTransfers::kMostPerHost); ++look)
+        const int most = static_cast<int>(PageTransfers::kMostPerHost);
+        for (int look = 0; look < 600 && silent.connections() < most; ++look)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_EQ(static_cast<int>(PageTransfers::kMostPerHost), silent.connections()) << run.errors();
+        if (silent.connections() != most)
+            return std::to_string(silent.connections()) + " connections to the silent server: " + run.errors();
 
         const double closedAt = run.secondsSinceStart();
-        const std::string tab = run.desktop().visibleWindow(kTabClass);
-        ASSERT_FALSE(tab.empty());
-        ASSERT_TRUE(run.desktop().requestClose(tab));
-        EXPECT_EQ("", run.ended());
+        if (!run.desktop().requestClose(tab))
+            return "the tab could not be closed";
+        const std::string ended = run.ended();
+        if (!ended.empty())
+            return ended;
         // Those that waited their turn never reached it.
-        EXPECT_EQ(static_cast<int>(PageTransfers::kMostPerHost), silent.connections());
-        EXPECT_LE(site.asked(), 1 + BrowserTab::kMostFrames);
-        EXPECT_LT(run.watch().peakBytes(), kMostHostBytes);
-        EXPECT_LT(run.watch().mostDescriptors(), kMostDescriptors);
+        if (silent.connections() != most)
+            return std::to_string(silent.connections()) + " connections to the silent server after the close";
+        if (site.asked() > 1 + BrowserTab::kMostFrames)
+            return std::to_string(site.asked()) + " pages asked for";
+        if (run.watch().peakBytes() >= kMostHostBytes || run.watch().mostDescriptors() >= kMostDescriptors)
+            return std::to_string(run.watch().peakBytes() >> 20) + " MB, "
+                   + std::to_string(run.watch().mostDescriptors()) + " descriptors";
         std::printf("closed at %.1f s, ended %.1f s later; %zu MB at most, %zu descriptors at most\n", closedAt,
                     run.secondsSinceStart() - closedAt, run.watch().peakBytes() >> 20,
                     run.watch().mostDescriptors());
-    }
+        return std::string();
+    };
+    for (const LaneRun& run : runOnDisplays(2, 1, kScreenWidth, kScreenHeight, oneRun))
+        EXPECT_EQ("", run.failure) << run.where;
 }
 
 // Ten frames of 7 MB of markup each (each under the 8 MB a page may have):
@@ -341,7 +347,8 @@ TEST(FrameBoundsOnX, HeavyFramesKeepTheHostUnderAGigabyte)
     for (int i = 0; i < 10; ++i)
         heavyFrames.push_back(frames.url("/heavy-" + std::to_string(i) + ".html"));
     FramingSite site(feed, 0, 0, heavyFrames);
-    HostOnX run;
+    XvfbServer display(kScreenWidth, kScreenHeight);
+    HostOnX run(display);
     ASSERT_EQ("", run.error());
     run.start({"--open", site.url()});
     ASSERT_FALSE(run.desktop().waitForWindow(kViewerClass, true, kStepSeconds).empty()) << run.errors();
@@ -383,7 +390,8 @@ TEST(FrameBoundsOnX, APageFromTheWebNeverHasALocalFileReadForItsFrames)
     {
         SCOPED_TRACE("a page from the web");
         OpenWatch watch({local.file("secret.html"), local.file("pictures")});
-        HostOnX run;
+        XvfbServer display(kScreenWidth, kScreenHeight);
+        HostOnX run(display);
         ASSERT_EQ("", run.error());
         run.start({"--open", web.url("/page.html")});
         int status = -1;
@@ -408,7 +416,8 @@ TEST(FrameBoundsOnX, APageFromTheWebNeverHasALocalFileReadForItsFrames)
     {
         SCOPED_TRACE("a local page");
         OpenWatch watch({local.file("secret.html")});
-        HostOnX run;
+        XvfbServer display(kScreenWidth, kScreenHeight);
+        HostOnX run(display);
         ASSERT_EQ("", run.error());
         run.start({"--open", local.file("page.html")});
         int status = -1;
@@ -428,7 +437,8 @@ TEST(FrameBoundsOnX, AFrameOnANameThatNeverResolvesCostsOnlyItsOwnBound)
     FramingSite site(feed, 0, 0, {"http://frame.hang.test/ad.html"});
     for (const bool closeDuringLookup : {false, true}) {
         SCOPED_TRACE(closeDuringLookup ? "closed during the lookup" : "the viewer comes");
-        HostOnX run;
+        XvfbServer display(kScreenWidth, kScreenHeight);
+        HostOnX run(display);
         ASSERT_EQ("", run.error());
         const std::string lookups = run.home().file("lookups");
         for (const auto& setting : hangingLookupEnvironment(lookups))

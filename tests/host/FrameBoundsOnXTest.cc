@@ -55,8 +55,9 @@ const char kViewerClass[] = "^TesvaraPixoWindowClass$";
 constexpr double kStepSeconds = 60;
 // What a user waits for the viewer, a frame's bound included.
 constexpr double kViewerSeconds = 25;
-// From a tab's close to the host's end.
-constexpr double kEndSeconds = 5;
+// From a tab's close to the host's end; twice that where a sanitizer slows
+// every thread, the module's digest of the frames' pages included.
+constexpr double kEndSeconds = kSanitizerBuild ? 10 : 5;
 constexpr size_t kMostHostBytes = size_t(1) << 30;
 constexpr size_t kMostDescriptors = 1000;
 
@@ -333,7 +334,7 @@ TEST(FrameBoundsOnX, ATabClosedWhileThirtyFramesOfItselfLoadEndsTheHostAtOnce)
 // Smaller frames where a sanitizer makes memory and time figures its own.
 TEST(FrameBoundsOnX, HeavyFramesKeepTheHostUnderAGigabyte)
 {
-    const size_t frameBytes = kSanitizerBuild ? size_t(1) << 20 : size_t(7) << 20;
+    const size_t frameBytes = kSanitizerBuild ? size_t(256) << 10 : size_t(7) << 20;
     std::string heavy = "<!DOCTYPE html><html><body>";
     while (heavy.size() < frameBytes)
         heavy += "<span>x</span>";

@@ -161,6 +161,12 @@ public:
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun_).count();
     }
+    // The seconds from the host's start until the viewer showed; negative
+    // when it did not within kStepSeconds.
+    double secondsToViewer() const
+    {
+        return desktop_.waitForWindow(kViewerClass, true, kStepSeconds).empty() ? -1 : secondsSinceStart();
+    }
     std::string errors() const { return fileText(home_.file("errors")); }
     RunningProgram& host() { return *host_; }
     const HostWatch& watch() const { return *watch_; }
@@ -254,8 +260,8 @@ TEST(FrameBoundsOnX, APageThatFramesItselfGetsItsViewerAndEndsWithItsTab)
         HostOnX run(display);
         ASSERT_EQ("", run.error());
         run.start({"--open", site.url()});
-        ASSERT_FALSE(run.desktop().waitForWindow(kViewerClass, true, kStepSeconds).empty()) << run.errors();
-        const double viewerSeconds = run.secondsSinceStart();
+        const double viewerSeconds = run.secondsToViewer();
+        ASSERT_GE(viewerSeconds, 0) << run.errors();
         EXPECT_LT(viewerSeconds, kViewerSeconds) << run.errors();
         const size_t peak = run.watch().peakBytes();
         const size_t descriptors = run.watch().mostDescriptors();
@@ -352,8 +358,8 @@ TEST(FrameBoundsOnX, HeavyFramesKeepTheHostUnderAGigabyte)
     HostOnX run(display);
     ASSERT_EQ("", run.error());
     run.start({"--open", site.url()});
-    ASSERT_FALSE(run.desktop().waitForWindow(kViewerClass, true, kStepSeconds).empty()) << run.errors();
-    const double viewerSeconds = run.secondsSinceStart();
+    const double viewerSeconds = run.secondsToViewer();
+    ASSERT_GE(viewerSeconds, 0) << run.errors();
     const size_t peak = run.watch().peakBytes();
     if (!kSanitizerBuild) {
         EXPECT_LT(peak, kMostHostBytes);
@@ -456,8 +462,8 @@ TEST(FrameBoundsOnX, AFrameOnANameThatNeverResolvesCostsOnlyItsOwnBound)
             EXPECT_EQ("", run.ended());
             continue;
         }
-        ASSERT_FALSE(run.desktop().waitForWindow(kViewerClass, true, kStepSeconds).empty()) << run.errors();
-        const double viewerSeconds = run.secondsSinceStart();
+        const double viewerSeconds = run.secondsToViewer();
+        ASSERT_GE(viewerSeconds, 0) << run.errors();
         EXPECT_LT(viewerSeconds, kViewerSeconds) << run.errors();
         EXPECT_GE(viewerSeconds, BrowserTab::kFrameSeconds - 1.0) << "the viewer came before the frame's bound";
         EXPECT_EQ("", run.leave());

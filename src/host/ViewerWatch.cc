@@ -51,6 +51,8 @@ void ViewerWatch::advance()
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+ViewerWatch::ViewerWatch() : showingsSeen_(shim::mainWindowShowings()) {}
+
 bool ViewerWatch::waitUntilShown(double realSeconds)
 {
     const Clock::time_point deadline = after(realSeconds);

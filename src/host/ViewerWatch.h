@@ -19,6 +19,9 @@ public:
     // A step of the test clock between two looks at the picture.
     static constexpr double kClockStepSeconds = 0.05;
 
+    // Windows the program showed before the watch began are not its own.
+    ViewerWatch();
+
     // Waits, in real time, until the viewer's window is shown, or has been
     // shown since the last wait that found it (since the watch began, for
     // the first): a viewer its user closed before anyone looked came all
@@ -59,7 +62,7 @@ private:
 
     shim::HWND window_ = nullptr;
     bool sawViewer_ = false;
-    unsigned showingsSeen_ = 0;
+    unsigned showingsSeen_;
     boost::shared_ptr<shim::FrameBuffer> frame_;
 };
 

@@ -1015,7 +1015,7 @@ bool X11Display::clipboardGetText(std::wstring& text)
             return true;
         }
         bool other = clipboard.otherOwnerExists();
-            if (!other)
+        if (!other)
             return false;
     }
     // UTF-8 first; Latin-1 from owners that refuse it.

@@ -162,10 +162,10 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun_).count();
     }
     // The seconds from the host's start until the viewer showed; negative
-    // when it did not within kStepSeconds.
-    double secondsToViewer() const
+    // when it did not within `seconds`.
+    double secondsToViewer(double seconds = kStepSeconds) const
     {
-        return desktop_.waitForWindow(kViewerClass, true, kStepSeconds).empty() ? -1 : secondsSinceStart();
+        return desktop_.waitForWindow(kViewerClass, true, seconds).empty() ? -1 : secondsSinceStart();
     }
     std::string errors() const { return fileText(home_.file("errors")); }
     RunningProgram& host() { return *host_; }
@@ -358,7 +358,10 @@ TEST(FrameBoundsOnX, HeavyFramesKeepTheHostUnderAGigabyte)
     HostOnX run(display);
     ASSERT_EQ("", run.error());
     run.start({"--open", site.url()});
-    const double viewerSeconds = run.secondsToViewer();
+    // The tab parses the ten pages one after another: some 8 s of one core
+    // on a quiet machine, and that many times the slowdown on one loaded
+    // past its cores.
+    const double viewerSeconds = run.secondsToViewer(4 * kStepSeconds);
     ASSERT_GE(viewerSeconds, 0) << run.errors();
     const size_t peak = run.watch().peakBytes();
     if (!kSanitizerBuild) {
